@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# The one list of Debian packages that the build, the tests and the program need.
+# Installs only what is missing, so a second run costs seconds.
+set -euo pipefail
+
+PACKAGES=(
+  # toolchain
+  build-essential cmake ninja-build ccache pkg-config git clang libclang-rt-14-dev
+  # tests and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # window system and web view
+  qt6-base-dev qt6-base-dev-tools qt6-webengine-dev libqt6opengl6-dev libgl-dev
+  # picture libraries
+  libjpeg62-turbo-dev libturbojpeg0-dev libpng-dev libgif-dev libtiff-dev
+  liblcms2-dev libwebp-dev libheif-dev zlib1g-dev
+  # network, archives, signatures, sound, text conversion
+  libcurl4-openssl-dev libssl-dev libcpp-httplib-dev libarchive-dev libsodium-dev libasound2-dev
+  # fonts the text substitution table points at
+  fonts-liberation fonts-nanum
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq || true
+$SUDO apt-get install -y --no-install-recommends "${missing[@]}"

@@ -1,0 +1,6 @@
+#include <cstdio>
+
+int main() {
+  std::puts("brevano-shop-server: not built yet");
+  return 0;
+}

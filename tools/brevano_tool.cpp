@@ -1,0 +1,24 @@
+#include "tools/tool_commands.h"
+
+#include <QGuiApplication>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QGuiApplication app(argc, argv);  // fonts and text layout need one
+  if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "help") == 0) {
+    std::printf("usage: brevano-tool COMMAND [ARGS]\ncommands:\n");
+    for (const auto& c : ToolCommands()) std::printf("  %s\n", c.Usage);
+    return argc < 2 ? 2 : 0;
+  }
+  for (const auto& c : ToolCommands()) {
+    if (std::strcmp(argv[1], c.Name) == 0) {
+      TToolArgs args(argv + 2, argv + argc);
+      return c.Run(args);
+    }
+  }
+  std::fprintf(stderr, "brevano-tool: unknown command '%s'\n", argv[1]);
+  return 2;
+}
