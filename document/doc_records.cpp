@@ -1,0 +1,486 @@
+#include "document/doc_records.h"
+
+#include "document/doc_bitmaps.h"
+#include "document/doc_ops.h"
+#include "foundation/host_params.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <iconv.h>
+#include <new>
+#include <sys/time.h>
+
+const char* const PxDefDesigner = "Designer : Quillfen Design Team";
+const char* const PxDefEMail = "design@quillfen.example";
+
+TPxDocRec* PxDoc = nullptr;
+TPxDocRec* PxTplDoc = nullptr;
+TPxPageRec PxPageBuf;
+TPxPageRec PxObjTplPage;
+TPxPageRec PxLayoutPage;
+bool SkipTextChange = false;
+TPxPiPWindows PxPiPWindows;
+const TFPoly PxEmptyFPoly = {};
+
+const char* const PxPlaceholderTexts[PxPlaceholderCount] = {
+    "Text here",         "글씨를 넣어",  "글씨를 입력", "글자를 입력",
+    "텍스트를 넣어",     "텍스트를 입력", "여기에 글씨를 입력해 주세요",
+    "프롤로그 내용을",   "제목을 넣어",  "제목을 입력", "내용을 넣어",
+    "내용을 입력"};
+
+const char* const PxMaskNames[PxMaskNameCount] = {
+    "Mask001", "Mask002", "Mask003", "Mask004", "Mask009", "Mask010",
+    "Mask011", "Mask012", "Mask013", "Mask014", "Mask015", "Mask016",
+    "Mask017", "Mask018", "Mask019", "Mask020", "Mask021", "Mask022"};
+
+const TAttrRec PxAttrRecs[PxAttrRecCount] = {
+    {paNone, "None", "", "None"},       {paPoly1, "Poly", "", "Polygon"},
+    {paPoly2, "Poly", "", "Polygon"},   {paPoly3, "Poly", "", "Polygon"},
+    {paPoly4, "Poly", "", "Polygon"},   {paPoly5, "Poly", "", "Polygon"},
+    {paPoly6, "Poly", "", "Polygon"},   {paPoly7, "Poly", "", "Polygon"},
+    {paPoly8, "Poly", "", "Polygon"},   {paPoly9, "Poly", "", "Polygon"},
+    {paText, "Poly", "", "Text"},       {paImgS, "ImgS", "", "Image"},
+    {paImgM, "ImgM", "", "Frame"},      {paIDPhoto, "IDPhoto", "", "IDPhoto"},
+    {paImgC, "ImgC", "", "ClipArt"},    {paPage, "Page", "", "Page"},
+    {paImgB, "Back", "", "BackGround"}};
+
+const TShapeRec PxShapeRecs[PxShapeRecCount] = {
+    {0, "None"},    {1, "Rect"},    {2, "RRect"}, {3, "SRect"},    {4, "Triangle"},
+    {5, "LBlock"},  {6, "Polygon"}, {7, "Star"},  {8, "HelpRect"}, {9, "HelpCircle"}};
+
+const TPxProductType PxProductTypes[PxProductTypeCount] = {
+    {0, "AlbumCS", 621},  {1, "AlbumMC", 622},  {2, "AlbumPA", 623},  {3, "AlbumMN", 624},
+    {4, "RScreen", 625},  {5, "PhBoard", 626},  {6, "Calndar", 627},  {7, "PhFancy", 628},
+    {8, "IDPhoto", 629},  {9, "PhLarge", 630},  {10, "PhPhoto", 631}, {11, "PPuzzle", 632},
+    {12, "UVPrint", 633}, {13, "PhFrame", 634}, {14, "BBBoard", 635}, {15, "PhStand", 636},
+    {16, "PhTable", 637}, {17, "Greetng", 638}, {18, "Package", 639}, {19, "BbyCard", 640},
+    {20, "PmStand", 641}, {21, "PSnapPr", 642}, {22, "MugCups", 643}, {23, "TShirts", 644},
+    {24, "Shuffle", 645}, {25, "SprngPB", 646}, {26, "PhLargF", 647}, {27, "UVPrinF", 648},
+    {28, "FlaaniM", 649}, {29, "MetalAc", 650}, {30, "CharPtb", 651}, {31, "CharCal", 652},
+    {32, "PhTmplt", 653}, {33, "RingCal", 654},
+    {34, "Reser07", 655}, {35, "Reser08", 655}, {36, "Reser09", 655}, {37, "Reser10", 655},
+    {38, "Resrv11", 649}, {39, "Reser12", 650}, {40, "Reser13", 651}, {41, "Reser14", 652},
+    {42, "Reser15", 653}, {43, "Reser16", 654},
+    {44, "Reser17", 655}, {45, "Reser18", 655}, {46, "Reser19", 655}, {47, "Reser20", 655},
+    {48, "Resrv21", 649}, {49, "Reser22", 650}, {50, "Reser23", 651}, {51, "Reser24", 652},
+    {52, "Reser25", 653}, {53, "Reser26", 654},
+    {54, "Reser27", 655}, {55, "Reser28", 655}, {56, "Reser29", 655}, {57, "Reser30", 655},
+    {58, "Resrv31", 649}, {59, "Reser32", 650}, {60, "Reser33", 651}, {61, "Reser34", 652},
+    {62, "Reser35", 653}, {63, "Reser36", 654},
+    {64, "Reser37", 655},
+    {65, "IntrWeb", 656}, {66, "UnKnown", 657}, {67, "NewDocu", 658}, {68, "OpenDoc", 659},
+    {69, "CloseWn", 660}};
+
+// ---- text conversions -----------------------------------------------------
+
+namespace {
+
+std::string IconvConvert(const char* to, const char* from, std::string_view in) {
+  std::string out;
+  if (in.empty()) return out;
+  iconv_t cd = iconv_open(to, from);
+  if (cd == iconv_t(-1)) return std::string(in);
+  out.resize(in.size() * 4 + 16);
+  char* src = const_cast<char*>(in.data());
+  size_t srcLeft = in.size();
+  char* dst = out.data();
+  size_t dstLeft = out.size();
+  while (srcLeft > 0) {
+    if (iconv(cd, &src, &srcLeft, &dst, &dstLeft) != size_t(-1)) break;
+    if (errno == E2BIG) {
+      size_t used = size_t(dst - out.data());
+      out.resize(out.size() * 2);
+      dst = out.data() + used;
+      dstLeft = out.size() - used;
+      continue;
+    }
+    // Unconvertible or broken input: one '?' for the byte, then go on.
+    if (dstLeft == 0) {
+      size_t used = size_t(dst - out.data());
+      out.resize(out.size() * 2);
+      dst = out.data() + used;
+      dstLeft = out.size() - used;
+    }
+    *dst++ = '?';
+    --dstLeft;
+    ++src;
+    --srcLeft;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  }
+  iconv_close(cd);
+  out.resize(size_t(dst - out.data()));
+  return out;
+}
+
+// UTF-8 to UTF-16; broken sequences become U+FFFD.
+std::u16string Utf8ToU16(std::string_view s) {
+  std::u16string out;
+  out.reserve(s.size());
+  size_t i = 0;
+  while (i < s.size()) {
+    uint8_t c = uint8_t(s[i]);
+    uint32_t cp;
+    int extra;
+    if (c < 0x80) { cp = c; extra = 0; }
+    else if ((c & 0xE0) == 0xC0) { cp = c & 0x1F; extra = 1; }
+    else if ((c & 0xF0) == 0xE0) { cp = c & 0x0F; extra = 2; }
+    else if ((c & 0xF8) == 0xF0) { cp = c & 0x07; extra = 3; }
+    else { out.push_back(0xFFFD); ++i; continue; }
+    bool ok = true;
+    for (int k = 1; k <= extra; ++k) {
+      if (i + size_t(k) >= s.size() || (uint8_t(s[i + k]) & 0xC0) != 0x80) { ok = false; break; }
+      cp = (cp << 6) | (uint8_t(s[i + k]) & 0x3F);
+    }
+    if (!ok) { out.push_back(0xFFFD); ++i; continue; }
+    i += size_t(extra) + 1;
+    static const uint32_t minCp[] = {0, 0x80, 0x800, 0x10000};
+    if (cp < minCp[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      out.push_back(char16_t(0xD800 + (cp >> 10)));
+      out.push_back(char16_t(0xDC00 + (cp & 0x3FF)));
+    } else {
+      out.push_back(char16_t(cp));
+    }
+  }
+  return out;
+}
+
+std::string U16ToUtf8(std::u16string_view s) {
+  std::string out;
+  out.reserve(s.size() * 3);
+  for (size_t i = 0; i < s.size(); ++i) {
+    uint32_t cp = s[i];
+    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 &&
+        s[i + 1] <= 0xDFFF) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+      ++i;
+    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+      cp = 0xFFFD;
+    }
+    if (cp < 0x80) {
+      out.push_back(char(cp));
+    } else if (cp < 0x800) {
+      out.push_back(char(0xC0 | (cp >> 6)));
+      out.push_back(char(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+      out.push_back(char(0xE0 | (cp >> 12)));
+      out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
+      out.push_back(char(0x80 | (cp & 0x3F)));
+    } else {
+      out.push_back(char(0xF0 | (cp >> 18)));
+      out.push_back(char(0x80 | ((cp >> 12) & 0x3F)));
+      out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
+      out.push_back(char(0x80 | (cp & 0x3F)));
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string AnsiToUtf8(std::string_view ansi) {
+  bool ascii = true;
+  for (char c : ansi) ascii = ascii && uint8_t(c) < 0x80;
+  if (ascii) return std::string(ansi);
+  return IconvConvert("UTF-8", "CP949", ansi);
+}
+
+std::string Utf8ToAnsi(std::string_view utf8) {
+  bool ascii = true;
+  for (char c : utf8) ascii = ascii && uint8_t(c) < 0x80;
+  if (ascii) return std::string(utf8);
+  return IconvConvert("CP949", "UTF-8", utf8);
+}
+
+size_t AnsiCutLength(std::string_view ansi, size_t maxBytes) {
+  size_t i = 0;
+  while (i < ansi.size()) {
+    uint8_t c = uint8_t(ansi[i]);
+    size_t len = (c >= 0x81 && c <= 0xFE && i + 1 < ansi.size()) ? 2 : 1;
+    if (i + len > maxBytes) break;
+    i += len;
+  }
+  return i;
+}
+
+std::u16string PxWStrToU16(const TPxWStr& w) {
+  return std::u16string(w.Text, size_t(PxWStrLength(w)));
+}
+
+std::string PxWStrToStr(const TPxWStr& w) { return U16ToUtf8(PxWStrToU16(w)); }
+
+void SetPxWStr(TPxWStr& w, std::u16string_view text) {
+  std::memset(static_cast<void*>(&w), 0, sizeof(w));
+  size_t n = text.size() > size_t(PxMaxWStr) ? size_t(PxMaxWStr) : text.size();
+  // Never keep half of a surrogate pair at the cut.
+  if (n < text.size() && n > 0 && text[n - 1] >= 0xD800 && text[n - 1] <= 0xDBFF) --n;
+  for (size_t i = 0; i < n; ++i) w.Text[i] = text[i];
+  w.Len = uint16_t(n);
+}
+
+TPxWStr StrToPxWStr(std::u16string_view text) {
+  TPxWStr w;
+  SetPxWStr(w, text);
+  return w;
+}
+
+TPxWStr StrToPxWStr(std::string_view utf8) { return StrToPxWStr(Utf8ToU16(utf8)); }
+
+TPxWStr ShortStrToPxWStr(std::string_view bytes) {
+  std::u16string units;
+  units.reserve(bytes.size());
+  for (char c : bytes) units.push_back(char16_t(uint8_t(c)));
+  return StrToPxWStr(std::u16string_view(units));
+}
+
+// ---- defaults and small records ------------------------------------------
+
+TPxMargins MakePxMargins(TUnit unit, float left, float top, float right, float bottom,
+                         float centre, float band) {
+  TPxMargins m = PxDefMargins;
+  m.Unit = unit;
+  m.Left = left;
+  m.Top = top;
+  m.Right = right;
+  m.Bottom = bottom;
+  m.Centre = centre;
+  m.Band = band;
+  return m;
+}
+
+TPxBackground MakePxBackground(uint8_t style, TColor c1, TColor c2, TColor c3) {
+  TPxBackground b = PxDefBackground;
+  b.Style = style;
+  b.Color1 = c1;
+  b.Color2 = c2;
+  b.Color3 = c3;
+  return b;
+}
+
+const TAttrRec& GetAttrRec(TPxAttr attr) {
+  for (const TAttrRec& row : PxAttrRecs)
+    if (row.Attr == attr) return row;
+  return PxAttrRecs[0];
+}
+
+std::string ProductTypeName(uint8_t type) {
+  for (const TPxProductType& row : PxProductTypes)
+    if (row.Type == type) return row.Name;
+  return "CloseWn";
+}
+
+void SetDragInfo(TDragInfo& info, const std::string& kind, int32_t value) {
+  info.Kind = kind;
+  info.Value = value;
+}
+
+TPxDateTime DateTimeToPxTime(TDateTime dt) {
+  TPxDateTime t{};
+  if (!std::isfinite(dt) || dt < -693593.0 || dt > 2958466.0) return t;  // years 1..9999
+  double dayPart = std::trunc(dt);
+  int64_t ms = std::llround(std::fabs(dt - dayPart) * 86400000.0);
+  int64_t days = int64_t(dayPart);
+  if (ms >= 86400000) { ms -= 86400000; ++days; }
+  // Civil date from days since 1970-01-01 (1899-12-30 is 25569 days before).
+  int64_t z = days - 25569 + 719468;
+  int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  int64_t doe = z - era * 146097;
+  int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  int64_t y = yoe + era * 400;
+  int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  int64_t mp = (5 * doy + 2) / 153;
+  int64_t d = doy - (153 * mp + 2) / 5 + 1;
+  int64_t m = mp < 10 ? mp + 3 : mp - 9;
+  if (m <= 2) ++y;
+  t.Year = uint16_t(y);
+  t.Month = uint8_t(m);
+  t.Day = uint8_t(d);
+  int64_t secs = ms / 1000;
+  t.Hour = uint8_t(secs / 3600);
+  t.Minute = uint8_t(secs / 60 % 60);
+  t.Second = uint8_t(secs % 60);
+  return t;
+}
+
+TDateTime PxNow() {
+  timeval tv{};
+  gettimeofday(&tv, nullptr);
+  time_t secs = tv.tv_sec;
+  tm local{};
+  localtime_r(&secs, &local);
+  double unixLocal = double(secs) + double(local.tm_gmtoff) + tv.tv_usec / 1e6;
+  return unixLocal / 86400.0 + 25569.0;
+}
+
+// ---- initialisation ------------------------------------------------------
+
+namespace {
+
+// Prototype records built once; initialising copies them, which keeps the
+// start-up of two 190 MB documents short.
+struct TProto {
+  TPxPiPRec PiP;
+  TPxObjRec Obj;
+  TPxPageRec* Page = nullptr;
+};
+TProto* GProto = nullptr;
+
+void BuildPiPDefaults(TPxPiPRec& p) {
+  std::memset(static_cast<void*>(&p), 0, sizeof(p));
+  p.ImgID = -1;
+  p.DimWH = {1.0f, 1.0f};
+  p.PrevScale = 0.25f;
+  p.PtUnit = unInch;
+  p.ImgQuad = {{{0.0f, 0.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 1.0f}}};
+  p.WinQuad = p.ImgQuad;
+  p.Efts = PxDefEfts;
+}
+
+void BuildObjDefaults(TPxObjRec& o) {
+  std::memset(static_cast<void*>(&o), 0, sizeof(o));
+  SetShortStrBytes(o.Hint, "Obj");
+  o.Attr = paNone;
+  o.Lock = plLockNone;
+  o.PtUnit = unInch;
+  o.Color = 0xFFFFFF;
+  o.Line.Width = 0.1f;
+  o.TextInfo.Version = 2;
+  SetShortStrBytes(o.TextInfo.FontName, "Arial");
+  o.TextInfo.FontHeight = 20.0f;
+  o.TextInfo.TextAlign = ptaLeft;
+  o.TextInfo.CharScale = 100.0f;
+  o.TextInfo.LineSpacing = 100.0f;
+  for (TPxPiPRec& p : o.PiPs) p = GProto->PiP;
+}
+
+void SetPageHeaderDefaults(TPxPageRec& p) {
+  SetShortStrBytes(p.Tag, "Page");
+  p.Attr = ppaPageSingle;
+  SetShortStrBytes(p.Name, "NoName");
+  p.Dim = PxDefPageDim;
+  p.Margins = PxDefMargins;
+  p.Background = PxDefBackground;
+}
+
+void EnsureProto() {
+  if (GProto) return;
+  GProto = new TProto();
+  BuildPiPDefaults(GProto->PiP);
+  BuildObjDefaults(GProto->Obj);
+  GProto->Page = NewPageBuf();
+  std::memset(static_cast<void*>(GProto->Page), 0, sizeof(TPxPageRec));
+  SetPageHeaderDefaults(*GProto->Page);
+  for (TPxObjRec& o : GProto->Page->Objs) o = GProto->Obj;
+}
+
+}  // namespace
+
+void InitPiPRec(TPxPiPRec& pip) {
+  EnsureProto();
+  pip = GProto->PiP;
+}
+
+void InitObjRec(TPxObjRec& obj, bool full) {
+  EnsureProto();
+  if (full) {
+    uint8_t includeImgs = obj.Include_Imgs;
+    std::memcpy(&obj, &GProto->Obj, sizeof(TPxObjRec));
+    obj.Include_Imgs = includeImgs;
+  } else {
+    obj.PiPMax = 0;
+    std::memcpy(obj.PiPs, GProto->Obj.PiPs, sizeof(obj.PiPs));
+  }
+}
+
+void InitPageRec(TPxPageRec& page, bool full) {
+  EnsureProto();
+  if (full) SetPageHeaderDefaults(page);
+  page.ObjCount = 0;
+  for (TPxObjRec& o : page.Objs) InitObjRec(o, true);
+}
+
+void InitDocRec(TPxDocRec& doc) {
+  EnsureProto();
+  std::memset(static_cast<void*>(&doc), 0, PxDocHeaderSize);
+  SetShortStrBytes(doc.Designer, PxDefDesigner);
+  SetShortStrBytes(doc.EMail, PxDefEMail);
+  SetShortStrBytes(doc.Description, "ObjViewer Document");
+  doc.Created = DateTimeToPxTime(PxNow());
+  doc.Modified = doc.Created;
+  doc.Flag1 = 1;
+  doc.Flag2 = 1;
+  doc.SettingsRev = 5;
+  doc.CurPage = 0;
+  doc.PageCount = 1;
+  doc.ProductType = PxProductUnknown;
+  SetShortStrBytes(doc.ProductNo, "0000");
+  SetShortStrBytes(doc.ProductDesc, "UnDefined");
+  doc.ProductWidth = 6;
+  doc.ProductHeight = 4;
+  doc.ProductUnit = unInch;
+  SetShortStrBytes(doc.Title, "noname.qfd");
+  SetShortStrBytes(doc.Vendor, "No Vendor");
+  // A cleared page with every object at its defaults is the prototype page
+  // (Include_Imgs 0 after the clear), so the copy is exact.
+  for (TPxPageRec& p : doc.Pages) std::memcpy(&p, GProto->Page, sizeof(TPxPageRec));
+}
+
+TPxPageRec* NewPageBuf() {
+  return static_cast<TPxPageRec*>(std::malloc(sizeof(TPxPageRec)));
+}
+
+void FreePageBuf(TPxPageRec*& page) {
+  std::free(page);
+  page = nullptr;
+}
+
+void WritePageRecBytes(const TPxPageRec& page, uint8_t* dst) {
+  std::memcpy(dst, &page, sizeof(TPxPageRec));
+  for (size_t o = 0; o < size_t(PxMaxObjs); ++o)
+    for (size_t s = 0; s < size_t(PxMaxPiPs); ++s) {
+      size_t at = offsetof(TPxPageRec, Objs) + o * sizeof(TPxObjRec) + offsetof(TPxObjRec, PiPs) +
+                  s * sizeof(TPxPiPRec) + offsetof(TPxPiPRec, Bmp);
+      std::memset(dst + at, 0, 8);
+    }
+}
+
+void ReadPageRecBytes(const uint8_t* src, TPxPageRec& page) {
+  std::memcpy(&page, src, sizeof(TPxPageRec));
+  for (TPxObjRec& o : page.Objs)
+    for (TPxPiPRec& p : o.PiPs) {
+      p.Bmp = 0;
+      p.Msk = 0;
+    }
+}
+
+void InitializeDocRecords() {
+  if (PxDoc) return;
+  EnsureProto();
+  InitSystemEnv();
+  PxDoc = static_cast<TPxDocRec*>(std::malloc(sizeof(TPxDocRec)));
+  PxTplDoc = static_cast<TPxDocRec*>(std::malloc(sizeof(TPxDocRec)));
+  if (!PxDoc || !PxTplDoc) throw std::bad_alloc();
+  InitDocRec(*PxDoc);
+  InitDocRec(*PxTplDoc);
+  InitPageRec(PxPageBuf, true);
+  InitPageRec(PxObjTplPage, true);
+  InitPageRec(PxLayoutPage, true);
+  std::memset(static_cast<void*>(&PxPiPWindows), 0, sizeof(PxPiPWindows));
+  SkipTextChange = false;
+}
+
+void FinalizeDocRecords() {
+  if (!PxDoc) return;
+  FreeDocBitmaps(*PxDoc);
+  FreeDocBitmaps(*PxTplDoc);
+  ReleasePageBitmaps(PxPageBuf, 0);
+  ReleasePageBitmaps(PxObjTplPage, 0);
+  ReleasePageBitmaps(PxLayoutPage, 0);
+  std::free(PxDoc);
+  std::free(PxTplDoc);
+  PxDoc = nullptr;
+  PxTplDoc = nullptr;
+}
