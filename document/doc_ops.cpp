@@ -2,7 +2,7 @@
 
 #include "document/doc_bitmaps.h"
 
-TPxPageUndo PxPageUndo;
+TPxPageUndo* PxPageUndo = nullptr;
 
 bool ReleasePiPBitmaps(TPxObjRec& obj, int32_t iPiP, int mode) {
   if (iPiP < 0 || iPiP > PxMaxPiPIndex) return false;

@@ -87,7 +87,7 @@ struct TPxPageUndo {
   TPxPageRec Scratch;
   TPxPageRec Ring[3];
 };
-extern TPxPageUndo PxPageUndo;
+extern TPxPageUndo* PxPageUndo;  // allocated by InitializeDocRecords
 
 void ResetPageUndo();
 bool PushPageUndo(const TPxPageRec& page);

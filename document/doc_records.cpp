@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 #include <iconv.h>
+#include <initializer_list>
 #include <new>
 #include <sys/time.h>
 
@@ -17,9 +18,9 @@ const char* const PxDefEMail = "design@quillfen.example";
 
 TPxDocRec* PxDoc = nullptr;
 TPxDocRec* PxTplDoc = nullptr;
-TPxPageRec PxPageBuf;
-TPxPageRec PxObjTplPage;
-TPxPageRec PxLayoutPage;
+TPxPageRec* PxPageBuf = nullptr;
+TPxPageRec* PxObjTplPage = nullptr;
+TPxPageRec* PxLayoutPage = nullptr;
 bool SkipTextChange = false;
 TPxPiPWindows PxPiPWindows;
 const TFPoly PxEmptyFPoly = {};
@@ -462,12 +463,21 @@ void InitializeDocRecords() {
   InitSystemEnv();
   PxDoc = static_cast<TPxDocRec*>(std::malloc(sizeof(TPxDocRec)));
   PxTplDoc = static_cast<TPxDocRec*>(std::malloc(sizeof(TPxDocRec)));
-  if (!PxDoc || !PxTplDoc) throw std::bad_alloc();
+  PxPageBuf = NewPageBuf();
+  PxObjTplPage = NewPageBuf();
+  PxLayoutPage = NewPageBuf();
+  PxPageUndo = static_cast<TPxPageUndo*>(std::malloc(sizeof(TPxPageUndo)));
+  if (!PxDoc || !PxTplDoc || !PxPageBuf || !PxObjTplPage || !PxLayoutPage || !PxPageUndo)
+    throw std::bad_alloc();
   InitDocRec(*PxDoc);
   InitDocRec(*PxTplDoc);
-  InitPageRec(PxPageBuf, true);
-  InitPageRec(PxObjTplPage, true);
-  InitPageRec(PxLayoutPage, true);
+  for (TPxPageRec* p : {PxPageBuf, PxObjTplPage, PxLayoutPage}) {
+    std::memset(static_cast<void*>(p), 0, sizeof(TPxPageRec));
+    InitPageRec(*p, true);
+  }
+  std::memset(static_cast<void*>(PxPageUndo), 0, sizeof(TPxPageUndo));
+  for (TPxPageRec& p : PxPageUndo->Ring) InitPageRec(p, true);
+  InitPageRec(PxPageUndo->Scratch, true);
   std::memset(static_cast<void*>(&PxPiPWindows), 0, sizeof(PxPiPWindows));
   SkipTextChange = false;
 }
@@ -476,11 +486,14 @@ void FinalizeDocRecords() {
   if (!PxDoc) return;
   FreeDocBitmaps(*PxDoc);
   FreeDocBitmaps(*PxTplDoc);
-  ReleasePageBitmaps(PxPageBuf, 0);
-  ReleasePageBitmaps(PxObjTplPage, 0);
-  ReleasePageBitmaps(PxLayoutPage, 0);
+  for (TPxPageRec** p : {&PxPageBuf, &PxObjTplPage, &PxLayoutPage}) {
+    ReleasePageBitmaps(**p, 0);
+    FreePageBuf(*p);
+  }
   std::free(PxDoc);
   std::free(PxTplDoc);
+  std::free(PxPageUndo);
   PxDoc = nullptr;
   PxTplDoc = nullptr;
+  PxPageUndo = nullptr;
 }

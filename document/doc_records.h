@@ -468,11 +468,13 @@ void ReadPageRecBytes(const uint8_t* src, TPxPageRec& page);
 
 extern TPxDocRec* PxDoc;        // current document
 extern TPxDocRec* PxTplDoc;     // template document
-extern TPxPageRec PxPageBuf;
-extern TPxPageRec PxObjTplPage;  // object templates of the "OBJ" template text
-extern TPxPageRec PxLayoutPage;  // layout page applied to the current page
+// Heap blocks like the documents (the records are too large for static
+// initialisation to stay free of work).
+extern TPxPageRec* PxPageBuf;
+extern TPxPageRec* PxObjTplPage;  // object templates of the "OBJ" template text
+extern TPxPageRec* PxLayoutPage;  // layout page applied to the current page
 extern bool SkipTextChange;
-extern TPxPiPWindows PxPiPWindows;  // work record for inserting frame pictures
+extern TPxPiPWindows PxPiPWindows;  // trivially zero  // work record for inserting frame pictures
 extern const TFPoly PxEmptyFPoly;
 
 // Allocates and initialises the document buffers and the static pages, sets
