@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <iconv.h>
 #include <initializer_list>
 #include <new>
 #include <sys/time.h>
@@ -76,127 +75,7 @@ const TPxProductType PxProductTypes[PxProductTypeCount] = {
 
 // ---- text conversions -----------------------------------------------------
 
-namespace {
-
-std::string IconvConvert(const char* to, const char* from, std::string_view in) {
-  std::string out;
-  if (in.empty()) return out;
-  iconv_t cd = iconv_open(to, from);
-  if (cd == iconv_t(-1)) return std::string(in);
-  out.resize(in.size() * 4 + 16);
-  char* src = const_cast<char*>(in.data());
-  size_t srcLeft = in.size();
-  char* dst = out.data();
-  size_t dstLeft = out.size();
-  while (srcLeft > 0) {
-    if (iconv(cd, &src, &srcLeft, &dst, &dstLeft) != size_t(-1)) break;
-    if (errno == E2BIG) {
-      size_t used = size_t(dst - out.data());
-      out.resize(out.size() * 2);
-      dst = out.data() + used;
-      dstLeft = out.size() - used;
-      continue;
-    }
-    // Unconvertible or broken input: one '?' for the byte, then go on.
-    if (dstLeft == 0) {
-      size_t used = size_t(dst - out.data());
-      out.resize(out.size() * 2);
-      dst = out.data() + used;
-      dstLeft = out.size() - used;
-    }
-    *dst++ = '?';
-    --dstLeft;
-    ++src;
-    --srcLeft;
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-  }
-  iconv_close(cd);
-  out.resize(size_t(dst - out.data()));
-  return out;
-}
-
-// UTF-8 to UTF-16; broken sequences become U+FFFD.
-std::u16string Utf8ToU16(std::string_view s) {
-  std::u16string out;
-  out.reserve(s.size());
-  size_t i = 0;
-  while (i < s.size()) {
-    uint8_t c = uint8_t(s[i]);
-    uint32_t cp;
-    int extra;
-    if (c < 0x80) { cp = c; extra = 0; }
-    else if ((c & 0xE0) == 0xC0) { cp = c & 0x1F; extra = 1; }
-    else if ((c & 0xF0) == 0xE0) { cp = c & 0x0F; extra = 2; }
-    else if ((c & 0xF8) == 0xF0) { cp = c & 0x07; extra = 3; }
-    else { out.push_back(0xFFFD); ++i; continue; }
-    bool ok = true;
-    for (int k = 1; k <= extra; ++k) {
-      if (i + size_t(k) >= s.size() || (uint8_t(s[i + k]) & 0xC0) != 0x80) { ok = false; break; }
-      cp = (cp << 6) | (uint8_t(s[i + k]) & 0x3F);
-    }
-    if (!ok) { out.push_back(0xFFFD); ++i; continue; }
-    i += size_t(extra) + 1;
-    static const uint32_t minCp[] = {0, 0x80, 0x800, 0x10000};
-    if (cp < minCp[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out.push_back(char16_t(0xD800 + (cp >> 10)));
-      out.push_back(char16_t(0xDC00 + (cp & 0x3FF)));
-    } else {
-      out.push_back(char16_t(cp));
-    }
-  }
-  return out;
-}
-
-std::string U16ToUtf8(std::u16string_view s) {
-  std::string out;
-  out.reserve(s.size() * 3);
-  for (size_t i = 0; i < s.size(); ++i) {
-    uint32_t cp = s[i];
-    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 &&
-        s[i + 1] <= 0xDFFF) {
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i + 1] - 0xDC00);
-      ++i;
-    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-      cp = 0xFFFD;
-    }
-    if (cp < 0x80) {
-      out.push_back(char(cp));
-    } else if (cp < 0x800) {
-      out.push_back(char(0xC0 | (cp >> 6)));
-      out.push_back(char(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-      out.push_back(char(0xE0 | (cp >> 12)));
-      out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(char(0x80 | (cp & 0x3F)));
-    } else {
-      out.push_back(char(0xF0 | (cp >> 18)));
-      out.push_back(char(0x80 | ((cp >> 12) & 0x3F)));
-      out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(char(0x80 | (cp & 0x3F)));
-    }
-  }
-  return out;
-}
-
-}  // namespace
-
-std::string AnsiToUtf8(std::string_view ansi) {
-  bool ascii = true;
-  for (char c : ansi) ascii = ascii && uint8_t(c) < 0x80;
-  if (ascii) return std::string(ansi);
-  return IconvConvert("UTF-8", "CP949", ansi);
-}
-
-std::string Utf8ToAnsi(std::string_view utf8) {
-  bool ascii = true;
-  for (char c : utf8) ascii = ascii && uint8_t(c) < 0x80;
-  if (ascii) return std::string(utf8);
-  return IconvConvert("CP949", "UTF-8", utf8);
-}
-
-size_t AnsiCutLength(std::string_view ansi, size_t maxBytes) {
+size_t Cp949CutLength(std::string_view ansi, size_t maxBytes) {
   size_t i = 0;
   while (i < ansi.size()) {
     uint8_t c = uint8_t(ansi[i]);
@@ -211,7 +90,7 @@ std::u16string PxWStrToU16(const TPxWStr& w) {
   return std::u16string(w.Text, size_t(PxWStrLength(w)));
 }
 
-std::string PxWStrToStr(const TPxWStr& w) { return U16ToUtf8(PxWStrToU16(w)); }
+std::string PxWStrToStr(const TPxWStr& w) { return Utf16ToUtf8(PxWStrToU16(w)); }
 
 void SetPxWStr(TPxWStr& w, std::u16string_view text) {
   std::memset(static_cast<void*>(&w), 0, sizeof(w));
@@ -228,7 +107,7 @@ TPxWStr StrToPxWStr(std::u16string_view text) {
   return w;
 }
 
-TPxWStr StrToPxWStr(std::string_view utf8) { return StrToPxWStr(Utf8ToU16(utf8)); }
+TPxWStr StrToPxWStr(std::string_view utf8) { return StrToPxWStr(std::u16string_view(Utf8ToUtf16(utf8))); }
 
 TPxWStr ShortStrToPxWStr(std::string_view bytes) {
   std::u16string units;

@@ -3,6 +3,7 @@
 // document file stores them, plus their enumerations, defaults, name tables
 // and the global buffers. Operations on the records are in doc_ops.h.
 #pragma once
+#include "foundation/charset.h"
 #include "foundation/geometry.h"
 
 #include <bit>
@@ -182,8 +183,15 @@ struct TPxObjRec {
   TFPoint CtrlPt;        // centre of rotation and scaling
   float Angle;           // degrees
   TColor Color;
-  int32_t PtsCnt;        // 0..100; read through ObjPtsCount
-  TFPoint Pts[PxMaxPts];
+  // The polygon, also seen as one TFPoly (same bytes) for the geometry
+  // routines. PtsCnt comes from files: read it through ObjPtsCount.
+  union {
+    TFPoly Poly;
+    struct {
+      int32_t PtsCnt;    // 0..100
+      TFPoint Pts[PxMaxPts];
+    };
+  };
   TPxLineInfo Line;
   TPxTextInfo TextInfo;
   int32_t PiPMax;        // highest used slot, 0..70
@@ -334,21 +342,19 @@ inline void SetShortStrBytes(TShortStr<N>& s, std::string_view bytes) {
   for (size_t i = 0; i < size_t(N); ++i) s.Data[i] = i < n ? bytes[i] : '\0';
 }
 
-// UTF-8 <-> code page 949 at the record boundary. Cutting to N bytes never
-// splits a double-byte character; unconvertible characters become '?'.
-std::string AnsiToUtf8(std::string_view ansi);
-std::string Utf8ToAnsi(std::string_view utf8);
-// Longest prefix of CP949 bytes of at most maxBytes that ends on a character.
-size_t AnsiCutLength(std::string_view ansi, size_t maxBytes);
+// Length of the longest prefix of CP949 bytes, at most maxBytes long, that
+// does not split a double-byte character.
+size_t Cp949CutLength(std::string_view ansi, size_t maxBytes);
 
+// The text as UTF-8, and stored from UTF-8 (cut on a character boundary).
 template <int N>
 inline std::string ShortStrText(const TShortStr<N>& s) {
-  return AnsiToUtf8(ShortStrBytes(s));
+  return Cp949ToUtf8(ShortStrBytes(s));
 }
 template <int N>
 inline void SetShortStrText(TShortStr<N>& s, std::string_view utf8) {
-  std::string ansi = Utf8ToAnsi(utf8);
-  SetShortStrBytes(s, std::string_view(ansi).substr(0, AnsiCutLength(ansi, N)));
+  std::string ansi = Utf8ToCp949(utf8);
+  SetShortStrBytes(s, std::string_view(ansi).substr(0, Cp949CutLength(ansi, N)));
 }
 
 inline int32_t PxWStrLength(const TPxWStr& w) { return w.Len > PxMaxWStr ? PxMaxWStr : w.Len; }
