@@ -7,19 +7,7 @@
 #include <cstddef>
 #include <string>
 
-struct TPoint {
-  int32_t X = 0;
-  int32_t Y = 0;
-  bool operator==(const TPoint&) const = default;
-};
-
-struct TRect {
-  int32_t Left = 0;
-  int32_t Top = 0;
-  int32_t Right = 0;
-  int32_t Bottom = 0;
-  bool operator==(const TRect&) const = default;
-};
+#include "platform/base_types.h"  // TPoint, TRect, TSize, TColor
 
 #pragma pack(push, 1)
 struct TFPoint {
@@ -84,7 +72,6 @@ constexpr bool InFormats(TFormats set, TFormat f) { return (set & FormatBit(f)) 
 enum TUIDevice : uint8_t { udMouse = 0, udTouch = 1 };
 
 using TDateTime = double;  // days since 1899-12-30
-using TColor = uint32_t;   // $00BBGGRR
 
 struct TFileInfo {
   bool Found = false;
@@ -93,3 +80,102 @@ struct TFileInfo {
   TDateTime Modified = 0;
   uint32_t DosTime = 0;
 };
+
+// ---- Routines on the value types ----
+// Intermediate work is done in long double and each result stored as float.
+// Angles are in degrees; a positive angle turns from +X towards +Y, which is
+// clockwise on the screen (Y points down). "Round" is FastRound throughout.
+
+// Rounding, clamping and exchanging.
+int32_t FastRound(float value);  // ties to even; NaN / out of range: INT32_MIN
+int32_t FastTrunc(float value);  // toward zero; NaN / out of range: INT32_MIN
+int32_t ClampByte(int32_t value);
+int32_t RoundToByte(float value);
+uint16_t SwapBytes16(uint16_t value);
+uint32_t SwapBytes32(uint32_t value);
+void SwapInt(int32_t& a, int32_t& b);
+void SwapSingle(float& a, float& b);
+void SwapDouble(double& a, double& b);
+void OrderSingles(float& a, float& b);
+bool InRangeInt(int32_t value, int32_t lo, int32_t hi);  // lo > hi: always false
+bool InRangeSingle(float value, float lo, float hi);
+int32_t EnsureRangeInt(int32_t value, int32_t lo, int32_t hi);  // bounds reordered first
+float EnsureRangeSingle(float value, float lo, float hi);
+
+// Construction and conversion.
+TPoint MakePoint(int32_t x, int32_t y);
+TPoint MakeSize(int32_t w, int32_t h);
+TPoint MakePointRound(float x, float y);
+TPoint PointFromSingles(float x, float y);
+TPoint MakeSizeRound(float w, float h);
+TPoint FPointToPoint(TFPoint p);
+TPoint RoundFPoint(TFPoint p);
+TPoint RoundFSize(TFPoint size);
+TPoint CopyPoint(TPoint p);
+TFPoint CopyFPoint(TFPoint p);
+TFPoint FPoint(float x, float y);
+TFPoint FSize(float w, float h);
+TFPoint FScalePair(float percentX, float percentY);
+TFPoint FScale(float percent);
+TFPoint PointToFPoint(TPoint p);
+TPoint RectSizeIncl(const TRect& r);  // (Right - Left + 1, Bottom - Top + 1)
+TRect MakeRect(int32_t left, int32_t top, int32_t right, int32_t bottom);
+TRect MakeRectRound(float left, float top, float right, float bottom);
+TFRect FRect(float left, float top, float right, float bottom);
+TRect FRectToRect(const TFRect& r);
+TFRect RectToFRect(const TRect& r);
+TRect NormalizeRect(const TRect& r);
+TRect OffsetRectBy(const TRect& r, TPoint d, bool subtract);
+TFQuad FQuad(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4);
+void ClearFQuad(TFQuad& q);
+TFQuad FQuadFromPosSize(TFPoint topLeft, TFPoint size);
+TFQuad FQuadFromCenter(TFPoint center, TFPoint size);
+void FQuadToFPoly(const TFQuad& q, TFPoly& poly);  // points 4..99 untouched
+TCurvePoints MakeCurvePoints(TPoint p1, TPoint p2, TPoint p3);
+bool SameCurvePoints(const TCurvePoints& a, const TCurvePoints& b);
+bool SameMem(const void* a, const void* b, int32_t count);  // count <= 0: true
+
+// Point arithmetic.
+TFPoint AddFPoint(TFPoint a, TFPoint b);
+TFPoint SubFPoint(TFPoint a, TFPoint b);
+TFPoint OffsetFPoint(TFPoint p, TFPoint d, bool subtract);
+TFPoint MidFPoint(TFPoint a, TFPoint b);
+TFPoint MulFPoint(TFPoint p, float factor);
+TFPoint ScaleFPoint(TFPoint p, TFPoint origin, TFPoint percent);
+TFPoint RotateFPoint(TFPoint p, float angle);
+TFPoint RotateFPointAround(TFPoint p, TFPoint center, float angle);
+TFPoint PointOnCircle(TFPoint center, float angle, float radius);
+TFPoint PointOnEllipse(TFPoint center, float angle, float radiusX, float radiusY);
+float FPointDistance(TFPoint a, TFPoint b);
+float FPointAngle(TFPoint a, TFPoint b);  // direction of b - a in [0, 360); equal points: 45
+TFPoint ProjectToLine(TFPoint p, TFPoint a, TFPoint b);
+float DistanceToSegment(TFPoint p, TFPoint a, TFPoint b);
+
+// Containment and intersection (all edges inclusive).
+bool PtInRectIncl(TPoint p, const TRect& r);
+bool PtInCorners(TPoint p, TPoint topLeft, TPoint bottomRight);
+bool PtInFRect(TFPoint p, const TFRect& r);
+bool RectContainsRect(const TRect& outer, const TRect& inner);
+bool FRectContainsFRect(const TFRect& outer, const TFRect& inner);
+bool IntersectRectIncl(const TRect& a, const TRect& b, TRect& r);  // r untouched on false
+bool IntersectFRect(const TFRect& a, const TFRect& b, TFRect& r);
+bool PtInFQuad(TFPoint p, const TFQuad& q);    // even-odd crossing test
+bool PtInFPoly(TFPoint p, const TFPoly& poly);
+
+// Quads and polygons. Polygon routines work on points 0..FPolyCount-1.
+void OffsetFQuad(TFQuad& q, TFPoint d, bool subtract);
+void RotateFQuad(TFQuad& q, TFPoint center, float angle);
+void ScaleFQuad(TFQuad& q, TFPoint origin, TFPoint percent);
+void ScaleFQuadTo(const TFQuad& src, TFQuad& dst, TFPoint origin, float percentX, float percentY,
+                  TFPoint newOrigin);
+TFPoint FQuadCenter(const TFQuad& q);
+TFPoint FQuadSize(const TFQuad& q);
+float FQuadArea(const TFQuad& q);  // signed shoelace area
+TFRect FQuadBounds(const TFQuad& q, float margin);  // NaN coordinates count as 0
+bool SameFQuad(const TFQuad& a, const TFQuad& b, float tolerance);
+bool SameFQuadSize(const TFQuad& a, const TFQuad& b);
+void OffsetFPoly(TFPoly& poly, TFPoint d, bool subtract);
+void MulFPoly(TFPoly& poly, float factor);
+void RotateFPoly(TFPoly& poly, TFPoint center, float angle);
+TFPoint FPolyCenter(const TFPoly& poly);  // empty polygon: (0, 0)
+TFRect FPolyBounds(const TFPoly& poly);
