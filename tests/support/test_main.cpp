@@ -1,6 +1,8 @@
 // Test main: a headless Qt application around GoogleTest.
 #include "tests/support/test_support.h"
 
+#include "platform/message_box.h"
+
 #include <QApplication>
 #include <cstdlib>
 #include <fstream>
@@ -51,5 +53,9 @@ int main(int argc, char** argv) {
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
+  // No dialog ever blocks a test: unanswered ones fail it.
+  DialogTestHook::Enable([](const TDialogRequest& r) {
+    ADD_FAILURE() << "dialog with no queued answer: [" << r.Caption << "] " << r.Text;
+  });
   return RUN_ALL_TESTS();
 }

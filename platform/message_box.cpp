@@ -1,0 +1,214 @@
+#include "platform/message_box.h"
+
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QString>
+#include <QStringList>
+#include <cstdio>
+#include <deque>
+#include <map>
+
+
+namespace {
+
+struct THookState {
+  bool Enabled = false;
+  std::function<void(const TDialogRequest&)> OnUnanswered;
+  std::deque<TDialogAnswer> Queue;
+  std::vector<TDialogRequest> Shown;
+};
+
+THookState& Hook() {
+  static THookState state;
+  return state;
+}
+
+std::map<TDialogKind, TDialogPresenter>& Presenters() {
+  static std::map<TDialogKind, TDialogPresenter> presenters;
+  return presenters;
+}
+
+QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+std::string U(const QString& s) { return s.toUtf8().toStdString(); }
+
+// "Pictures|*.jpg;*.png|All|*.*" -> "Pictures (*.jpg *.png);;All (*)".
+QString QtFilter(const std::string& filter) {
+  const QStringList parts = Q(filter).split(QLatin1Char('|'));
+  QStringList out;
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    QString patterns = parts[i + 1];
+    patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+    patterns.replace(QStringLiteral("*.*"), QStringLiteral("*"));
+    out << parts[i] + QStringLiteral(" (") + patterns + QLatin1Char(')');
+  }
+  return out.join(QStringLiteral(";;"));
+}
+
+QWidget* OwnerWidget(const TDialogRequest&) { return nullptr; }
+
+TDialogAnswer ShowQtMessageBox(const TDialogRequest& r) {
+  QMessageBox box(OwnerWidget(r));
+  box.setWindowTitle(Q(r.Caption));
+  box.setText(Q(r.Text));
+  switch (r.Flags & MB_ICONMASK) {
+    case MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;
+    case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
+    case MB_ICONWARNING: box.setIcon(QMessageBox::Warning); break;
+    case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
+    default: break;
+  }
+  std::vector<std::pair<QPushButton*, int>> buttons;
+  auto add = [&](QMessageBox::StandardButton b, int id) {
+    buttons.emplace_back(box.addButton(b), id);
+  };
+  uint32_t type = r.Flags & MB_TYPEMASK;
+  if (r.Kind == dkQuestion) type = MB_YESNO;
+  switch (type) {
+    case MB_OKCANCEL: add(QMessageBox::Ok, IDOK); add(QMessageBox::Cancel, IDCANCEL); break;
+    case MB_ABORTRETRYIGNORE:
+      add(QMessageBox::Abort, IDABORT); add(QMessageBox::Retry, IDRETRY); add(QMessageBox::Ignore, IDIGNORE);
+      break;
+    case MB_YESNOCANCEL:
+      add(QMessageBox::Yes, IDYES); add(QMessageBox::No, IDNO); add(QMessageBox::Cancel, IDCANCEL);
+      break;
+    case MB_YESNO: add(QMessageBox::Yes, IDYES); add(QMessageBox::No, IDNO); break;
+    case MB_RETRYCANCEL: add(QMessageBox::Retry, IDRETRY); add(QMessageBox::Cancel, IDCANCEL); break;
+    default: add(QMessageBox::Ok, IDOK); break;
+  }
+  size_t def = (r.Flags & MB_DEFBUTTON3) ? 2 : ((r.Flags & MB_DEFBUTTON2) ? 1 : 0);
+  if (def < buttons.size()) box.setDefaultButton(buttons[def].first);
+  box.exec();
+  TDialogAnswer a;
+  a.Result = RefusalFor(r);
+  for (auto& [button, id] : buttons)
+    if (box.clickedButton() == button) a.Result = id;
+  return a;
+}
+
+TDialogAnswer ShowQtFileDialog(const TDialogRequest& r) {
+  TDialogAnswer a;
+  QString start = Q(r.InitialDir);
+  if (!r.FileName.empty()) start = start.isEmpty() ? Q(r.FileName) : start + QLatin1Char('/') + Q(r.FileName);
+  QString chosen;
+  if (r.Kind == dkOpenFile)
+    chosen = QFileDialog::getOpenFileName(OwnerWidget(r), Q(r.Caption), start, QtFilter(r.Filter));
+  else if (r.Kind == dkSaveFile)
+    chosen = QFileDialog::getSaveFileName(OwnerWidget(r), Q(r.Caption), start, QtFilter(r.Filter));
+  else
+    chosen = QFileDialog::getExistingDirectory(OwnerWidget(r), Q(r.Caption), start);
+  if (chosen.isEmpty()) return a;
+  if (r.Kind == dkSaveFile && !r.DefaultExt.empty() && !chosen.section(QLatin1Char('/'), -1).contains(QLatin1Char('.')))
+    chosen += QLatin1Char('.') + Q(r.DefaultExt);
+  a.Result = IDOK;
+  a.FileName = U(chosen);
+  return a;
+}
+
+}  // namespace
+
+int RefusalFor(const TDialogRequest& request) {
+  if (request.Kind == dkQuestion || (request.Kind == dkMessageBox && (request.Flags & MB_TYPEMASK) == MB_YESNO))
+    return IDNO;
+  return IDCANCEL;
+}
+
+TDialogAnswer RunDialog(const TDialogRequest& request) {
+  THookState& hook = Hook();
+  if (hook.Enabled) {
+    hook.Shown.push_back(request);
+    if (!hook.Queue.empty()) {
+      TDialogAnswer a = hook.Queue.front();
+      hook.Queue.pop_front();
+      return a;
+    }
+    if (hook.OnUnanswered) hook.OnUnanswered(request);
+    return TDialogAnswer{RefusalFor(request), {}};
+  }
+  auto it = Presenters().find(request.Kind);
+  if (it != Presenters().end() && it->second) return it->second(request);
+  // Without a display nobody could answer: report and refuse instead of hanging.
+  if (QGuiApplication::platformName() == QLatin1String("offscreen") || !qApp) {
+    std::fprintf(stderr, "[dialog] %s: %s\n", request.Caption.c_str(), request.Text.c_str());
+    return TDialogAnswer{RefusalFor(request), {}};
+  }
+  if (request.Kind == dkMessageBox || request.Kind == dkQuestion) return ShowQtMessageBox(request);
+  return ShowQtFileDialog(request);
+}
+
+int MessageBox(TControl* owner, const std::string& text, const std::string& caption, uint32_t flags) {
+  TDialogRequest r;
+  r.Kind = dkMessageBox;
+  r.Owner = owner;
+  r.Text = text;
+  r.Caption = caption;
+  r.Flags = flags;
+  return RunDialog(r).Result;
+}
+
+bool AskYesNo(TControl* owner, const std::string& text, const std::string& caption) {
+  TDialogRequest r;
+  r.Kind = dkQuestion;
+  r.Owner = owner;
+  r.Text = text;
+  r.Caption = caption;
+  r.Flags = MB_YESNO | MB_ICONQUESTION;
+  return RunDialog(r).Result == IDYES;
+}
+
+static bool FileRequest(TDialogKind kind, TControl* owner, const std::string& filter, std::string& fileName,
+                        const std::string& defaultExt, const std::string& initialDir, const std::string& caption) {
+  TDialogRequest r;
+  r.Kind = kind;
+  r.Owner = owner;
+  r.Caption = caption;
+  r.Filter = filter;
+  r.FileName = fileName;
+  r.DefaultExt = defaultExt;
+  r.InitialDir = initialDir;
+  TDialogAnswer a = RunDialog(r);
+  if (a.Result != IDOK || a.FileName.empty()) return false;
+  fileName = a.FileName;
+  return true;
+}
+
+bool OpenFileDialog(TControl* owner, const std::string& filter, std::string& fileName,
+                    const std::string& initialDir, const std::string& caption) {
+  return FileRequest(dkOpenFile, owner, filter, fileName, "", initialDir, caption);
+}
+
+bool SaveFileDialog(TControl* owner, const std::string& filter, std::string& fileName,
+                    const std::string& defaultExt, const std::string& initialDir, const std::string& caption) {
+  return FileRequest(dkSaveFile, owner, filter, fileName, defaultExt, initialDir, caption);
+}
+
+bool SelectFolderDialog(TControl* owner, std::string& folder, const std::string& caption) {
+  return FileRequest(dkSelectFolder, owner, "", folder, "", "", caption);
+}
+
+void SetDialogPresenter(TDialogKind kind, TDialogPresenter presenter) {
+  if (presenter)
+    Presenters()[kind] = std::move(presenter);
+  else
+    Presenters().erase(kind);
+}
+
+namespace DialogTestHook {
+void Enable(std::function<void(const TDialogRequest&)> onUnanswered) {
+  Hook().Enabled = true;
+  Hook().OnUnanswered = std::move(onUnanswered);
+}
+void Disable() {
+  Hook().Enabled = false;
+  Hook().OnUnanswered = nullptr;
+}
+bool Enabled() { return Hook().Enabled; }
+void QueueAnswer(int result, const std::string& fileName) { Hook().Queue.push_back(TDialogAnswer{result, fileName}); }
+size_t PendingAnswers() { return Hook().Queue.size(); }
+const std::vector<TDialogRequest>& Shown() { return Hook().Shown; }
+void Clear() {
+  Hook().Queue.clear();
+  Hook().Shown.clear();
+}
+}  // namespace DialogTestHook

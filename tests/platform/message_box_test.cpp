@@ -1,0 +1,56 @@
+#include "platform/message_box.h"
+
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+#include "tests/support/message_box_hook.h"
+
+using testsupport::TDialogAnswers;
+
+TEST(MessageBoxHook, QueuedAnswersAreGivenInOrderAndRecorded) {
+  TDialogAnswers answers;
+  answers.Queue(IDYES).Queue(IDCANCEL).Queue(IDOK, "/tmp/a b.jpg");
+  EXPECT_TRUE(AskYesNo(nullptr, "저장할까요?", "Brevano"));
+  EXPECT_EQ(MessageBox(nullptr, "text", "cap", MB_OKCANCEL | MB_ICONWARNING), IDCANCEL);
+  std::string name = "start.jpg";
+  ASSERT_TRUE(OpenFileDialog(nullptr, "Pictures|*.jpg", name));
+  EXPECT_EQ(name, "/tmp/a b.jpg");
+  ASSERT_EQ(answers.Shown().size(), 3u);
+  EXPECT_EQ(answers.Shown()[0].Kind, dkQuestion);
+  EXPECT_EQ(answers.Shown()[0].Text, "저장할까요?");
+  EXPECT_EQ(answers.Shown()[1].Flags, MB_OKCANCEL | MB_ICONWARNING);
+  EXPECT_EQ(answers.Shown()[2].FileName, "start.jpg");
+}
+
+TEST(MessageBoxHook, UnansweredDialogFailsTheTestAndIsRefused) {
+  TDialogAnswers answers;
+  struct {
+    TDialogKind kind;
+    uint32_t flags;
+    int refusal;
+  } cases[] = {
+      {dkQuestion, MB_YESNO, IDNO},
+      {dkMessageBox, MB_YESNO, IDNO},
+      {dkMessageBox, MB_OK, IDCANCEL},
+      {dkMessageBox, MB_YESNOCANCEL, IDCANCEL},
+      {dkSaveFile, MB_OK, IDCANCEL},
+  };
+  for (const auto& c : cases) {
+    TDialogRequest r;
+    r.Kind = c.kind;
+    r.Flags = c.flags;
+    r.Text = "nobody answers";
+    TDialogAnswer a;
+    EXPECT_NONFATAL_FAILURE(a = RunDialog(r), "nobody answers");
+    EXPECT_EQ(a.Result, c.refusal);
+    EXPECT_TRUE(a.FileName.empty());
+  }
+}
+
+TEST(MessageBoxHook, CancelledFileDialogLeavesTheNameAlone) {
+  TDialogAnswers answers;
+  answers.Queue(IDCANCEL);
+  std::string name = "keep.qfd";
+  EXPECT_FALSE(SaveFileDialog(nullptr, "Documents|*.qfd", name, "qfd"));
+  EXPECT_EQ(name, "keep.qfd");
+}
