@@ -1,0 +1,288 @@
+#include "editor/doc_codecs.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+constexpr int32_t PageBytes = 1907588;
+
+Bytes Repeat(uint8_t v, size_t n) { return Bytes(n, v); }
+
+Bytes Concat(std::initializer_list<Bytes> parts) {
+  Bytes out;
+  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+Bytes RandomBytes(size_t n, uint32_t seed, int alphabet = 256) {
+  std::mt19937 rng(seed);
+  Bytes out(n);
+  for (auto& b : out) b = static_cast<uint8_t>(rng() % static_cast<uint32_t>(alphabet));
+  return out;
+}
+
+// Runs of random length and value mixed with literals, the shape of page
+// records and thumbnails.
+Bytes StructuredBytes(size_t n, uint32_t seed) {
+  std::mt19937 rng(seed);
+  Bytes out;
+  while (out.size() < n) {
+    const uint32_t kind = rng() % 4;
+    const size_t len = kind == 0 ? rng() % 70000 : rng() % 40;
+    const uint8_t v = static_cast<uint8_t>(rng());
+    for (size_t i = 0; i < len && out.size() < n; ++i)
+      out.push_back(kind == 3 ? static_cast<uint8_t>(rng()) : v);
+  }
+  return out;
+}
+
+Bytes RleRoundTrip(const Bytes& in) {
+  Bytes packed = RlePack(in.data(), in.size());
+  Bytes out;
+  EXPECT_TRUE(RleUnpack(packed.data(), packed.size(), in.size(), out));
+  return out;
+}
+
+// ---- run-length --------------------------------------------------------------
+
+TEST(RleCodec, ZeroPageEncodesToThirtyTenByteRecords) {
+  const Bytes page(PageBytes, 0);
+  const Bytes packed = RlePack(page.data(), page.size());
+  ASSERT_EQ(packed.size(), 300u);
+  // 29 chunks of 65,530 zero bytes: D = 6, byte 0, count 65,529, one entry.
+  const Bytes full = {0x08, 0x00, 0x06, 0x00, 0x00, 0x00, 0xF9, 0xFF, 0x03, 0x00};
+  for (int r = 0; r < 29; ++r)
+    EXPECT_EQ(Bytes(packed.begin() + r * 10, packed.begin() + r * 10 + 10), full) << "record " << r;
+  // The 7,218-byte rest: count 7,217.
+  const Bytes tail = {0x08, 0x00, 0x06, 0x00, 0x00, 0x00, 0x31, 0x1C, 0x03, 0x00};
+  EXPECT_EQ(Bytes(packed.begin() + 290, packed.end()), tail);
+
+  Bytes out;
+  ASSERT_TRUE(RleUnpack(packed.data(), packed.size(), PageBytes, out));
+  EXPECT_EQ(out, page);
+  EXPECT_EQ(RleDecode(packed.data(), static_cast<int32_t>(packed.size()), out.data(), PageBytes), PageBytes);
+}
+
+TEST(RleCodec, ShortInputsEncodeToTheirRecords) {
+  struct Case {
+    const char* what;
+    Bytes input;
+    Bytes record;
+  } cases[] = {
+      {"one byte", {0x41}, {0x03, 0x00, 0x03, 0x00, 0x41}},
+      {"four equal bytes stay literal", Repeat(7, 4), {0x06, 0x00, 0x06, 0x00, 7, 7, 7, 7}},
+      {"five equal bytes make a run", Repeat(7, 5), {0x06, 0x00, 0x04, 0x00, 7, 4, 0x03, 0x00}},
+      {"256 equal bytes: one-byte count 255", Repeat(9, 256), {0x06, 0x00, 0x04, 0x00, 9, 0xFF, 0x03, 0x00}},
+      {"257 equal bytes: count 256 as 0 + two bytes", Repeat(9, 257),
+       {0x08, 0x00, 0x06, 0x00, 9, 0x00, 0x00, 0x01, 0x03, 0x00}},
+      {"300 equal bytes", Repeat(9, 300), {0x08, 0x00, 0x06, 0x00, 9, 0x00, 0x2B, 0x01, 0x03, 0x00}},
+      {"run of $FF at the end stops at the last byte", Concat({{1}, Repeat(0xFF, 5)}),
+       {0x07, 0x00, 0x05, 0x00, 1, 0xFF, 4, 0x04, 0x00}},
+      {"two runs: table holds the last run first", Concat({Repeat(5, 5), {1}, Repeat(6, 6)}),
+       {0x0B, 0x00, 0x07, 0x00, 5, 4, 1, 6, 5, 0x06, 0x00, 0x03, 0x00}},
+      {"run after literals", Concat({{1, 2}, Repeat(0, 6), {3}}),
+       {0x09, 0x00, 0x07, 0x00, 1, 2, 0, 5, 3, 0x05, 0x00}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Bytes packed = RlePack(c.input.data(), c.input.size());
+    EXPECT_EQ(packed, c.record);
+    EXPECT_EQ(RleRoundTrip(c.input), c.input);
+  }
+  EXPECT_EQ(RleEncode(nullptr, nullptr, 0), 0);
+}
+
+TEST(RleCodec, RoundTripsAcrossChunkBoundaries) {
+  const size_t sizes[] = {1, 2, 5, 65529, 65530, 65531, 65535, 131060, 131061, 300000};
+  for (size_t n : sizes) {
+    SCOPED_TRACE(n);
+    const Bytes random = RandomBytes(n, static_cast<uint32_t>(n));
+    const Bytes few = RandomBytes(n, static_cast<uint32_t>(n) + 1, 2);  // many short runs
+    const Bytes structured = StructuredBytes(n, static_cast<uint32_t>(n) + 2);
+    for (const Bytes* in : {&random, &few, &structured}) {
+      const Bytes packed = RlePack(in->data(), in->size());
+      EXPECT_LE(static_cast<int64_t>(packed.size()), RleEncodeBound(static_cast<int64_t>(in->size())));
+      EXPECT_EQ(RleRoundTrip(*in), *in);
+    }
+  }
+  // A run that spans the chunk boundary is split into one run per chunk.
+  const Bytes longRun = Concat({{1}, Repeat(0xAA, 70000)});
+  EXPECT_EQ(RleRoundTrip(longRun), longRun);
+}
+
+TEST(RleCodec, DecoderRefusesDamagedRecords) {
+  const Bytes good = {0x06, 0x00, 0x04, 0x00, 7, 4, 0x03, 0x00};  // five 7s
+  struct Case {
+    const char* what;
+    Bytes stream;
+    int32_t capacity;
+  } cases[] = {
+      {"record longer than the input", {0x09, 0x00, 0x04, 0x00, 7, 4, 0x03, 0x00}, 100},
+      {"lone byte after a record", Concat({good, {0x01}}), 100},
+      {"record too short for its table offset", {0x01, 0x00, 0x02}, 100},
+      {"table offset below 2", {0x04, 0x00, 0x01, 0x00, 7, 7}, 100},
+      {"table offset beyond the chunk", {0x04, 0x00, 0x09, 0x00, 7, 7}, 100},
+      {"odd table length", {0x05, 0x00, 0x02, 0x00, 7, 7, 7}, 100},
+      {"entry outside the data part", {0x06, 0x00, 0x04, 0x00, 7, 4, 0x04, 0x00}, 100},
+      {"entry pointing at the offset field", {0x06, 0x00, 0x04, 0x00, 7, 4, 0x01, 0x00}, 100},
+      {"entries out of order",
+       {0x0C, 0x00, 0x08, 0x00, 5, 4, 6, 4, 1, 2, 0x03, 0x00, 0x05, 0x00}, 100},
+      {"two-byte count cut off", {0x07, 0x00, 0x05, 0x00, 7, 0, 1, 0x03, 0x00}, 100},
+      {"output beyond capacity (run)", good, 4},
+      {"output beyond capacity (literals)", {0x05, 0x00, 0x05, 0x00, 1, 2, 3}, 2},
+      {"output beyond capacity (second record)", Concat({good, good}), 9},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes out(static_cast<size_t>(c.capacity) + 16, 0xEE);
+    EXPECT_EQ(RleDecode(c.stream.data(), static_cast<int32_t>(c.stream.size()), out.data(), c.capacity), -1);
+    for (size_t i = static_cast<size_t>(c.capacity); i < out.size(); ++i) ASSERT_EQ(out[i], 0xEE) << i;
+    Bytes unpacked;
+    EXPECT_FALSE(RleUnpack(c.stream.data(), c.stream.size(), static_cast<size_t>(c.capacity), unpacked));
+  }
+  Bytes out(5);
+  EXPECT_EQ(RleDecode(good.data(), static_cast<int32_t>(good.size()), out.data(), 5), 5);
+  EXPECT_EQ(out, Repeat(7, 5));
+}
+
+// ---- LZHUF -------------------------------------------------------------------
+
+Bytes Lzh(const std::string& text) {
+  return LzhPack(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+}
+
+TEST(LzhCodec, ShortStreamsMatchHandCheckedBits) {
+  // Codes from the initial tree (all 314 leaves weight 1): 'A' = 111001101,
+  // 'B' (after 'A' updated the tree) = 111001110, match symbol 256 (length 3)
+  // = 10001100; position 0 = 000 + 000000. Bits MSB first, zero padded.
+  struct Case {
+    std::string text;
+    Bytes stream;
+  } cases[] = {
+      {"A", {0x01, 0x00, 0x00, 0x00, 0xE6, 0x80}},
+      {"AB", {0x02, 0x00, 0x00, 0x00, 0xE6, 0xF3, 0x80}},
+      // The ring buffer starts with blanks, so three blanks are one match.
+      {"   ", {0x03, 0x00, 0x00, 0x00, 0x8C, 0x00, 0x00}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(Lzh(c.text), c.stream);
+    const Bytes back = LzhUnpack(c.stream.data(), c.stream.size(), 100);
+    EXPECT_EQ(std::string(back.begin(), back.end()), c.text);
+  }
+}
+
+TEST(LzhCodec, EmptyDataIsNoBytesAtAll) {
+  EXPECT_TRUE(Lzh("").empty());
+  TLzhStream in, out;
+  TLZH lzh;
+  lzh.InStream = &in;
+  lzh.OutStream = &out;
+  EXPECT_EQ(lzh.Compress(0), 0);
+  EXPECT_EQ(lzh.Decompress(), 0);
+  EXPECT_TRUE(out.Data.empty());
+  in.Data = {0, 0, 0, 0};
+  EXPECT_EQ(lzh.Decompress(), 0);
+  EXPECT_TRUE(out.Data.empty());
+  EXPECT_EQ(in.Position, 4u);
+}
+
+TEST(LzhCodec, RoundTrips) {
+  std::string text;
+  for (int i = 0; i < 3000; ++i) text += "Page " + std::to_string(i % 37) + " holds a frame and a caption. ";
+  const Bytes inputs[] = {
+      Bytes(PageBytes, 0),
+      RandomBytes(200000, 1),      // enough symbols to rebuild the tree several times
+      RandomBytes(100000, 2, 3),   // short matches everywhere
+      StructuredBytes(500000, 3),
+      Bytes(text.begin(), text.end()),
+      Repeat(' ', 5000),
+      Bytes{0x20, 0x20, 0x41},
+  };
+  for (const auto& in : inputs) {
+    SCOPED_TRACE(in.size());
+    const Bytes packed = LzhPack(in.data(), in.size());
+    ASSERT_GE(packed.size(), 4u);
+    int32_t announced;
+    std::memcpy(&announced, packed.data(), 4);
+    EXPECT_EQ(announced, static_cast<int32_t>(in.size()));
+    EXPECT_EQ(LzhUnpack(packed.data(), packed.size(), static_cast<int32_t>(in.size())), in);
+  }
+  // Every byte value after every other keeps all literal codes in play.
+  Bytes all;
+  for (int a = 0; a < 256; ++a)
+    for (int b = 0; b < 256; b += 17) all.insert(all.end(), {static_cast<uint8_t>(a), static_cast<uint8_t>(b)});
+  EXPECT_EQ(LzhUnpack(LzhPack(all.data(), all.size()).data(), LzhPack(all.data(), all.size()).size(), INT32_MAX), all);
+}
+
+TEST(LzhCodec, StreamsKeepTheirPositions) {
+  const Bytes a = StructuredBytes(70000, 11);
+  const Bytes b = RandomBytes(3000, 12);
+  TLzhStream src, packed, unpacked;
+  src.Data = Concat({a, b});
+  TLZH lzh;
+  lzh.InStream = &src;
+  lzh.OutStream = &packed;
+  const int32_t na = lzh.Compress(static_cast<int32_t>(a.size()));
+  const int32_t nb = lzh.Compress(static_cast<int32_t>(b.size()));
+  EXPECT_EQ(packed.Data.size(), static_cast<size_t>(na + nb));
+  EXPECT_EQ(lzh.TotalRead, static_cast<int64_t>(a.size() + b.size()));
+  EXPECT_EQ(lzh.TotalWritten, na + nb);
+
+  packed.Position = 0;
+  TLZH back;
+  back.InStream = &packed;
+  back.OutStream = &unpacked;
+  EXPECT_EQ(back.Decompress(), static_cast<int32_t>(a.size()));
+  EXPECT_EQ(packed.Position, static_cast<size_t>(na));
+  EXPECT_EQ(back.Decompress(), static_cast<int32_t>(b.size()));
+  EXPECT_EQ(unpacked.Data, src.Data);
+}
+
+TEST(LzhCodec, DamagedStreamsRaise) {
+  const Bytes good = LzhPack(RandomBytes(5000, 7).data(), 5000);
+  Bytes huge(20, 0x55);
+  huge[0] = 0x00, huge[1] = 0x00, huge[2] = 0x00, huge[3] = 0x80 - 1;  // about 2 GB
+  Bytes negative = good;
+  negative[3] = 0xFF;
+  struct Case {
+    const char* what;
+    Bytes stream;
+    int32_t capacity;
+    const char* message;
+  } cases[] = {
+      {"length field cut off", {0x05, 0x00}, 100, LzhMsgReadError},
+      {"2 GB announced by 20 bytes", huge, INT32_MAX, LzhMsgTooLong},
+      {"above the caller's capacity", good, 4999, LzhMsgTooLong},
+      {"negative length", negative, INT32_MAX, LzhMsgTooLong},
+      {"bit stream cut off", Bytes(good.begin(), good.begin() + 2000), 5000, LzhMsgReadError},
+      {"nothing after the length", {0x10, 0x00, 0x00, 0x00}, 100, LzhMsgTooLong},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    try {
+      LzhUnpack(c.stream.data(), c.stream.size(), c.capacity);
+      ADD_FAILURE() << "no exception";
+    } catch (const ELzrw1Exception& e) {
+      EXPECT_STREQ(e.what(), c.message);
+      EXPECT_EQ(std::string(e.what()).rfind("LZH", 0), 0u);
+    }
+  }
+  TLZH lzh;
+  EXPECT_THROW(lzh.Decompress(), ELzrw1Exception);
+  TLzhStream in;
+  in.Data = {1, 2, 3};
+  TLzhStream out;
+  lzh.InStream = &in;
+  lzh.OutStream = &out;
+  EXPECT_THROW(lzh.Compress(4), ELzrw1Exception);  // fewer bytes than asked
+}
+
+}  // namespace
