@@ -1,0 +1,190 @@
+#include "imaging/pixel_primitives.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+namespace {
+// The blend as the packed 16-bit lanes compute it: product modulo 65536,
+// the sum shifted as an unsigned 16-bit value.
+uint32_t BlendByteReference(uint32_t s, uint32_t d, uint32_t a) {
+  const uint16_t prod = static_cast<uint16_t>((int32_t(s) - int32_t(d)) * int32_t(a));
+  const uint16_t sum = static_cast<uint16_t>(prod + d * 256 + 128);
+  return sum >> 8;
+}
+
+uint32_t Splat(uint32_t byte) { return byte * 0x01010101u; }
+
+uint32_t Px(uint8_t b, uint8_t g, uint8_t r, uint8_t a) {
+  return uint32_t(b) | (uint32_t(g) << 8) | (uint32_t(r) << 16) | (uint32_t(a) << 24);
+}
+}  // namespace
+
+TEST(PixelPrimitives, BlendMatchesPackedFormulaForEverySourceDestinationAndWeight) {
+  // Every (S, D, a) of one channel, with the byte in all four channels so a
+  // carry between lanes would show as well.
+  for (uint32_t a = 0; a < 256; ++a)
+    for (uint32_t s = 0; s < 256; ++s)
+      for (uint32_t d = 0; d < 256; ++d) {
+        const uint32_t got = BlendPixels(Splat(s), Splat(d), a);
+        const uint32_t want = Splat(BlendByteReference(s, d, a));
+        if (got != want) FAIL() << "s=" << s << " d=" << d << " a=" << a << " got " << std::hex << got;
+      }
+  EXPECT_EQ(BlendPixels(Splat(255), 0, 128), Splat(128));
+  EXPECT_EQ(BlendPixels(Splat(255), 0, 255), Splat(254));
+}
+
+TEST(PixelPrimitives, BlendKeepsChannelsApart) {
+  std::mt19937 rng(7);
+  for (int i = 0; i < 200000; ++i) {
+    const uint32_t s = rng(), d = rng(), a = rng() & 255;
+    uint32_t want = 0;
+    for (int sh = 0; sh < 32; sh += 8) want |= BlendByteReference((s >> sh) & 255, (d >> sh) & 255, a) << sh;
+    ASSERT_EQ(BlendPixels(s, d, a), want);
+  }
+}
+
+TEST(PixelPrimitives, PixelBlendsCopyOnlyAtTheirExplicitCases) {
+  const uint32_t dst0 = Px(10, 20, 30, 40);
+  struct Case {
+    const char* name;
+    uint32_t src;
+    int mode;  // 0 own alpha, 1 alpha, 2 master
+    uint8_t weight;
+    uint32_t want;
+  } cases[] = {
+      {"own alpha 0 leaves", Px(200, 200, 200, 0), 0, 0, dst0},
+      {"own alpha 255 copies incl. alpha", Px(1, 2, 3, 255), 0, 0, Px(1, 2, 3, 255)},
+      {"own alpha 128 blends", Px(255, 255, 255, 128), 0, 0, BlendPixels(Px(255, 255, 255, 128), dst0, 128)},
+      {"alpha 0 leaves", Px(1, 2, 3, 4), 1, 0, dst0},
+      {"alpha 255 copies", Px(1, 2, 3, 4), 1, 255, Px(1, 2, 3, 4)},
+      {"master 0, src alpha 255: w = 255 leaves", Px(1, 2, 3, 255), 2, 0, dst0},
+      {"master, src alpha 0 leaves", Px(1, 2, 3, 0), 2, 255, dst0},
+      {"master 255, alpha 255 blends at 255", Px(255, 255, 255, 255), 2, 255,
+       BlendPixels(Px(255, 255, 255, 255), dst0, 255)},
+      {"master 127, alpha 255 -> weight 127", Px(255, 0, 255, 255), 2, 127,
+       BlendPixels(Px(255, 0, 255, 255), dst0, 127)},
+  };
+  for (const Case& c : cases) {
+    uint32_t d = dst0;
+    if (c.mode == 0) BlendPixelOwnAlpha(c.src, d);
+    else if (c.mode == 1) BlendPixelAlpha(c.src, d, c.weight);
+    else BlendPixelMasterAlpha(c.src, d, c.weight);
+    EXPECT_EQ(d, c.want) << c.name;
+  }
+}
+
+TEST(PixelPrimitives, MasterAlphaWeightIsProductShifted) {
+  const uint32_t src = Px(250, 5, 128, 0), dst = Px(3, 240, 77, 19);
+  for (uint32_t master = 0; master < 256; ++master)
+    for (uint32_t sa = 0; sa < 256; ++sa) {
+      const uint32_t s = (src & 0x00FFFFFFu) | (sa << 24);
+      uint32_t d = dst;
+      BlendPixelMasterAlpha(s, d, uint8_t(master));
+      const uint32_t w = (master + 1) * sa;
+      const uint32_t want = (sa == 0 || w < 256) ? dst : BlendPixels(s, dst, w >> 8);
+      ASSERT_EQ(d, want) << master << " " << sa;
+    }
+}
+
+TEST(PixelPrimitives, MixLineMasterAlphaTruncatesAndLosesALevelWhenOpaque) {
+  // (S * a + D * (255 - a)) shr 8 with a = ((Sa + 1) * Master) shr 8, all bytes.
+  for (uint32_t master : {0u, 1u, 128u, 254u, 255u})
+    for (uint32_t sa = 1; sa < 256; sa += 3)
+      for (uint32_t s = 0; s < 256; s += 5)
+        for (uint32_t d = 0; d < 256; d += 7) {
+          const uint32_t a = ((sa + 1) * master) >> 8;
+          const uint32_t src = (Splat(s) & 0x00FFFFFFu) | (sa << 24);
+          uint32_t dst = Splat(d);
+          MixLineMasterAlpha(&dst, &src, 1, uint8_t(master));
+          const uint32_t ch = (s * a + d * (255 - a)) >> 8;
+          const uint32_t al = (sa * a + d * (255 - a)) >> 8;
+          ASSERT_EQ(dst, (Splat(ch) & 0x00FFFFFFu) | (al << 24)) << master << " " << sa << " " << s << " " << d;
+        }
+  uint32_t dst = 0;
+  const uint32_t white = 0xFFFFFFFFu;
+  MixLineMasterAlpha(&dst, &white, 1, 255);
+  EXPECT_EQ(dst, 0xFEFEFEFEu);
+  const uint32_t clear = 0x00FFFFFFu;
+  dst = 0x12345678u;
+  MixLineMasterAlpha(&dst, &clear, 1, 255);
+  EXPECT_EQ(dst, 0x12345678u);
+}
+
+TEST(PixelPrimitives, BilinearPixelWeighsFirstPixelAndRow) {
+  const uint32_t row1[2] = {Px(10, 20, 30, 40), Px(200, 100, 50, 250)};
+  const uint32_t row2[2] = {Px(0, 255, 128, 1), Px(99, 0, 7, 255)};
+  EXPECT_EQ(BilinearPixel(256, 256, row1, row2), row1[0]);
+  EXPECT_EQ(BilinearPixel(0, 0, row1, row2), row2[1]);
+  EXPECT_EQ(BilinearPixel(0, 256, row1, row2), row1[1]);
+  for (uint32_t wx = 0; wx <= 256; wx += 8)
+    for (uint32_t wy = 0; wy <= 256; wy += 8) {
+      uint32_t want = 0;
+      for (int sh = 0; sh < 32; sh += 8) {
+        const int p00 = (row1[0] >> sh) & 255, p01 = (row1[1] >> sh) & 255;
+        const int p10 = (row2[0] >> sh) & 255, p11 = (row2[1] >> sh) & 255;
+        const int top = (p00 * int(wx) + p01 * int(256 - wx)) >> 8;
+        const int bottom = (p10 * int(wx) + p11 * int(256 - wx)) >> 8;
+        want |= uint32_t((top * int(wy) + bottom * int(256 - wy)) >> 8) << sh;
+      }
+      ASSERT_EQ(BilinearPixel(wx, wy, row1, row2), want) << wx << " " << wy;
+      ASSERT_EQ(BilinearPixelPacked(wx | wx << 16, wy | wy << 16, row1, row2), want);
+    }
+}
+
+TEST(PixelPrimitives, RunRoutines) {
+  std::vector<uint32_t> px = {Px(10, 20, 30, 40), Px(255, 255, 255, 255), Px(0, 0, 0, 0)};
+  MixColorPixels32(px.data(), Px(30, 40, 50, 60), 3);
+  EXPECT_EQ(px[0], Px(20, 30, 40, 40));
+  EXPECT_EQ(px[1], Px(142, 147, 152, 255));
+  EXPECT_EQ(px[2], Px(15, 20, 25, 0));
+
+  SetAlphaPixels32(px.data(), 7, 2);
+  EXPECT_EQ(px[0] >> 24, 7u);
+  EXPECT_EQ(px[1] >> 24, 7u);
+  EXPECT_EQ(px[2] >> 24, 0u);
+
+  std::vector<uint32_t> run = {1, 2, 3, 4, 5};
+  MovePixels32(run.data(), run.data() + 1, 4);  // overlapping
+  EXPECT_EQ(run, (std::vector<uint32_t>{1, 1, 2, 3, 4}));
+  FillPixels32(run.data() + 3, 2, 9);
+  EXPECT_EQ(run, (std::vector<uint32_t>{1, 1, 2, 9, 9}));
+
+  // Counts below 1 touch nothing.
+  const std::vector<uint32_t> before = run;
+  const uint32_t src[1] = {0xFFFFFFFFu};
+  FillPixels32(run.data(), 0, 0);
+  MovePixels32(src, run.data(), -1);
+  SetAlphaPixels32(run.data(), 0, 0);
+  MixColorPixels32(run.data(), 0xFFFFFF, -3);
+  BlendLineOwnAlpha(src, run.data(), 0);
+  BlendLineMasterAlpha(src, run.data(), 0, 255);
+  BlendLineConstAlpha(src, run.data(), 0, 255);
+  MixLineMasterAlpha(run.data(), src, 0, 255);
+  EXPECT_EQ(run, before);
+
+  uint32_t d2[2] = {Px(0, 0, 0, 0), Px(100, 100, 100, 100)};
+  const uint32_t s2[2] = {Px(200, 200, 200, 0), Px(0, 0, 0, 0)};
+  BlendLineConstAlpha(s2, d2, 2, 255);  // copies, alpha included
+  EXPECT_EQ(d2[0], s2[0]);
+  d2[1] = Px(100, 100, 100, 100);
+  BlendLineConstAlpha(s2, d2, 2, 64);  // ignores the source alpha
+  EXPECT_EQ(d2[1], BlendPixels(s2[1], Px(100, 100, 100, 100), 64));
+}
+
+TEST(PixelPrimitives, Tables) {
+  EXPECT_EQ(MulTable[255][255], 255);
+  EXPECT_EQ(MulTable[128][1], 1);
+  EXPECT_EQ(MulTable[1][127], 0);
+  EXPECT_EQ(MulTable[1][128], 1);
+  for (int j = 0; j < 256; ++j)
+    for (int i = 0; i < 256; ++i) ASSERT_EQ(MulTable[j][i], MulTable[i][j]);
+  EXPECT_EQ(GreyTable[0x5A], 0x5A5A5A5Au);
+  EXPECT_EQ(AlphaTable[77].W[3], 77);
+  EXPECT_EQ(BlendBias.W[0], 128);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(AlphaTable.data()) % 8, 0u);
+  EXPECT_EQ(ClampLoHi(5, 10, 3), 3);
+  EXPECT_EQ(MinOf3(3, -1, 2), -1);
+  EXPECT_EQ(MaxOf3(3, -1, 4), 4);
+}
