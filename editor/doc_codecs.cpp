@@ -1,10 +1,13 @@
 #include "editor/doc_codecs.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstring>
 #include <memory>
 #include <new>
+
+static_assert(std::endian::native == std::endian::little, "the match finder compares words as little-endian");
 
 namespace {
 
@@ -365,10 +368,8 @@ private:
           return;
         }
       }
-      int i = 1;
-      for (; i < F; ++i) {
-        if ((cmp = key[i] - FText[p + i]) != 0) break;
-      }
+      const int i = FirstDifference(key, &FText[p]);
+      cmp = i < F ? key[i] - FText[p + i] : 0;
       if (i > THRESHOLD) {
         if (i > FMatchLength) {
           FMatchPosition = ((r - p) & (N - 1)) - 1;
@@ -392,6 +393,21 @@ private:
     else
       FLson[FDad[p]] = static_cast<int16_t>(r);
     FDad[p] = NIL;
+  }
+
+  // Index of the first byte in 1..F-1 where a and b differ, F when none does;
+  // compares eight bytes at a time (the text buffer has room past its end).
+  static int FirstDifference(const uint8_t* a, const uint8_t* b) {
+    for (int i = 1; i < F; i += 8) {
+      uint64_t x, y;
+      std::memcpy(&x, a + i, 8);
+      std::memcpy(&y, b + i, 8);
+      if (x != y) {
+        const int at = i + (std::countr_zero(x ^ y) >> 3);
+        return at < F ? at : F;
+      }
+    }
+    return F;
   }
 
   void DeleteNode(int p) {
@@ -456,7 +472,7 @@ private:
   THuff FHuff;
   // Zeroed like the published form's static tables: the look-ahead compares
   // bytes past a short input, and the chosen match may depend on them.
-  uint8_t FText[N + F - 1] = {};
+  uint8_t FText[N + F - 1 + 8] = {};  // 8 bytes of slack for FirstDifference
   int16_t FLson[N + 1] = {};
   int16_t FRson[N + 257] = {};
   int16_t FDad[N + 1] = {};
