@@ -104,13 +104,13 @@ void TBitmap32::SetSize(int32_t width, int32_t height) {
     return;
   }
   if (width == FWidth && height == FHeight) return;
-  TBitmap32 old(std::move(*this));
-  FFormat = old.FFormat;
-  FPalette = old.FPalette;
-  Allocate(width, height, old.FFormat);
-  const int32_t rows = std::min(height, old.FHeight);
-  const size_t rowBytes = static_cast<size_t>(std::min(width, old.FWidth)) * BytesPerPixel();
-  for (int32_t y = 0; y < rows; ++y) std::memcpy(ScanLine(y), old.ScanLine(y), rowBytes);
+  // Allocated first: when memory runs out the bitmap stays as it was.
+  TBitmap32 sized(width, height, FFormat);
+  sized.FPalette = FPalette;
+  const int32_t rows = std::min(height, FHeight);
+  const size_t rowBytes = static_cast<size_t>(std::min(width, FWidth)) * BytesPerPixel();
+  for (int32_t y = 0; y < rows; ++y) std::memcpy(sized.ScanLine(y), ScanLine(y), rowBytes);
+  *this = std::move(sized);
 }
 
 void TBitmap32::SetPixelFormat(TPixelFormat format) {
@@ -121,13 +121,14 @@ void TBitmap32::SetPixelFormat(TPixelFormat format) {
     if (format == pf8bit) SetGreyPalette();
     return;
   }
-  TBitmap32 old(std::move(*this));
-  FPalette = old.FPalette;
-  Allocate(old.FWidth, old.FHeight, format);
-  if (format == pf8bit) SetGreyPalette();
+  TBitmap32 converted(FWidth, FHeight, format);
+  converted.FPalette = FPalette;
+  const TBitmap32& old = *this;
+  TBitmap32& out = converted;
+  if (format == pf8bit) out.SetGreyPalette();
   for (int32_t y = 0; y < FHeight; ++y) {
     const uint8_t* s = old.ScanLine(y);
-    uint8_t* d = ScanLine(y);
+    uint8_t* d = out.ScanLine(y);
     for (int32_t x = 0; x < FWidth; ++x) {
       uint8_t b, g, r;
       switch (old.FFormat) {
@@ -146,6 +147,7 @@ void TBitmap32::SetPixelFormat(TPixelFormat format) {
       }
     }
   }
+  *this = std::move(converted);
 }
 
 uint8_t* TBitmap32::ScanLine(int32_t y) {

@@ -1,0 +1,244 @@
+#include "imaging/bitmap32.h"
+#include "imaging/bitmap32_ops.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+namespace {
+uint32_t Px(uint8_t b, uint8_t g, uint8_t r, uint8_t a) {
+  return uint32_t(b) | (uint32_t(g) << 8) | (uint32_t(r) << 16) | (uint32_t(a) << 24);
+}
+
+// Each pixel gets a value naming its position.
+void Number(TBitmap32& b) {
+  for (int32_t y = 0; y < b.Height(); ++y)
+    for (int32_t x = 0; x < b.Width(); ++x) b.Pixel(x, y) = uint32_t(y * 1000 + x) | 0xFF000000u;
+}
+}  // namespace
+
+TEST(Bitmap32, RowsLieBottomUpInOneZeroedBlock) {
+  TBitmap32 b(5, 3);
+  EXPECT_EQ(b.Stride(), 20);
+  EXPECT_EQ(b.ScanLine(2), b.Bits());
+  EXPECT_EQ(b.ScanLine(0), b.Bits() + 2 * 20);
+  for (size_t i = 0; i < b.ByteSize(); ++i) ASSERT_EQ(b.Bits()[i], 0);
+  b.Pixel(1, 2) = 0xAABBCCDDu;  // bottom row: index (H-1-y) * W + x from the block start
+  EXPECT_EQ(b.Pixels32()[1], 0xAABBCCDDu);
+
+  const TPixelView v = b.View();
+  EXPECT_EQ(v.Bits, b.Bits());
+  EXPECT_EQ(v.Width, 5);
+  EXPECT_EQ(v.Height, 3);
+  EXPECT_EQ(v.Stride, 20);
+  EXPECT_EQ(v.Format, TPixelViewFormat::pvBGRA32);
+  EXPECT_EQ(v.RowOrder, TPixelRowOrder::roBottomUp);
+  EXPECT_EQ(v.Row(0), b.ScanLine(0));
+  EXPECT_EQ(v.Row(2), b.ScanLine(2));
+}
+
+TEST(Bitmap32, NarrowFormatsPadRowsToFourBytes) {
+  TBitmap32 grey(5, 2, pf8bit);
+  EXPECT_EQ(grey.Stride(), 8);
+  EXPECT_EQ(grey.Palette()[200], 0xFFC8C8C8u);
+  EXPECT_EQ(grey.View().Format, TPixelViewFormat::pvGrey8);
+  EXPECT_EQ(grey.View().Palette, grey.Palette().data());
+  TBitmap32 rgb(5, 2, pf24bit);
+  EXPECT_EQ(rgb.Stride(), 16);
+  EXPECT_EQ(rgb.View().BytesPerPixel(), 3);
+}
+
+TEST(Bitmap32, ResizingKeepsTheTopLeftAndZeroesTheRest) {
+  TBitmap32 b(3, 2);
+  Number(b);
+  b.SetSize(4, 3);
+  EXPECT_EQ(b.Pixel(2, 1), 0xFF000000u | 1002u);
+  EXPECT_EQ(b.Pixel(0, 0), 0xFF000000u);
+  EXPECT_EQ(b.Pixel(3, 0), 0u);
+  EXPECT_EQ(b.Pixel(0, 2), 0u);
+  b.SetSize(1, 1);
+  EXPECT_EQ(b.Pixel(0, 0), 0xFF000000u);
+  b.SetSize(-4, 7);
+  EXPECT_TRUE(b.Empty());
+  EXPECT_EQ(b.Bits(), nullptr);
+  TBitmap32 kept(2, 2);
+  Number(kept);
+  EXPECT_THROW(kept.SetSize(70000, 70000), std::bad_alloc);
+  EXPECT_EQ(kept.Width(), 2);
+  EXPECT_EQ(kept.Pixel(1, 1), 0xFF000000u | 1001u);
+}
+
+TEST(Bitmap32, FormatConversions) {
+  TBitmap32 b(2, 1);
+  b.Pixel(0, 0) = Px(10, 20, 30, 200);
+  b.Pixel(1, 0) = Px(255, 255, 255, 255);
+  TBitmap32 c = b;
+  c.SetPixelFormat(pf24bit);
+  EXPECT_EQ(c.ScanLine(0)[3], 255);
+  EXPECT_EQ(c.ScanLine(0)[2], 30);
+  c.SetPixelFormat(pf32bit);  // the unused fourth byte comes back as 0
+  EXPECT_EQ(c.Pixel(0, 0), Px(10, 20, 30, 0));
+  b.SetPixelFormat(pf8bit);
+  EXPECT_EQ(b.ScanLine(0)[1], 255);
+  EXPECT_EQ(b.ScanLine(0)[0], (30 * 77 + 20 * 150 + 10 * 29 + 128) >> 8);
+}
+
+TEST(Bitmap32, CopiesAreDeepAndMovesEmptyTheSource) {
+  TBitmap32 a(2, 2);
+  Number(a);
+  TBitmap32 b = a;
+  b.Pixel(0, 0) = 0;
+  EXPECT_NE(a.Pixel(0, 0), 0u);
+  TBitmap32 c = std::move(a);
+  EXPECT_TRUE(a.Empty());
+  EXPECT_EQ(c.Pixel(1, 1), 0xFF000000u | 1001u);
+  b.Assign(c);
+  EXPECT_EQ(0, std::memcmp(b.Bits(), c.Bits(), c.ByteSize()));
+}
+
+TEST(BitmapOps, FitAspectRect) {
+  struct {
+    TPoint area, aspect;
+    int32_t margin;
+    TRect want;
+  } cases[] = {
+      {{100, 50}, {4, 3}, 0, {16, 0, 83, 50}},
+      {{50, 100}, {4, 3}, 5, {5, 35, 45, 65}},
+      {{200, 200}, {1, 1}, 10, {10, 10, 190, 190}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FitAspectRect(c.area, c.aspect, c.margin), c.want);
+}
+
+TEST(BitmapOps, SwapRBAndDim70) {
+  EXPECT_EQ(SwapRB(0xFF102030u), 0xFF302010u);
+  EXPECT_EQ(SwapRB(SwapRB(0x12345678u)), 0x12345678u);
+  EXPECT_EQ(Dim70Table[10], 7);
+  EXPECT_EQ(Dim70Table[1], 0);
+  EXPECT_EQ(Dim70Table[255], 178);
+}
+
+TEST(BitmapOps, CreationAndSizing) {
+  std::unique_ptr<TBitmap32> b;
+  NewBitmap32Default(b);
+  EXPECT_EQ(b->Width(), 12);
+  EXPECT_EQ(b->PixelFormat(), pf32bit);
+  NewBitmap32Filled(b, 3, 2, 0x11223344u);
+  EXPECT_EQ(b->Pixel(2, 1), 0x11223344u);
+  ResetBitmap32(b.get(), 4, 4, 7);
+  EXPECT_EQ(b->Pixel(3, 3), 7u);
+  TBitmap32 grey(2, 2, pf8bit);
+  EXPECT_TRUE(ForceBitmap32(&grey));
+  EXPECT_EQ(grey.PixelFormat(), pf32bit);
+  EXPECT_FALSE(ForceBitmap32(nullptr));
+  SetGreyPalette8(&grey, 5, 6);
+  EXPECT_EQ(grey.PixelFormat(), pf8bit);
+  EXPECT_EQ(grey.Width(), 5);
+  FreeBitmap(b);
+  EXPECT_EQ(b, nullptr);
+  // nil is ignored everywhere
+  SetBitmap32Size(nullptr, 1, 1);
+  ResetBitmap32(nullptr, 1, 1, 0);
+  SetBitmapAlpha(nullptr, 0);
+  ColorizeMask(nullptr, 0);
+  DarkenBorder(nullptr);
+  FillRect32(nullptr, TRect{0, 0, 1, 1}, 0);
+  BlendColorRect(nullptr, TRect{0, 0, 1, 1}, 0);
+  DrawBitmapAlpha(nullptr, 0, 0, &grey, 255);
+}
+
+TEST(BitmapOps, CropCopiesTheRectangleAndLeavesOutsideZero) {
+  TBitmap32 src(4, 3);
+  Number(src);
+  TBitmap32 dst;
+  CropBitmap(&src, TRect{2, 1, 6, 3}, &dst);
+  ASSERT_EQ(dst.Width(), 4);
+  ASSERT_EQ(dst.Height(), 2);
+  EXPECT_EQ(dst.Pixel(0, 0), src.Pixel(2, 1));
+  EXPECT_EQ(dst.Pixel(1, 1), src.Pixel(3, 2));
+  EXPECT_EQ(dst.Pixel(2, 0), 0u);
+  TBitmap32 keep(1, 1);
+  keep.Pixel(0, 0) = 5;
+  CropBitmap(&src, TRect{2, 2, 2, 5}, &keep);  // no width: nothing
+  EXPECT_EQ(keep.Pixel(0, 0), 5u);
+  CropBitmap(&src, TRect{1, 1, 3, 2}, &src);  // in place
+  EXPECT_EQ(src.Width(), 2);
+  EXPECT_EQ(src.Pixel(0, 0), 0xFF000000u | 1001u);
+}
+
+TEST(BitmapOps, FillAlphaAndColorize) {
+  TBitmap32 b(4, 3);
+  FillRect32(&b, TRect{1, 1, 10, 10}, 0x80FFFFFFu);
+  EXPECT_EQ(b.Pixel(0, 0), 0u);
+  EXPECT_EQ(b.Pixel(1, 1), 0x80FFFFFFu);
+  EXPECT_EQ(b.Pixel(3, 2), 0x80FFFFFFu);  // clipped to the last column and row
+  FillRect32(&b, TRect{-5, -5, 0, 0}, 1);  // empty after clipping
+  EXPECT_EQ(b.Pixel(0, 0), 0u);
+
+  SetBitmapAlpha(&b, 9);
+  EXPECT_EQ(b.Pixel(0, 0), 0x09000000u);
+  EXPECT_EQ(b.Pixel(3, 2), 0x09FFFFFFu);
+
+  TBitmap32 text(2, 1);
+  text.Pixel(0, 0) = Px(0, 0, 0, 255);
+  text.Pixel(1, 0) = Px(255, 255, 255, 0);
+  ColorizeMask(&text, SwapRB(0x0000FFu));  // red text
+  EXPECT_EQ(text.Pixel(0, 0), Px(0, 0, 255, 0));
+  EXPECT_EQ(text.Pixel(1, 0), Px(0, 0, 255, 255));
+}
+
+TEST(BitmapOps, DarkenBorderTouchesTheFrameOnce) {
+  for (int32_t size : {1, 2, 3}) {
+    TBitmap32 b(size, size);
+    for (int32_t y = 0; y < size; ++y)
+      for (int32_t x = 0; x < size; ++x) b.Pixel(x, y) = Px(255, 100, 10, 77);
+    DarkenBorder(&b);
+    for (int32_t y = 0; y < size; ++y)
+      for (int32_t x = 0; x < size; ++x) {
+        const bool frame = x == 0 || y == 0 || x == size - 1 || y == size - 1;
+        EXPECT_EQ(b.Pixel(x, y), frame ? Px(178, 70, 7, 77) : Px(255, 100, 10, 77)) << size << " " << x << "," << y;
+      }
+  }
+}
+
+TEST(BitmapOps, DrawBitmapAlphaClipsAtEveryEdge) {
+  TBitmap32 src(3, 3);
+  for (int32_t y = 0; y < 3; ++y)
+    for (int32_t x = 0; x < 3; ++x) src.Pixel(x, y) = Px(uint8_t(100 + 10 * x), uint8_t(100 + 10 * y), 0, 255);
+  src.Pixel(1, 1) = 0;  // transparent: left alone
+  struct {
+    int32_t x, y;
+  } offsets[] = {{-1, -1}, {3, 2}, {0, 0}, {-2, 3}, {5, 5}, {-3, 0}};
+  for (const auto& o : offsets) {
+    TBitmap32 dst(5, 5);
+    for (int32_t y = 0; y < 5; ++y)
+      for (int32_t x = 0; x < 5; ++x) dst.Pixel(x, y) = Px(1, 2, 3, 4);
+    DrawBitmapAlpha(&dst, o.x, o.y, &src, 255);
+    for (int32_t y = 0; y < 5; ++y)
+      for (int32_t x = 0; x < 5; ++x) {
+        const int32_t sx = x - o.x, sy = y - o.y;
+        uint32_t want = Px(1, 2, 3, 4);
+        if (sx >= 0 && sx < 3 && sy >= 0 && sy < 3 && src.Pixel(sx, sy) != 0) {
+          const uint32_t s = src.Pixel(sx, sy);  // a = 255: (S * 255 + D) shr 8
+          want = 0;
+          for (int sh = 0; sh < 32; sh += 8)
+            want |= ((((s >> sh) & 255) * 255 + ((Px(1, 2, 3, 4) >> sh) & 255)) >> 8) << sh;
+        }
+        ASSERT_EQ(dst.Pixel(x, y), want) << o.x << "," << o.y << " at " << x << "," << y;
+      }
+  }
+}
+
+TEST(BitmapOps, BlendColorRectShadesTheWholeClipRectangle) {
+  TBitmap32 b(3, 2);
+  for (int32_t y = 0; y < 2; ++y)
+    for (int32_t x = 0; x < 3; ++x) b.Pixel(x, y) = Px(0, 100, 255, 9);
+  BlendColorRect(&b, TRect{0, 0, 3, 2}, 0x808080);
+  for (int32_t y = 0; y < 2; ++y)
+    for (int32_t x = 0; x < 3; ++x) EXPECT_EQ(b.Pixel(x, y), Px(64, 114, 191, 9)) << x << "," << y;
+  TBitmap32 c(3, 2);
+  BlendColorRect(&c, TRect{1, 1, 2, 2}, 0xFEFEFE);
+  EXPECT_EQ(c.Pixel(1, 1), Px(127, 127, 127, 0));
+  EXPECT_EQ(c.Pixel(2, 1), 0u);
+  EXPECT_EQ(c.Pixel(1, 0), 0u);
+}

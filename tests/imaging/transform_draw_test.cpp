@@ -1,0 +1,162 @@
+#include "imaging/transform_draw.h"
+
+#include <gtest/gtest.h>
+
+#include "imaging/pixel_primitives.h"
+
+namespace {
+uint32_t Px(uint8_t b, uint8_t g, uint8_t r, uint8_t a) {
+  return uint32_t(b) | (uint32_t(g) << 8) | (uint32_t(r) << 16) | (uint32_t(a) << 24);
+}
+
+TBitmap32 Flat(int32_t w, int32_t h, uint32_t value) {
+  TBitmap32 b(w, h);
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) b.Pixel(x, y) = value;
+  return b;
+}
+
+TBitmap32 Numbered(int32_t w, int32_t h) {
+  TBitmap32 b(w, h);
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) b.Pixel(x, y) = Px(uint8_t(10 * x), uint8_t(10 * y), 99, 255);
+  return b;
+}
+
+// What BlendPixelMasterAlpha at Master 255 leaves of an opaque pixel drawn
+// on transparent black.
+uint32_t OpaqueOnClear(uint32_t s) { return BlendPixels(s, 0, 255); }
+
+const TRect All{0, 0, 1000, 1000};
+}  // namespace
+
+TEST(DrawTransformed, NearestAtHundredPercentPlacesEverySourcePixel) {
+  TBitmap32 src = Numbered(4, 4);
+  struct {
+    uint8_t anchor;
+    int32_t left, top;  // where the picture's top-left lands for Pos (5, 5)
+  } cases[] = {{4, 3, 3}, {0, 5, 5}, {8, 1, 1}, {1, 3, 5}, {5, 1, 3}};
+  for (const auto& c : cases) {
+    TBitmap32 dst(10, 10);
+    DrawTransformed(&dst, All, &src, TPoint{5, 5}, 0, TFPoint{100, 100}, 255, c.anchor, 0);
+    for (int32_t y = 0; y < 10; ++y)
+      for (int32_t x = 0; x < 10; ++x) {
+        const int32_t sx = x - c.left, sy = y - c.top;
+        const bool inside = sx >= 0 && sx < 4 && sy >= 0 && sy < 4;
+        ASSERT_EQ(dst.Pixel(x, y), inside ? OpaqueOnClear(src.Pixel(sx, sy)) : 0u)
+            << "anchor " << int(c.anchor) << " at " << x << "," << y;
+      }
+  }
+}
+
+TEST(DrawTransformed, ScaleFix) {
+  TBitmap32 src = Flat(8, 8, Px(200, 200, 200, 255));
+  auto covered = [&](TFPoint scale) {
+    TBitmap32 dst(20, 20);
+    DrawTransformed(&dst, All, &src, TPoint{10, 10}, 0, scale, 255, 4, 0);
+    int n = 0;
+    for (int32_t y = 0; y < 20; ++y)
+      for (int32_t x = 0; x < 20; ++x) n += dst.Pixel(x, y) != 0;
+    return n;
+  };
+  EXPECT_EQ(covered(TFPoint{0, 0}), 64);
+  EXPECT_EQ(covered(TFPoint{0, 50}), 16);
+  EXPECT_EQ(covered(TFPoint{200, 200}), 256);
+}
+
+TEST(DrawTransformed, BilinearEdgesFadeAndInteriorIsFull) {
+  TBitmap32 src = Flat(20, 20, Px(50, 60, 70, 255));
+  TBitmap32 dst(40, 40);
+  DrawTransformed(&dst, All, &src, TPoint{20, 20}, 30, TFPoint{100, 100}, 255, 4, 1);
+  EXPECT_EQ(dst.Pixel(20, 20), OpaqueOnClear(src.Pixel(0, 0)));
+  int partial = 0;
+  for (int32_t y = 0; y < 40; ++y)
+    for (int32_t x = 0; x < 40; ++x) {
+      const uint32_t a = dst.Pixel(x, y) >> 24;
+      partial += a > 0 && a < 254;
+    }
+  EXPECT_GT(partial, 40);  // all four edges of the turned square
+  EXPECT_EQ(dst.Pixel(0, 0), 0u);
+}
+
+TEST(DrawTransformed, ClipRectAndInvalidArgumentsLimitDrawing) {
+  TBitmap32 src = Flat(10, 10, Px(1, 2, 3, 255));
+  TBitmap32 dst(10, 10);
+  DrawTransformed(&dst, TRect{2, 2, 5, 5}, &src, TPoint{5, 5}, 0, TFPoint{100, 100}, 255, 4, 0);
+  for (int32_t y = 0; y < 10; ++y)
+    for (int32_t x = 0; x < 10; ++x)
+      ASSERT_EQ(dst.Pixel(x, y) != 0, x >= 2 && x < 5 && y >= 2 && y < 5) << x << "," << y;
+  TBitmap32 untouched(10, 10);
+  DrawTransformed(&untouched, All, &src, TPoint{5, 5}, 0, TFPoint{100, 100}, 255, 9, 0);
+  DrawTransformed(&untouched, All, &src, TPoint{5, 5}, 0, TFPoint{100, 100}, 255, 4, 2);
+  DrawTransformed(&untouched, TRect{20, 20, 30, 30}, &src, TPoint{5, 5}, 0, TFPoint{100, 100}, 255, 4, 1);
+  DrawTransformed(&untouched, All, &src, TPoint{5, 5}, 0, TFPoint{1e-30f, 1e-30f}, 255, 4, 1);
+  DrawTransformed(&untouched, All, &src, TPoint{-500, 5}, 45, TFPoint{100, 100}, 255, 4, 1);
+  for (int32_t y = 0; y < 10; ++y)
+    for (int32_t x = 0; x < 10; ++x) ASSERT_EQ(untouched.Pixel(x, y), 0u);
+}
+
+TEST(DrawTransformed, MaskedWritesOnlyIntoOpaqueArea) {
+  TBitmap32 src = Flat(10, 10, Px(200, 100, 50, 255));
+  TBitmap32 clear(10, 10);
+  DrawTransformedMasked(&clear, All, &src, TPoint{5, 5}, 10, TFPoint{100, 100}, 255, 4, 1);
+  for (int32_t y = 0; y < 10; ++y)
+    for (int32_t x = 0; x < 10; ++x) ASSERT_EQ(clear.Pixel(x, y), 0u);
+
+  TBitmap32 half(10, 10);
+  for (int32_t y = 0; y < 10; ++y)
+    for (int32_t x = 0; x < 5; ++x) half.Pixel(x, y) = Px(0, 0, 0, x == 4 ? 128 : 255);
+  TBitmap32 nearest = half;
+  DrawTransformedMasked(&half, All, &src, TPoint{5, 5}, 0, TFPoint{100, 100}, 255, 4, 1);
+  DrawTransformedMasked(&nearest, All, &src, TPoint{5, 5}, 0, TFPoint{100, 100}, 255, 4, 0);
+  EXPECT_NE(half.Pixel(4, 5), Px(0, 0, 0, 128));      // bilinear: alpha above 0 is enough
+  EXPECT_EQ(nearest.Pixel(4, 5), Px(0, 0, 0, 128));   // nearest: only alpha 255
+  EXPECT_NE(nearest.Pixel(3, 5), Px(0, 0, 0, 255));
+  EXPECT_EQ(half.Pixel(6, 5), 0u);
+  EXPECT_EQ(nearest.Pixel(6, 5), 0u);
+}
+
+TEST(DrawTransformedWithMask, CombinesPictureAlphaWithMask) {
+  const uint32_t dst0 = Px(10, 20, 30, 40);
+  struct {
+    uint8_t a, m;
+    uint32_t want;
+  } cases[] = {
+      {0, 0, Px(200, 100, 50, 0)},        // both faint: picture pixel copied
+      {0, 200, Px(10, 20, 30, 200)},      // faint picture: mask becomes alpha, colour kept
+      {255, 8, Px(200, 100, 50, 255)},    // faint mask: picture pixel copied
+      {128, 200, Px(104, 58, 37, 255)},   // colour scaled by m, blended, alpha a + m clamped
+  };
+  for (const auto& c : cases) {
+    TBitmap32 src = Flat(4, 4, Px(200, 100, 50, c.a));
+    TBitmap32 mask(4, 4, pf8bit);
+    for (int32_t y = 0; y < 4; ++y)
+      for (int32_t x = 0; x < 4; ++x) mask.ScanLine(y)[x] = c.m;
+    TBitmap32 dst = Flat(10, 10, dst0);
+    DrawTransformedWithMask(&dst, All, &src, TPoint{5, 5}, 0, TFPoint{100, 100}, &mask);
+    EXPECT_EQ(dst.Pixel(5, 5), c.want) << int(c.a) << " " << int(c.m);
+    EXPECT_EQ(dst.Pixel(0, 0), dst0);
+  }
+}
+
+TEST(DrawTransformedWithMask, PlacementWithoutMaskAndMismatchedMask) {
+  TBitmap32 src = Numbered(4, 4);
+  TBitmap32 plain = Flat(10, 10, Px(1, 1, 1, 255));
+  DrawTransformedWithMask(&plain, All, &src, TPoint{5, 5}, 0, TFPoint{0, 0}, nullptr);
+  // Centred on Pos; the first source column sits at u = 0, which the
+  // u >= 10 rule leaves out.
+  EXPECT_EQ(plain.Pixel(3, 3), Px(1, 1, 1, 255));
+  EXPECT_EQ(plain.Pixel(4, 4), src.Pixel(1, 1));
+  EXPECT_EQ(plain.Pixel(6, 6), src.Pixel(3, 3));
+  EXPECT_EQ(plain.Pixel(7, 7), Px(1, 1, 1, 255));
+
+  TBitmap32 wrong(3, 4, pf8bit);  // not the picture's size: ignored
+  TBitmap32 masked = Flat(10, 10, Px(1, 1, 1, 255));
+  DrawTransformedWithMask(&masked, All, &src, TPoint{5, 5}, 0, TFPoint{0, 0}, &wrong);
+  for (int32_t y = 0; y < 10; ++y)
+    for (int32_t x = 0; x < 10; ++x) ASSERT_EQ(masked.Pixel(x, y), plain.Pixel(x, y));
+
+  TBitmap32 keep = Flat(10, 10, 7);
+  DrawTransformedWithMask(&keep, TRect{11, 0, 20, 20}, &src, TPoint{5, 5}, 0, TFPoint{100, 100}, nullptr);
+  EXPECT_EQ(keep.Pixel(5, 5), 7u);
+}
