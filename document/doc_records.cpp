@@ -10,6 +10,7 @@
 #include <ctime>
 #include <initializer_list>
 #include <new>
+#include <sys/mman.h>
 #include <sys/time.h>
 
 const char* const PxDefDesigner = "Designer : Quillfen Design Team";
@@ -308,12 +309,39 @@ void InitDocRec(TPxDocRec& doc) {
   for (TPxPageRec& p : doc.Pages) std::memcpy(&p, GProto->Page, sizeof(TPxPageRec));
 }
 
-TPxPageRec* NewPageBuf() {
-  return static_cast<TPxPageRec*>(std::malloc(sizeof(TPxPageRec)));
+namespace {
+
+// The record blocks are large and touched in full at once. On 2 MB pages
+// (transparent huge pages, where the system offers them) that costs a few
+// hundred page faults instead of ~100,000, which dominates start-up time.
+constexpr size_t HugePage = size_t(2) << 20;
+
+size_t BlockLength(size_t size) { return (size + HugePage - 1) & ~(HugePage - 1); }
+
+void* AllocBlock(size_t size) {
+  size_t len = BlockLength(size);
+  void* raw = mmap(nullptr, len + HugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                   -1, 0);
+  if (raw == MAP_FAILED) return nullptr;
+  uintptr_t start = reinterpret_cast<uintptr_t>(raw);
+  uintptr_t aligned = (start + HugePage - 1) & ~uintptr_t(HugePage - 1);
+  if (aligned > start) munmap(raw, aligned - start);
+  size_t tail = (start + len + HugePage) - (aligned + len);
+  if (tail > 0) munmap(reinterpret_cast<void*>(aligned + len), tail);
+  madvise(reinterpret_cast<void*>(aligned), len, MADV_HUGEPAGE);
+  return reinterpret_cast<void*>(aligned);
 }
 
+void FreeBlock(void* block, size_t size) {
+  if (block) munmap(block, BlockLength(size));
+}
+
+}  // namespace
+
+TPxPageRec* NewPageBuf() { return static_cast<TPxPageRec*>(AllocBlock(sizeof(TPxPageRec))); }
+
 void FreePageBuf(TPxPageRec*& page) {
-  std::free(page);
+  FreeBlock(page, sizeof(TPxPageRec));
   page = nullptr;
 }
 
@@ -340,12 +368,12 @@ void InitializeDocRecords() {
   if (PxDoc) return;
   EnsureProto();
   InitSystemEnv();
-  PxDoc = static_cast<TPxDocRec*>(std::malloc(sizeof(TPxDocRec)));
-  PxTplDoc = static_cast<TPxDocRec*>(std::malloc(sizeof(TPxDocRec)));
+  PxDoc = static_cast<TPxDocRec*>(AllocBlock(sizeof(TPxDocRec)));
+  PxTplDoc = static_cast<TPxDocRec*>(AllocBlock(sizeof(TPxDocRec)));
   PxPageBuf = NewPageBuf();
   PxObjTplPage = NewPageBuf();
   PxLayoutPage = NewPageBuf();
-  PxPageUndo = static_cast<TPxPageUndo*>(std::malloc(sizeof(TPxPageUndo)));
+  PxPageUndo = static_cast<TPxPageUndo*>(AllocBlock(sizeof(TPxPageUndo)));
   if (!PxDoc || !PxTplDoc || !PxPageBuf || !PxObjTplPage || !PxLayoutPage || !PxPageUndo)
     throw std::bad_alloc();
   InitDocRec(*PxDoc);
@@ -369,9 +397,9 @@ void FinalizeDocRecords() {
     ReleasePageBitmaps(**p, 0);
     FreePageBuf(*p);
   }
-  std::free(PxDoc);
-  std::free(PxTplDoc);
-  std::free(PxPageUndo);
+  FreeBlock(PxDoc, sizeof(TPxDocRec));
+  FreeBlock(PxTplDoc, sizeof(TPxDocRec));
+  FreeBlock(PxPageUndo, sizeof(TPxPageUndo));
   PxDoc = nullptr;
   PxTplDoc = nullptr;
   PxPageUndo = nullptr;
