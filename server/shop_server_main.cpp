@@ -1,6 +1,236 @@
-#include <cstdio>
+// brevano-shop-server: the bundled shop on 127.0.0.1 for the Quick start and
+// the end-to-end tests.
+//
+//   brevano-shop-server [--port N] [--root DIR] [--upload-port N] [--build N]
+//                       [--save-check Y|N|DENY] [--key-seed HEX64]
+//
+// Port 0 picks a free port. DIR (default: a new temporary folder) receives
+// the request log "requests.jsonl", the uploads and "tool_key.pub", the hex
+// public key that verifies the tool archive. When ready it prints
+// "upload on http://127.0.0.1:P" and then "listening on http://127.0.0.1:P".
+// GET /_shop/set?savecheck=Y|N|DENY&upload=MODE&count=N&delay=MS switches the
+// save check and the upload faults while it runs.
+#include "server/shop_content.h"
+#include "server/shop_log.h"
+#include "server/shop_tool.h"
+#include "server/shop_upload.h"
 
-int main() {
-  std::puts("brevano-shop-server: not built yet");
+#include <httplib.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <pthread.h>
+#include <thread>
+
+namespace {
+
+struct TOptions {
+  int Port = 8470;
+  int UploadPort = 0;
+  std::string Root;
+  int Build = 1;
+  std::string SaveCheck = "Y";
+  std::string KeySeed;  // 32 bytes
+};
+
+bool ParseHex(const std::string& hex, std::string& bytes) {
+  if (hex.size() % 2) return false;
+  bytes.clear();
+  for (size_t i = 0; i < hex.size(); i += 2) {
+    char* end = nullptr;
+    const std::string pair = hex.substr(i, 2);
+    const long v = std::strtol(pair.c_str(), &end, 16);
+    if (*end) return false;
+    bytes.push_back(static_cast<char>(v));
+  }
+  return true;
+}
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: brevano-shop-server [--port N] [--root DIR] [--upload-port N] [--build N]\n"
+               "                           [--save-check Y|N|DENY] [--key-seed HEX64]\n");
+  return 2;
+}
+
+bool ParseArgs(int argc, char** argv, TOptions& o) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (i + 1 >= argc) return false;
+    const std::string v = argv[++i];
+    if (a == "--port") o.Port = std::atoi(v.c_str());
+    else if (a == "--upload-port") o.UploadPort = std::atoi(v.c_str());
+    else if (a == "--root" || a == "--data") o.Root = v;
+    else if (a == "--build") o.Build = std::atoi(v.c_str());
+    else if (a == "--save-check") o.SaveCheck = v;
+    else if (a == "--key-seed") {
+      if (!ParseHex(v, o.KeySeed) || o.KeySeed.size() != 32) return false;
+    } else return false;
+  }
+  return o.Port >= 0 && o.Port < 65536 && o.UploadPort >= 0 && o.UploadPort < 65536 &&
+         (o.SaveCheck == "Y" || o.SaveCheck == "N" || o.SaveCheck == "DENY");
+}
+
+std::vector<std::pair<std::string, std::string>> FormFields(const httplib::Request& req) {
+  std::vector<std::pair<std::string, std::string>> fields;
+  if (req.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) != 0) return fields;
+  httplib::Params params;
+  httplib::detail::parse_query_text(req.body, params);
+  for (const auto& p : params) fields.emplace_back(p.first, p.second);
+  return fields;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  TOptions options;
+  if (!ParseArgs(argc, argv, options)) return Usage();
+  if (options.Root.empty()) {
+    char pattern[] = "/tmp/brevano-shop-XXXXXX";
+    if (!mkdtemp(pattern)) {
+      std::perror("brevano-shop-server: temporary folder");
+      return 1;
+    }
+    options.Root = pattern;
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(std::filesystem::path(options.Root) / "uploads", ec);
+  if (ec) {
+    std::fprintf(stderr, "brevano-shop-server: cannot make %s: %s\n", options.Root.c_str(), ec.message().c_str());
+    return 1;
+  }
+
+  // Signals are taken by one thread that stops the server.
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+  TShopLog log(options.Root + "/requests.jsonl");
+  TUploadRecorder uploads(options.Root, log);
+  const int uploadPort = uploads.Start(options.UploadPort);
+  if (uploadPort < 0) {
+    std::fprintf(stderr, "brevano-shop-server: cannot listen for uploads on port %d\n", options.UploadPort);
+    return 1;
+  }
+
+  httplib::Server server;
+  const int port = options.Port == 0 ? server.bind_to_any_port("127.0.0.1")
+                                     : (server.bind_to_port("127.0.0.1", options.Port) ? options.Port : -1);
+  if (port <= 0) {
+    std::fprintf(stderr, "brevano-shop-server: cannot listen on port %d\n", options.Port);
+    return 1;
+  }
+
+  TShopSite site;
+  site.Base = "http://127.0.0.1:" + std::to_string(port);
+  site.UploadBase = "http://127.0.0.1:" + std::to_string(uploadPort);
+  site.Build = options.Build;
+  BuildShopSite(site);
+  for (const auto& note : site.Notes) std::fprintf(stderr, "brevano-shop-server: %s\n", note.c_str());
+
+  TShopTool tool;
+  std::string error;
+  if (MakeShopTool(options.KeySeed, tool, error)) {
+    site.Assets["/tools/rmbg.7z"] = {"application/x-7z-compressed", tool.Archive, ""};
+    site.Assets["/tools/rmbg.7z.sig"] = {"application/octet-stream", tool.Signature, ""};
+    std::ofstream(options.Root + "/tool_key.pub") << HexOf(tool.PublicKey) << "\n";
+  } else {
+    std::fprintf(stderr, "brevano-shop-server: no tool archive: %s\n", error.c_str());
+  }
+
+  std::mutex stateLock;
+  std::string saveCheck = options.SaveCheck;
+
+  server.set_logger([&](const httplib::Request& req, const httplib::Response& res) {
+    TShopLogEntry entry;
+    entry.Method = req.method;
+    const size_t q = req.target.find('?');
+    entry.Path = req.target.substr(0, q);
+    entry.Query = q == std::string::npos ? "" : req.target.substr(q + 1);
+    entry.Status = res.status;
+    entry.Form = FormFields(req);
+    log.Write(entry);
+  });
+
+  server.Get(".*", [&](const httplib::Request& req, httplib::Response& res) {
+    const size_t q = req.target.find('?');
+    const std::string rawQuery = q == std::string::npos ? "" : req.target.substr(q + 1);
+    if (req.path == "/_shop/set") {
+      std::lock_guard<std::mutex> guard(stateLock);
+      if (req.has_param("savecheck")) {
+        const std::string v = req.get_param_value("savecheck");
+        if (v != "Y" && v != "N" && v != "DENY") return void(res.status = 400);
+        saveCheck = v;
+      }
+      if (req.has_param("upload")) {
+        TUploadMode mode;
+        if (!UploadModeOf(req.get_param_value("upload"), mode)) return void(res.status = 400);
+        const int count = req.has_param("count") ? std::atoi(req.get_param_value("count").c_str()) : 0;
+        const int delay = req.has_param("delay") ? std::atoi(req.get_param_value("delay").c_str()) : 3000;
+        uploads.SetMode(mode, count, delay);
+      }
+      res.set_content("OK\n", "text/plain");
+      return;
+    }
+    auto it = site.Assets.find(req.path);
+    if (it != site.Assets.end()) {
+      if (!it->second.FilePath.empty()) {
+        std::ifstream in(it->second.FilePath, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        res.set_content(bytes, it->second.ContentType.c_str());
+      } else {
+        res.set_content(it->second.Body, it->second.ContentType.c_str());
+      }
+      return;
+    }
+    std::string name = req.path.substr(1);
+    if (name.size() > 5 && name.compare(name.size() - 5, 5, ".html") == 0) {
+      name.resize(name.size() - 5);
+      std::multimap<std::string, std::string> params(req.params.begin(), req.params.end());
+      std::string html;
+      if (RenderShopPage(site, name, params, rawQuery, html)) {
+        res.set_content(html, "text/html; charset=utf-8");
+        return;
+      }
+    }
+    res.status = 404;
+    res.set_content("404 Not Found\n", "text/plain");
+  });
+
+  // The save check: one line whose first "::" item holds "Y" allows the save.
+  server.Post("/savecheck/", [&](const httplib::Request& req, httplib::Response& res) {
+    std::string answer;
+    {
+      std::lock_guard<std::mutex> guard(stateLock);
+      answer = saveCheck;
+    }
+    if (req.get_param_value("id").empty() || req.get_param_value("pw").empty()) answer = "N";
+    if (answer == "Y") res.set_content("Y::저장 가능 / save allowed\r\n", "text/plain; charset=utf-8");
+    else if (answer == "N") res.set_content("N::저장 불가 / save refused\r\n", "text/plain; charset=utf-8");
+    else {
+      res.status = 403;
+      res.set_content("DENY\r\n", "text/plain");
+    }
+  });
+
+  std::thread stopper([&] {
+    int sig = 0;
+    sigwait(&signals, &sig);
+    server.stop();
+  });
+  stopper.detach();
+
+  std::printf("upload on %s\n", site.UploadBase.c_str());
+  std::printf("listening on %s\n", site.Base.c_str());
+  std::fflush(stdout);
+  server.listen_after_bind();
+  uploads.Stop();
   return 0;
 }

@@ -1,0 +1,68 @@
+// The bundled shop's upload endpoint: a plain socket listener that reads
+// each multipart request byte for byte, checks it against the upload layout
+// (fixed boundary, field parts, one file part, the closing "submit" part,
+// Content-Length equal to the bytes received), stores the file it carries
+// and answers with a "ResultCode:" body. Switchable faults let tests see
+// how the client copes with refusals, odd answers and broken connections.
+#pragma once
+#include "server/shop_log.h"
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+enum TUploadMode {
+  umOk,         // 200, Content-Length, "ResultCode:1 ResultMessage:OK"
+  umFail,       // "ResultCode:0 ResultMessage:Fail"
+  umLowerCase,  // the length header written as "content-length:"
+  umNoLength,   // no length header; the connection is closed after the body
+  umBlankCode,  // "ResultCode: 1" (a blank after the colon)
+  umSlow,       // the answer only after the delay
+  umCut,        // the connection is closed without an answer
+  umPartial,    // the request is read in small pieces with pauses
+};
+
+bool UploadModeOf(const std::string& word, TUploadMode& mode);
+
+struct TUploadCheck {
+  std::vector<std::pair<std::string, std::string>> Fields;  // in order, without the file and submit parts
+  std::string FileName;      // as written in the file part
+  std::string FileBytes;
+  bool HasFilePart = false;
+  std::string Problem;       // empty when the body follows the layout
+};
+
+extern const char* const UploadBoundary;  // as it stands in Content-Type
+
+// Parses a multipart body of the upload layout.
+TUploadCheck CheckUploadBody(const std::string& body, const std::string& boundary);
+
+class TUploadRecorder final {
+public:
+  TUploadRecorder(std::string folder, TShopLog& log) : FFolder(std::move(folder)), FLog(log) {}
+  ~TUploadRecorder();
+  // Binds 127.0.0.1:port (0 = any free port); returns the port or -1.
+  int Start(int port);
+  void Stop();
+  // The mode applies to the next count requests (0 = until changed).
+  void SetMode(TUploadMode mode, int count, int delayMs);
+
+private:
+  void AcceptLoop();
+  void Serve(int socket);
+  TUploadMode TakeMode(int& delayMs);
+
+  std::string FFolder;
+  TShopLog& FLog;
+  int FListen = -1;
+  std::thread FThread;
+  std::atomic<bool> FStop{false};
+  std::atomic<int> FActive{0};
+  std::mutex FLock;
+  TUploadMode FMode = umOk;
+  int FCount = 0;
+  int FDelayMs = 3000;
+  int FSerial = 0;
+};
