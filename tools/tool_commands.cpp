@@ -5,16 +5,22 @@
 // One declaration and one table row per subcommand; the bodies live in
 // tools/cmd_<name>.cpp.
 int CmdFormat(const TToolArgs& args);
+int CmdJpegInfo(const TToolArgs& args);
 int CmdRle(const TToolArgs& args);
 int CmdLzh(const TToolArgs& args);
 int CmdGet(const TToolArgs& args);
+int CmdResample(const TToolArgs& args);
+int CmdTurn(const TToolArgs& args);
 
 const std::vector<TToolCommand>& ToolCommands() {
   static const std::vector<TToolCommand> commands = {
       {"format", "format FILE", CmdFormat},
+      {"jpeginfo", "jpeginfo FILE", CmdJpegInfo},
       {"rle", "rle pack|unpack IN OUT [MAX_BYTES]", CmdRle},
       {"lzh", "lzh pack|unpack IN OUT [MAX_BYTES]", CmdLzh},
       {"get", "get URL OUT", CmdGet},
+      {"resample", "resample IN OUT W H KIND", CmdResample},
+      {"turn", "turn IN OUT N", CmdTurn},
   };
   return commands;
 }

@@ -1,0 +1,12 @@
+// Picture files for the tool's subcommands, read and written through Qt's
+// image plug-ins until the system's own readers cover the format. Output
+// format follows the file extension (PNG keeps alpha).
+#pragma once
+#include <string>
+
+#include "imaging/bitmap32.h"
+
+bool LoadToolPicture(const std::string& path, TBitmap32& bmp);
+bool SaveToolPicture(const std::string& path, const TBitmap32& bmp);
+// Whole-string decimal int32.
+bool ParseToolInt(const std::string& text, int32_t& value);
