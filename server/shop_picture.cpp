@@ -83,12 +83,16 @@ TShopPicture DrawShopPicture(TShopShape shape, int hue, int width, int height, b
 }
 
 std::string EncodePng(const TShopPicture& picture) {
+  // Opaque pictures are written as RGB, the others as RGBA.
+  bool opaque = true;
+  for (size_t i = 3; i < picture.Rgba.size() && opaque; i += 4) opaque = picture.Rgba[i] == 255;
+  const int channels = opaque ? 3 : 4;
   std::string raw;
-  raw.reserve((static_cast<size_t>(picture.Width) * 4 + 1) * picture.Height);
+  raw.reserve((static_cast<size_t>(picture.Width) * channels + 1) * picture.Height);
   for (int y = 0; y < picture.Height; ++y) {
     raw.push_back('\0');  // filter: none
-    raw.append(reinterpret_cast<const char*>(&picture.Rgba[static_cast<size_t>(y) * picture.Width * 4]),
-               static_cast<size_t>(picture.Width) * 4);
+    const uint8_t* row = &picture.Rgba[static_cast<size_t>(y) * picture.Width * 4];
+    for (int x = 0; x < picture.Width; ++x) raw.append(reinterpret_cast<const char*>(row + 4 * x), channels);
   }
   uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
   std::string packed(packedSize, '\0');
@@ -100,7 +104,9 @@ std::string EncodePng(const TShopPicture& picture) {
   std::string head;
   PutU32(head, static_cast<uint32_t>(picture.Width));
   PutU32(head, static_cast<uint32_t>(picture.Height));
-  head += std::string("\x08\x06\x00\x00\x00", 5);  // 8 bit, RGBA, deflate, no filter set, no interlace
+  head.push_back('\x08');                     // 8 bits per sample
+  head.push_back(opaque ? '\x02' : '\x06');  // RGB or RGBA
+  head += std::string("\x00\x00\x00", 3);    // deflate, adaptive filters, no interlace
   PutChunk(out, "IHDR", head);
   PutChunk(out, "IDAT", packed);
   PutChunk(out, "IEND", std::string());

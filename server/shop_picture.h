@@ -18,5 +18,5 @@ struct TShopPicture {
 // the shape are transparent when transparent is set, white otherwise.
 TShopPicture DrawShopPicture(TShopShape shape, int hue, int width, int height, bool transparent);
 
-// PNG file bytes (8-bit RGBA, no interlace).
+// PNG file bytes: 8-bit RGB when every pixel is opaque, RGBA otherwise.
 std::string EncodePng(const TShopPicture& picture);

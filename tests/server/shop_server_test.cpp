@@ -1,0 +1,445 @@
+// The bundled shop server, fetched over HTTP the way the program reads it:
+// configuration list, resource index and lists, pages and their command
+// links, save check, upload recorder with its faults, tool archive, request log.
+#include "tests/server/shop_process.h"
+#include "tests/support/test_support.h"
+
+#include <QImage>
+#include <QProcess>
+#include <archive.h>
+#include <archive_entry.h>
+#include <gtest/gtest.h>
+#include <map>
+#include <regex>
+#include <sodium.h>
+
+using namespace shoptest;
+
+namespace {
+
+const std::string CRLF = "\r\n";
+const std::string Boundary = "------FormBoundaryAAB3agAAcowAAFUQ";
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(pos, end - pos);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+    pos = end + 1;
+  }
+  return lines;
+}
+
+std::string Trim(const std::string& s) {
+  const size_t a = s.find_first_not_of(" \t\r\n");
+  return a == std::string::npos ? "" : s.substr(a, s.find_last_not_of(" \t\r\n") - a + 1);
+}
+
+// "::" items, trimmed, a trailing empty item dropped (the program's splitter).
+std::vector<std::string> SplitItems(const std::string& line) {
+  std::vector<std::string> items;
+  size_t pos = 0;
+  for (;;) {
+    const size_t at = line.find("::", pos);
+    items.push_back(Trim(line.substr(pos, at == std::string::npos ? std::string::npos : at - pos)));
+    if (at == std::string::npos) break;
+    pos = at + 2;
+  }
+  if (!items.empty() && items.back().empty()) items.pop_back();
+  return items;
+}
+
+std::string FolderOf(const std::string& url) { return url.substr(0, url.rfind('/') + 1); }
+
+std::string HtmlUnescape(std::string s) {
+  for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
+           {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&#39;", "'"}, {"&amp;", "&"}}) {
+    for (size_t at; (at = s.find(from)) != std::string::npos;) s.replace(at, from.size(), to);
+  }
+  return s;
+}
+
+std::map<std::string, std::string> LinksById(const std::string& html) {
+  std::map<std::string, std::string> links;
+  static const std::regex link("<a class=\"cmd\" id=\"([^\"]+)\" href=\"([^\"]*)\"");
+  for (auto it = std::sregex_iterator(html.begin(), html.end(), link); it != std::sregex_iterator(); ++it)
+    links[(*it)[1]] = HtmlUnescape((*it)[2]);
+  return links;
+}
+
+std::string PercentDecode(const std::string& s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '+') out.push_back(' ');
+    else if (s[i] == '%' && i + 2 < s.size()) {
+      out.push_back(static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16)));
+      i += 2;
+    } else out.push_back(s[i]);
+  }
+  return out;
+}
+
+bool LogHas(const TShopProcess& shop, const std::string& needle) {
+  for (const auto& line : shop.LogLines())
+    if (line.find(needle) != std::string::npos) return true;
+  return false;
+}
+
+struct TUploadRequest {
+  std::string Head, Body;
+  std::string Text() const { return Head + Body; }
+};
+
+// An upload in the client's layout: fixed head lines, field parts, one file
+// part and the 133-byte closing text; lengthDelta skews Content-Length.
+TUploadRequest BuildUpload(int port, const std::vector<std::pair<std::string, std::string>>& fields,
+                           const std::string& fileName, const std::string& file, long lengthDelta = 0) {
+  std::string parts;
+  for (const auto& [name, value] : fields)
+    parts += Boundary + CRLF + "Content-Disposition: form-data; name=\"" + name + "\"" + CRLF + CRLF + value + CRLF;
+  parts += Boundary + CRLF + "Content-Disposition: form-data; name=\"upload\"; filename=\"" + fileName + "\"" + CRLF +
+           "Content-Type: text/plain" + CRLF + CRLF;
+  const std::string closing = CRLF + Boundary + CRLF + "Content-Disposition: form-data; name=\"submit\"" + CRLF +
+                              CRLF + "Submit" + CRLF + Boundary + "--" + CRLF;
+  EXPECT_EQ(closing.size(), 133u);
+  TUploadRequest r;
+  r.Body = parts + file + closing;
+  r.Head = "POST /upload/ HTTP/1.1" + CRLF + "Accept-Encoding:       deflate" + CRLF + "Accept-Language: en" + CRLF +
+           "Content-Length: " + std::to_string(static_cast<long>(r.Body.size()) + lengthDelta) + CRLF +
+           "User-Agent: Quillfen" + CRLF +
+           "Content-Type: multipart/form-data; boundary=----FormBoundaryAAB3agAAcowAAFUQ" + CRLF + "Accept: */*" +
+           CRLF + "Connection: keep-alive" + CRLF + "Cache-Control: no-cache" + CRLF + "Host: 127.0.0.1:" +
+           std::to_string(port) + CRLF + CRLF;
+  return r;
+}
+
+const std::vector<std::pair<std::string, std::string>> UploadFields = {
+    {"id", "user1"}, {"pw", "s3cret"}, {"option", "%ED%8F%AC::album01::20::15000::500::A4"}};
+
+class ShopServerTest : public ::testing::Test {
+protected:
+  void SetUp() override { ASSERT_TRUE(Shop.Start(Dir.Path())) << "cannot start " << ShopServerPath(); }
+  std::string Get(const std::string& path, long expectStatus = 200) {
+    THttpAnswer a = HttpFetch(Shop.Base + path);
+    EXPECT_EQ(a.Status, expectStatus) << path;
+    return a.Body;
+  }
+  std::map<std::string, std::string> Config() {
+    std::map<std::string, std::string> config;
+    for (const auto& line : SplitLines(Get("/quillsys/_brevanoeditor/config/"))) {
+      const auto items = SplitItems(line);
+      EXPECT_EQ(items.size(), 2u) << line;
+      if (items.size() == 2) config[items[0]] = items[1];
+    }
+    return config;
+  }
+  testsupport::TempDir Dir;
+  TShopProcess Shop;
+};
+
+TEST_F(ShopServerTest, ConfigurationListNamesEveryEndpointOnItself) {
+  const std::string text = Get("/quillsys/_brevanoeditor/config/");
+  EXPECT_NE(text.find("URL_Notice"), std::string::npos);
+  const auto config = Config();
+  const char* required[] = {"URL_Version_Brevano", "URL_Version_Remover", "URL_Resources", "URL_Home",
+                            "URL_Point", "URL_Agent", "URL_OrderInfo", "URL_Notice", "URL_Order",
+                            "URL_Message", "URL_ServiceApp", "URL_Upload", "URL_Login"};
+  for (const char* key : required) {
+    ASSERT_TRUE(config.count(key)) << key;
+    const std::string& url = config.at(key);
+    const bool self = url.rfind(Shop.Base + "/", 0) == 0 || url.rfind(Shop.UploadBase + "/", 0) == 0;
+    EXPECT_TRUE(self) << key << " " << url;
+  }
+  // Placeholders are empty and a result word is appended after "msg=".
+  EXPECT_NE(config.at("URL_Home").find("?id=&pw="), std::string::npos);
+  EXPECT_EQ(config.at("URL_Message").substr(config.at("URL_Message").size() - 4), "msg=");
+  EXPECT_NE(config.at("URL_Order").find("option=&totalpage="), std::string::npos);
+  const std::string upload = config.at("URL_Upload");
+  EXPECT_NE(upload.find("/?"), std::string::npos);
+  EXPECT_EQ(upload.substr(upload.size() - 7), "&upload");
+  // The build number stands after "_b" and before "." of the version file name.
+  EXPECT_NE(config.at("URL_Version_Brevano").find("_b0001."), std::string::npos);
+  EXPECT_TRUE(LogHas(Shop, "\"path\":\"/quillsys/_brevanoeditor/config/\""));
+}
+
+TEST_F(ShopServerTest, ResourceListsHaveTheirItemCountsAndEveryPictureDecodes) {
+  struct TKind {
+    const char* Category;
+    size_t Items;
+    std::vector<int> Files;  // file items; pictures unless the kind is Font
+    int Folder;              // item naming a subfolder of the files, -1 none
+    bool Alpha;              // clip art keeps transparency
+  };
+  const TKind kinds[] = {
+      {"Font", 6, {5}, -1, false},         {"Frame", 8, {4, 5}, -1, true},
+      {"Line", 6, {4, 5}, -1, true},       {"Symbol", 6, {4, 5}, -1, true},
+      {"Shape", 6, {4, 5}, -1, true},      {"Product", 6, {4, 5}, -1, true},
+      {"InfoGraph", 6, {4, 5}, -1, true},  {"Vector", 6, {4, 5}, -1, true},
+      {"Icon", 8, {5, 6}, -1, true},       {"Layout", 10, {4}, -1, false},
+      {"BackGround", 8, {5, 6}, 4, false},
+  };
+  const std::string indexUrl = Shop.Base + "/res/index.txt";
+  std::map<std::string, std::string> lists;
+  for (const auto& line : SplitLines(HttpFetch(indexUrl).Body)) {
+    const auto items = SplitItems(line);
+    ASSERT_EQ(items.size(), 2u) << line;
+    std::string path = items[1];
+    for (char& c : path)
+      if (c == '\\') c = '/';
+    if (!path.empty() && path[0] == '/') path.erase(0, 1);
+    lists[items[0]] = FolderOf(indexUrl) + path;
+  }
+  for (const auto& kind : kinds) {
+    SCOPED_TRACE(kind.Category);
+    ASSERT_TRUE(lists.count(kind.Category));
+    THttpAnswer list = HttpFetch(lists[kind.Category]);
+    ASSERT_EQ(list.Status, 200);
+    int entries = 0;
+    for (const auto& line : SplitLines(list.Body)) {
+      if (Trim(line).rfind("//", 0) == 0 || Trim(line).empty()) continue;
+      const auto items = SplitItems(line);
+      ASSERT_EQ(items.size(), kind.Items) << line;
+      ++entries;
+      for (int f : kind.Files) {
+        const std::string url = FolderOf(lists[kind.Category]) + (kind.Folder >= 0 ? items[kind.Folder] + "/" : "") + items[f];
+        THttpAnswer file = HttpFetch(url);
+        ASSERT_EQ(file.Status, 200) << url;
+        if (std::string(kind.Category) == "Font") continue;
+        QImage image;
+        ASSERT_TRUE(image.loadFromData(reinterpret_cast<const uchar*>(file.Body.data()), static_cast<int>(file.Body.size())))
+            << url;
+        EXPECT_EQ(image.hasAlphaChannel(), kind.Alpha) << url;
+      }
+      if (std::string(kind.Category) == "Layout") {
+        EXPECT_TRUE(items[1] == "Cover" || items[1] == "Page");
+        EXPECT_GT(std::stoi(items[8]), 0);
+        EXPECT_NE(items[5].find(".qfd"), std::string::npos);
+      }
+    }
+    EXPECT_GE(entries, 2);
+  }
+}
+
+TEST_F(ShopServerTest, PagesSendEveryCommandInTheFormTheProgramParses) {
+  const std::string login = Get("/login.html");
+  EXPECT_NE(login.find("'/PCApp/CmdType=Login&id=' + encodeURIComponent(id) + '&pw='"), std::string::npos);
+  EXPECT_NE(login.find("'&NextURL=Y'"), std::string::npos);
+
+  auto links = LinksById(Get("/home.html?id=u%3Cb%3E&pw=p"));
+  ASSERT_TRUE(links.count("download-album01") && links.count("save") && links.count("upload") && links.count("close"));
+  for (const auto& [id, href] : links) {
+    // No "&" may stand before the marker: the parsers start at the first "&".
+    const size_t marker = href.find("/PCApp/CmdType=");
+    ASSERT_NE(marker, std::string::npos) << href;
+    EXPECT_EQ(href.substr(0, marker).find('&'), std::string::npos) << href;
+  }
+  const std::regex download("/PCApp/CmdType=Download&Option=([^&]*)&FileName=([^&]*)");
+  std::smatch m;
+  const std::string album = links["download-album01"];
+  ASSERT_TRUE(std::regex_match(album, m, download)) << album;
+  const auto option = SplitItems(m[1]);
+  ASSERT_GE(option.size(), 5u);
+  EXPECT_EQ(PercentDecode(option[0]), "포토북");
+  EXPECT_EQ(option[1], "album01");
+  EXPECT_EQ(std::string(m[2]).find('='), std::string::npos);
+  EXPECT_EQ(std::string(m[2]).rfind(Shop.Base + "/designs/", 0), 0u);
+  EXPECT_TRUE(std::regex_match(links["save"], std::regex("/PCApp/CmdType=FileSave&Option=[^&=]+&NextURL=.*\\?id=&pw=&Option=")))
+      << links["save"];
+  ASSERT_TRUE(std::regex_match(links["upload"], m, std::regex("/PCApp/CmdType=FileUpload&Option=([^&]*)&NextURL=.*")));
+  EXPECT_EQ(SplitItems(m[1]).size(), 6u);
+  EXPECT_EQ(links["close"], "/PCApp/CmdType=PopupClose");
+
+  // The order page hands its option on to FileUpload as it arrived.
+  links = LinksById(Get("/order.html?id=u&pw=p&option=%ED%8F%AC::album01::20::15000::500::A4&totalpage=24"));
+  EXPECT_EQ(links["upload"].rfind("/PCApp/CmdType=FileUpload&Option=%ED%8F%AC::album01::20::15000::500::A4&NextURL=", 0), 0u);
+
+  for (const char* page : {"/point.html?id=u&pw=p", "/agent.html?id=u&pw=p", "/orderinfo.html?id=u&pw=p",
+                           "/notice.html", "/service.html?id=u&pw=p&option=unknown", "/help/help11.html",
+                           "/help/help12.html", "/help/help13.html", "/help/help14.html"})
+    EXPECT_NE(Get(page).find("<html"), std::string::npos) << page;
+}
+
+TEST_F(ShopServerTest, PagesEscapeWhatTheyShow) {
+  const std::string home = Get("/home.html?id=%3Cscript%3E&pw=p");
+  EXPECT_EQ(home.find("<script>"), std::string::npos);
+  EXPECT_NE(home.find("&lt;script&gt;"), std::string::npos);
+}
+
+TEST_F(ShopServerTest, MessagePageShowsTheResultWordAndTheLogMasksThePassword) {
+  const std::string page =
+      Get("/message.html?id=u&pw=topsecret&msg=edit::upload::Y&Option=%ED%8F%AC::album01::20::15000::500::A4");
+  EXPECT_NE(page.find("<b id=\"result\">edit::upload::Y</b>"), std::string::npos);
+  EXPECT_NE(page.find("album01::20::15000::500::A4"), std::string::npos);
+  // A command the program did not take is a plain navigation: 404, logged.
+  Get("/PCApp/CmdType=Login&id=u&pw=topsecret&NextURL=N", 404);
+  for (const auto& line : Shop.LogLines()) EXPECT_EQ(line.find("topsecret"), std::string::npos) << line;
+  EXPECT_TRUE(LogHas(Shop, "\"query\":\"id=u&pw=***&msg=edit::upload::Y&Option="));
+  EXPECT_TRUE(LogHas(Shop, "\"path\":\"/PCApp/CmdType=Login&id=u&pw=***&NextURL=N\",\"query\":\"\",\"status\":404"));
+}
+
+TEST_F(ShopServerTest, SaveCheckAnswersOneLineAsSwitched) {
+  const std::string url = Shop.Base + "/savecheck/?id=u&pw=p&Option=A4";
+  struct {
+    const char* Setting;
+    long Status;
+    std::string FirstItem;
+  } cases[] = {{"Y", 200, "Y"}, {"N", 200, "N"}, {"DENY", 403, ""}};
+  for (const auto& c : cases) {
+    ASSERT_EQ(HttpFetch(Shop.Base + "/_shop/set?savecheck=" + c.Setting).Status, 200);
+    THttpAnswer a = HttpFetch(url, true);
+    EXPECT_EQ(a.Status, c.Status) << c.Setting;
+    if (c.Status != 200) continue;
+    const auto lines = SplitLines(a.Body);
+    ASSERT_EQ(lines.size(), 1u);
+    const auto items = SplitItems(lines[0]);
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0], c.FirstItem);
+  }
+  // Without a login there is nothing to allow.
+  HttpFetch(Shop.Base + "/_shop/set?savecheck=Y");
+  EXPECT_EQ(SplitItems(HttpFetch(Shop.Base + "/savecheck/?id=&pw=&Option=A4", true).Body)[0], "N");
+  EXPECT_TRUE(LogHas(Shop, "\"method\":\"POST\",\"path\":\"/savecheck/\",\"query\":\"id=u&pw=***&Option=A4\""));
+}
+
+TEST_F(ShopServerTest, UploadIsStoredAndAnsweredWithAResultCode) {
+  const std::string file = std::string("QFD\0\1\2 document bytes\r\n--not a boundary", 40);
+  const TUploadRequest r = BuildUpload(Shop.UploadPort, UploadFields, "/home/u/.local/Editor/Order/album01_1.qfd", file);
+  const std::string answer = RawExchange(Shop.UploadPort, r.Text());
+  ASSERT_EQ(answer.rfind("HTTP/", 0), 0u) << answer;
+  const std::string body = "ResultCode:1 ResultMessage:OK";
+  EXPECT_NE(answer.find("\r\nContent-Length: " + std::to_string(body.size()) + "\r\n"), std::string::npos) << answer;
+  EXPECT_EQ(answer.substr(answer.find("\r\n\r\n") + 4), body);
+
+  const auto lines = Shop.LogLines();
+  ASSERT_FALSE(lines.empty());
+  const std::string& entry = lines.back();
+  EXPECT_NE(entry.find("\"format\":\"ok\""), std::string::npos) << entry;
+  EXPECT_NE(entry.find("\"form\":{\"id\":\"user1\",\"pw\":\"***\",\"option\":\"%ED%8F%AC::album01::20::15000::500::A4\"}"),
+            std::string::npos) << entry;
+  EXPECT_NE(entry.find("\"filename\":\"/home/u/.local/Editor/Order/album01_1.qfd\""), std::string::npos);
+  EXPECT_EQ(entry.find("s3cret"), std::string::npos);
+  EXPECT_EQ(testsupport::ReadFileBytes(Dir / "uploads/0001_album01_1.qfd"), file);
+  const std::string raw = testsupport::ReadFileBytes(Dir / "uploads/0001_request.txt");
+  EXPECT_EQ(raw.size(), r.Text().size());
+  EXPECT_EQ(raw.find("s3cret"), std::string::npos);
+
+  // A retried upload is recorded again, beside the first.
+  RawExchange(Shop.UploadPort, r.Text());
+  EXPECT_EQ(testsupport::ReadFileBytes(Dir / "uploads/0002_album01_1.qfd"), file);
+}
+
+TEST_F(ShopServerTest, UploadThatBreaksTheLayoutIsRefused) {
+  struct {
+    const char* Name;
+    std::string Request;
+    bool CloseWrite;
+    const char* Problem;
+  } cases[] = {
+      {"length longer than sent", BuildUpload(Shop.UploadPort, UploadFields, "a.qfd", "abc", 10).Text(), true,
+       "Content-Length differs"},
+      {"no submit part", [&] {
+         TUploadRequest r = BuildUpload(Shop.UploadPort, UploadFields, "a.qfd", "abc");
+         const std::string head = r.Head, body = r.Body.substr(0, r.Body.size() - 133) + CRLF + Boundary + "--" + CRLF;
+         return head.substr(0, head.find("Content-Length: ") + 16) + std::to_string(body.size()) +
+                head.substr(head.find(CRLF, head.find("Content-Length: "))) + body;
+       }(), false, "no submit part"},
+  };
+  for (const auto& c : cases) {
+    const std::string answer = RawExchange(Shop.UploadPort, c.Request, 8000, c.CloseWrite);
+    EXPECT_NE(answer.find("ResultCode:0"), std::string::npos) << c.Name << ": " << answer;
+    EXPECT_NE(Shop.LogLines().back().find(c.Problem), std::string::npos) << c.Name << ": " << Shop.LogLines().back();
+  }
+}
+
+TEST_F(ShopServerTest, UploadFaultsCanBeSwitchedOn) {
+  const std::string request = BuildUpload(Shop.UploadPort, UploadFields, "a.qfd", std::string(100000, 'q')).Text();
+  struct {
+    const char* Mode;
+    const char* Expect;     // in the answer
+    const char* Absent;     // not in the answer
+  } cases[] = {
+      {"fail", "ResultCode:0", "ResultCode:1"},
+      {"lowercase", "\r\ncontent-length: 29\r\n", "Content-Length:"},
+      {"nolength", "ResultCode:1", "ength:"},
+      {"blankcode", "ResultCode: 1", "ResultCode:1"},
+      {"partial", "ResultCode:1", "ResultCode:0"},
+      {"slow", "ResultCode:1", "ResultCode:0"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(HttpFetch(Shop.Base + "/_shop/set?upload=" + c.Mode + "&count=1&delay=300").Status, 200);
+    const std::string answer = RawExchange(Shop.UploadPort, request);
+    EXPECT_NE(answer.find(c.Expect), std::string::npos) << c.Mode << ": " << answer;
+    EXPECT_EQ(answer.find(c.Absent), std::string::npos) << c.Mode << ": " << answer;
+    // count=1: the next upload is answered normally again.
+    const std::string next = RawExchange(Shop.UploadPort, request);
+    EXPECT_NE(next.find("\r\nContent-Length: 29\r\n"), std::string::npos) << c.Mode;
+    EXPECT_EQ(next.substr(next.find("\r\n\r\n") + 4), "ResultCode:1 ResultMessage:OK") << c.Mode;
+  }
+  HttpFetch(Shop.Base + "/_shop/set?upload=cut&count=1");
+  EXPECT_EQ(RawExchange(Shop.UploadPort, request), "");
+  EXPECT_EQ(HttpFetch(Shop.Base + "/_shop/set?upload=sideways").Status, 400);
+}
+
+TEST_F(ShopServerTest, ServesOnlyOnTheLoopbackAddress) {
+  EXPECT_EQ(ConnectTo("127.0.0.2", Shop.Port), -1);
+  EXPECT_EQ(ConnectTo("127.0.0.2", Shop.UploadPort), -1);
+}
+
+TEST_F(ShopServerTest, ToolArchiveIsSignedAndItsToolCutsOutAPicture) {
+  ASSERT_EQ(sodium_init() >= 0, true);
+  const std::string archive = Get("/tools/rmbg.7z");
+  const std::string signature = Get("/tools/rmbg.7z.sig");
+  ASSERT_EQ(signature.size(), static_cast<size_t>(crypto_sign_BYTES));
+  const std::string hex = Trim(testsupport::ReadFileBytes(Dir / "tool_key.pub"));
+  ASSERT_EQ(hex.size(), 64u);
+  unsigned char key[32];
+  for (int i = 0; i < 32; ++i) key[i] = static_cast<unsigned char>(std::stoi(hex.substr(2 * i, 2), nullptr, 16));
+  const auto verify = [&](const std::string& bytes) {
+    return crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(signature.data()),
+                                       reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), key) == 0;
+  };
+  EXPECT_TRUE(verify(archive));
+  std::string tampered = archive;
+  tampered[tampered.size() / 2] ^= 1;
+  EXPECT_FALSE(verify(tampered));
+
+  // Unpack and run it as the program does: in its folder, size, input, output.
+  const auto folder = Dir / "rmbg";
+  std::filesystem::create_directories(folder);
+  struct archive* a = archive_read_new();
+  archive_read_support_format_7zip(a);
+  ASSERT_EQ(archive_read_open_memory(a, archive.data(), archive.size()), ARCHIVE_OK);
+  archive_entry* e;
+  std::vector<std::string> names;
+  while (archive_read_next_header(a, &e) == ARCHIVE_OK) {
+    names.push_back(archive_entry_pathname(e));
+    std::string data(static_cast<size_t>(archive_entry_size(e)), '\0');
+    archive_read_data(a, data.data(), data.size());
+    testsupport::WriteFileBytes(folder / names.back(), data);
+    std::filesystem::permissions(folder / names.back(), static_cast<std::filesystem::perms>(archive_entry_perm(e)));
+  }
+  archive_read_free(a);
+  ASSERT_NE(std::find(names.begin(), names.end(), "rmbg"), names.end());
+  testsupport::WriteFileBytes(folder / "temp.jpg", "jpeg stand-in");
+  QProcess tool;
+  tool.setWorkingDirectory(QString::fromStdString(folder.string()));
+  tool.start(QString::fromStdString((folder / "rmbg").string()), {"512", "temp.jpg", "temp.png"});
+  ASSERT_TRUE(tool.waitForFinished(10000));
+  EXPECT_EQ(tool.exitCode(), 0);
+  EXPECT_EQ(testsupport::ReadFileBytes(folder / "rmbg.log"), "start\nmodel\nload\nsave\nstop\n");
+  QImage cut(QString::fromStdString((folder / "temp.png").string()));
+  ASSERT_FALSE(cut.isNull());
+  EXPECT_TRUE(cut.hasAlphaChannel());
+
+  // A missing input ends in "error".
+  tool.start(QString::fromStdString((folder / "rmbg").string()), {"512", "missing.jpg", "out.png"});
+  ASSERT_TRUE(tool.waitForFinished(10000));
+  EXPECT_NE(tool.exitCode(), 0);
+  EXPECT_EQ(testsupport::ReadFileBytes(folder / "rmbg.log"), "start\nerror\n");
+}
+
+}  // namespace
