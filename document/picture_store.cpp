@@ -1,0 +1,197 @@
+#include "document/picture_store.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace {
+
+std::vector<uint8_t> StreamBytes(TStream& s) {
+  const int64_t size = s.Size();
+  std::vector<uint8_t> out(static_cast<size_t>(size > 0 ? size : 0));
+  const int64_t pos = s.Position();
+  s.SetPosition(0);
+  if (!out.empty()) s.ReadBuffer(out.data(), static_cast<int64_t>(out.size()));
+  s.SetPosition(pos);
+  return out;
+}
+
+void FillStream(TMemoryStream* s, const std::vector<uint8_t>& bytes) {
+  if (!s) return;
+  s->SetSize(static_cast<int64_t>(bytes.size()));
+  s->SetPosition(0);
+  if (!bytes.empty()) s->WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+  s->SetPosition(0);
+}
+
+}  // namespace
+
+TObjFileDB::TObjFileDB(TComponent* owner) : TComponent(owner) { FItems.emplace_back(); }
+
+TObjFileDB::~TObjFileDB() = default;
+
+void TObjFileDB::Clear() {
+  FItems.clear();
+  FItems.emplace_back();
+  FCursor = SIZE_MAX;
+}
+
+const TObjFileItem* TObjFileDB::Find(int32_t id) const {
+  if (id == -1) return nullptr;
+  for (const auto& item : FItems)
+    if (item.ID == id && !item.Frame.empty()) return &item;
+  return nullptr;
+}
+
+TObjFileItem* TObjFileDB::Find(int32_t id) {
+  return const_cast<TObjFileItem*>(static_cast<const TObjFileDB*>(this)->Find(id));
+}
+
+void TObjFileDB::Store(TObjFileItem item) {
+  if (IsEmpty()) {
+    FItems.front() = std::move(item);
+  } else {
+    FItems.push_back(std::move(item));
+  }
+}
+
+bool TObjFileDB::AddEncodedBytes(int32_t id, const std::string& name, uint8_t kind, std::vector<uint8_t> picture,
+                                 std::vector<uint8_t> mask) {
+  if (picture.empty()) return false;
+  if (id >= 0 && Exists(id)) return false;
+  const int32_t top = id >= 0 ? std::max(FCounter, id) : FCounter;
+  if (top == INT32_MAX) return false;
+  FCounter = top + 1;
+  TObjFileItem item;
+  item.ID = id >= 0 ? id : FCounter;
+  item.Name = name.substr(0, 255);
+  item.Kind = kind;
+  item.Frame = std::move(picture);
+  item.Mask = std::move(mask);
+  Store(std::move(item));
+  return true;
+}
+
+bool TObjFileDB::AddEncoded(int32_t id, const std::string& name, uint8_t kind, TStream* picture, TStream* mask) {
+  if (!picture) return false;
+  return AddEncodedBytes(id, name, kind, StreamBytes(*picture), mask ? StreamBytes(*mask) : std::vector<uint8_t>{});
+}
+
+int32_t TObjFileDB::Duplicate(int32_t id) {
+  const TObjFileItem* src = Find(id);
+  if (!src || FCounter == INT32_MAX) return -1;
+  TObjFileItem copy = *src;
+  copy.ID = ++FCounter;
+  const int32_t newId = copy.ID;
+  Store(std::move(copy));
+  return newId;
+}
+
+void TObjFileDB::Delete(int32_t id) {
+  if (id == -1) return;
+  for (size_t i = 0; i < FItems.size(); ++i) {
+    if (FItems[i].ID != id) continue;
+    if (FItems.size() == 1) {
+      // The only item is emptied in place; its id stays counted by ResetNextID.
+      FItems[0] = TObjFileItem{};
+      FItems[0].ID = 65535;
+    } else {
+      FItems.erase(FItems.begin() + static_cast<std::ptrdiff_t>(i));
+      if (FCursor != SIZE_MAX && FCursor > i) --FCursor;
+      if (FCursor >= FItems.size()) FCursor = SIZE_MAX;
+    }
+    return;
+  }
+}
+
+bool TObjFileDB::GetName(int32_t id, std::string& name) const {
+  const TObjFileItem* item = Find(id);
+  name = item ? item->Name : std::string();
+  return item != nullptr;
+}
+
+bool TObjFileDB::GetData(int32_t id, std::string& name, TMemoryStream* picture, TMemoryStream* mask) const {
+  const TObjFileItem* item = Find(id);
+  if (!item) return false;
+  name = item->Name;
+  FillStream(picture, item->Frame);
+  FillStream(mask, item->Mask);
+  return true;
+}
+
+void TObjFileDB::GetTotals(int32_t& count, int32_t& bytes) const {
+  count = 0;
+  int64_t sum = 0;
+  if (!IsEmpty()) {
+    for (const auto& item : FItems) {
+      ++count;
+      sum += static_cast<int64_t>(item.Frame.size() + item.Mask.size());
+    }
+  }
+  bytes = static_cast<int32_t>(std::min<int64_t>(sum, INT32_MAX));
+}
+
+bool TObjFileDB::First(int32_t& id) {
+  FCursor = 0;
+  if (IsEmpty()) {
+    id = -1;
+    return false;
+  }
+  id = FItems[0].ID;
+  return true;
+}
+
+bool TObjFileDB::Next(int32_t& id) {
+  if (FCursor == SIZE_MAX || FCursor >= FItems.size()) return false;
+  const TObjFileItem& item = FItems[FCursor];
+  if (item.Frame.empty()) {
+    id = -1;
+    FCursor = SIZE_MAX;
+    return false;
+  }
+  id = item.ID;
+  ++FCursor;
+  if (FCursor >= FItems.size()) {
+    FCursor = SIZE_MAX;
+    return false;
+  }
+  return true;
+}
+
+int32_t TObjFileDB::ResetNextID() {
+  int32_t top = 0;
+  for (const auto& item : FItems) top = std::max(top, item.ID);
+  FCounter = top == INT32_MAX ? INT32_MAX : top + 1;
+  return FCounter;
+}
+
+void TObjFileDB::Purge(const TPxDocRec& doc, const TPxPageUndo* undo) {
+  if (IsEmpty()) return;
+  const std::vector<int32_t> used = CollectUsedImageIDs(doc, undo);
+  auto inUse = [&](int32_t id) { return id != -1 && std::binary_search(used.begin(), used.end(), id); };
+  // Unused items go; the head stays as the empty item when all go.
+  std::vector<TObjFileItem> kept;
+  for (auto& item : FItems)
+    if (!item.Frame.empty() && inUse(item.ID)) kept.push_back(std::move(item));
+  if (kept.empty()) {
+    kept.emplace_back();
+    kept.front().ID = 65535;  // as Delete leaves the only item
+  }
+  FItems = std::move(kept);
+  FCursor = SIZE_MAX;
+}
+
+void TObjFileDB::DumpList(std::vector<std::string>& list) const {
+  auto state = [](bool set) { return std::string(set ? "Allocated" : "Nil"); };
+  for (size_t i = 0; i < FItems.size(); ++i) {
+    const TObjFileItem& item = FItems[i];
+    list.push_back(std::string(41, '-'));
+    list.push_back(" ID    : " + std::to_string(item.ID));
+    list.push_back(" Name  : " + item.Name);
+    list.push_back("  Frame: " + state(!item.Frame.empty()));
+    list.push_back("  FSize: " + std::to_string(item.Frame.size()));
+    list.push_back("  Mask : " + state(!item.Mask.empty()));
+    list.push_back("  MSize: " + std::to_string(item.Mask.size()));
+    list.push_back("  Prev : " + state(i > 0));
+    list.push_back("  Next : " + state(i + 1 < FItems.size()));
+  }
+}

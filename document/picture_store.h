@@ -1,0 +1,86 @@
+// The document's picture store: every picture a document uses, once, as an
+// encoded block (JPEG) with an optional grey JPEG mask block, under an
+// integer id (-1 = none). Slots hold only the id; pictures are decoded on
+// demand. Items keep insertion order; the first item (the head) always
+// exists and the store is empty exactly when the head has no picture block.
+#pragma once
+#include "document/doc_ops.h"
+#include "document/doc_records.h"
+#include "foundation/streams.h"
+#include "platform/component.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct TObjFileItem {
+  int32_t ID = -1;
+  std::string Name;           // code page 949 bytes, at most 255
+  uint8_t Kind = fmtEtc;      // TFormat of the source picture
+  std::vector<uint8_t> Frame; // picture block; empty = none
+  std::vector<uint8_t> Mask;  // mask block; empty = none
+};
+
+class TObjFileDB final : public TComponent {
+public:
+  explicit TObjFileDB(TComponent* owner);
+  ~TObjFileDB() override;
+
+  // How a missing picture is shown by GetBitmap: the error picture (True)
+  // or one white pixel.
+  bool ShowImgErr = true;
+
+  // Frees every item but the head and empties the head (id -1); the id
+  // counter keeps its value.
+  void Clear();
+  bool IsEmpty() const { return FItems.front().Frame.empty(); }
+
+  // Stores the blocks as they are. id >= 0 is used as given and the counter
+  // becomes max(counter, id) + 1; id < 0 takes the next id. False (nothing
+  // stored) without a picture block, for an id already present, or when the
+  // counter would pass the Integer range.
+  bool AddEncoded(int32_t id, const std::string& name, uint8_t kind, TStream* picture, TStream* mask);
+  bool AddEncodedBytes(int32_t id, const std::string& name, uint8_t kind, std::vector<uint8_t> picture,
+                       std::vector<uint8_t> mask);
+
+  // Copy of the item under a new id; -1 when absent.
+  int32_t Duplicate(int32_t id);
+  // Unlinks the item; deleting the only item empties it in place (id 65535,
+  // which ResetNextID counts).
+  void Delete(int32_t id);
+
+  bool Exists(int32_t id) const { return Find(id) != nullptr; }
+  bool GetName(int32_t id, std::string& name) const;
+  // Copies of both blocks (position 0); False when absent.
+  bool GetData(int32_t id, std::string& name, TMemoryStream* picture, TMemoryStream* mask) const;
+  // Read-only view of an item (nullptr when absent), for writers.
+  const TObjFileItem* Item(int32_t id) const { return Find(id); }
+
+  // Number of items (0 when empty) and the bytes of all their blocks.
+  void GetTotals(int32_t& count, int32_t& bytes) const;
+
+  // Iteration in insertion order: First, then Next until it returns False;
+  // each Next delivers one id, the last one included.
+  bool First(int32_t& id);
+  bool Next(int32_t& id);
+
+  // Counter := highest id (at least 0) + 1; returns it.
+  int32_t ResetNextID();
+  int32_t Counter() const { return FCounter; }
+
+  // Deletes every item that neither the document nor an undo snapshot uses.
+  void Purge(const TPxDocRec& doc, const TPxPageUndo* undo);
+
+  // Nine lines per item.
+  void DumpList(std::vector<std::string>& list) const;
+
+private:
+  const TObjFileItem* Find(int32_t id) const;
+  TObjFileItem* Find(int32_t id);
+  // Puts a new item in the head when the store is empty, else at the tail.
+  void Store(TObjFileItem item);
+
+  std::vector<TObjFileItem> FItems;  // never empty
+  int32_t FCounter = 0;
+  size_t FCursor = SIZE_MAX;         // SIZE_MAX: no cursor
+};

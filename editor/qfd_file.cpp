@@ -1,0 +1,747 @@
+#include "editor/qfd_file.h"
+
+#include "document/doc_ops.h"
+#include "document/doc_units.h"
+#include "editor/doc_codecs.h"
+#include "editor/qfd_file_internal.h"
+#include "platform/message_box.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <random>
+
+namespace {
+
+constexpr TDocVersionRec Row(const char (&magic)[5], TDocVersion v, uint8_t current, const char* ver,
+                             const char* tag, const char* date) {
+  TDocVersionRec r{};
+  for (int i = 0; i < 4; ++i) r.Magic[i] = magic[i];
+  r.Version = v;
+  r.Current = current;
+  auto put = [](TShortStr<10>& s, const char* t) {
+    int n = 0;
+    while (t[n] && n < 10) {
+      s.Data[n] = t[n];
+      ++n;
+    }
+    s.Len = static_cast<uint8_t>(n);
+  };
+  put(r.VersionText, ver);
+  put(r.Tag, tag);
+  put(r.Date, date);
+  return r;
+}
+
+}  // namespace
+
+const TDocVersionRec DocVersions[QfdVersionCount] = {
+    Row("QFD\r", dvVer_06, 0, "v0.6", "QFD ", "2008.07.20"),
+    Row("QFDE", dvVer_08, 0, "v0.8", "QFDE", "2008.08.20"),
+    Row("QFD1", dvVer_10, 0, "v1.0", "QFD1", "2008.10.27"),
+    Row("QFD2", dvVer_12, 0, "v1.2", "QFD2", "2008.11.01"),
+    Row("QFD3", dvVer_14, 0, "v1.4", "QFD3", "2008.11.08"),
+    Row("QFD4", dvVer_16, 0, "v1.6", "QFD4", "2009.02.09"),
+    Row("QFD5", dvVer_18, 0, "v1.8", "QFD5", "2009.03.27"),
+    Row("QFD6", dvVer_20, 0, "v2.0", "QFD6", "2010.01.13"),
+    Row("QFD7", dvVer_22, 0, "v2.2", "QFD7", "2010.09.30"),
+    Row("QFD8", dvVer_24, 0, "v2.4", "QFD8", "2013.11.10"),
+    Row("QFD9", dvVer_26, 0, "v2.6", "QFD9", "2014.02.01"),
+    Row("QFDx", dvVer_30, 0, "v3.0", "QFDx", "2022.09.19"),
+    Row("QFDa", dvVer_31, 1, "v3.1", "QFDa", "2022.10.25"),
+};
+
+const char* const QfdBanner = " Quillfen Document format (qfd) ";
+const char* const QfdEndBanner = "QFD Document Format Ver 2.2, 2010.10.03 End ";
+
+bool FindDocVersionMagic(const uint8_t magic[4], TDocVersionRec& row) {
+  row = TDocVersionRec{};
+  for (const auto& r : DocVersions) {
+    if (std::memcmp(r.Magic, magic, 4) == 0) {
+      row = r;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool FindDocVersion(const std::string& fileName, TDocVersionRec& row) {
+  row = TDocVersionRec{};
+  const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  uint8_t magic[4];
+  const ssize_t n = ::read(fd, magic, 4);
+  ::close(fd);
+  if (n != 4) return false;
+  return FindDocVersionMagic(magic, row);
+}
+
+void GetWriterDocVersion(TDocVersionRec& row) {
+  for (const auto& r : DocVersions)
+    if (r.Current) row = r;
+}
+
+std::string QfdLangText(int32_t textNo) {
+  switch (textNo) {
+    case 533: return "오류";
+    case 534:
+      return "네트워크 오류가 발생하였거나, 잘못된 문서 형식입니다. \n\n재 시도후, 동일 증상이 발생하면, "
+             "관리자에게 문의바랍니다.\n";
+    case 535: return "문서보안규격에 문제가 발생하였습니다.";
+    case 536: return "미리보기가 잘못 구성되어 있습니다.\n\n새버전을 설치하셔서, 다시 사용하셔야 됩니다.";
+    case 537: return "페이지가 잘못된 사이즈로 저장되어 있습니다.\n\n새버전을 설치하셔서, 다시 사용하셔야 됩니다.";
+  }
+  return std::string();
+}
+
+void QfdMessage(const TQfdEnv& env, int32_t textNo) {
+  const std::string text = QfdLangText(textNo);
+  const std::string caption = QfdLangText(533);
+  if (env.Message) {
+    env.Message(textNo, text, caption);
+    return;
+  }
+  TDialogRequest request;
+  request.Text = text;
+  request.Caption = caption;
+  request.Flags = MB_OK | MB_ICONERROR;
+  RunDialog(request);
+}
+
+void QfdBox(const TQfdEnv& env, const std::string& text, const std::string& caption) {
+  if (env.Message) {
+    env.Message(0, text, caption);
+    return;
+  }
+  TDialogRequest request;
+  request.Text = text;
+  request.Caption = caption;
+  request.Flags = MB_OK | MB_ICONERROR;
+  RunDialog(request);
+}
+
+// ---- small pieces --------------------------------------------------------------
+
+void InvertBytes(uint8_t* p, size_t n) {
+  for (size_t i = 0; i < n; ++i) p[i] = static_cast<uint8_t>(~p[i]);
+}
+
+void InvertQfdHeader(TQfdHeader& header) {
+  InvertBytes(reinterpret_cast<uint8_t*>(&header) + QfdInvertFrom, sizeof(TQfdHeader) - QfdInvertFrom);
+}
+
+void InvertBlockHead(uint8_t* block, size_t length, int /*mode*/) {
+  if (length < static_cast<size_t>(QfdBlockHeadInvert)) return;
+  InvertBytes(block, QfdBlockHeadInvert);
+}
+
+namespace {
+
+void PutLE32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+uint32_t GetLE32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+         (static_cast<uint32_t>(p[3]) << 24);
+}
+uint16_t GetLE16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+
+void WriteBytesTo(TStream& s, const std::vector<uint8_t>& b) {
+  if (!b.empty()) s.WriteBuffer(b.data(), static_cast<int64_t>(b.size()));
+}
+
+}  // namespace
+
+// ---- BMP images -------------------------------------------------------------------
+
+std::vector<uint8_t> BmpImageFromBitmap(const TBitmap32& src) {
+  TBitmap32 bmp32;
+  const TBitmap32* bmp = &src;
+  if (src.PixelFormat() != pf32bit) {
+    bmp32 = src;
+    // 24-bit and grey pictures become opaque 32-bit ones.
+    bmp32.SetPixelFormat(pf32bit);
+    uint32_t* px = bmp32.Pixels32();
+    for (size_t i = 0, n = static_cast<size_t>(bmp32.Width()) * static_cast<size_t>(bmp32.Height()); i < n; ++i)
+      px[i] |= 0xFF000000u;
+    bmp = &bmp32;
+  }
+  const uint32_t w = static_cast<uint32_t>(std::max(0, bmp->Width()));
+  const uint32_t h = static_cast<uint32_t>(std::max(0, bmp->Height()));
+  const uint32_t pixels = w * h * 4;
+  std::vector<uint8_t> out(54 + static_cast<size_t>(pixels), 0);
+  out[0] = 'B';
+  out[1] = 'M';
+  PutLE32(&out[2], 54 + pixels);
+  PutLE32(&out[10], 54);
+  PutLE32(&out[14], 40);
+  PutLE32(&out[18], w);
+  PutLE32(&out[22], h);  // positive: bottom-up rows
+  out[26] = 1;           // planes
+  out[28] = 32;          // bits per pixel
+  PutLE32(&out[34], pixels);
+  if (pixels) std::memcpy(&out[54], bmp->Bits(), pixels);  // bottom row first, as stored
+  return out;
+}
+
+bool BitmapFromBmpImage(const uint8_t* data, size_t size, TBitmap32& bmp) {
+  if (size < 54 || data[0] != 'B' || data[1] != 'M') return false;
+  const uint32_t offBits = GetLE32(data + 10);
+  const uint32_t infoSize = GetLE32(data + 14);
+  const int32_t w = static_cast<int32_t>(GetLE32(data + 18));
+  const int32_t hRaw = static_cast<int32_t>(GetLE32(data + 22));
+  const uint16_t bpp = GetLE16(data + 28);
+  const uint32_t compression = GetLE32(data + 30);
+  if (infoSize < 40 || (bpp != 32 && bpp != 24) || compression != 0) return false;
+  if (w <= 0 || hRaw == 0 || hRaw == INT32_MIN || w > 16384) return false;
+  const bool bottomUp = hRaw > 0;
+  const int32_t h = bottomUp ? hRaw : -hRaw;
+  if (h > 16384) return false;
+  const size_t stride = bpp == 32 ? static_cast<size_t>(w) * 4 : (static_cast<size_t>(w) * 3 + 3) & ~size_t{3};
+  if (offBits < 14 + infoSize || offBits > size || (size - offBits) / stride < static_cast<size_t>(h)) return false;
+  TBitmap32 out(w, h, pf32bit);
+  for (int32_t row = 0; row < h; ++row) {
+    const uint8_t* src = data + offBits + static_cast<size_t>(row) * stride;
+    uint8_t* dst = out.ScanLine(bottomUp ? h - 1 - row : row);
+    if (bpp == 32) {
+      std::memcpy(dst, src, static_cast<size_t>(w) * 4);
+    } else {
+      for (int32_t x = 0; x < w; ++x) {
+        dst[4 * x] = src[3 * x];
+        dst[4 * x + 1] = src[3 * x + 1];
+        dst[4 * x + 2] = src[3 * x + 2];
+        dst[4 * x + 3] = 255;
+      }
+    }
+  }
+  bmp = std::move(out);
+  return true;
+}
+
+// ---- packing ------------------------------------------------------------------------
+
+std::vector<uint8_t> QfdPack(const uint8_t* data, size_t size, uint8_t compression) {
+  switch (compression) {
+    case qcRle: return RlePack(data, size);
+    case qcLzh: return LzhPack(data, size);
+    default: return std::vector<uint8_t>(data, data + size);
+  }
+}
+
+std::vector<uint8_t> QfdUnpack(const uint8_t* data, size_t size, uint8_t compression, size_t capacity) {
+  switch (compression) {
+    case qcNone:
+      if (size > capacity) throw EQfdFormatError("block longer than its record");
+      return std::vector<uint8_t>(data, data + size);
+    case qcRle: {
+      std::vector<uint8_t> out;
+      if (!RleUnpack(data, size, capacity, out)) throw EQfdFormatError("damaged run-length block");
+      return out;
+    }
+    case qcLzh:
+      try {
+        return LzhUnpack(data, size, static_cast<int32_t>(std::min<size_t>(capacity, INT32_MAX)));
+      } catch (const ELzrw1Exception& e) {
+        throw EQfdFormatError(e.what());
+      } catch (const ElzhException& e) {
+        throw EQfdFormatError(e.what());
+      }
+  }
+  throw EQfdFormatError("unknown compression");
+}
+
+// ---- writing -----------------------------------------------------------------------
+
+void WriteQfdHeader(TStream& s, const TPxDocRec& doc, int32_t pictureCount, int32_t random, uint8_t compression) {
+  TQfdHeader h{};
+  TDocVersionRec row{};
+  GetWriterDocVersion(row);
+  std::memcpy(h.Magic, row.Magic, 4);
+  h.HeaderSize = static_cast<int32_t>(sizeof(TQfdHeader) - 8);
+  std::string banner = std::string(QfdBanner) + "\r" + "Brevano photo product document" + "\r";
+  SetShortStrBytes(h.Banner, banner);
+  h.Two = 2;
+  h.PageCount = DocPageCount(doc);
+  h.PictureCount = pictureCount;
+  h.Random = random;
+  std::memcpy(h.Info, PxDocHeaderBytes(doc) + PxDocInfoOffset, PxDocInfoSize);
+  std::memcpy(h.Vendor, PxDocHeaderBytes(doc) + PxDocVendorOffset, PxDocVendorSize);
+  h.Compression = compression;
+  InvertQfdHeader(h);
+  s.WriteBuffer(&h, sizeof h);
+}
+
+void WriteSettingsBlock(TStream& s, const TPxDocRec& doc, uint8_t compression) {
+  const std::vector<uint8_t> packed = QfdPack(PxDocHeaderBytes(doc) + PxDocSettingsOffset, PxDocSettingsSize, compression);
+  s.WriteI32(QfdTagSettings);
+  s.WriteI32(static_cast<int32_t>(packed.size()));
+  WriteBytesTo(s, packed);
+}
+
+void WritePreviewBlock(TStream& s, const TBitmap32* bmp) {
+  TBitmap32 copy;
+  if (bmp) copy = *bmp;
+  if (copy.PixelFormat() != pf32bit && !copy.Empty()) {
+    copy.SetPixelFormat(pf32bit);
+    uint32_t* px = copy.Pixels32();
+    for (size_t i = 0, n = static_cast<size_t>(copy.Width()) * static_cast<size_t>(copy.Height()); i < n; ++i)
+      px[i] |= 0xFF000000u;
+  }
+  // Silver one-pixel frame around the whole area.
+  const int32_t w = copy.Width(), ht = copy.Height();
+  for (int32_t x = 0; x < w; ++x) {
+    copy.Pixel(x, 0) = 0xFFC0C0C0u;
+    copy.Pixel(x, ht - 1) = 0xFFC0C0C0u;
+  }
+  for (int32_t y = 0; y < ht; ++y) {
+    copy.Pixel(0, y) = 0xFFC0C0C0u;
+    copy.Pixel(w - 1, y) = 0xFFC0C0C0u;
+  }
+  const std::vector<uint8_t> image = BmpImageFromBitmap(copy);
+  s.WriteI32(QfdTagPreview);
+  s.WriteI32(static_cast<int32_t>(image.size() + 12));
+  s.WriteI32(w);
+  s.WriteI32(ht);
+  s.WriteI32(static_cast<int32_t>(image.size()));
+  WriteBytesTo(s, image);
+}
+
+void WriteThumbBlock(TStream& s, const TBitmap32& bmp, uint8_t compression) {
+  const std::vector<uint8_t> image = BmpImageFromBitmap(bmp);
+  const std::vector<uint8_t> packed = QfdPack(image.data(), image.size(), compression);
+  s.WriteI32(bmp.Width());
+  s.WriteI32(bmp.Height());
+  s.WriteI32(static_cast<int32_t>(packed.size()));
+  WriteBytesTo(s, packed);
+}
+
+void WritePageBlock(TStream& s, const TPxPageRec& page, int32_t index, const TBitmap32& thumb, uint8_t compression) {
+  std::vector<uint8_t> raw(QfdPageBytes);
+  WritePageRecBytes(page, raw.data());
+  s.WriteI32(QfdTagPage);
+  s.WriteI32(index);
+  WriteThumbBlock(s, thumb, compression);
+  if (compression == qcNone) {
+    s.WriteI32(static_cast<int32_t>(raw.size()));
+    WriteBytesTo(s, raw);
+  } else {
+    const std::vector<uint8_t> packed = QfdPack(raw.data(), raw.size(), compression);
+    s.WriteI32(static_cast<int32_t>(packed.size()));
+    WriteBytesTo(s, packed);
+  }
+}
+
+void WritePictureBlock(TStream& s, const TObjFileItem& item) {
+  s.WriteI32(QfdTagImage);
+  s.WriteI32(item.ID);
+  TShortStr<255> name{};
+  // Only the file's own name goes into the document: documents are uploaded,
+  // and the customer's folders are nobody else's business.
+  std::string base = item.Name;
+  const size_t cut = base.find_last_of("/\\");
+  if (cut != std::string::npos) base = base.substr(cut + 1);
+  SetShortStrBytes(name, base);
+  s.WriteBuffer(&name, sizeof name);
+  s.WriteU8(0);  // kind
+  for (const std::vector<uint8_t>* block : {&item.Mask, &item.Frame}) {
+    std::vector<uint8_t> b = *block;
+    InvertBlockHead(b.data(), b.size(), 1);
+    s.WriteI32(static_cast<int32_t>(b.size()));
+    WriteBytesTo(s, b);
+  }
+}
+
+namespace {
+
+std::vector<int32_t> UsedIDs(const TPxDocRec& doc) { return CollectUsedImageIDs(doc, nullptr); }
+
+}  // namespace
+
+int32_t CountUsedPictures(const TPxDocRec& doc, const TObjFileDB& store) {
+  const std::vector<int32_t> used = UsedIDs(doc);
+  int32_t n = 0;
+  for (int32_t id : used)
+    if (store.Exists(id)) ++n;
+  return n;
+}
+
+int32_t WritePictureBlocks(TStream& s, const TPxDocRec& doc, const TObjFileDB& store, IQfdProgress* progress) {
+  const std::vector<int32_t> used = UsedIDs(doc);
+  TObjFileDB& iter = const_cast<TObjFileDB&>(store);  // iteration cursor only
+  int32_t written = 0;
+  int32_t id = -1;
+  if (!iter.First(id)) return 0;
+  bool more = true;
+  while (more) {
+    more = iter.Next(id);
+    if (id == -1) break;
+    if (std::binary_search(used.begin(), used.end(), id)) {
+      if (const TObjFileItem* item = store.Item(id)) {
+        WritePictureBlock(s, *item);
+        ++written;
+        if (progress) progress->StepProgress();
+      }
+    }
+  }
+  return written;
+}
+
+void WriteQfdTrailer(TStream& s) {
+  uint8_t tail[128];
+  for (int i = 0; i < 128; ++i) tail[i] = static_cast<uint8_t>(i);
+  s.WriteBuffer(tail, sizeof tail);
+  s.WriteBuffer(QfdEndBanner, static_cast<int64_t>(std::strlen(QfdEndBanner)));
+}
+
+bool HasQfdTrailer(TStream& s) {
+  const int64_t pos = s.Position();
+  const int64_t size = s.Size();
+  if (size <= 1024) return false;
+  std::string last(1024, '\0');
+  s.SetPosition(size - 1024);
+  s.ReadBuffer(last.data(), 1024);
+  s.SetPosition(pos);
+  return last.find("QFD Document Format Ver ") != std::string::npos;
+}
+
+namespace {
+
+// Creates a file of its own in the target folder; -1 on failure.
+int CreateTempBeside(const std::filesystem::path& target, std::string& tempName) {
+  std::string pattern = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+  std::vector<char> buf(pattern.begin(), pattern.end());
+  buf.push_back('\0');
+  const int fd = ::mkstemp(buf.data());
+  if (fd >= 0) tempName = buf.data();
+  return fd;
+}
+
+// Writes to a file descriptor as a TStream would (write-only use).
+class TFdWriteStream final : public TStream {
+public:
+  explicit TFdWriteStream(int fd) : FFd(fd) {}
+  int64_t Read(void*, int64_t) override { return 0; }
+  int64_t Write(const void* buffer, int64_t count) override {
+    const uint8_t* p = static_cast<const uint8_t*>(buffer);
+    int64_t done = 0;
+    while (done < count) {
+      const ssize_t n = ::write(FFd, p + done, static_cast<size_t>(count - done));
+      if (n <= 0) break;
+      done += n;
+    }
+    FPos += done;
+    return done;
+  }
+  int64_t Seek(int64_t offset, TSeekOrigin origin) override {
+    if (origin == soCurrent && offset == 0) return FPos;
+    throw EStreamError("seek on a write stream");
+  }
+  void SetSize(int64_t) override { throw EStreamError("resize of a write stream"); }
+
+private:
+  int FFd;
+  int64_t FPos = 0;
+};
+
+}  // namespace
+
+bool SaveQfdFile(const std::string& fileName, const TPxDocRec& doc, const TObjFileDB& store, bool withPictures,
+                 IQfdProgress* progress, uint8_t compression, IQfdThumbs* previews, const TBitmap32* previewBmp,
+                 const TQfdEnv& env) {
+  if (compression > qcLzh) return false;
+  const std::filesystem::path target(fileName);
+  std::error_code ec;
+  if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ec);
+  std::string tempName;
+  const int fd = CreateTempBeside(target.has_parent_path() ? target : std::filesystem::path(".") / target, tempName);
+  if (fd < 0) return false;
+  bool ok = false;
+  try {
+    TFdWriteStream s(fd);
+    const int32_t pageCount = DocPageCount(doc);
+    if (progress) progress->BeginProgress(CountUsedPictures(doc, store) + pageCount + 2);
+    int32_t totalCount = 0, totalBytes = 0;
+    store.GetTotals(totalCount, totalBytes);
+    int32_t random = 0;
+    if (env.Random) {
+      random = env.Random() & 0xFF;
+    } else {
+      std::random_device rd;
+      random = static_cast<int32_t>(rd() & 0xFF);
+    }
+    WriteQfdHeader(s, doc, totalCount, random, compression);
+    WriteSettingsBlock(s, doc, compression);
+    if (progress) progress->StepProgress();
+    WritePreviewBlock(s, previewBmp);
+    if (progress) progress->StepProgress();
+    for (int32_t i = 0; i < pageCount; ++i) {
+      TBitmap32 thumb;
+      // A page the strip cannot show gets an empty thumbnail (0 x 0).
+      if (!previews || !previews->GetPageBitmap(i, thumb)) thumb = TBitmap32();
+      WritePageBlock(s, doc.Pages[i], i, thumb, compression);
+      if (progress) progress->StepProgress();
+    }
+    if (withPictures) WritePictureBlocks(s, doc, store, progress);
+    WriteQfdTrailer(s);
+    ok = ::fsync(fd) == 0;
+  } catch (const std::exception&) {
+    ok = false;
+  }
+  if (::close(fd) != 0) ok = false;
+  if (ok) {
+    std::filesystem::rename(tempName, target, ec);
+    ok = !ec;
+  }
+  if (!ok) std::filesystem::remove(tempName, ec);
+  return ok;
+}
+
+// ---- reading ------------------------------------------------------------------------
+
+namespace {
+
+int32_t ReadLength(TStream& s, int64_t most) {
+  const int32_t n = s.ReadI32();
+  if (n < 0 || n > s.Remaining() || n > most) throw EQfdFormatError("block length out of range");
+  return n;
+}
+
+std::vector<uint8_t> ReadBlock(TStream& s, int32_t n) {
+  std::vector<uint8_t> b(static_cast<size_t>(n));
+  if (n > 0) s.ReadBuffer(b.data(), n);
+  return b;
+}
+
+}  // namespace
+
+bool ReadSettingsBlock(TStream& s, uint8_t compression, std::vector<uint8_t>& settings) {
+  if (s.ReadI32() != QfdTagSettings) return false;
+  const int32_t n = ReadLength(s, 1167);
+  const std::vector<uint8_t> block = ReadBlock(s, n);
+  settings = QfdUnpack(block.data(), block.size(), compression, 1167);
+  return true;
+}
+
+void ReadThumbBlock(TStream& s, uint8_t compression, TBitmap32& bmp, bool& loaded) {
+  loaded = false;
+  const int32_t w = s.ReadI32();
+  const int32_t h = s.ReadI32();
+  const int32_t k = ReadLength(s, INT32_MAX);
+  const std::vector<uint8_t> block = ReadBlock(s, k);
+  if (compression == qcNone) {
+    loaded = BitmapFromBmpImage(block.data(), block.size(), bmp);
+    return;
+  }
+  if (w <= 0 || h <= 0 || w > 16384 || h > 16384) return;
+  const size_t expected = static_cast<size_t>(w) * static_cast<size_t>(h) * 4 + 54;
+  try {
+    const std::vector<uint8_t> image = QfdUnpack(block.data(), block.size(), compression, expected);
+    if (image.size() == expected) loaded = BitmapFromBmpImage(image.data(), image.size(), bmp);
+  } catch (const EQfdFormatError&) {
+    // A thumbnail that does not unpack leaves the old one, without a message.
+  }
+}
+
+bool ReadDocPreview(TStream& s, TBitmap32& bmp, bool& loaded) {
+  loaded = false;
+  if (s.ReadI32() != QfdTagPreview) return false;
+  s.ReadI32();  // image length + 12
+  ReadThumbBlock(s, qcNone, bmp, loaded);
+  return true;
+}
+
+bool ReadPageBlock(TDocVersion version, TStream& s, TPxPageRec& page, uint8_t compression, TBitmap32& thumb,
+                   bool& thumbLoaded) {
+  std::memset(static_cast<void*>(&page), 0, sizeof page);
+  thumbLoaded = false;
+  if (s.ReadI32() != QfdTagPage) return false;
+  s.ReadI32();  // page index
+  ReadThumbBlock(s, compression, thumb, thumbLoaded);
+  const int32_t p = ReadLength(s, static_cast<int64_t>(3 * QfdPageBytes));
+  const std::vector<uint8_t> block = ReadBlock(s, p);
+  if (version != dvVer_31 && compression == qcLzh) {
+    const std::vector<uint8_t> raw = QfdUnpack(block.data(), block.size(), qcLzh, QfdPageBytes);
+    ConvertOldPage(version, raw, page);
+    return true;
+  }
+  const std::vector<uint8_t> raw = QfdUnpack(block.data(), block.size(), compression, QfdPageBytes);
+  if (raw.size() != QfdPageBytes) throw EQfdFormatError("page block of the wrong size");
+  ReadPageRecBytes(raw.data(), page);
+  return true;
+}
+
+int32_t ReadPictureBlock(TStream& s, TQfdPicture& pic, bool invertHeads) {
+  if (s.Remaining() < 4) {
+    s.SetPosition(s.Size());
+    return -1;
+  }
+  if (s.ReadI32() != QfdTagImage) return -1;
+  pic.ID = s.ReadI32();
+  TShortStr<255> name{};
+  s.ReadBuffer(&name, sizeof name);
+  pic.Name = std::string(ShortStrBytes(name));
+  pic.Kind = s.ReadU8();
+  for (std::vector<uint8_t>* block : {&pic.Mask, &pic.Picture}) {
+    const int32_t n = ReadLength(s, INT32_MAX);
+    *block = ReadBlock(s, n);
+    if (invertHeads) InvertBlockHead(block->data(), block->size(), 2);
+  }
+  return pic.ID;
+}
+
+void ResetDocForLoad(TPxDocRec& doc, TObjFileDB& store) {
+  FreeDocBitmaps(doc);
+  store.Clear();
+}
+
+bool ReadQfdInfoCur(TStream& s, int32_t& pageCount, uint8_t info[363], uint8_t settings[389], uint8_t& compression,
+                    int32_t& pictureCount, const TQfdEnv& env) {
+  try {
+    TQfdHeader h;
+    s.ReadBuffer(&h, sizeof h);
+    InvertQfdHeader(h);
+    if (h.PageCount < 0 || h.PageCount > PxMaxPages || h.Compression > qcLzh) return false;
+    pageCount = h.PageCount;
+    std::memcpy(info, h.Info, sizeof h.Info);
+    compression = h.Compression;
+    pictureCount = h.PictureCount;
+    std::vector<uint8_t> block;
+    if (ReadSettingsBlock(s, compression, block)) {
+      if (block.size() != PxDocSettingsSize) QfdMessage(env, 535);
+      std::memset(settings, 0, PxDocSettingsSize);
+      std::memcpy(settings, block.data(), std::min(block.size(), PxDocSettingsSize));
+    }
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+// ---- the shared load path -----------------------------------------------------------
+
+void TQfdParsed::ReadPages(TStream& s, TDocVersion version, int mode) {
+  bool coverKept = false;
+  for (int32_t i = 0; i < PageCount; ++i) {
+    TParsedPage pp;
+    pp.Page = std::make_unique<TPxPageRec>();
+    const bool tagOk = ReadPageBlock(version, s, *pp.Page, Compression, pp.Thumb, pp.ThumbLoaded);
+    (void)tagOk;  // a wrong tag leaves the page zeroed
+    const TPxPageAttr kind = pp.Page->Attr;
+    const bool isCover = kind == ppaCoverSingle || kind == ppaCoverDouble;
+    const bool filter = mode == 1 || (mode == 2 && coverKept);
+    if (filter && isCover) {
+      ++Dropped;
+      continue;
+    }
+    if (isCover) coverKept = true;
+    Pages.push_back(std::move(pp));
+    if (Progress) Progress->StepProgress();
+  }
+}
+
+void TQfdParsed::ReadPictures(TStream& s, bool invertHeads) {
+  for (int32_t i = 0; i < PictureCount; ++i) {
+    TQfdPicture pic;
+    if (ReadPictureBlock(s, pic, invertHeads) == -1) continue;
+    if (pic.Picture.empty()) continue;  // a block without a picture stores nothing
+    Pictures.push_back(std::move(pic));
+    if (Progress) Progress->StepProgress();
+  }
+}
+
+bool TQfdParsed::Commit(TPxDocRec& doc, TObjFileDB& store, IQfdThumbs* previews, TBitmap32* previewBmp) {
+  // Ids must be unique and leave room for the counter before anything changes.
+  std::vector<int32_t> ids;
+  for (const auto& p : Pictures) ids.push_back(p.ID);
+  std::sort(ids.begin(), ids.end());
+  if (std::adjacent_find(ids.begin(), ids.end()) != ids.end()) throw EQfdFormatError("picture id stored twice");
+  if (!ids.empty() && (ids.front() < 0 || ids.back() == INT32_MAX)) throw EQfdFormatError("picture id out of range");
+
+  ResetDocForLoad(doc, store);
+  uint8_t* header = PxDocHeaderBytes(doc);
+  if (HaveSettings) {
+    std::memcpy(header + PxDocSettingsOffset, Settings.data(), PxDocSettingsSize);
+  }
+  if (HaveInfo) std::memcpy(header + PxDocInfoOffset, Info.data(), PxDocInfoSize);
+  if (HaveVendor) std::memcpy(header + PxDocVendorOffset, Vendor.data(), PxDocVendorSize);
+  if (SetProduct) {
+    doc.ProductType = ProductType;
+    doc.ProductNo = ProductNo;
+    doc.ProductWidth = ProductWidth;
+    doc.ProductHeight = ProductHeight;
+    doc.ProductUnit = ProductUnit;
+  }
+  if (previewBmp && PreviewLoaded) *previewBmp = Preview;
+  for (size_t i = 0; i < Pages.size(); ++i) {
+    doc.Pages[i] = *Pages[i].Page;
+    if (previews) {
+      TBitmap32 thumb = Pages[i].ThumbLoaded ? Pages[i].Thumb : TBitmap32();
+      previews->AddPage(static_cast<int32_t>(i), ShortStrText(doc.Pages[i].Name), thumb,
+                        PageSizeInPixels(doc.Pages[i]), doc.Pages[i].Attr);
+      previews->Repaint();
+    }
+  }
+  doc.PageCount = static_cast<int32_t>(Pages.size());
+  for (auto& p : Pictures) {
+    store.AddEncodedBytes(p.ID, p.Name, p.Kind, std::move(p.Picture), std::move(p.Mask));
+  }
+  store.ResetNextID();
+  return true;
+}
+
+bool LoadQfdFile(const std::string& fileName, TPxDocRec& doc, TObjFileDB& store, int mode, uint8_t& productType,
+                 IQfdProgress* progress, IQfdThumbs* previews, TBitmap32* previewBmp, const TQfdEnv& env) {
+  productType = PxProductUnknown;
+  TDocVersionRec row{};
+  if (!FindDocVersion(fileName, row)) {
+    std::error_code ec;
+    if (std::filesystem::exists(fileName, ec)) QfdMessage(env, 534);
+    return false;
+  }
+  if (!row.Current) return LoadOldQfdFile(row.Version, fileName, doc, store, mode, productType, progress, previews,
+                                          previewBmp, env);
+  TMemoryStream s;
+  try {
+    s.LoadFromFile(fileName);
+  } catch (const std::exception&) {
+    QfdMessage(env, 534);
+    return false;
+  }
+  TQfdParsed parsed;
+  parsed.Progress = progress;
+  try {
+    const bool trailer = HasQfdTrailer(s);
+    TQfdHeader h;
+    s.ReadBuffer(&h, sizeof h);
+    InvertQfdHeader(h);
+    if (h.PageCount < 0 || h.PageCount > PxMaxPages) throw EQfdFormatError("page count out of range");
+    if (h.Compression > qcLzh) throw EQfdFormatError("unknown compression");
+    if (h.PictureCount < 0) throw EQfdFormatError("negative picture count");
+    parsed.PageCount = h.PageCount;
+    parsed.PictureCount = h.PictureCount;
+    parsed.Compression = h.Compression;
+    parsed.Info.assign(h.Info, h.Info + sizeof h.Info);
+    parsed.Vendor.assign(h.Vendor, h.Vendor + sizeof h.Vendor);
+    parsed.HaveInfo = parsed.HaveVendor = true;
+    std::vector<uint8_t> settings;
+    if (ReadSettingsBlock(s, parsed.Compression, settings)) {
+      if (settings.size() != PxDocSettingsSize) QfdMessage(env, 535);
+      settings.resize(PxDocSettingsSize, 0);
+      parsed.Settings = std::move(settings);
+      parsed.HaveSettings = true;
+    }
+    if (!ReadDocPreview(s, parsed.Preview, parsed.PreviewLoaded)) QfdMessage(env, 536);
+    if (progress) progress->BeginProgress(parsed.PageCount + parsed.PictureCount);
+    parsed.ReadPages(s, dvVer_31, mode);
+    parsed.ReadPictures(s, true);
+    parsed.Commit(doc, store, previews, previewBmp);
+    productType = h.Info[0];
+    return trailer;
+  } catch (const std::exception&) {
+    QfdMessage(env, 534);
+    return false;
+  }
+}

@@ -1,0 +1,63 @@
+// Shared by the document file readers of every version: the parsed form of
+// a file, which replaces the current document only when complete, and the
+// hand-over to the readers of older versions.
+#pragma once
+#include "editor/qfd_file.h"
+
+#include <memory>
+#include <vector>
+
+struct TParsedPage {
+  std::unique_ptr<TPxPageRec> Page;
+  TBitmap32 Thumb;
+  bool ThumbLoaded = false;
+};
+
+struct TQfdParsed {
+  IQfdProgress* Progress = nullptr;
+  int32_t PageCount = 0;
+  int32_t PictureCount = 0;
+  uint8_t Compression = 0;
+  int32_t Dropped = 0;  // covers left out by the load mode
+
+  bool HaveSettings = false;
+  std::vector<uint8_t> Settings;  // 389 bytes: document header 0..388
+  bool HaveInfo = false;
+  std::vector<uint8_t> Info;      // 363 bytes: header 400..762
+  bool HaveVendor = false;
+  std::vector<uint8_t> Vendor;    // 1,159 bytes: header 763..1921
+  // Product fields of the older headers (applied after Info).
+  bool SetProduct = false;
+  uint8_t ProductType = 0;
+  TShortStr<20> ProductNo{};
+  int32_t ProductWidth = 0;
+  int32_t ProductHeight = 0;
+  TUnit ProductUnit = unPix;
+
+  TBitmap32 Preview;
+  bool PreviewLoaded = false;
+  std::vector<TParsedPage> Pages;  // the pages kept
+  std::vector<TQfdPicture> Pictures;
+
+  // Reads PageCount page blocks with the cover filter of the load mode.
+  void ReadPages(TStream& s, TDocVersion version, int mode);
+  // PictureCount attempts; wrong tags add nothing.
+  void ReadPictures(TStream& s, bool invertHeads);
+  // Resets the document and the store and moves everything in; raises
+  // EQfdFormatError (before changing anything) for unusable picture ids.
+  bool Commit(TPxDocRec& doc, TObjFileDB& store, IQfdThumbs* previews, TBitmap32* previewBmp);
+};
+
+// Message box with a language text (caption 533).
+void QfdMessage(const TQfdEnv& env, int32_t textNo);
+// Message box with the given text and caption.
+void QfdBox(const TQfdEnv& env, const std::string& text, const std::string& caption);
+
+// The page converters of the older versions, by the unpacked LZHUF block;
+// a layout they do not know leaves the page zeroed.
+void ConvertOldPage(TDocVersion version, const std::vector<uint8_t>& raw, TPxPageRec& page);
+
+// The readers of the older versions.
+bool LoadOldQfdFile(TDocVersion version, const std::string& fileName, TPxDocRec& doc, TObjFileDB& store, int mode,
+                    uint8_t& productType, IQfdProgress* progress, IQfdThumbs* previews, TBitmap32* previewBmp,
+                    const TQfdEnv& env);
