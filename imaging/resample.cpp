@@ -159,11 +159,37 @@ bool ResampleLanczos3(const TBitmap32& src, int32_t width, int32_t height, TBitm
     const uint32_t* s = Row32(src, y);
     for (int32_t x = 0; x < sw; ++x) _mm_storeu_ps(&rowF[size_t(x) * 4], PixelToFloats(s[x]));
     uint32_t* w = Row32(work, y);
-    for (int32_t i = 0; i < width; ++i) {
+    const float* rf = rowF.data();
+    const int32_t* idx = cols.Index.data();
+    const float* wt = cols.Weight.data();
+    auto tap = [&](__m128 acc, int32_t k) {
+      return _mm_add_ps(acc, _mm_mul_ps(_mm_set1_ps(wt[k]), _mm_loadu_ps(rf + size_t(idx[k]) * 4)));
+    };
+    int32_t i = 0;
+    // Four columns at a time keep four independent sum chains in flight;
+    // each column still adds its contributors in list order.
+    for (; i + 4 <= width; i += 4) {
+      const int32_t* st = &cols.Start[size_t(i)];
+      const int32_t common = std::min({st[1] - st[0], st[2] - st[1], st[3] - st[2], st[4] - st[3]});
+      __m128 a0 = _mm_setzero_ps(), a1 = a0, a2 = a0, a3 = a0;
+      for (int32_t k = 0; k < common; ++k) {
+        a0 = tap(a0, st[0] + k);
+        a1 = tap(a1, st[1] + k);
+        a2 = tap(a2, st[2] + k);
+        a3 = tap(a3, st[3] + k);
+      }
+      for (int32_t k = st[0] + common; k < st[1]; ++k) a0 = tap(a0, k);
+      for (int32_t k = st[1] + common; k < st[2]; ++k) a1 = tap(a1, k);
+      for (int32_t k = st[2] + common; k < st[3]; ++k) a2 = tap(a2, k);
+      for (int32_t k = st[3] + common; k < st[4]; ++k) a3 = tap(a3, k);
+      w[i] = PackSums(a0);
+      w[i + 1] = PackSums(a1);
+      w[i + 2] = PackSums(a2);
+      w[i + 3] = PackSums(a3);
+    }
+    for (; i < width; ++i) {
       __m128 acc = _mm_setzero_ps();
-      for (int32_t k = cols.Start[size_t(i)], e = cols.Start[size_t(i) + 1]; k < e; ++k)
-        acc = _mm_add_ps(acc, _mm_mul_ps(_mm_set1_ps(cols.Weight[size_t(k)]),
-                                         _mm_loadu_ps(&rowF[size_t(cols.Index[size_t(k)]) * 4])));
+      for (int32_t k = cols.Start[size_t(i)], e = cols.Start[size_t(i) + 1]; k < e; ++k) acc = tap(acc, k);
       w[i] = PackSums(acc);
     }
   }

@@ -19,6 +19,11 @@ PACKAGES=(
   fonts-liberation fonts-nanum
 )
 
+# --bench: reference libraries the benchmarks compare against (optional).
+if [ "${1:-}" = "--bench" ]; then
+  PACKAGES+=(libvips-dev)
+fi
+
 missing=()
 for p in "${PACKAGES[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then

@@ -1,0 +1,116 @@
+// Resampling and transformed drawing on a 6000 x 4000 picture. Each case
+// reports source megapixels per second and, when built with libvips, the
+// ratio of our time to vips_resize with the same kernel on the same pixels,
+// single-threaded, measured in the same run ("vs_vips" < 1 means faster).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <random>
+
+#include "imaging/bitmap32.h"
+#include "imaging/resample.h"
+#include "imaging/transform_draw.h"
+
+#ifdef BREVANO_HAVE_VIPS
+#include <vips/vips.h>
+#endif
+
+namespace {
+constexpr int32_t SrcW = 6000, SrcH = 4000, DstW = 1600;
+constexpr int32_t DstH = 1067;  // 4000 * 1600 / 6000 rounded
+
+// A photo-like picture: smooth gradients with noise, so that no kernel
+// gets an easy flat input.
+const TBitmap32& Source() {
+  static const TBitmap32 picture = [] {
+    TBitmap32 b(SrcW, SrcH);
+    std::mt19937 rng(1);
+    for (int32_t y = 0; y < SrcH; ++y) {
+      uint32_t* row = reinterpret_cast<uint32_t*>(b.ScanLine(y));
+      for (int32_t x = 0; x < SrcW; ++x) {
+        const uint32_t n = rng() & 0x1F1F1F;
+        const uint32_t r = (x * 200 / SrcW) & 255, g = (y * 200 / SrcH) & 255, bl = ((x + y) / 50) & 255;
+        row[x] = 0xFF000000u | (((r << 16) | (g << 8) | bl) + n);
+      }
+    }
+    return b;
+  }();
+  return picture;
+}
+
+#ifdef BREVANO_HAVE_VIPS
+// Median-of-three seconds of one vips_resize of the source.
+double VipsSeconds(VipsKernel kernel) {
+  static bool started = false;
+  if (!started) {
+    if (VIPS_INIT("resample_bench")) return 0;
+    vips_concurrency_set(1);
+    vips_cache_set_max(0);
+    started = true;
+  }
+  const TBitmap32& src = Source();
+  double runs[3];
+  for (double& t : runs) {
+    const auto start = std::chrono::steady_clock::now();
+    // The block's rows are bottom-up; the order does not change the cost.
+    VipsImage* in = vips_image_new_from_memory(src.Bits(), src.ByteSize(), SrcW, SrcH, 4, VIPS_FORMAT_UCHAR);
+    VipsImage* out = nullptr;
+    VipsImage* mem = vips_image_new_memory();
+    if (in && vips_resize(in, &out, double(DstW) / SrcW, "kernel", kernel, nullptr) == 0)
+      vips_image_write(out, mem);
+    if (out) g_object_unref(out);
+    g_object_unref(mem);
+    if (in) g_object_unref(in);
+    t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  std::sort(runs, runs + 3);
+  return runs[1];
+}
+#endif
+
+void Resample(benchmark::State& state, uint8_t kind) {
+  TBitmap32 src = Source(), dst;
+  double total = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    ResampleBitmap(&src, &dst, DstW, DstH, kind);
+    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    benchmark::DoNotOptimize(dst.Bits());
+  }
+  if (total > 0) state.counters["src_MPps"] = double(SrcW) * SrcH / 1e6 * double(state.iterations()) / total;
+#ifdef BREVANO_HAVE_VIPS
+  const VipsKernel kernel = kind == rkLanczos3 ? VIPS_KERNEL_LANCZOS3
+                            : kind == rkBilinear ? VIPS_KERNEL_LINEAR : VIPS_KERNEL_NEAREST;
+  const double vips = VipsSeconds(kernel);
+  if (vips > 0 && state.iterations() > 0) state.counters["vs_vips"] = total / double(state.iterations()) / vips;
+#else
+  (void)total;
+#endif
+}
+
+void BM_ResampleBilinear(benchmark::State& state) { Resample(state, rkBilinear); }
+void BM_ResamplePoint(benchmark::State& state) { Resample(state, rkPoint); }
+void BM_ResampleLanczos3(benchmark::State& state) { Resample(state, rkLanczos3); }
+
+// A rotated photo drawn into a 2551 x 2551 page (an 8.5 inch page at 300 dpi).
+void BM_DrawTransformedPage(benchmark::State& state) {
+  TBitmap32 src = Source();
+  TBitmap32 page(2551, 2551);
+  double total = 0;
+  for (auto _ : state) {
+    page.FillZero();
+    const auto start = std::chrono::steady_clock::now();
+    DrawTransformed(&page, TRect{0, 0, 2551, 2551}, &src, TPoint{1275, 1275}, 12.5f, TFPoint{38, 38}, 255, 4, 1);
+    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    benchmark::DoNotOptimize(page.Bits());
+  }
+  if (total > 0) state.counters["src_MPps"] = double(SrcW) * SrcH / 1e6 * double(state.iterations()) / total;
+}
+}  // namespace
+
+BENCHMARK(BM_ResampleBilinear)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_ResamplePoint)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_ResampleLanczos3)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_DrawTransformedPage)->Unit(benchmark::kMillisecond)->MinTime(1.0);
