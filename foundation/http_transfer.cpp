@@ -42,10 +42,10 @@ std::string Format(const char* fmt, int code, const std::string& a, const std::s
   return out;
 }
 
-class TBusyGuard {
+class TTransferGuard {
 public:
-  explicit TBusyGuard(bool& flag) : FFlag(flag) { FFlag = true; }
-  ~TBusyGuard() { FFlag = false; }
+  explicit TTransferGuard(bool& flag) : FFlag(flag) { FFlag = true; }
+  ~TTransferGuard() { FFlag = false; }
 private:
   bool& FFlag;
 };
@@ -346,7 +346,7 @@ bool TSimpleHTTP::FailSend(bool fireEvent) {
 
 bool TSimpleHTTP::SendRequest(std::string url, const std::string& verb) {
   if (FBusy) return RefuseBusy();
-  TBusyGuard guard(FBusy);
+  TTransferGuard guard(FBusy);
   const bool post = verb == "POST" || verb == "PUT";
   std::string body;
   if (post) {
@@ -384,7 +384,7 @@ bool TSimpleHTTP::Get(const std::string& url, THttpStream& response) {
 
 bool TSimpleHTTP::BeginPost(std::string url, int64_t bodySize) {
   if (FBusy) return RefuseBusy();
-  TBusyGuard guard(FBusy);
+  TTransferGuard guard(FBusy);
   if (!PrepareRequest(url, "POST", true, bodySize)) return FailSend(false);
   FBody.clear();
   if (OnConnected) OnConnected(this);
@@ -394,7 +394,7 @@ bool TSimpleHTTP::BeginPost(std::string url, int64_t bodySize) {
 
 bool TSimpleHTTP::SendBody(const std::string& body) {
   if (FBusy) return RefuseBusy();
-  TBusyGuard guard(FBusy);
+  TTransferGuard guard(FBusy);
   if (!FEasy || FSendFailed) return false;
   FProgress = THTTPProgressInfo{};
   FProgress.Upload = 1;
