@@ -2,6 +2,7 @@
 
 #include "document/doc_bitmaps.h"
 #include "document/doc_ops.h"
+#include "document/doc_patterns.h"
 #include "foundation/host_params.h"
 
 #include <cmath>
@@ -366,6 +367,7 @@ void ReadPageRecBytes(const uint8_t* src, TPxPageRec& page) {
 
 void InitializeDocRecords() {
   if (PxDoc) return;
+  CreatePxPatterns();
   EnsureProto();
   InitSystemEnv();
   PxDoc = static_cast<TPxDocRec*>(AllocBlock(sizeof(TPxDocRec)));
@@ -403,4 +405,5 @@ void FinalizeDocRecords() {
   PxDoc = nullptr;
   PxTplDoc = nullptr;
   PxPageUndo = nullptr;
+  FreePxPatterns();
 }

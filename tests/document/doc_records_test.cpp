@@ -1,4 +1,5 @@
 #include "document/doc_bitmaps.h"
+#include "document/doc_patterns.h"
 #include "document/doc_records.h"
 #include "imaging/bitmap32.h"
 #include "tests/support/test_support.h"
@@ -212,6 +213,24 @@ TEST(DocTime, DateTimeToPxTime) {
     EXPECT_EQ(std::memcmp(&t, &c.want, sizeof(t)), 0)
         << c.dt << " -> " << t.Year << "-" << int(t.Month) << "-" << int(t.Day) << " "
         << int(t.Hour) << ":" << int(t.Minute) << ":" << int(t.Second);
+  }
+}
+
+TEST_F(DocRecordsTest, CheckerPatterns) {
+  struct {
+    const TBitmap32& bmp;
+    int size, cell;
+    uint32_t dark;
+  } cases[] = {{PxCheckerPattern(), 64, 8, 0xFFCFCFCF},
+               {PxFineCheckerPattern(), 24, 3, 0xFFCFCFCF},
+               {PxWhitePattern(), 64, 8, 0xFFFFFFFF}};
+  for (const auto& c : cases) {
+    ASSERT_EQ(c.bmp.Width(), c.size);
+    ASSERT_EQ(c.bmp.Height(), c.size);
+    EXPECT_EQ(c.bmp.Pixel(0, 0), c.dark);
+    EXPECT_EQ(c.bmp.Pixel(c.cell, 0), 0xFFFFFFFFu);
+    EXPECT_EQ(c.bmp.Pixel(c.cell, c.cell), c.dark);
+    EXPECT_EQ(c.bmp.Pixel(c.size - 1, 0), 0xFFFFFFFFu);
   }
 }
 
