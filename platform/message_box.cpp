@@ -10,6 +10,8 @@
 #include <deque>
 #include <map>
 
+#include "platform/controls.h"
+
 
 namespace {
 
@@ -46,7 +48,7 @@ QString QtFilter(const std::string& filter) {
   return out.join(QStringLiteral(";;"));
 }
 
-QWidget* OwnerWidget(const TDialogRequest&) { return nullptr; }
+QWidget* OwnerWidget(const TDialogRequest& r) { return r.Owner ? r.Owner->Widget() : nullptr; }
 
 TDialogAnswer ShowQtMessageBox(const TDialogRequest& r) {
   QMessageBox box(OwnerWidget(r));

@@ -1,0 +1,77 @@
+#include "platform/fonts.h"
+
+#include <QByteArray>
+#include <QFont>
+#include <QFontDatabase>
+#include <QString>
+#include <QStringList>
+
+namespace {
+
+struct TFontRow {
+  const char* Face;
+  const char* Installed;
+};
+
+// Latin faces go to their metric twins; Korean faces to Nanum (Gothic for the
+// sans faces, Myeongjo for the serif ones); UI faces to Liberation Sans.
+constexpr TFontRow FontTable[] = {
+    {"Arial", "Liberation Sans"},
+    {"Arial Narrow", "Liberation Sans Narrow"},
+    {"Helvetica", "Liberation Sans"},
+    {"Times New Roman", "Liberation Serif"},
+    {"Courier New", "Liberation Mono"},
+    {"Tahoma", "Liberation Sans"},
+    {"Verdana", "DejaVu Sans"},
+    {"Segoe UI", "Liberation Sans"},
+    {"MS Sans Serif", "Liberation Sans"},
+    {"MS Shell Dlg", "Liberation Sans"},
+    {"MS Shell Dlg 2", "Liberation Sans"},
+    {"System", "Liberation Sans"},
+    {"\xea\xb5\xb4\xeb\xa6\xbc", "NanumGothic"},                                       // 굴림
+    {"\xea\xb5\xb4\xeb\xa6\xbc\xec\xb2\xb4", "NanumGothicCoding"},                     // 굴림체
+    {"Gulim", "NanumGothic"},
+    {"\xeb\x8f\x8b\xec\x9b\x80", "NanumGothic"},                                       // 돋움
+    {"\xeb\x8f\x8b\xec\x9b\x80\xec\xb2\xb4", "NanumGothicCoding"},                     // 돋움체
+    {"Dotum", "NanumGothic"},
+    {"\xeb\xa7\x91\xec\x9d\x80 \xea\xb3\xa0\xeb\x94\x95", "NanumBarunGothic"},         // 맑은 고딕
+    {"Malgun Gothic", "NanumBarunGothic"},
+    {"\xeb\xb0\x94\xed\x83\x95", "NanumMyeongjo"},                                     // 바탕
+    {"\xeb\xb0\x94\xed\x83\x95\xec\xb2\xb4", "NanumMyeongjo"},                         // 바탕체
+    {"Batang", "NanumMyeongjo"},
+    {"\xea\xb6\x81\xec\x84\x9c", "NanumMyeongjo"},                                     // 궁서
+    {"Gungsuh", "NanumMyeongjo"},
+};
+
+}  // namespace
+
+std::string SubstituteFontName(const std::string& face) {
+  const QString f = QString::fromUtf8(face.c_str()).trimmed();
+  for (const auto& row : FontTable)
+    if (f.compare(QString::fromUtf8(row.Face), Qt::CaseInsensitive) == 0) return row.Installed;
+  return face;
+}
+
+void InitializeFonts() {
+  for (const auto& row : FontTable)
+    QFont::insertSubstitutions(QString::fromUtf8(row.Face),
+                               {QString::fromUtf8(row.Installed), QStringLiteral("NanumGothic")});
+  // Latin faces carry no Hangul: fall back to a Korean face rather than boxes.
+  for (const char* latin : {"Liberation Sans", "Liberation Serif", "Liberation Mono", "DejaVu Sans"})
+    QFont::insertSubstitution(QString::fromUtf8(latin), QStringLiteral("NanumGothic"));
+}
+
+static std::string FirstFamily(int id) {
+  if (id < 0) return {};
+  const QStringList families = QFontDatabase::applicationFontFamilies(id);
+  return families.isEmpty() ? std::string() : families.front().toUtf8().toStdString();
+}
+
+std::string AddApplicationFont(const std::string& path) {
+  return FirstFamily(QFontDatabase::addApplicationFont(QString::fromUtf8(path.c_str())));
+}
+
+std::string AddApplicationFontData(const std::string& bytes) {
+  return FirstFamily(QFontDatabase::addApplicationFontFromData(
+      QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()))));
+}

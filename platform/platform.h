@@ -1,0 +1,10 @@
+// Start-up and shut-down of the platform layer, run from main and from the
+// test main. PreparePlatform must run before the QApplication exists.
+#pragma once
+
+// Whole-number device pixel ratios (one picture pixel, one screen pixel at
+// 100 %), and the X11 platform for the desktop unless one was chosen.
+void PreparePlatform(bool desktop);
+// Font substitutions and the busy filter; needs the QApplication.
+void InitializePlatform();
+void FinalizePlatform();

@@ -1,0 +1,91 @@
+#include "platform/web_view.h"
+
+#include <QDir>
+#include <QWebEngineDownloadRequest>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+#include <QWidget>
+
+namespace {
+QWebEngineProfile* SharedProfile = nullptr;
+}
+
+class TWebPage final : public QWebEnginePage {
+public:
+  TWebPage(QWebEngineProfile* profile, TWebView* owner) : QWebEnginePage(profile), FOwner(owner) {}
+
+protected:
+  bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override {
+    if (!isMainFrame || !FOwner) return true;
+    return FOwner->BeforeNavigate(url.toString(QUrl::FullyEncoded).toStdString());
+  }
+  // Pop-ups (window.open, target=_blank) load in this page, through the same hook.
+  QWebEnginePage* createWindow(WebWindowType) override { return this; }
+
+private:
+  friend class TWebView;
+  TWebView* FOwner;
+};
+
+bool PrepareWebView2Loader(const std::string& folder) {
+  if (SharedProfile) return true;
+  const QString root = QString::fromStdString(folder);
+  if (!QDir().mkpath(root)) return false;
+  SharedProfile = new QWebEngineProfile(QStringLiteral("Brevano"));
+  SharedProfile->setPersistentStoragePath(root + QStringLiteral("/storage"));
+  SharedProfile->setCachePath(root + QStringLiteral("/cache"));
+  SharedProfile->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
+  QObject::connect(SharedProfile, &QWebEngineProfile::downloadRequested,
+                   [](QWebEngineDownloadRequest* download) { download->cancel(); });
+  return true;
+}
+
+TWebView::TWebView(TComponent* AOwner) : TControl(AOwner) {
+  QWebEngineProfile* profile = SharedProfile ? SharedProfile : QWebEngineProfile::defaultProfile();
+  FView = new QWebEngineView(Widget());
+  FPage = new TWebPage(profile, this);
+  FView->setPage(FPage);
+  QObject::connect(FPage, &QWebEnginePage::loadFinished, [this](bool ok) { LoadFinished(ok); });
+  QObject::connect(FPage, &QWebEnginePage::renderProcessTerminated,
+                   [this](QWebEnginePage::RenderProcessTerminationStatus status, int) {
+                     if (status != QWebEnginePage::NormalTerminationStatus && OnError) OnError(this, "Edge Error");
+                   });
+  FView->setGeometry(0, 0, Width(), Height());
+}
+
+TWebView::~TWebView() {
+  if (FPage) FPage->FOwner = nullptr;
+  delete FView;  // before the page it shows
+  delete FPage;
+}
+
+void TWebView::Navigate(const std::string& url) {
+  FBusy = true;
+  FPage->load(QUrl::fromEncoded(QByteArray::fromStdString(url)));
+}
+
+std::string TWebView::LocationURL() const { return FPage->url().toString(QUrl::FullyEncoded).toStdString(); }
+
+void TWebView::RunScript(const std::string& script, std::function<void(const std::string&)> done) {
+  FPage->runJavaScript(QString::fromStdString(script), [done](const QVariant& result) {
+    if (done) done(result.toString().toStdString());
+  });
+}
+
+void TWebView::Resize() {
+  TControl::Resize();
+  if (FView) FView->setGeometry(0, 0, Width(), Height());
+}
+
+bool TWebView::BeforeNavigate(const std::string& url) {
+  if (!OnBeforeNavigate2) return true;
+  bool cancel = false;
+  OnBeforeNavigate2(this, url, cancel);
+  return !cancel;
+}
+
+void TWebView::LoadFinished(bool ok) {
+  FBusy = false;
+  if (OnDocumentComplete) OnDocumentComplete(this, ok);
+}

@@ -1,0 +1,294 @@
+#include "platform/controls.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWheelEvent>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/application.h"
+#include "platform/timer.h"
+
+namespace {
+
+// Records the class library calls a control receives.
+class TProbe : public TCustomControl {
+public:
+  explicit TProbe(TComponent* owner, std::vector<std::string>* log = nullptr) : TCustomControl(owner), FLog(log) {}
+  ~TProbe() override {
+    if (FLog) FLog->push_back("free " + Name());
+  }
+  void MouseDown(TMouseButton b, TShiftState s, int32_t x, int32_t y) override {
+    Calls.push_back("down " + std::to_string(b) + Shift(s) + " " + std::to_string(x) + "," + std::to_string(y));
+  }
+  void MouseMove(TShiftState s, int32_t x, int32_t y) override {
+    Calls.push_back("move" + Shift(s) + " " + std::to_string(x) + "," + std::to_string(y));
+  }
+  void MouseUp(TMouseButton b, TShiftState s, int32_t x, int32_t y) override {
+    Calls.push_back("up " + std::to_string(b) + Shift(s) + " " + std::to_string(x) + "," + std::to_string(y));
+  }
+  void Click() override { Calls.push_back("click"); }
+  void DblClick() override { Calls.push_back("dblclick"); }
+  bool DoMouseWheel(TShiftState, int32_t delta, TPoint) override {
+    Calls.push_back("wheel " + std::to_string(delta));
+    return true;
+  }
+  void KeyDown(uint16_t& key, TShiftState) override { Calls.push_back("keydown " + std::to_string(key)); }
+  void KeyPress(char16_t& key) override { Calls.push_back("keypress " + std::to_string(int(key))); }
+  void WndProc(TMessage& m) override { Calls.push_back("msg " + std::to_string(m.Msg)); }
+  std::vector<std::string> Calls;
+
+private:
+  static std::string Shift(TShiftState s) {
+    std::string r;
+    if (s & ssLeft) r += " L";
+    if (s & ssShift) r += " S";
+    if (s & ssDouble) r += " D";
+    return r;
+  }
+  std::vector<std::string>* FLog;
+};
+
+void SendMouse(QWidget* w, QEvent::Type type, QPoint p, Qt::MouseButton button, Qt::MouseButtons buttons,
+               Qt::KeyboardModifiers mods = Qt::NoModifier) {
+  QMouseEvent e(type, QPointF(p), QPointF(w->mapToGlobal(p)), button, buttons, mods);
+  QCoreApplication::sendEvent(w, &e);
+}
+
+void SendKey(QWidget* w, int key, const QString& text = QString()) {
+  QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier, text);
+  QCoreApplication::sendEvent(w, &e);
+}
+
+}  // namespace
+
+TEST(Ownership, OwnerFreesOwnedAndParentStaysApart) {
+  std::vector<std::string> log;
+  auto* form = new TForm(nullptr);
+  auto* panel = new TProbe(form, &log);
+  panel->SetName("Panel");
+  auto* other = new TForm(nullptr);
+  // Owned by the other form, shown on this one's panel.
+  auto* child = new TProbe(other, &log);
+  child->SetName("Child");
+  panel->SetParent(form);
+  child->SetParent(panel);
+  EXPECT_EQ(child->Owner(), other);
+  EXPECT_EQ(child->Parent(), panel);
+  EXPECT_EQ(form->FindComponent("panel"), panel);
+  EXPECT_EQ(form->FindComponent("Child"), nullptr);
+  EXPECT_EQ(other->FindComponent("CHILD"), child);
+  ASSERT_EQ(panel->ControlCount(), 1);
+
+  // Freeing the parent frees its children; their owner forgets them.
+  delete panel;
+  EXPECT_EQ((std::vector<std::string>{"free Panel", "free Child"}), log);
+  EXPECT_EQ(other->ComponentCount(), 0);
+  EXPECT_EQ(form->ComponentCount(), 0);
+
+  log.clear();
+  auto* a = new TProbe(form, &log);
+  a->SetName("A");
+  auto* b = new TProbe(form, &log);
+  b->SetName("B");
+  delete form;
+  EXPECT_EQ((std::vector<std::string>{"free B", "free A"}), log);
+  delete other;
+}
+
+TEST(Ownership, NilParentHidesAndDetaches) {
+  TForm form(nullptr);
+  form.SetBounds(0, 0, 200, 100);
+  form.Show();
+  auto* c = new TProbe(&form);
+  c->SetParent(&form);
+  c->SetBounds(10, 10, 50, 20);
+  EXPECT_TRUE(c->Widget()->isVisible());
+  c->SetParent(nullptr);
+  EXPECT_FALSE(c->Widget()->isVisible());
+  EXPECT_EQ(c->Widget()->parentWidget(), nullptr);
+  EXPECT_EQ(form.ControlCount(), 0);
+  EXPECT_TRUE(c->Visible());  // the property is kept for when it gets a parent again
+  c->SetParent(&form);
+  EXPECT_TRUE(c->Widget()->isVisible());
+}
+
+TEST(Mouse, SequencesArriveAsClassLibraryCalls) {
+  TForm form(nullptr);
+  form.SetBounds(0, 0, 200, 100);
+  form.Show();
+  TProbe p(nullptr);
+  p.SetParent(&form);
+  p.SetBounds(10, 10, 80, 40);
+  QWidget* w = p.Widget();
+  SendMouse(w, QEvent::MouseButtonPress, {5, 6}, Qt::LeftButton, Qt::LeftButton, Qt::ShiftModifier);
+  SendMouse(w, QEvent::MouseMove, {100, 7}, Qt::NoButton, Qt::LeftButton);
+  SendMouse(w, QEvent::MouseButtonRelease, {100, 7}, Qt::LeftButton, Qt::NoButton);
+  EXPECT_EQ((std::vector<std::string>{"down 0 L S 5,6", "move L 100,7", "up 0 100,7"}), p.Calls)
+      << "a release outside is no click";
+  p.Calls.clear();
+  // Qt's double click: press, release, double-click event, release.
+  SendMouse(w, QEvent::MouseButtonPress, {3, 3}, Qt::LeftButton, Qt::LeftButton);
+  SendMouse(w, QEvent::MouseButtonRelease, {3, 3}, Qt::LeftButton, Qt::NoButton);
+  SendMouse(w, QEvent::MouseButtonDblClick, {3, 3}, Qt::LeftButton, Qt::LeftButton);
+  SendMouse(w, QEvent::MouseButtonRelease, {3, 3}, Qt::LeftButton, Qt::NoButton);
+  EXPECT_EQ((std::vector<std::string>{"down 0 L 3,3", "click", "up 0 3,3", "dblclick", "down 0 L D 3,3", "up 0 3,3"}),
+            p.Calls);
+  p.Calls.clear();
+  QEvent leave(QEvent::Leave);
+  QCoreApplication::sendEvent(w, &leave);
+  ASSERT_EQ(p.Calls.size(), 1u);
+  EXPECT_EQ(p.Calls[0].rfind("move", 0), 0u);
+  int x = 0, y = 0;
+  ASSERT_EQ(std::sscanf(p.Calls[0].c_str(), "move %d,%d", &x, &y), 2);
+  EXPECT_FALSE(x >= 0 && y >= 0 && x < p.Width() && y < p.Height()) << p.Calls[0];
+}
+
+TEST(Mouse, WheelPassesWholeNotchesAndDropsZero) {
+  TProbe p(nullptr);
+  p.SetBounds(0, 0, 50, 50);
+  auto wheel = [&](int dy) {
+    QWheelEvent e(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, dy), Qt::NoButton, Qt::NoModifier,
+                  Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(p.Widget(), &e);
+  };
+  for (int dy : {40, 0, 40, 40, -120, -360}) wheel(dy);
+  EXPECT_EQ((std::vector<std::string>{"wheel 120", "wheel -120", "wheel -360"}), p.Calls);
+}
+
+TEST(Keys, ArrowsStayWithAControlThatWantsThem) {
+  TForm form(nullptr);
+  form.SetBounds(0, 0, 200, 100);
+  form.Show();
+  QApplication::setActiveWindow(form.Widget());
+  TProbe a(nullptr), b(nullptr);
+  for (TProbe* c : {&a, &b}) {
+    c->SetParent(&form);
+    c->SetBounds(0, 0, 20, 20);
+    c->SetTabStop(true);
+  }
+  a.SetWantArrows(true);
+  a.SetFocus();
+  ASSERT_TRUE(a.Focused());
+  SendKey(a.Widget(), Qt::Key_Right);
+  SendKey(a.Widget(), Qt::Key_A, "a");
+  EXPECT_TRUE(a.Focused());
+  EXPECT_EQ((std::vector<std::string>{"keydown 39", "keydown 65", "keypress 97"}), a.Calls);
+  a.SetWantArrows(false);
+  SendKey(a.Widget(), Qt::Key_Down);
+  EXPECT_TRUE(b.Focused()) << "without the wish the arrow moves the focus";
+}
+
+TEST(Keys, MappingTable) {
+  struct {
+    int qt;
+    bool keypad;
+    uint16_t vk;
+  } cases[] = {
+      {Qt::Key_Backspace, false, VK_BACK}, {Qt::Key_Return, false, VK_RETURN}, {Qt::Key_Enter, true, VK_RETURN},
+      {Qt::Key_Space, false, VK_SPACE},    {Qt::Key_1, false, '1'},            {Qt::Key_Exclam, false, '1'},
+      {Qt::Key_3, true, 99},               {Qt::Key_F7, false, 118},           {Qt::Key_Left, false, VK_LEFT},
+      {Qt::Key_Down, false, VK_DOWN},      {Qt::Key_Home, false, VK_HOME},     {Qt::Key_End, false, VK_END},
+      {Qt::Key_Insert, false, VK_INSERT},  {Qt::Key_Delete, false, VK_DELETE}, {Qt::Key_C, false, 67},
+      {Qt::Key_Z, false, 90},              {Qt::Key_Minus, true, VK_SUBTRACT}, {Qt::Key_Minus, false, VK_OEM_MINUS},
+      {Qt::Key_Escape, false, VK_ESCAPE},  {Qt::Key_unknown, false, 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(VirtualKeyFromQtKey(c.qt, c.keypad), c.vk) << c.qt;
+  EXPECT_EQ(QtKeyFromVirtualKey(VK_LEFT), Qt::Key_Left);
+}
+
+TEST(Messages, PostedMessageArrivesAfterTheHandlerReturns) {
+  TProbe p(nullptr);
+  p.OnResize = [&](TComponent*) {
+    Application.PostMessage(&p, 1524, 1, 2);
+    p.Calls.push_back("handler done");
+  };
+  p.SetBounds(0, 0, 10, 10);
+  EXPECT_EQ((std::vector<std::string>{"handler done"}), p.Calls);
+  Application.ProcessMessages();
+  EXPECT_EQ((std::vector<std::string>{"handler done", "msg 1524"}), p.Calls);
+}
+
+TEST(Messages, MessagesToAFreedControlAreDropped) {
+  auto* p = new TProbe(nullptr);
+  Application.PostMessage(p, 1524);
+  bool ran = false;
+  Application.PostCall(p, [&] { ran = true; });
+  delete p;
+  Application.ProcessMessages();
+  EXPECT_FALSE(ran);
+}
+
+TEST(Busy, ProcessMessagesDeliversNoInputToABusyWindow) {
+  TForm form(nullptr);
+  form.SetBounds(0, 0, 200, 100);
+  form.Show();
+  TProbe p(nullptr);
+  p.SetParent(&form);
+  p.SetBounds(0, 0, 50, 50);
+  TProbe elsewhere(nullptr);
+  elsewhere.SetBounds(0, 0, 50, 50);
+  {
+    TBusyGuard busy(&form);
+    auto post = [](TProbe& target) {
+      QCoreApplication::postEvent(target.Widget(), new QMouseEvent(QEvent::MouseButtonPress, QPointF(4, 4),
+                                                                   QPointF(4, 4), Qt::LeftButton, Qt::LeftButton,
+                                                                   Qt::NoModifier));
+    };
+    post(p);
+    post(elsewhere);
+    Application.PostMessage(&p, 1524);
+    Application.ProcessMessages();
+    EXPECT_TRUE(p.Calls.empty());
+    EXPECT_EQ(elsewhere.Calls.size(), 1u) << "other windows keep working";
+    EXPECT_TRUE(Application.IsBusy(&p));
+  }
+  EXPECT_FALSE(Application.IsBusy(&p));
+  Application.ProcessMessages();
+  EXPECT_EQ((std::vector<std::string>{"msg 1524"}), p.Calls) << "input dropped, the posted message held";
+}
+
+TEST(Paint, InvalidateRendersLaterAndPaintCannotPump) {
+  struct TPainter : TCustomControl {
+    using TCustomControl::TCustomControl;
+    int Paints = 0;
+    void Paint() override {
+      ++Paints;
+      Application.ProcessMessages();  // refused
+      Canvas().Brush.Color = clRed;
+      Canvas().FillRect(ClientRect());
+    }
+  } c(nullptr);
+  c.SetBounds(0, 0, 4, 3);
+  Application.ProcessMessages();
+  const int before = c.Paints;
+  const int refused = Application.RefusedPumps();
+  c.Invalidate();
+  c.Invalidate();
+  EXPECT_EQ(c.Paints, before);
+  Application.ProcessMessages();
+  EXPECT_EQ(c.Paints, before + 1);
+  EXPECT_GT(Application.RefusedPumps(), refused);
+  c.Repaint();
+  EXPECT_EQ(c.Paints, before + 2);
+  const TPixelView v = c.SurfaceView();
+  ASSERT_EQ(v.Width, 4);
+  EXPECT_EQ(reinterpret_cast<const uint32_t*>(v.Row(2))[3] & 0xFFFFFF, 0xFF0000u);
+}
+
+TEST(Timer, IntervalChangeRestartsAndTickFires) {
+  TTimer t(nullptr);
+  int ticks = 0;
+  t.OnTimer = [&](TComponent*) { ++ticks; };
+  EXPECT_TRUE(t.Enabled());
+  EXPECT_EQ(t.Interval(), 1000u);
+  t.SetInterval(5);
+  t.Tick();
+  EXPECT_EQ(ticks, 1);
+  t.SetEnabled(false);
+}
