@@ -5,6 +5,7 @@
 // One declaration and one table row per subcommand; the bodies live in
 // tools/cmd_<name>.cpp.
 int CmdFormat(const TToolArgs& args);
+int CmdSysinfo(const TToolArgs& args);
 int CmdJpegInfo(const TToolArgs& args);
 int CmdRle(const TToolArgs& args);
 int CmdLzh(const TToolArgs& args);
@@ -15,6 +16,7 @@ int CmdTurn(const TToolArgs& args);
 const std::vector<TToolCommand>& ToolCommands() {
   static const std::vector<TToolCommand> commands = {
       {"format", "format FILE", CmdFormat},
+      {"sysinfo", "sysinfo [--hold SECONDS]", CmdSysinfo},
       {"jpeginfo", "jpeginfo FILE", CmdJpegInfo},
       {"rle", "rle pack|unpack IN OUT [MAX_BYTES]", CmdRle},
       {"lzh", "lzh pack|unpack IN OUT [MAX_BYTES]", CmdLzh},
