@@ -1,5 +1,7 @@
 #include "document/doc_units.h"
 
+#include "document/page_view.h"
+
 #include <cmath>
 
 float ConvertUnit(uint8_t from, uint8_t to, float value, float dpi) {
@@ -41,4 +43,46 @@ void ConvertPointUnit(uint8_t from, uint8_t to, TFPoint pt, TFPoint& res, float 
 TFPoint PageSizeInPixels(const TPxPageRec& page) {
   return {ConvertUnit(page.Dim.Unit, unPix, page.Dim.Width, page.Dim.Dpi),
           ConvertUnit(page.Dim.Unit, unPix, page.Dim.Height, page.Dim.Dpi)};
+}
+
+TFPoint PageDimSize(const TPxPageDim& dim) { return {dim.Width, dim.Height}; }
+
+void SwapXY(TFPoint& pt) { pt = {pt.Y, pt.X}; }
+
+void NextRulerUnit(uint8_t& unit) {
+  switch (unit) {
+    case unPix: unit = unCm; break;
+    case unCm: unit = unmm; break;
+    case unmm: unit = unInch; break;
+    default: unit = unPix; break;
+  }
+}
+
+void (*PxFitTextObjBox)(TPxView& view, TPxObjRec& obj) = nullptr;
+
+void NormalizePageUnits(TPxPageRec& page) {
+  uint8_t to = page.Dim.Unit;
+  float dpi = page.Dim.Dpi;
+  for (int32_t i = 0; i < PageObjCount(page); ++i) {
+    TPxObjRec& obj = page.Objs[i];
+    uint8_t from = obj.PtUnit;
+    if (from == to || from > unmm || to > unmm) continue;
+    for (int32_t k = 0; k < ObjPtsCount(obj); ++k) ConvertPointUnit(from, to, obj.Pts[k], obj.Pts[k], dpi);
+    TFPoint ctrl = obj.CtrlPt;
+    ConvertPointUnit(from, to, ctrl, ctrl, dpi);
+    obj.CtrlPt = ctrl;
+    obj.TextInfo.FontHeight = ConvertUnit(from, to, obj.TextInfo.FontHeight, dpi);
+    obj.Line.Width = ConvertUnit(from, to, obj.Line.Width, dpi);
+    obj.PtUnit = TUnit(to);
+    if (obj.Attr == paText && PxFitTextObjBox) {
+      float zoom = PxView.Zoom;
+      PxView.Zoom = 100.0f;
+      PxFitTextObjBox(PxView, obj);
+      PxView.Zoom = zoom;
+    }
+  }
+}
+
+void NormalizeDocUnits(TPxDocRec& doc) {
+  for (int32_t i = 0; i < DocPageCount(doc); ++i) NormalizePageUnits(doc.Pages[i]);
 }
