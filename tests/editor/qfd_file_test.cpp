@@ -1,0 +1,522 @@
+#include "editor/qfd_file.h"
+
+#include "document/doc_ops.h"
+#include "editor/doc_codecs.h"
+#include "tests/support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using testsupport::ReadFileBytes;
+using testsupport::TempDir;
+using testsupport::WriteFileBytes;
+
+struct TDocDeleter {
+  void operator()(TPxDocRec* d) const { delete d; }
+};
+using TDocPtr = std::unique_ptr<TPxDocRec, TDocDeleter>;
+
+TDocPtr NewDoc() {
+  TDocPtr d(new TPxDocRec);
+  InitDocRec(*d);
+  return d;
+}
+
+TBitmap32 Picture(int32_t w, int32_t h, uint32_t seed) {
+  TBitmap32 b(w, h, pf32bit);
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) b.Pixel(x, y) = 0xFF000000u | (seed * 2654435761u + static_cast<uint32_t>(x * 7 + y * 131));
+  return b;
+}
+
+class TFakeStrip final : public IQfdThumbs {
+public:
+  std::map<int32_t, TBitmap32> Source;  // what the writer gets
+  struct TAdded {
+    int32_t Index;
+    std::string Name;
+    TBitmap32 Thumb;
+    TPxPageAttr Kind;
+  };
+  std::vector<TAdded> Added;
+  bool GetPageBitmap(int32_t index, TBitmap32& bmp) override {
+    auto it = Source.find(index);
+    if (it == Source.end()) return false;
+    bmp = it->second;
+    return true;
+  }
+  void AddPage(int32_t index, const std::string& name, const TBitmap32& thumb, TFPoint, TPxPageAttr kind) override {
+    Added.push_back({index, name, thumb, kind});
+  }
+};
+
+class TCountingProgress final : public IQfdProgress {
+public:
+  int32_t Max = -1;
+  int32_t Steps = 0;
+  void BeginProgress(int32_t max) override { Max = max, Steps = 0; }
+  void StepProgress() override { ++Steps; }
+};
+
+struct TMessages {
+  std::vector<int32_t> Numbers;
+  TQfdEnv Env(int32_t seed = 77) {
+    TQfdEnv env;
+    env.Message = [this](int32_t n, const std::string&, const std::string&) { Numbers.push_back(n); };
+    env.Random = [seed] { return seed; };
+    return env;
+  }
+};
+
+Bytes Block(size_t n, uint8_t seed) {
+  Bytes b(n);
+  for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>(seed + i * 13);
+  return b;
+}
+
+bool SameBitmap(const TBitmap32& a, const TBitmap32& b) {
+  return a.Width() == b.Width() && a.Height() == b.Height() && a.PixelFormat() == b.PixelFormat() &&
+         std::memcmp(a.Bits(), b.Bits(), a.ByteSize()) == 0;
+}
+
+Bytes PageBytes(const TPxPageRec& p) {
+  Bytes b(sizeof(TPxPageRec));
+  WritePageRecBytes(p, b.data());
+  return b;
+}
+
+// A document of the given page kinds, with shapes, a caption and pictures
+// (ids 1 and 2 used, 3 in the store only).
+struct TSample {
+  TDocPtr Doc = NewDoc();
+  TObjFileDB Store{nullptr};
+  TFakeStrip Strip;
+  TBitmap32 Preview = Picture(30, 20, 9);
+
+  explicit TSample(std::vector<TPxPageAttr> kinds = {ppaCoverDouble, ppaPageDouble, ppaPageDouble}) {
+    TPxDocRec& d = *Doc;
+    d.PageCount = static_cast<int32_t>(kinds.size());
+    SetShortStrText(d.Title, "여름 앨범");
+    SetShortStrBytes(d.Vendor, "Vendor 7");
+    d.ProductType = 12;
+    for (size_t i = 0; i < kinds.size(); ++i) {
+      TPxPageRec& p = d.Pages[i];
+      p.Attr = kinds[i];
+      SetShortStrBytes(p.Name, "Page " + std::to_string(i));
+      p.ObjCount = 2;
+      p.Objs[0].Attr = paPoly1;
+      p.Objs[0].PtsCnt = 4;
+      p.Objs[0].Pts[2] = TFPoint{1.5f, 2.25f + static_cast<float>(i)};
+      p.Objs[1].Attr = paImgM;
+      p.Objs[1].TextInfo.Text = StrToPxWStr(std::string("Caption ") + std::to_string(i));
+      p.Objs[1].PiPs[0].ImgID = 1;
+      p.Objs[1].PiPs[1].ImgID = 2;
+      p.Objs[1].PiPs[0].Bmp = 0x1234;  // memory only: never stored
+      Strip.Source[static_cast<int32_t>(i)] = Picture(8, 6, static_cast<uint32_t>(i));
+    }
+    Store.AddEncodedBytes(-1, "/home/someone/Photos/beach.jpg", 0, Block(5000, 1), Bytes{});
+    Store.AddEncodedBytes(-1, "frame.png", 4, Block(200, 2), Block(900, 3));
+    Store.AddEncodedBytes(-1, "unused.jpg", 0, Block(400, 4), Bytes{});
+  }
+
+  std::string Save(const TempDir& dir, uint8_t compression, bool withPictures = true, int32_t seed = 77) {
+    const std::string name = (dir / ("doc" + std::to_string(compression) + ".qfd")).string();
+    TMessages m;
+    EXPECT_TRUE(SaveQfdFile(name, *Doc, Store, withPictures, nullptr, compression, &Strip, &Preview, m.Env(seed)));
+    return name;
+  }
+};
+
+struct TLoaded {
+  TDocPtr Doc = NewDoc();
+  TObjFileDB Store{nullptr};
+  TFakeStrip Strip;
+  TBitmap32 Preview;
+  TMessages Messages;
+  TCountingProgress Progress;
+  uint8_t ProductType = 0;
+  bool Result = false;
+
+  bool Load(const std::string& name, int mode = 0) {
+    Result = LoadQfdFile(name, *Doc, Store, mode, ProductType, &Progress, &Strip, &Preview, Messages.Env());
+    return Result;
+  }
+};
+
+TEST(QfdFile, SaveAndLoadKeepEveryPageAndPicture) {
+  TempDir dir;
+  TSample sample;
+  for (uint8_t compression : {qcNone, qcRle, qcLzh}) {
+    SCOPED_TRACE(int(compression));
+    const std::string name = sample.Save(dir, compression);
+    TLoaded l;
+    ASSERT_TRUE(l.Load(name));
+    EXPECT_TRUE(l.Messages.Numbers.empty());
+    EXPECT_EQ(l.ProductType, 12);
+    EXPECT_EQ(l.Doc->PageCount, 3);
+    const uint8_t* a = PxDocHeaderBytes(*sample.Doc);
+    const uint8_t* b = PxDocHeaderBytes(*l.Doc);
+    EXPECT_EQ(std::memcmp(a, b, PxDocSettingsSize), 0);
+    EXPECT_EQ(std::memcmp(a + PxDocInfoOffset, b + PxDocInfoOffset, PxDocInfoSize + PxDocVendorSize), 0);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(PageBytes(l.Doc->Pages[i]), PageBytes(sample.Doc->Pages[i])) << "page " << i;
+      EXPECT_EQ(l.Doc->Pages[i].Objs[1].PiPs[0].Bmp, 0u);
+    }
+    // The strip gets every page's thumbnail with its name and kind.
+    ASSERT_EQ(l.Strip.Added.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(l.Strip.Added[i].Index, i);
+      EXPECT_EQ(l.Strip.Added[i].Name, "Page " + std::to_string(i));
+      EXPECT_TRUE(SameBitmap(l.Strip.Added[i].Thumb, sample.Strip.Source[i]));
+    }
+    EXPECT_EQ(l.Strip.Added[0].Kind, ppaCoverDouble);
+    // The preview comes back with its silver frame.
+    ASSERT_EQ(l.Preview.Width(), 30);
+    EXPECT_EQ(l.Preview.Pixel(0, 0) & 0xFFFFFF, 0xC0C0C0u);
+    EXPECT_EQ(l.Preview.Pixel(29, 19) & 0xFFFFFF, 0xC0C0C0u);
+    EXPECT_EQ(l.Preview.Pixel(5, 5), sample.Preview.Pixel(5, 5));
+    // Only the used pictures, blocks as they were, names without folders.
+    int32_t count = 0, bytes = 0;
+    l.Store.GetTotals(count, bytes);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(bytes, 5000 + 200 + 900);
+    const TObjFileItem* beach = l.Store.Item(1);
+    ASSERT_NE(beach, nullptr);
+    EXPECT_EQ(beach->Name, "beach.jpg");
+    EXPECT_EQ(beach->Frame, Block(5000, 1));
+    const TObjFileItem* frame = l.Store.Item(2);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->Frame, Block(200, 2));
+    EXPECT_EQ(frame->Mask, Block(900, 3));
+    EXPECT_FALSE(l.Store.Exists(3));
+    EXPECT_EQ(l.Store.Counter(), 3);
+    EXPECT_EQ(l.Progress.Max, 3 + 3);  // pages + header's picture count
+  }
+}
+
+TEST(QfdFile, LayoutOfAOnePageFile) {
+  TempDir dir;
+  TSample sample({ppaPageSingle});
+  const std::string name = sample.Save(dir, qcNone, false, 201);
+  const std::string file = ReadFileBytes(name);
+  const size_t m = 54 + 30 * 20 * 4, k = 54 + 8 * 6 * 4;
+  ASSERT_EQ(file.size(), 1828 + 397 + (20 + m) + (24 + k + 1907588) + 172);
+  auto i32 = [&](size_t at, bool inverted) {
+    uint32_t v;
+    std::memcpy(&v, file.data() + at, 4);
+    return static_cast<int32_t>(inverted ? ~v : v);
+  };
+  EXPECT_EQ(file.substr(0, 4), "QFDa");
+  EXPECT_EQ(i32(4, false), 1820);
+  EXPECT_EQ(file.substr(9, 32), QfdBanner);
+  EXPECT_EQ(i32(209, true), 2);
+  EXPECT_EQ(i32(213, true), 1);
+  EXPECT_EQ(i32(217, true), 3);    // the store's count, though none are written
+  EXPECT_EQ(i32(221, true), 201);  // the injected random number
+  EXPECT_EQ(static_cast<uint8_t>(~file[225]), 12);  // product type
+  for (size_t i = 1747; i < 1827; ++i) ASSERT_EQ(static_cast<uint8_t>(file[i]), 0xFF) << i;
+  EXPECT_EQ(static_cast<uint8_t>(file[1827]), 0xFF);  // compression 0, inverted
+  EXPECT_EQ(i32(1828, false), QfdTagSettings);
+  EXPECT_EQ(i32(1832, false), 389);
+  EXPECT_EQ(i32(2225, false), QfdTagPreview);
+  EXPECT_EQ(i32(2229, false), static_cast<int32_t>(m + 12));
+  const size_t page = 2225 + 20 + m;
+  EXPECT_EQ(i32(page, false), QfdTagPage);
+  EXPECT_EQ(i32(page + 16, false), static_cast<int32_t>(k));
+  EXPECT_EQ(i32(page + 20 + k, false), 1907588);
+  const std::string tail = file.substr(file.size() - 172);
+  for (int i = 0; i < 128; ++i) ASSERT_EQ(static_cast<uint8_t>(tail[i]), i);
+  EXPECT_EQ(tail.substr(128), QfdEndBanner);
+
+  // Same document, same random number: the same bytes.
+  TempDir other;
+  EXPECT_EQ(ReadFileBytes(sample.Save(other, qcNone, false, 201)), file);
+}
+
+TEST(QfdFile, SavedWithoutPicturesLoadsWithAnEmptyStore) {
+  TempDir dir;
+  TSample sample;
+  TLoaded l;
+  EXPECT_TRUE(l.Load(sample.Save(dir, qcRle, false)));
+  int32_t count = -1, bytes = -1;
+  l.Store.GetTotals(count, bytes);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(PageBytes(l.Doc->Pages[2]), PageBytes(sample.Doc->Pages[2]));
+}
+
+TEST(QfdFile, LoadModesDropCoverPages) {
+  TempDir dir;
+  TSample sample({ppaCoverSingle, ppaPageSingle, ppaCoverDouble, ppaPageDouble});
+  const std::string name = sample.Save(dir, qcLzh);
+  struct Case {
+    int mode;
+    std::vector<std::string> kept;
+  } cases[] = {
+      {0, {"Page 0", "Page 1", "Page 2", "Page 3"}},
+      {1, {"Page 1", "Page 3"}},
+      {2, {"Page 0", "Page 1", "Page 3"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    TLoaded l;
+    ASSERT_TRUE(l.Load(name, c.mode));
+    ASSERT_EQ(l.Doc->PageCount, static_cast<int32_t>(c.kept.size()));
+    ASSERT_EQ(l.Strip.Added.size(), c.kept.size());
+    for (size_t i = 0; i < c.kept.size(); ++i) {
+      EXPECT_EQ(ShortStrText(l.Doc->Pages[i].Name), c.kept[i]);
+      EXPECT_EQ(l.Strip.Added[i].Index, static_cast<int32_t>(i));
+      EXPECT_EQ(l.Strip.Added[i].Name, c.kept[i]);
+    }
+  }
+}
+
+TEST(QfdFile, ThumbnailsAgreeBetweenCompressions) {
+  TempDir dir;
+  TSample sample;
+  TLoaded rle, lzh;
+  ASSERT_TRUE(rle.Load(sample.Save(dir, qcRle)));
+  ASSERT_TRUE(lzh.Load(sample.Save(dir, qcLzh)));
+  ASSERT_EQ(rle.Strip.Added.size(), lzh.Strip.Added.size());
+  for (size_t i = 0; i < rle.Strip.Added.size(); ++i)
+    EXPECT_TRUE(SameBitmap(rle.Strip.Added[i].Thumb, lzh.Strip.Added[i].Thumb));
+}
+
+TEST(QfdFile, TrailerAndVersionOutcomes) {
+  TempDir dir;
+  TSample sample;
+  const std::string good = ReadFileBytes(sample.Save(dir, qcRle));
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool result;
+    std::vector<int32_t> messages;
+    int32_t pages;  // after loading; -1: untouched
+  } cases[] = {
+      {"trailer missing: loaded, result False", good.substr(0, good.size() - 172), false, {}, 3},
+      {"unknown magic", "QFDz" + good.substr(4), false, {534}, -1},
+      {"short file", "QF", false, {534}, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto path = dir / "case.qfd";
+    WriteFileBytes(path, c.bytes);
+    TLoaded l;
+    l.Doc->PageCount = 9;
+    EXPECT_EQ(l.Load(path.string()), c.result);
+    EXPECT_EQ(l.Messages.Numbers, c.messages);
+    EXPECT_EQ(l.Doc->PageCount, c.pages == -1 ? 9 : c.pages);
+  }
+  TLoaded missing;
+  EXPECT_FALSE(missing.Load((dir / "none.qfd").string()));
+  EXPECT_TRUE(missing.Messages.Numbers.empty());
+  EXPECT_EQ(missing.ProductType, PxProductUnknown);
+
+  TDocVersionRec row;
+  EXPECT_TRUE(FindDocVersion((dir / "doc1.qfd").string(), row));
+  EXPECT_EQ(row.Version, dvVer_31);
+  EXPECT_EQ(row.Current, 1);
+  WriteFileBytes(dir / "v20.qfd", "QFD6" + good.substr(4));
+  EXPECT_TRUE(FindDocVersion((dir / "v20.qfd").string(), row));
+  EXPECT_EQ(row.Version, dvVer_20);
+  EXPECT_EQ(ShortStrBytes(row.VersionText), "v2.0");
+  GetWriterDocVersion(row);
+  EXPECT_EQ(std::string(row.Magic, 4), "QFDa");
+}
+
+// Offsets into an uncompressed one-page file of TSample({ppaPageSingle})
+// saved with pictures.
+struct TOffsets {
+  size_t Settings = 1828;
+  size_t Preview = 1828 + 397;
+  size_t Page = 1828 + 397 + 20 + 54 + 30 * 20 * 4;
+  size_t Thumb = 54 + 8 * 6 * 4;
+  size_t PageLength() const { return Page + 20 + Thumb; }
+  size_t Pictures() const { return PageLength() + 4 + 1907588; }
+};
+
+void PutI32(std::string& s, size_t at, int32_t v) { std::memcpy(s.data() + at, &v, 4); }
+int32_t GetI32(const std::string& s, size_t at) {
+  int32_t v;
+  std::memcpy(&v, s.data() + at, 4);
+  return v;
+}
+void PutInvertedI32(std::string& s, size_t at, int32_t v) { PutI32(s, at, ~v); }
+
+// Offset of the first page block of any file, from the stored lengths.
+size_t FirstPageAt(const std::string& s) {
+  const size_t preview = 1828 + 8 + static_cast<size_t>(GetI32(s, 1832));
+  return preview + 20 + static_cast<size_t>(GetI32(s, preview + 16));
+}
+
+TEST(QfdFile, DamagedFilesAreRefusedAndChangeNothing) {
+  TempDir dir;
+  TSample sample({ppaPageSingle});
+  const std::string plain = ReadFileBytes(sample.Save(dir, qcNone));
+  const std::string rle = ReadFileBytes(sample.Save(dir, qcRle));
+  const std::string lzh = ReadFileBytes(sample.Save(dir, qcLzh));
+  const TOffsets o;
+  ASSERT_EQ(GetI32(plain, o.PageLength()), 1907588);
+  ASSERT_EQ(GetI32(plain, o.Pictures()), QfdTagImage);
+  const size_t firstMask = o.Pictures() + 4 + 4 + 256 + 1;
+
+  auto edit = [](std::string s, auto f) {
+    f(s);
+    return s;
+  };
+  // The run-length page block replaced by one that unpacks a byte short.
+  const std::string rleShortPage = [&] {
+    const size_t page = FirstPageAt(rle);
+    const size_t at = page + 20 + static_cast<size_t>(GetI32(rle, page + 16));
+    const size_t oldLen = static_cast<size_t>(GetI32(rle, at));
+    const Bytes shorter(1907587, 0);
+    const Bytes packed = RlePack(shorter.data(), shorter.size());
+    std::string len(4, '\0');
+    PutI32(len, 0, static_cast<int32_t>(packed.size()));
+    return rle.substr(0, at) + len + std::string(packed.begin(), packed.end()) + rle.substr(at + 4 + oldLen);
+  }();
+  struct Case {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"cut inside a page", plain.substr(0, o.PageLength() + 1000)},
+      {"cut inside a picture", plain.substr(0, firstMask + 10)},
+      {"page count 101", edit(plain, [](std::string& s) { PutInvertedI32(s, 213, 101); })},
+      {"negative page count", edit(plain, [](std::string& s) { PutInvertedI32(s, 213, -1); })},
+      {"compression 3", edit(plain, [](std::string& s) { s[1827] = static_cast<char>(~3); })},
+      {"negative settings length", edit(plain, [&](std::string& s) { PutI32(s, o.Settings + 4, -5); })},
+      {"settings longer than their room", edit(plain, [&](std::string& s) { PutI32(s, o.Settings + 4, 1168); })},
+      {"thumbnail longer than the file", edit(plain, [&](std::string& s) { PutI32(s, o.Page + 16, 1 << 30); })},
+      {"uncompressed page of another length",
+       edit(plain, [&](std::string& s) { PutI32(s, o.PageLength(), 1907587); })},
+      {"page length beyond the file", edit(plain, [&](std::string& s) { PutI32(s, o.PageLength(), 5000000); })},
+      {"run-length page that unpacks short", rleShortPage},
+      {"LZHUF page announcing more than a page",
+       edit(lzh, [&](std::string& s) {
+         const size_t page = FirstPageAt(s);
+         PutI32(s, page + 20 + static_cast<size_t>(GetI32(s, page + 16)) + 4, 1907589);
+       })},
+      {"mask length beyond the file", edit(plain, [&](std::string& s) { PutI32(s, firstMask, 1 << 29); })},
+      {"negative picture length",
+       edit(plain, [&](std::string& s) { PutI32(s, firstMask + 4, -1); })},
+      {"the same picture id twice",
+       edit(plain, [&](std::string& s) {
+         const size_t second = o.Pictures() + 4 + 4 + 256 + 1 + 4 + 0 + 4 + 5000;
+         EXPECT_EQ(GetI32(s, second), QfdTagImage);
+         PutI32(s, second + 4, 1);
+       })},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto path = dir / "bad.qfd";
+    WriteFileBytes(path, c.bytes);
+    TLoaded l;
+    SetShortStrBytes(l.Doc->Title, "open document");
+    l.Doc->PageCount = 1;
+    l.Doc->Pages[0].ObjCount = 5;
+    l.Store.AddEncodedBytes(-1, "kept.jpg", 0, Block(10, 5), Bytes{});
+    l.Preview = Picture(3, 3, 1);
+    EXPECT_FALSE(l.Load(path.string()));
+    EXPECT_EQ(l.Messages.Numbers, std::vector<int32_t>{534});
+    EXPECT_EQ(ShortStrBytes(l.Doc->Title), "open document");
+    EXPECT_EQ(l.Doc->Pages[0].ObjCount, 5);
+    EXPECT_TRUE(l.Store.Exists(1));
+    EXPECT_EQ(l.Preview.Width(), 3);
+    EXPECT_TRUE(l.Strip.Added.empty());
+    EXPECT_EQ(l.ProductType, PxProductUnknown);
+  }
+}
+
+TEST(QfdFile, WrongTagsFollowTheirOwnRoutes) {
+  TempDir dir;
+  TSample sample({ppaPageSingle});
+  const std::string plain = ReadFileBytes(sample.Save(dir, qcNone));
+  const TOffsets o;
+  // A wrong preview tag: message 536, and only the tag is read; the page
+  // reader then meets no page tag and leaves the page zeroed.
+  std::string badPreview = plain;
+  PutI32(badPreview, o.Preview, 0x05000000);
+  WriteFileBytes(dir / "p.qfd", badPreview);
+  TLoaded l;
+  EXPECT_TRUE(l.Load((dir / "p.qfd").string()));
+  EXPECT_EQ(l.Messages.Numbers, std::vector<int32_t>{536});
+  EXPECT_EQ(l.Doc->Pages[0].ObjCount, 0);
+  EXPECT_EQ(l.Preview.Width(), 0);
+
+  // A settings block that unpacks to another length: 535, and the load goes on.
+  std::string shortSettings = plain.substr(0, o.Settings + 4);
+  std::string rest = plain.substr(o.Settings + 8 + 389);
+  std::string block = plain.substr(o.Settings + 8, 388);
+  std::string len(4, '\0');
+  PutI32(len, 0, 388);
+  WriteFileBytes(dir / "s.qfd", shortSettings + len + block + rest);
+  TLoaded s;
+  EXPECT_TRUE(s.Load((dir / "s.qfd").string()));
+  EXPECT_EQ(s.Messages.Numbers, std::vector<int32_t>{535});
+  EXPECT_EQ(std::memcmp(PxDocHeaderBytes(*s.Doc), PxDocHeaderBytes(*sample.Doc), 388), 0);
+}
+
+TEST(QfdFile, FailedSaveKeepsTheOldFile) {
+  TempDir dir;
+  TSample sample;
+  const std::string name = sample.Save(dir, qcRle);
+  const std::string before = ReadFileBytes(name);
+  TMessages m;
+  // Compression 5 does not exist: nothing is written.
+  EXPECT_FALSE(SaveQfdFile(name, *sample.Doc, sample.Store, true, nullptr, 5, &sample.Strip, &sample.Preview, m.Env()));
+  EXPECT_EQ(ReadFileBytes(name), before);
+  // A folder that cannot be made.
+  WriteFileBytes(dir / "plainfile", "x");
+  EXPECT_FALSE(SaveQfdFile((dir / "plainfile" / "doc.qfd").string(), *sample.Doc, sample.Store, true, nullptr, qcRle,
+                           &sample.Strip, &sample.Preview, m.Env()));
+  // No temporary files are left behind.
+  size_t entries = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir.Path())) entries += e.is_regular_file();
+  EXPECT_EQ(entries, 2u);
+
+  // Progress: pictures used + pages + 2 steps, one for each.
+  TCountingProgress progress;
+  EXPECT_TRUE(SaveQfdFile(name, *sample.Doc, sample.Store, true, &progress, qcNone, &sample.Strip, &sample.Preview,
+                          m.Env()));
+  EXPECT_EQ(progress.Max, 2 + 3 + 2);
+  EXPECT_EQ(progress.Steps, progress.Max);
+}
+
+TEST(QfdBmp, ImagesRoundTripAndDamageIsRefused) {
+  const TBitmap32 pic = Picture(5, 3, 4);
+  const Bytes image = BmpImageFromBitmap(pic);
+  ASSERT_EQ(image.size(), 54u + 5 * 3 * 4);
+  TBitmap32 back;
+  ASSERT_TRUE(BitmapFromBmpImage(image.data(), image.size(), back));
+  EXPECT_TRUE(SameBitmap(back, pic));
+  struct Case {
+    const char* what;
+    size_t at;
+    uint32_t value;
+    size_t cut;
+  } cases[] = {
+      {"cut pixels", 0, 0, 20},
+      {"huge width", 18, 100000, 0},
+      {"pixel offset past the end", 10, 1000, 0},
+      {"8 bits per pixel", 28, 8, 0},
+      {"compressed", 30, 1, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes bad = image;
+    if (c.cut) bad.resize(bad.size() - c.cut);
+    if (c.at) std::memcpy(bad.data() + c.at, &c.value, c.at == 28 ? 2 : 4);
+    TBitmap32 keep = Picture(2, 2, 1);
+    EXPECT_FALSE(BitmapFromBmpImage(bad.data(), bad.size(), keep));
+    EXPECT_EQ(keep.Width(), 2);
+  }
+}
+
+}  // namespace
