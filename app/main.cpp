@@ -1,9 +1,72 @@
+// brevano: the program. Units start in dependency order and stop in reverse.
+//
+//   brevano [debug] [--server URL] [--config-url URL]
+//
+// --server names the shop's configuration host (the configuration folder's
+// path is added to it); --config-url (or BREVANO_CONFIG_URL) gives the whole
+// configuration URL. A first argument of exactly "debug" selects the test
+// configuration host. For tests: --config-pause MS (pause between failed
+// configuration rounds) and --quit-after-login-page.
+#include "app/main_window.h"
+#include "app/server_link.h"
+#include "document/doc_records.h"
+#include "foundation/debug_log.h"
+#include "foundation/language_texts.h"
+#include "platform/application.h"
+#include "platform/platform.h"
+#include "platform/special_folders.h"
+#include "platform/web_view.h"
+
 #include <QApplication>
-#include <QLabel>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+bool ParseArguments(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "debug") ServerSettings.UseTestServer = true;
+  if (const char* url = std::getenv("BREVANO_CONFIG_URL"); url && *url) ServerSettings.ConfigURL = url;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    const bool hasValue = i + 1 < argc;
+    if (a == "--server" && hasValue) ServerSettings.ConfigHost = argv[++i];
+    else if (a == "--config-url" && hasValue) ServerSettings.ConfigURL = argv[++i];
+    else if (a == "--config-pause" && hasValue) ServerSettings.ConfigRoundPauseMs = std::atoi(argv[++i]);
+    else if (a == "--quit-after-login-page") StartupSettings.QuitAfterLoginPage = true;
+    else if (a != "debug" || i != 1) {
+      if (a.rfind("--", 0) == 0) {
+        std::fprintf(stderr, "brevano: unknown argument %s\n", a.c_str());
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  QLabel label("Brevano");
-  label.show();
-  return app.exec();
+  if (!ParseArguments(argc, argv)) return 2;
+  PreparePlatform(true);
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  QApplication qtApp(argc, argv);
+  InitializePlatform();
+  InitializeDebugLog();
+  InitializeLanguageTexts();
+  InitializeDocRecords();
+  PrepareWebView2Loader(XdgDataHome() + "/Quillfen/Common/Edge/");
+
+  Application.Title = "Brevano";
+  auto* form = new TForm_Brevano(nullptr);
+  Application.MainForm = form;
+  form->Show();
+  const int result = Application.Run();
+  delete form;
+
+  FinalizeDocRecords();
+  FinalizeLanguageTexts();
+  FinalizeDebugLog();
+  FinalizePlatform();
+  return result;
 }

@@ -1,0 +1,379 @@
+#include "app/main_window.h"
+
+#include "app/dialogs/debug_window.h"
+#include "app/server_link.h"
+#include "foundation/debug_log.h"
+#include "foundation/host_params.h"
+#include "platform/application.h"
+#include "platform/message_box.h"
+#include "platform/special_folders.h"
+#include "platform/timer.h"
+#include "platform/web_view.h"
+
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QUrl>
+#include <QWidget>
+#include <QWindow>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+const int32_t BrevanoBuild = 4901;
+TStartupSettings StartupSettings;
+TForm_Brevano* Form_Brevano = nullptr;
+
+namespace {
+
+constexpr int32_t BarHeight = 41;
+constexpr int32_t FrameMargin = 2;  // the frame by which the borderless window is resized
+
+void Log(const std::string& text) { DebugLog(text); }
+
+void Pause(int ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < end && !Application.Terminated()) {
+    Application.ProcessMessages();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+std::string DataFolder() {
+  if (!StartupSettings.DataFolder.empty()) return StartupSettings.DataFolder;
+  return XdgDataHome() + "/Quillfen/";
+}
+
+}  // namespace
+
+std::string DesktopEntryText(const std::string& exePath) {
+  std::string quoted = "\"";
+  for (char c : exePath) {
+    if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
+    quoted += c;
+  }
+  quoted += "\"";
+  return "[Desktop Entry]\nType=Application\nName=Brevano\nExec=" + quoted + "\nTerminal=false\nCategories=Graphics;\n";
+}
+
+TForm_Brevano::TForm_Brevano(TComponent* AOwner) : TForm(AOwner) {
+  Form_Brevano = this;
+  SetCaption("Brevano");
+  SetBorderStyle(bsNoneBorder);
+  SetColor(0x00363636);
+  KeyPreview = true;
+  Widget()->setMinimumSize(800, 600);
+  int32_t w = 1100, h = 900;
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect area = screen->availableGeometry();
+    w = std::min(w, area.width());
+    h = std::min(h, area.height());
+    SetBounds(area.left() + (area.width() - w) / 2, area.top() + (area.height() - h) / 2, w, h);
+  } else {
+    SetBounds(0, 0, w, h);
+  }
+
+  OP_Top = new TTitleBar(this);
+  OP_Top->SetParent(this);
+  OP_Top->OnItemClick = [this](TTitleItem item) { MenuClick(item); };
+  OP_Top->OnBackgroundDblClick = [this] { ToggleMaximized(); };
+  NB_Base = new TControl(this);
+  NB_Base->SetParent(this);
+  Page_Web = new TControl(this);
+  Page_Web->SetParent(NB_Base);
+  Page_Web->SetAlign(alClient);
+  OP_Editor = new TControl(this);
+  OP_Editor->SetParent(NB_Base);
+  OP_Editor->SetAlign(alClient);
+  OP_Editor->SetColor(clWhite);
+  OP_Editor->Hide();
+  Web = new TWebView(this);
+  Web->SetParent(Page_Web);
+  Web->SetAlign(alClient);
+  Web->OnBeforeNavigate2 = [this](TComponent*, const std::string& url, bool& cancel) { WebBeforeNavigate2(url, cancel); };
+  Web->OnDocumentComplete = [this](TComponent*, bool ok) { WebDocumentComplete(ok); };
+  Web->OnError = [this](TComponent*, const std::string& msg) { WebError(msg); };
+
+  Timer_Web = new TTimer(this);
+  Timer_Web->SetInterval(50);
+  Timer_Web->SetEnabled(false);
+  Timer_Web->OnTimer = [this](TComponent*) { Timer_WebTimer(); };
+
+  // Start-up runs on the first activation; where a platform never activates
+  // a window (offscreen, no window manager) the first show counts.
+  OnActivate = [this](TComponent*) { FormActivate(); };
+  OnShow = [this](TComponent*) { Application.PostCall(this, [this] { FormActivate(); }); };
+  OnCloseQuery = [this](TComponent*, bool& canClose) { FormCloseQuery(canClose); };
+  Resize();
+}
+
+TForm_Brevano::~TForm_Brevano() {
+  if (Form_Brevano == this) Form_Brevano = nullptr;
+  DebugLogSetViewer(nullptr);
+}
+
+void TForm_Brevano::Resize() {
+  TForm::Resize();
+  if (!OP_Top) return;
+  const int32_t inner = std::max(0, Width() - 2 * FrameMargin);
+  OP_Top->SetBounds(FrameMargin, FrameMargin, inner, BarHeight);
+  NB_Base->SetBounds(FrameMargin, FrameMargin + BarHeight, inner, std::max(0, Height() - 2 * FrameMargin - BarHeight));
+  NB_Base->AlignControls();
+  OP_Top->SetMaximized(Widget()->window()->isMaximized());
+}
+
+void TForm_Brevano::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+  TForm::MouseDown(Button, Shift, X, Y);
+  if (Button != mbLeft) return;
+  Qt::Edges edges;
+  if (X < FrameMargin + 4) edges |= Qt::LeftEdge;
+  if (X >= Width() - FrameMargin - 4) edges |= Qt::RightEdge;
+  if (Y < FrameMargin + 4) edges |= Qt::TopEdge;
+  if (Y >= Height() - FrameMargin - 4) edges |= Qt::BottomEdge;
+  if (edges)
+    if (QWindow* window = Widget()->window()->windowHandle()) window->startSystemResize(edges);
+}
+
+void TForm_Brevano::ToggleMaximized() {
+  QWidget* window = Widget()->window();
+  if (window->isMaximized()) window->showNormal();
+  else window->showMaximized();
+  OP_Top->SetMaximized(window->isMaximized());
+}
+
+void TForm_Brevano::ShowPage(uint8_t page) {
+  if (page > 1) return;
+  FPage = page;
+  Page_Web->SetVisible(page == 0);
+  OP_Editor->SetVisible(page == 1);
+  if (page == 1) OP_Top->SetItemVisible(tiEdit, false);
+  NB_Base->AlignControls();
+}
+
+void TForm_Brevano::FormActivate() {
+  if (!FFirstActivation) return;
+  FFirstActivation = false;
+  if (!RunStartup()) Application.Terminate();
+}
+
+bool TForm_Brevano::RunStartup() {
+  InitPathWSs(DataFolder(), PathWSs);
+  DebugLogOpen(PathWSs.Root + "log.txt", nullptr);
+  Log("[App] App Start");
+
+  if (FInstance.Join(DataFolder() + "Instances") >= 2) {
+    MessageBox(this, "편집기가 다중 실행 중입니다.\n다른 편집기를 닫으신 후, 재 실행하여 주십시요.", "다중 실행 경고",
+               MB_OK | MB_ICONWARNING);
+    return false;
+  }
+
+  Log("[App] App Config");
+  if (!LoadConfiguration()) return false;
+
+  Log("[App] App Check Version");
+  if (RunUpdaterIfNewer(Server_Info.URL_Version_Brevano)) return false;
+
+  Log("[App] App Put Icon");
+  PutDesktopEntry();
+
+  SystemEnv().ProviderCode = 17;
+
+  Debug = new TForm_cDlg_Debug(this);
+  Debug->Hide();
+  Debug->IsLoggedIn = [] { return IsLoggedIn(); };
+
+  ShowPage(0);
+  OP_Top->SetVersionText("b" + std::to_string(BrevanoBuild));
+  FLoginPageShown = !Server_Info.URL_Login.empty();
+  const std::string login = NavigateWebKind(ukLogin);
+  Log("[App] Web:Navi.Go:" + MaskPasswordInUrl(login));
+  DebugLogSetViewer(&Debug->Memo_Dbg());
+  ShowPage(0);
+  Application.ProcessMessages();
+  CreateChildWindows();
+  FStartupDone = true;
+  return true;
+}
+
+bool TForm_Brevano::LoadConfiguration() {
+  for (int n = 1; n <= ServerSettings.ConfigRounds; ++n) {
+    // Every round starts from an empty table, so that answers never mix.
+    TServer_Info fresh;
+    const bool ok = LoadServerConfig(fresh);
+    Log("[App] App Config Retry #" + std::to_string(n));
+    if (ok) {
+      fresh.LoggedIn = Server_Info.LoggedIn;
+      fresh.Id = Server_Info.Id;
+      fresh.Pw = Server_Info.Pw;
+      Server_Info = fresh;
+      return true;
+    }
+    if (Application.Terminated()) return false;
+    if (n < ServerSettings.ConfigRounds) Pause(ServerSettings.ConfigRoundPauseMs);
+  }
+  Log("[Err] App Config: no configuration after " + std::to_string(ServerSettings.ConfigRounds) + " rounds");
+  return false;
+}
+
+bool TForm_Brevano::RunUpdaterIfNewer(const std::string& versionURL) {
+  int32_t serverBuild = 0;
+  // An unreadable version name starts no update.
+  if (!ReadServerBuild(versionURL, serverBuild) || BrevanoBuild >= serverBuild) return false;
+  // No updater is carried yet: start-up goes on as the program does without one.
+  Log("[App] App Check Version: build " + std::to_string(serverBuild) + " offered, no updater");
+  return false;
+}
+
+void TForm_Brevano::PutDesktopEntry() {
+  const std::string folder = StartupSettings.DesktopFolder.empty() ? DesktopFolder() : StartupSettings.DesktopFolder;
+  const std::filesystem::path file = std::filesystem::path(folder) / "Brevano.desktop";
+  std::error_code ec;
+  if (folder.empty() || !std::filesystem::is_directory(folder, ec) || std::filesystem::exists(file, ec)) return;
+  const std::filesystem::path part = file.string() + ".part";
+  {
+    std::ofstream out(part, std::ios::trunc);
+    out << DesktopEntryText(ExeFileName());
+    if (!out) return;
+  }
+  std::filesystem::permissions(part, std::filesystem::perms::owner_exec, std::filesystem::perm_options::add, ec);
+  std::filesystem::rename(part, file, ec);
+}
+
+void TForm_Brevano::CreateChildWindows() {
+  OP_Top->BeginProgress(100, "Loading...");
+  // The progress box, hover thumbnail, colour dialog and editor window are
+  // made here once they exist.
+  OP_Top->StepProgress(10);
+  OP_Top->StepProgress(20);
+  OP_Top->StepProgress(25);
+  OP_Top->EndProgress();
+}
+
+std::string TForm_Brevano::NavigateWebURL(const std::string& url) {
+  if (!url.empty()) {
+    Web->Navigate(url);
+    for (int round = 0; round < 101 && Web->Busy(); ++round) {
+      Application.ProcessMessages();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+  return url;
+}
+
+std::string TForm_Brevano::NavigateWebKind(uint8_t kind) {
+  const std::string url = BuildServerURL(static_cast<TServerURLKind>(kind), 0);
+  if (url.empty()) return url;
+  return NavigateWebURL(url);
+}
+
+void TForm_Brevano::WebBeforeNavigate2(const std::string& url, bool& cancel) {
+  cancel = false;
+  if (IsLoginCommand(url)) {
+    // Commands wait for the end of start-up: the windows they reach exist only then.
+    if (!FStartupDone) {
+      cancel = true;
+      Log("[App] Web:Navi.Before:Refused (start-up)");
+      return;
+    }
+    if (ParseLoginCommand(url, Server_Info)) {
+      cancel = true;
+      const bool active = Active() || QGuiApplication::focusWindow() == nullptr;
+      SetWebSchedule(Timer_Web, active ? 1 : 0, BuildServerURL(ukHome, 0));
+      Log("[App] Web:Navi.Before:Login");
+      return;
+    }
+  } else if (QUrl::fromEncoded(QByteArray::fromStdString(url)).toString().toUpper().contains("/PCAPP/CMDTYPE=POPUPCLOSE")) {
+    if (FStartupDone) {
+      cancel = true;
+      Log("[App] Web:Navi.Before:Close");
+      ShowPage(1);
+      return;
+    }
+  }
+  Log("[App] Web:Navi.Before:none");
+}
+
+void TForm_Brevano::WebDocumentComplete(bool) {
+  Log("[App] Web:Navi.Complete:");
+  if (StartupSettings.QuitAfterLoginPage && FLoginPageShown)
+    Application.PostCall(nullptr, [] { Application.Terminate(); });
+}
+
+void TForm_Brevano::WebError(const std::string&) {
+  MessageBox(nullptr, "웹 브라우저 구성 요소(QtWebEngine)를 시작할 수 없습니다. 설치를 확인해 주십시요.", "오류",
+             MB_OK | MB_ICONERROR);
+}
+
+void TForm_Brevano::Timer_WebTimer() {
+  Timer_Web->SetEnabled(false);
+  const std::string url = Server_Info.Schedule.URL;
+  NavigateWebURL(url);
+  Log("[App] Web:Navi.Timer:" + MaskPasswordInUrl(url));
+  SetWebSchedule(Timer_Web, 0, "");
+}
+
+void TForm_Brevano::GoTo(uint8_t kind, bool switchPage) {
+  const std::string url = NavigateWebKind(kind);
+  Log("[App] Web:Navi.Go:" + MaskPasswordInUrl(url));
+  if (switchPage) ShowPage(0);
+}
+
+void TForm_Brevano::MenuClick(TTitleItem item) {
+  Widget()->window()->raise();
+  const bool onEditor = FPage == 1;
+  const auto ask = [this] { return AskYesNo(this, "변경된 내용이 있습니다.\n계속 진행하시겠습니까 ?"); };
+  switch (item) {
+    case tiHome:
+      if (!IsLoggedIn()) return;
+      if (!onEditor) return GoTo(ukHome, false);
+      if (!ask()) return;
+      if (EditorResetDocument) EditorResetDocument();
+      return GoTo(ukHome, true);
+    case tiPoint:
+    case tiOrderInfo:
+    case tiNotice: {
+      if (item != tiNotice && !IsLoggedIn()) return;
+      const uint8_t kind = item == tiPoint ? ukPoint : item == tiOrderInfo ? ukOrderInfo : ukNotice;
+      if (onEditor) OP_Top->SetItemVisible(tiEdit, true);
+      return GoTo(kind, onEditor);
+    }
+    case tiAgent:
+      if (!IsLoggedIn()) return;
+      if (!onEditor) return GoTo(ukAgent, false);
+      OP_Top->SetItemVisible(tiEdit, true);
+      if (!ask()) return;
+      if (EditorResetDocument) EditorResetDocument();
+      OP_Top->SetItemVisible(tiEdit, false);
+      return GoTo(ukAgent, true);
+    case tiEdit:
+      if (!EditorIsDocEmpty || EditorIsDocEmpty()) {
+        MessageBox(nullptr, "빈 문서입니다.", "오류", MB_OK | MB_ICONERROR);
+        return;
+      }
+      ShowPage(1);
+      return;
+    case tiMinimize:
+      Widget()->window()->showMinimized();
+      return;
+    case tiMaximize:
+      ToggleMaximized();
+      return;
+    case tiClose:
+      Close();
+      return;
+    case tiVersion:
+      if (++FVersionClicks >= 5) {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(PathWSs.Root)));
+        if (Debug) Debug->Show();
+      }
+      return;
+    default:
+      return;
+  }
+}
+
+void TForm_Brevano::FormCloseQuery(bool& canClose) {
+  if (FPage == 1) canClose = AskYesNo(this, "변경된 내용이 있습니다.\n종료하시겠습니까 ?");
+  else canClose = AskYesNo(this, "종료 하시겠습니까?");
+}

@@ -1,0 +1,88 @@
+// The main window: a borderless form with its own title bar (menu of shop
+// pages, window buttons, version label, progress bar) over two pages, "Web"
+// with the shop's pages and "Editor". Its first activation runs the
+// start-up: folders and log, the instance check, the configuration, the
+// version check, the desktop entry, the debug window and the login page.
+#pragma once
+#include "app/title_bar.h"
+#include "platform/controls.h"
+#include "platform/instance_counter.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class TWebView;
+class TTimer;
+class TForm_cDlg_Debug;
+
+// The program's build, shown as "b" + build and compared with the server's.
+extern const int32_t BrevanoBuild;
+
+// Start-up settings that tests shorten or redirect.
+struct TStartupSettings {
+  std::string DataFolder;     // D; empty: the XDG data folder + "Quillfen/"
+  std::string DesktopFolder;  // empty: the XDG desktop folder
+  bool QuitAfterLoginPage = false;  // end once the login page has loaded (tests)
+};
+extern TStartupSettings StartupSettings;
+
+class TForm_Brevano final : public TForm {
+public:
+  explicit TForm_Brevano(TComponent* AOwner);
+  ~TForm_Brevano() override;
+
+  // 0 "Web", 1 "Editor"; other values do nothing.
+  void ShowPage(uint8_t page);
+  uint8_t ActivePage() const { return FPage; }
+  bool StartupDone() const { return FStartupDone; }
+
+  TTitleBar* OP_Top = nullptr;
+  TControl* NB_Base = nullptr;
+  TControl* Page_Web = nullptr;
+  TControl* OP_Editor = nullptr;
+  TWebView* Web = nullptr;
+  TTimer* Timer_Web = nullptr;
+  TForm_cDlg_Debug* Debug = nullptr;
+
+  // Handlers, public for the tests that drive them.
+  void FormActivate();
+  void WebBeforeNavigate2(const std::string& url, bool& cancel);
+  void WebDocumentComplete(bool success);
+  void WebError(const std::string& msg);
+  void Timer_WebTimer();
+  void MenuClick(TTitleItem item);
+  void FormCloseQuery(bool& canClose);
+
+  // Navigates and waits at most 101 rounds of message pumping while busy.
+  std::string NavigateWebKind(uint8_t kind);
+  std::string NavigateWebURL(const std::string& url);
+
+  // What the editor window offers the main window; empty until it exists.
+  std::function<void()> EditorResetDocument;
+  std::function<bool()> EditorIsDocEmpty;
+
+  void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
+  void Resize() override;
+
+private:
+  bool RunStartup();
+  bool LoadConfiguration();
+  bool RunUpdaterIfNewer(const std::string& versionURL);
+  void PutDesktopEntry();
+  void CreateChildWindows();
+  void GoTo(uint8_t kind, bool switchPage);
+  void ToggleMaximized();
+
+  bool FFirstActivation = true;
+  bool FStartupDone = false;
+  bool FLoginPageShown = false;
+  uint8_t FPage = 0;
+  int FVersionClicks = 0;
+  TInstanceCounter FInstance;
+};
+
+extern TForm_Brevano* Form_Brevano;
+
+// The text that a ".desktop" file for the program holds (Exec path quoted).
+std::string DesktopEntryText(const std::string& exePath);
