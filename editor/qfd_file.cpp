@@ -7,6 +7,7 @@
 #include "platform/message_box.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -415,7 +416,20 @@ int CreateTempBeside(const std::filesystem::path& target, std::string& tempName)
   std::vector<char> buf(pattern.begin(), pattern.end());
   buf.push_back('\0');
   const int fd = ::mkstemp(buf.data());
-  if (fd >= 0) tempName = buf.data();
+  if (fd < 0) return fd;
+  tempName = buf.data();
+  // mkstemp makes the file private; give it the mode a plain create would
+  // (or the mode of the file it replaces).
+  struct stat st {};
+  mode_t mode;
+  if (::stat(target.c_str(), &st) == 0) {
+    mode = st.st_mode & 07777;
+  } else {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
+  }
+  ::fchmod(fd, mode);
   return fd;
 }
 

@@ -9,6 +9,7 @@ int CmdSysinfo(const TToolArgs& args);
 int CmdJpegInfo(const TToolArgs& args);
 int CmdRle(const TToolArgs& args);
 int CmdLzh(const TToolArgs& args);
+int CmdQfd(const TToolArgs& args);
 int CmdGet(const TToolArgs& args);
 int CmdResample(const TToolArgs& args);
 int CmdTurn(const TToolArgs& args);
@@ -20,6 +21,7 @@ const std::vector<TToolCommand>& ToolCommands() {
       {"jpeginfo", "jpeginfo FILE", CmdJpegInfo},
       {"rle", "rle pack|unpack IN OUT [MAX_BYTES]", CmdRle},
       {"lzh", "lzh pack|unpack IN OUT [MAX_BYTES]", CmdLzh},
+      {"qfd", "qfd info FILE | qfd make-sample OUT | qfd roundtrip IN OUT", CmdQfd},
       {"get", "get URL OUT", CmdGet},
       {"resample", "resample IN OUT W H KIND", CmdResample},
       {"turn", "turn IN OUT N", CmdTurn},
