@@ -1,0 +1,138 @@
+#include "document/obj_geometry.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "document/raster_marks.h"
+#include "imaging/bitmap32.h"
+
+namespace {
+
+TBitmap32 Filled(int w, int h, uint32_t v) {
+  TBitmap32 b(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) b.Pixel(x, y) = v;
+  return b;
+}
+
+}  // namespace
+
+TEST(PlacedDpi, FigureForAPrintSizedPicture) {
+  struct {
+    TFQuad quad;
+    TUnit unit;
+    float expected;
+  } cases[] = {
+      {FQuad(0, 0, 4, 0, 4, 6, 0, 6), unInch, 300},
+      {FQuad(0, 0, 101.6f, 0, 101.6f, 152.4f, 0, 152.4f), unmm, 300},
+      {FQuad(0, 0, 10.16f, 0, 10.16f, 15.24f, 0, 15.24f), unCm, 300},
+      {FQuad(0, 0, 1200, 0, 1200, 1800, 0, 1800), unPix, 300},
+      {FQuad(4, 0, 0, 0, 0, 6, 4, 6), unInch, 300},  // mirrored: same figure
+      {FQuad(0, 0, 8, 0, 8, 12, 0, 12), unInch, 75},  // area ratio, not linear
+  };
+  for (const auto& c : cases)
+    EXPECT_NEAR(CalcPlacedPictureDpi(c.quad, c.unit, {1200, 1800}), c.expected, 0.05f) << int(c.unit);
+  EXPECT_GT(CalcPlacedPictureDpi(FQuad(0, 0, 0, 0, 0, 0, 0, 0), unInch, {10, 10}), 1e6f);
+}
+
+TEST(PictureFit, CoverAndContain) {
+  TFQuad q{};
+  // A landscape picture into a portrait window covers it and is centred.
+  FitPicToQuadBounds(FQuad(0, 0, 2, 0, 2, 3, 0, 3), {300, 200}, q, 1.0f);
+  EXPECT_FLOAT_EQ(q.P[0].X, -1.25f);
+  EXPECT_FLOAT_EQ(q.P[0].Y, 0.0f);
+  EXPECT_FLOAT_EQ(q.P[2].X, 3.25f);
+  EXPECT_FLOAT_EQ(q.P[2].Y, 3.0f);
+
+  TFRect r{};
+  FitRectKeepAspect(FRect(0, 0, 10, 10), FRect(0, 0, 4, 2), r);
+  EXPECT_FLOAT_EQ(r.Left, 0);
+  EXPECT_FLOAT_EQ(r.Top, 2.5f);
+  EXPECT_FLOAT_EQ(r.Bottom, 7.5f);
+
+  struct {
+    TPoint size, shape, expected;
+  } sizes[] = {
+      {{100, 100}, {4, 2}, {100, 50}},
+      {{100, 100}, {2, 4}, {50, 100}},
+      {{100, 100}, {4, 0}, {0, 100}},  // shape without height: ratio 0
+      {{100, 0}, {4, 2}, {100, 50}},
+      {{-5, 10}, {0, 0}, {-5, 0}},     // would divide by a zero ratio
+  };
+  for (const auto& s : sizes) {
+    TPoint out{};
+    FitSizeKeepAspect(s.size, s.shape, out);
+    EXPECT_EQ(out, s.expected) << s.size.X << "x" << s.size.Y << " " << s.shape.X << ":" << s.shape.Y;
+  }
+}
+
+TEST(Compositing, BlendBitmapAtClipsAndHonoursModes) {
+  TBitmap32 src = Filled(4, 4, 0x80FF0000);  // half-transparent red
+  TBitmap32 dst = Filled(6, 6, 0xFF000000);
+  BlendBitmapAt(dst, {4, 4}, src, 0, 0);  // only a 2 x 2 corner overlaps
+  EXPECT_EQ(dst.Pixel(5, 5) & 0x00FF0000, 0x00800000u);
+  EXPECT_EQ(dst.Pixel(3, 3), 0xFF000000u);
+  TBitmap32 before = dst;
+  BlendBitmapAt(dst, {6, 0}, src, 0, 0);   // entirely outside
+  BlendBitmapAt(dst, {0, 0}, src, 2, 100);  // unknown mode
+  EXPECT_EQ(std::memcmp(before.Bits(), dst.Bits(), dst.ByteSize()), 0);
+  TBitmap32 opaque = Filled(2, 2, 0xFFFFFFFF);
+  BlendBitmapAt(dst, {0, 0}, opaque, 1, 128);  // constant alpha
+  EXPECT_EQ(dst.Pixel(0, 0) & 0xFF, 0x80u);
+
+  TBitmap32 sub = Filled(2, 2, 0x00300030);
+  TBitmap32 base = Filled(2, 2, 0xFF201040);
+  BmpSubtractAt(base, {0, 0}, sub);
+  EXPECT_EQ(base.Pixel(1, 1), 0xFF001010u);  // clamped at 0, alpha kept
+}
+
+TEST(Compositing, RepeatFirstRowAndResample) {
+  TBitmap32 src(3, 1);
+  src.Pixel(0, 0) = 0;
+  src.Pixel(1, 0) = 100;
+  src.Pixel(2, 0) = 200;
+  TBitmap32 dst(4, 3);
+  BmpResampleBilinear(src, dst);
+  // Positions i * (3 - 1) / 4: 0, 0.5, 1, 1.5; the one row repeats.
+  for (int y = 0; y < 3; ++y) {
+    EXPECT_EQ(dst.Pixel(0, y), 0u);
+    EXPECT_EQ(dst.Pixel(1, y), 50u);
+    EXPECT_EQ(dst.Pixel(2, y), 100u);
+    EXPECT_EQ(dst.Pixel(3, y), 150u);
+  }
+  TBitmap32 empty;
+  BmpResampleBilinear(src, empty);  // a zero-size target does nothing
+
+  TBitmap32 row = Filled(4, 1, 0x11223344);
+  TBitmap32 wide(5, 2), same(4, 3);
+  RepeatFirstRow(row, wide);
+  EXPECT_EQ(wide.Pixel(0, 1), 0u);
+  RepeatFirstRow(row, same);
+  EXPECT_EQ(same.Pixel(3, 2), 0x11223344u);
+}
+
+TEST(Compositing, ShrinkSmoothReachesTheWidth) {
+  TBitmap32 src = Filled(400, 300, 0xFF808080);
+  TBitmap32 dst;
+  BmpShrinkSmooth(src, dst, 100);
+  EXPECT_EQ(dst.Width(), 100);
+  EXPECT_EQ(dst.Height(), 75);
+  TBitmap32 none, out;
+  BmpShrinkSmooth(none, out, 100);
+  EXPECT_TRUE(out.Empty());
+}
+
+TEST(Compositing, QuadFilledWithTiledBrush) {
+  TBitmap32 brush(2, 1);
+  brush.Pixel(0, 0) = 0x00FF0000;
+  brush.Pixel(1, 0) = 0x000000FF;
+  TBitmap32 dst(8, 8);
+  FillQuadWithBitmap(dst, brush, FQuad(2, 2, 6.2f, 2, 6.2f, 6, 2, 6));
+  EXPECT_EQ(dst.Pixel(2, 2), 0xFFFF0000u);  // tiled from (0, 0), written opaque
+  EXPECT_EQ(dst.Pixel(3, 2), 0xFF0000FFu);
+  EXPECT_EQ(dst.Pixel(5, 5), 0xFF0000FFu);
+  EXPECT_EQ(dst.Pixel(6, 2), 0u);  // right edge excluded
+  EXPECT_EQ(dst.Pixel(2, 6), 0u);
+  EXPECT_EQ(dst.Pixel(1, 3), 0u);
+}
