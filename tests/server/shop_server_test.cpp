@@ -83,9 +83,13 @@ std::string PercentDecode(const std::string& s) {
   return out;
 }
 
+// The server writes a request's line after its answer; allow it a moment.
 bool LogHas(const TShopProcess& shop, const std::string& needle) {
-  for (const auto& line : shop.LogLines())
-    if (line.find(needle) != std::string::npos) return true;
+  for (int wait = 0; wait < 40; ++wait) {
+    for (const auto& line : shop.LogLines())
+      if (line.find(needle) != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
   return false;
 }
 
