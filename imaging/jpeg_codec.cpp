@@ -276,10 +276,16 @@ TOutKind RunDecode(TDecodeJob& job) {
   const bool turned = job.Orientation >= 5 && job.Orientation <= 8;
   bool allocated = true;
   try {
-    job.Bmp->FreeImage();
-    job.Bmp->SetPixelFormat(kind == okGrey ? pf8bit : pf32bit);
+    // A bitmap of the right size and format is reused: every pixel is
+    // written, and a failure replaces it by the error picture anyway.
+    const TPixelFormat format = kind == okGrey ? pf8bit : pf32bit;
+    const int32_t bw = turned ? h0 : w0, bh = turned ? w0 : h0;
+    if (job.Bmp->PixelFormat() != format || job.Bmp->Width() != bw || job.Bmp->Height() != bh) {
+      job.Bmp->FreeImage();
+      job.Bmp->SetPixelFormat(format);
+      job.Bmp->SetSize(bw, bh);
+    }
     if (kind == okGrey) job.Bmp->SetGreyPalette();
-    job.Bmp->SetSize(turned ? h0 : w0, turned ? w0 : h0);
     job.Row.resize(static_cast<size_t>(w0) * bpp);
   } catch (const std::bad_alloc&) {
     allocated = false;
