@@ -1,0 +1,116 @@
+// The program against the bundled shop: started as its own process with its
+// own HOME (offscreen, QtWebEngine without sandbox), it reads the
+// configuration and shows the login page; without a shop it gives up after
+// its configuration rounds.
+#include "tests/server/shop_process.h"
+#include "tests/support/test_support.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <gtest/gtest.h>
+
+using namespace shoptest;
+
+namespace {
+
+struct TRun {
+  int ExitCode = -1;
+  bool Finished = false;
+  std::string Output;
+};
+
+TRun RunProgram(const std::filesystem::path& home, const QStringList& args, int timeoutMs) {
+  QProcess program;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("HOME", QString::fromStdString(home.string()));
+  env.remove("XDG_DATA_HOME");
+  env.remove("XDG_CONFIG_HOME");
+  env.remove("BREVANO_CONFIG_URL");
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  env.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
+  env.insert("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu");
+  program.setProcessEnvironment(env);
+  program.setProcessChannelMode(QProcess::MergedChannels);
+  program.start(QString::fromStdString(std::string(BREVANO_BINARY_DIR) + "/app/brevano"), args);
+  TRun run;
+  run.Finished = program.waitForFinished(timeoutMs);
+  if (!run.Finished) {
+    program.kill();
+    program.waitForFinished(3000);
+  }
+  run.ExitCode = program.exitCode();
+  run.Output = program.readAll().toStdString();
+  return run;
+}
+
+// The log's lines without their time stamps.
+std::vector<std::string> LogEntries(const std::filesystem::path& home) {
+  std::vector<std::string> entries;
+  const std::string text =
+      testsupport::ReadFileBytes(home / ".local/share/Quillfen/Provider/Brevano/log.txt");
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(pos, end - pos);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const size_t at = line.find('[');
+    if (at != std::string::npos) entries.push_back(line.substr(at));
+    pos = end + 1;
+  }
+  return entries;
+}
+
+TEST(Startup, ReadsTheConfigurationAndShowsTheLoginPage) {
+  testsupport::TempDir dir;
+  TShopProcess shop;
+  ASSERT_TRUE(shop.Start(dir / "shop"));
+  const auto home = dir / "home";
+  std::filesystem::create_directories(home / "Desktop");
+  const TRun run = RunProgram(home, {"--server", QString::fromStdString(shop.Base), "--quit-after-login-page"}, 90000);
+  ASSERT_TRUE(run.Finished) << run.Output;
+  EXPECT_EQ(run.ExitCode, 0) << run.Output;
+
+  const std::vector<std::string> expected = {
+      "[App] App Start", "[App] App Config", "[App] App Config Retry #1", "[App] App Check Version",
+      "[App] App Put Icon", "[App] Web:Navi.Go:" + shop.Base + "/login.html", "[App] Web:Navi.Complete:"};
+  const auto entries = LogEntries(home);
+  size_t next = 0;
+  for (const auto& entry : entries)
+    if (next < expected.size() && entry == expected[next]) ++next;
+  EXPECT_EQ(next, expected.size()) << "log lines out of order or missing; found up to: "
+                                   << (next < expected.size() ? expected[next] : "");
+  EXPECT_TRUE(std::filesystem::exists(home / "Desktop/Brevano.desktop"));
+
+  bool config = false, login = false;
+  for (const auto& line : shop.LogLines()) {
+    config |= line.find("\"path\":\"/quillsys/_brevanoeditor/config/\"") != std::string::npos;
+    login |= line.find("\"path\":\"/login.html\"") != std::string::npos;
+  }
+  EXPECT_TRUE(config);
+  EXPECT_TRUE(login);
+}
+
+TEST(Startup, EndsAfterThirtyFailedConfigurationRounds) {
+  testsupport::TempDir dir;
+  // A port that nothing listens on: take a free one and let it go.
+  int port = 0;
+  {
+    TShopProcess shop;
+    ASSERT_TRUE(shop.Start(dir / "shop"));
+    port = shop.Port;
+  }
+  const auto home = dir / "home";
+  const TRun run = RunProgram(
+      home, {"--server", QString("http://127.0.0.1:%1").arg(port), "--config-pause", "0"}, 120000);
+  ASSERT_TRUE(run.Finished) << run.Output;
+  const auto entries = LogEntries(home);
+  std::vector<std::string> rounds;
+  for (const auto& e : entries)
+    if (e.rfind("[App] App Config Retry #", 0) == 0) rounds.push_back(e.substr(24));
+  ASSERT_EQ(rounds.size(), 30u);
+  for (int n = 1; n <= 30; ++n) EXPECT_EQ(rounds[static_cast<size_t>(n - 1)], std::to_string(n));
+  for (const auto& e : entries) EXPECT_EQ(e.find("Web:Navi.Go"), std::string::npos) << e;
+}
+
+}  // namespace
