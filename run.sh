@@ -11,4 +11,6 @@ PORT=${BREVANO_SHOP_PORT:-8470}
 SERVER=$!
 trap 'kill $SERVER 2>/dev/null || true' EXIT
 sleep 0.5
+# Chromium refuses its sandbox for root; a desktop user keeps it.
+if [ "$(id -u)" = 0 ]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
 ./build/app/brevano --server "http://127.0.0.1:$PORT" "$@"
