@@ -1,0 +1,149 @@
+// Saving and loading a 100-page document with 4 pictures a page in each
+// compression, beside writing and reading the same number of bytes as plain
+// file I/O in the same run (the uncompressed file's size).
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "document/doc_ops.h"
+#include "editor/qfd_file.h"
+
+namespace {
+
+class TStrip final : public IQfdThumbs {
+public:
+  TBitmap32 Thumb{120, 80, pf32bit};
+  bool GetPageBitmap(int32_t, TBitmap32& bmp) override {
+    bmp = Thumb;
+    return true;
+  }
+  void AddPage(int32_t, const std::string&, const TBitmap32&, TFPoint, TPxPageAttr) override {}
+};
+
+struct TBenchDoc {
+  std::unique_ptr<TPxDocRec> Doc{new TPxDocRec};
+  TObjFileDB Store{nullptr};
+  TStrip Strip;
+  TBitmap32 Preview{300, 200, pf32bit};
+  std::filesystem::path Dir = std::filesystem::temp_directory_path() / "brevano-qfd-bench";
+
+  TBenchDoc() {
+    InitDocRec(*Doc);
+    Doc->PageCount = 100;
+    std::mt19937 rng(3);
+    for (int32_t p = 0; p < 100; ++p) {
+      TPxPageRec& page = Doc->Pages[p];
+      page.Attr = ppaPageDouble;
+      page.ObjCount = 4;
+      for (int32_t o = 0; o < 4; ++o) {
+        std::vector<uint8_t> jpeg(50000);
+        for (auto& b : jpeg) b = static_cast<uint8_t>(rng());
+        jpeg[0] = 0xFF, jpeg[1] = 0xD8;
+        Store.AddEncodedBytes(-1, "photo.jpg", fmtJpg, std::move(jpeg), {});
+        TPxObjRec& obj = page.Objs[o];
+        obj.Attr = paImgS;
+        obj.PtsCnt = 4;
+        for (int k = 0; k < 4; ++k) obj.Pts[k] = TFPoint{static_cast<float>(rng() % 400), static_cast<float>(rng() % 300)};
+        obj.PiPs[0].ImgID = p * 4 + o + 1;
+        obj.PiPs[0].ImgQuad = TFQuad{{obj.Pts[0], obj.Pts[1], obj.Pts[2], obj.Pts[3]}};
+      }
+    }
+    std::filesystem::create_directories(Dir);
+  }
+  ~TBenchDoc() {
+    std::error_code ec;
+    std::filesystem::remove_all(Dir, ec);
+  }
+  std::string Name(int compression) const { return (Dir / ("doc" + std::to_string(compression) + ".qfd")).string(); }
+};
+
+TBenchDoc& Bench() {
+  static TBenchDoc doc;
+  return doc;
+}
+
+std::map<std::string, double> Seconds;
+
+void BM_Save(benchmark::State& state) {
+  TBenchDoc& b = Bench();
+  const auto compression = static_cast<uint8_t>(state.range(0));
+  for (auto _ : state) {
+    if (!SaveQfdFile(b.Name(compression), *b.Doc, b.Store, true, nullptr, compression, &b.Strip, &b.Preview)) {
+      state.SkipWithError("save failed");
+      return;
+    }
+  }
+  state.counters["file_mb"] = static_cast<double>(std::filesystem::file_size(b.Name(compression))) / 1e6;
+}
+
+void BM_Load(benchmark::State& state) {
+  TBenchDoc& b = Bench();
+  const auto compression = static_cast<uint8_t>(state.range(0));
+  if (!std::filesystem::exists(b.Name(compression)))
+    SaveQfdFile(b.Name(compression), *b.Doc, b.Store, true, nullptr, compression, &b.Strip, &b.Preview);
+  std::unique_ptr<TPxDocRec> target(new TPxDocRec);
+  InitDocRec(*target);
+  TObjFileDB store(nullptr);
+  TStrip strip;
+  TBitmap32 preview;
+  for (auto _ : state) {
+    uint8_t productType = 0;
+    if (!LoadQfdFile(b.Name(compression), *target, store, 0, productType, nullptr, &strip, &preview)) {
+      state.SkipWithError("load failed");
+      return;
+    }
+  }
+}
+
+// Plain I/O of as many bytes as the uncompressed file holds.
+void BM_RawWriteRead(benchmark::State& state) {
+  TBenchDoc& b = Bench();
+  if (!std::filesystem::exists(b.Name(0)))
+    SaveQfdFile(b.Name(0), *b.Doc, b.Store, true, nullptr, 0, &b.Strip, &b.Preview);
+  const size_t size = std::filesystem::file_size(b.Name(0));
+  std::vector<char> bytes(size, 1);
+  const std::string name = (b.Dir / "raw.bin").string();
+  for (auto _ : state) {
+    {
+      std::ofstream out(name, std::ios::binary | std::ios::trunc);
+      out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    std::ifstream in(name, std::ios::binary);
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    benchmark::DoNotOptimize(bytes.data());
+  }
+}
+
+BENCHMARK(BM_Save)->DenseRange(0, 2)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_Load)->DenseRange(0, 2)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_RawWriteRead)->Unit(benchmark::kSecond)->Iterations(3);
+
+class TSecondsReporter final : public benchmark::ConsoleReporter {
+public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const auto& r : runs) Seconds[r.benchmark_name()] = r.GetAdjustedRealTime();
+    ConsoleReporter::ReportRuns(runs);
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  TSecondsReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  double raw = 0;
+  for (const auto& [name, s] : Seconds)
+    if (name.rfind("BM_RawWriteRead", 0) == 0) raw = s;
+  std::printf("\n%-28s %10s %12s\n", "run", "seconds", "vs raw I/O");
+  for (const auto& [name, s] : Seconds) std::printf("%-28s %10.3f %12.2f\n", name.c_str(), s, raw > 0 ? s / raw : 0.0);
+  benchmark::Shutdown();
+  return 0;
+}
