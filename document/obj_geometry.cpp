@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "document/doc_geometry.h"
+#include "document/photo_filters.h"
 #include "document/raster_marks.h"
 #include "imaging/bitmap32.h"
 #include "imaging/pixel_primitives.h"
@@ -74,6 +76,125 @@ void FitSizeKeepAspect(TPoint size, TPoint shape, TPoint& result) {
     result = {size.X, trunc(size.X / ratio)};
   else
     result = {trunc(size.Y * ratio), size.Y};
+}
+
+namespace {
+
+bool IsCornerHandle(TSelRgn h) { return h >= srObj_Pt0 && h <= srObj_Pt3; }
+bool IsEdgeHandle(TSelRgn h) { return h >= srObj_Pt01 && h <= srObj_Pt30; }
+
+// Corner of the quad that an edge drag keeps in place.
+int PinnedCorner(TSelRgn h) {
+  switch (h) {
+    case srObj_Pt01: return 3;  // top edge: bottom-left
+    case srObj_Pt30: return 1;  // left edge: top-right
+    default: return 0;          // right and bottom edges: top-left
+  }
+}
+
+// An affine step of a handle drag, applied alike to every point it moves.
+struct THandleStep {
+  bool Valid = false;
+  bool Corner = false;
+  TFPoint Percent{100, 100}, NewCentre{0, 0}, Centre{0, 0};
+  TFPoint Pin{0, 0};
+  float Angle = 0;
+  TFPoint Scale{1, 1};  // per axis of the frame, edge drags
+
+  TFPoint Apply(TFPoint p) const {
+    if (Corner)
+      return {NewCentre.X + (p.X - Centre.X) * Percent.X / 100, NewCentre.Y + (p.Y - Centre.Y) * Percent.Y / 100};
+    TFPoint q = RotateFPoint(SubFPoint(p, Pin), -Angle);
+    q = {q.X * Scale.X, q.Y * Scale.Y};
+    return AddFPoint(RotateFPoint(q, Angle), Pin);
+  }
+};
+
+THandleStep MakeHandleStep(TSelRgn handle, TFPoint mouse, const TFQuad& box, float angle) {
+  THandleStep st;
+  if (!IsCornerHandle(handle) && !IsEdgeHandle(handle)) return st;
+  HandleDragFactor(box, handle, mouse, st.Percent, st.NewCentre, st.Centre);
+  st.Valid = true;
+  st.Corner = IsCornerHandle(handle);
+  if (!st.Corner) {
+    const float f = st.Percent.X / 100;
+    st.Angle = angle;
+    st.Pin = box.P[PinnedCorner(handle)];
+    st.Scale = (handle == srObj_Pt01 || handle == srObj_Pt23) ? TFPoint{1, f} : TFPoint{f, 1};
+  }
+  return st;
+}
+
+void ApplyToQuad(const THandleStep& st, TFQuad& q) {
+  for (auto& p : q.P) p = st.Apply(p);
+}
+
+}  // namespace
+
+void HandleDragFactor(const TFQuad& quad, TSelRgn handle, TFPoint mouse, TFPoint& percent,
+                      TFPoint& newCentre, TFPoint& centre) {
+  const TFPoint* c = quad.P;
+  TFPoint a{}, b{};
+  switch (handle) {
+    case srObj_Pt0: a = c[2]; b = c[0]; break;
+    case srObj_Pt1: a = c[3]; b = c[1]; break;
+    case srObj_Pt2: a = c[0]; b = c[2]; break;
+    case srObj_Pt3: a = c[1]; b = c[3]; break;
+    case srObj_Pt01: a = MidFPoint(c[3], c[2]); b = MidFPoint(c[0], c[1]); break;
+    case srObj_Pt12: a = MidFPoint(c[0], c[3]); b = MidFPoint(c[1], c[2]); break;
+    case srObj_Pt23: a = MidFPoint(c[0], c[1]); b = MidFPoint(c[2], c[3]); break;
+    case srObj_Pt30: a = MidFPoint(c[1], c[2]); b = MidFPoint(c[3], c[0]); break;
+    default:
+      percent = {100, 100};
+      centre = newCentre = FQuadCenter(quad);
+      return;
+  }
+  centre = FQuadCenter(quad);
+  const TFPoint p = ProjectToLine(mouse, a, IsCornerHandle(handle) ? b : centre);
+  const float ab = FPointDistance(a, b);
+  const float pct = ab == 0 ? 150.0f : FPointDistance(a, p) / ab * 100;
+  percent = {pct, pct};
+  newCentre = {a.X + (centre.X - a.X) * pct / 100, a.Y + (centre.Y - a.Y) * pct / 100};
+}
+
+bool CanResizeByHandle(TSelRgn handle, TFPoint mouse, const TPxObjRec& obj, float minSize) {
+  TFQuad box{};
+  float size;
+  if (obj.Attr == paImgS || obj.Attr == paImgM || obj.Attr == paImgC) {
+    box = obj.PiPs[0].ImgQuad;
+    size = FPointDistance(box.P[0], box.P[2]);
+  } else {
+    PolyRotatedBox(obj.Poly, box, obj.Angle);
+    const TFRect r = FPolyBounds(obj.Poly);
+    size = FPointDistance({r.Left, r.Top}, {r.Right, r.Bottom});
+  }
+  TFPoint percent{}, nc{}, c{};
+  HandleDragFactor(box, handle, mouse, percent, nc, c);
+  return size > minSize || percent.X > 100 || percent.Y > 100;
+}
+
+void ResizePolyByHandle(TSelRgn handle, TFPoint mouse, TFPoly& poly, float angle) {
+  if (FPolyCount(poly) == 0) return;
+  TFQuad box{};
+  PolyRotatedBox(poly, box, angle);
+  const THandleStep st = MakeHandleStep(handle, mouse, box, angle);
+  if (!st.Valid) return;
+  for (int32_t i = 0; i < FPolyCount(poly); ++i) poly.Points[i] = st.Apply(poly.Points[i]);
+}
+
+void ResizeQuadByHandle(TSelRgn handle, TFPoint mouse, TFQuad& quad) {
+  const THandleStep st = MakeHandleStep(handle, mouse, quad, FPointAngle(quad.P[0], quad.P[1]));
+  if (st.Valid) ApplyToQuad(st, quad);
+}
+
+void ResizePiPsByHandle(TSelRgn handle, TFPoint mouse, TFQuad& quad, TPxObjRec& obj) {
+  const THandleStep st = MakeHandleStep(handle, mouse, quad, FPointAngle(quad.P[0], quad.P[1]));
+  if (!st.Valid) return;
+  ApplyToQuad(st, quad);
+  for (int32_t i = 1; i <= ObjPiPMax(obj); ++i) {
+    ApplyToQuad(st, obj.PiPs[i].ImgQuad);
+    ApplyToQuad(st, obj.PiPs[i].WinQuad);
+  }
 }
 
 float CalcPlacedPictureDpi(const TFQuad& quad, TUnit unit, TFPoint dimWH) {
@@ -199,7 +320,7 @@ void BmpResampleBilinear(const TBitmap32& src, TBitmap32& dst) {
 
 void BmpShrinkSmooth(TBitmap32& src, TBitmap32& dst, int32_t width) {
   if (src.Empty() || width <= 0 || src.PixelFormat() != pf32bit) return;
-  // BMPSHARPEN_PENDING
+  BmpSharpen(&src, 1);
   auto heightFor = [&](int32_t w) {
     return std::max(1, FastRound(float(double(w) * src.Height() / src.Width())));
   };

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "document/doc_records.h"
+#include "document/page_view.h"
 
 class TBitmap32;
 
@@ -16,6 +17,20 @@ void FitPicToQuadBounds(const TFQuad& window, TFPoint picSize, TFQuad& quad, flo
 // Largest rectangle with shape's aspect centred in outer.
 void FitRectKeepAspect(const TFRect& outer, const TFRect& shape, TFRect& result);
 void FitSizeKeepAspect(TPoint size, TPoint shape, TPoint& result);
+
+// Scale that dragging a corner or edge handle of quad to mouse asks for:
+// percent (equal on both axes; 150 for a zero-size quad), the quad's centre
+// and where that centre moves.
+void HandleDragFactor(const TFQuad& quad, TSelRgn handle, TFPoint mouse, TFPoint& percent,
+                      TFPoint& newCentre, TFPoint& centre);
+// True when the object is larger than minSize or the drag enlarges it.
+bool CanResizeByHandle(TSelRgn handle, TFPoint mouse, const TPxObjRec& obj, float minSize);
+// Corner handles scale about the opposite corner; edge handles scale across
+// the dragged edge in the object's own frame, keeping the opposite edge.
+void ResizePolyByHandle(TSelRgn handle, TFPoint mouse, TFPoly& poly, float angle);
+void ResizeQuadByHandle(TSelRgn handle, TFPoint mouse, TFQuad& quad);
+// The quad, then both quads of the object's slots 1..PiPMax, alike.
+void ResizePiPsByHandle(TSelRgn handle, TFPoint mouse, TFQuad& quad, TPxObjRec& obj);
 
 // 300 x picture pixel area / placed area at 300 pixels per unit inch.
 float CalcPlacedPictureDpi(const TFQuad& quad, TUnit unit, TFPoint dimWH);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 
 #include "document/raster_marks.h"
 #include "imaging/bitmap32.h"
@@ -135,4 +136,60 @@ TEST(Compositing, QuadFilledWithTiledBrush) {
   EXPECT_EQ(dst.Pixel(6, 2), 0u);  // right edge excluded
   EXPECT_EQ(dst.Pixel(2, 6), 0u);
   EXPECT_EQ(dst.Pixel(1, 3), 0u);
+}
+
+TEST(HandleDrag, FactorsAndResizes) {
+  const TFQuad q = FQuad(0, 0, 4, 0, 4, 2, 0, 2);
+  TFPoint pct{}, nc{}, c{};
+  HandleDragFactor(q, srObj_Pt2, {8, 4}, pct, nc, c);  // bottom-right dragged to twice the size
+  EXPECT_FLOAT_EQ(pct.X, 200);
+  EXPECT_FLOAT_EQ(nc.X, 4);
+  EXPECT_FLOAT_EQ(nc.Y, 2);
+  HandleDragFactor(q, srObj_Pt2, {-4, -2}, pct, nc, c);  // past the anchor: scaled, not mirrored
+  EXPECT_FLOAT_EQ(pct.X, 100);
+  HandleDragFactor(FQuad(1, 1, 1, 1, 1, 1, 1, 1), srObj_Pt0, {5, 5}, pct, nc, c);
+  EXPECT_FLOAT_EQ(pct.X, 150);
+
+  TFQuad corner = q;
+  ResizeQuadByHandle(srObj_Pt2, {8, 4}, corner);
+  EXPECT_FLOAT_EQ(corner.P[0].X, 0);
+  EXPECT_FLOAT_EQ(corner.P[2].X, 8);
+  EXPECT_FLOAT_EQ(corner.P[2].Y, 4);
+
+  // Right edge dragged to x = 6: the left edge stays, the height too.
+  TFQuad edge = q;
+  ResizeQuadByHandle(srObj_Pt12, {6, 1}, edge);
+  EXPECT_NEAR(edge.P[0].X, 0, 1e-5);
+  EXPECT_NEAR(edge.P[1].X, 6, 1e-5);
+  EXPECT_NEAR(edge.P[2].Y, 2, 1e-5);
+  // Top edge of a quad turned by 90 degrees keeps its bottom-left corner.
+  TFQuad turned = FQuad(2, 0, 2, 4, 0, 4, 0, 0);
+  const TFPoint pinned = turned.P[3];
+  ResizeQuadByHandle(srObj_Pt01, {4, 2}, turned);
+  EXPECT_NEAR(turned.P[3].X, pinned.X, 1e-5);
+  EXPECT_NEAR(turned.P[3].Y, pinned.Y, 1e-5);
+  EXPECT_NEAR(FPointDistance(turned.P[0], turned.P[3]), 4, 1e-4);  // height 2 -> 4
+
+  TFQuad none = q;
+  ResizeQuadByHandle(srNone, {9, 9}, none);
+  EXPECT_FLOAT_EQ(none.P[2].X, 4);
+}
+
+TEST(HandleDrag, SmallObjectsGrowButDoNotShrink) {
+  auto obj = std::make_unique<TPxObjRec>();
+  InitObjRec(*obj, true);
+  obj->Attr = paImgS;
+  obj->PiPs[0].ImgQuad = FQuad(0, 0, 0.1f, 0, 0.1f, 0.1f, 0, 0.1f);
+  EXPECT_FALSE(CanResizeByHandle(srObj_Pt2, {0.05f, 0.05f}, *obj, 0.2f));
+  EXPECT_TRUE(CanResizeByHandle(srObj_Pt2, {0.3f, 0.3f}, *obj, 0.2f));
+  obj->PiPs[0].ImgQuad = FQuad(0, 0, 1, 0, 1, 1, 0, 1);
+  EXPECT_TRUE(CanResizeByHandle(srObj_Pt2, {0.5f, 0.5f}, *obj, 0.2f));
+
+  // Slots follow the frame.
+  obj->PiPMax = 1;
+  obj->PiPs[1].WinQuad = FQuad(0.5f, 0.5f, 1, 0.5f, 1, 1, 0.5f, 1);
+  TFQuad frame = FQuad(0, 0, 1, 0, 1, 1, 0, 1);
+  ResizePiPsByHandle(srObj_Pt2, {2, 2}, frame, *obj);
+  EXPECT_FLOAT_EQ(obj->PiPs[1].WinQuad.P[2].X, 2);
+  EXPECT_FLOAT_EQ(obj->PiPs[1].WinQuad.P[0].X, 1);
 }
