@@ -1,13 +1,16 @@
 #include "tools/tool_commands.h"
 
-#include <QGuiApplication>
+#include "platform/platform.h"
+
+#include <QApplication>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QGuiApplication app(argc, argv);  // fonts and text layout need one
+  QApplication app(argc, argv);  // fonts, text layout and the control gallery need one
+  InitializePlatform();
   if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "help") == 0) {
     std::printf("usage: brevano-tool COMMAND [ARGS]\ncommands:\n");
     for (const auto& c : ToolCommands()) std::printf("  %s\n", c.Usage);

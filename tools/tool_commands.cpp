@@ -5,6 +5,8 @@
 // One declaration and one table row per subcommand; the bodies live in
 // tools/cmd_<name>.cpp.
 int CmdFormat(const TToolArgs& args);
+int CmdSkins(const TToolArgs& args);
+int CmdGallery(const TToolArgs& args);
 int CmdSysinfo(const TToolArgs& args);
 int CmdJpegInfo(const TToolArgs& args);
 int CmdRle(const TToolArgs& args);
@@ -13,10 +15,13 @@ int CmdQfd(const TToolArgs& args);
 int CmdGet(const TToolArgs& args);
 int CmdResample(const TToolArgs& args);
 int CmdTurn(const TToolArgs& args);
+int CmdEffect(const TToolArgs& args);
 
 const std::vector<TToolCommand>& ToolCommands() {
   static const std::vector<TToolCommand> commands = {
       {"format", "format FILE", CmdFormat},
+      {"skins", "skins OUTDIR", CmdSkins},
+      {"gallery", "gallery OUTDIR", CmdGallery},
       {"sysinfo", "sysinfo [--hold SECONDS]", CmdSysinfo},
       {"jpeginfo", "jpeginfo FILE", CmdJpegInfo},
       {"rle", "rle pack|unpack IN OUT [MAX_BYTES]", CmdRle},
@@ -25,6 +30,7 @@ const std::vector<TToolCommand>& ToolCommands() {
       {"get", "get URL OUT", CmdGet},
       {"resample", "resample IN OUT W H KIND", CmdResample},
       {"turn", "turn IN OUT N", CmdTurn},
+      {"effect", "effect IN OUT NAME [ARGS]", CmdEffect},
   };
   return commands;
 }

@@ -1,0 +1,221 @@
+// brevano-tool skins OUTDIR: draws the skinned controls' default pictures
+// from the table below into OUTDIR (resources/skins/BITMAP in the tree). The
+// table holds every picture's name, size, frame count, look and colours; the
+// drawing is plain shapes, so the pictures are ours and reviewable here.
+#include <QColor>
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <cstdio>
+#include <string>
+
+#include "tools/tool_commands.h"
+
+namespace {
+
+enum TSkinLook {
+  slScrollThumb,   // caps of two lines, a fill line, a nine-line grip
+  slBar,           // upper half filled, lower half empty
+  slButton,        // round step button with a glyph, one frame per state
+  slThumb,         // slider thumb, one frame per state
+  slPanel,         // rounded opaque background
+  slBubble,        // value bubble
+  slTitle,         // zoom title: magnifier glyph and a label
+  slFitButton,     // fit-to-window button
+  slProgressBack,  // empty progress bar (24-bit)
+  slProgressBar,   // full progress bar (24-bit)
+};
+
+enum TGlyph { glNone, glMinus, glPlus };
+
+struct TSkinRow {
+  const char* Name;
+  int Width;
+  int Height;
+  int Frames;
+  TSkinLook Look;
+  QRgb Main;    // face or filled colour
+  QRgb Second;  // edge, empty or glyph colour
+  TGlyph Glyph;
+  bool Alpha;   // 32-bit with alpha, or opaque 24-bit
+};
+
+// Frames stack vertically and are as wide as the picture. The left step
+// button ("ZoomIn") decreases the value, so it carries the minus.
+const TSkinRow SkinTable[] = {
+    {"SCRL_VERT", 13, 14, 1, slScrollThumb, 0xFFB4B4B4, 0xFF8C8C8C, glNone, true},
+    {"SCRL_HORZ", 14, 13, 1, slScrollThumb, 0xFFB4B4B4, 0xFF8C8C8C, glNone, true},
+    {"TBB_Bar", 115, 12, 2, slBar, 0xFF3F64CA, 0xFFC8CCD4, glNone, true},
+    {"TBB_Ctl", 14, 42, 3, slThumb, 0xFFF4F4F4, 0xFF3F64CA, glNone, true},
+    {"TBB_Fit", 82, 69, 3, slFitButton, 0xFFF0F2F6, 0xFF5A6478, glNone, true},
+    {"TBB_Title", 72, 13, 1, slTitle, 0xFF505A6E, 0xFF505A6E, glNone, true},
+    {"TraceBarEx_Btn_Back.bmp", 201, 28, 1, slPanel, 0xFF2E3138, 0xFF44484F, glNone, true},
+    {"TraceBarEx_Btn_Bar.bmp", 136, 10, 2, slBar, 0xFFF08C28, 0xFF5C6068, glNone, true},
+    {"TraceBarEx_Btn_ZoomIn.bmp", 14, 42, 3, slButton, 0xFF5C6068, 0xFFFFFFFF, glMinus, true},
+    {"TraceBarEx_Btn_ZoomOut.bmp", 14, 42, 3, slButton, 0xFF5C6068, 0xFFFFFFFF, glPlus, true},
+    {"TraceBarEx_Btn_Ctl.bmp", 11, 36, 3, slThumb, 0xFFFFFFFF, 0xFFF08C28, glNone, true},
+    {"TraceBarEx_Hint.bmp", 35, 20, 1, slBubble, 0xFF000000, 0xFF000000, glNone, true},
+    {"PROGRESS_BACK_380", 380, 16, 1, slProgressBack, 0xFFE4E6EA, 0xFFA8ACB4, glNone, false},
+    {"PROGRESS_BAR_380", 380, 16, 1, slProgressBar, 0xFF3F8AE0, 0xFF2A64B0, glNone, false},
+    {"PROGRESS_BACK_400", 400, 16, 1, slProgressBack, 0xFFE4E6EA, 0xFFA8ACB4, glNone, false},
+    {"PROGRESS_BAR_400", 400, 16, 1, slProgressBar, 0xFF3F8AE0, 0xFF2A64B0, glNone, false},
+};
+
+// Frame 0 normal, 1 hover (lighter), 2 pressed (darker).
+QColor StateColor(QRgb c, int frame) {
+  QColor q = QColor::fromRgba(c);
+  return frame == 1 ? q.lighter(118) : (frame == 2 ? q.darker(125) : q);
+}
+
+void DrawScrollThumb(QImage& img, const TSkinRow& r) {
+  const bool horz = r.Width > r.Height;
+  const int along = horz ? r.Width : r.Height, across = horz ? r.Height : r.Width;
+  for (int a = 0; a < along; ++a)
+    for (int c = 0; c < across; ++c) {
+      QColor col = QColor::fromRgba(r.Main);
+      const bool cap = a < 2 || a >= along - 2;
+      const bool edge = c == 0 || c == across - 1;
+      if (cap || edge) col = QColor::fromRgba(r.Second);
+      if ((a == 0 || a == along - 1) && (c == 0 || c == across - 1)) col.setAlpha(0);  // rounded corners
+      // Grip: lines 2..10 along, three ridges.
+      if (!cap && !edge && a >= 2 && a <= 10 && (a == 4 || a == 6 || a == 8) && c >= 3 && c <= across - 4)
+        col = QColor::fromRgba(r.Second).darker(120);
+      img.setPixelColor(horz ? a : c, horz ? c : a, col);
+    }
+}
+
+void DrawBar(QPainter& p, const TSkinRow& r) {
+  const int half = r.Height / 2;
+  const qreal rad = half / 2.0;
+  for (int i = 0; i < 2; ++i) {
+    QRectF box(0.5, i * half + 0.5, r.Width - 1, half - 1);
+    p.setPen(QColor::fromRgba(i == 0 ? r.Main : r.Second).darker(130));
+    p.setBrush(QColor::fromRgba(i == 0 ? r.Main : r.Second));
+    p.drawRoundedRect(box, rad, rad);
+  }
+}
+
+void DrawButton(QPainter& p, const TSkinRow& r, int frame, int fh) {
+  const QRectF box(0.5, frame * fh + 0.5, r.Width - 1, fh - 1);
+  p.setPen(StateColor(r.Main, frame).darker(140));
+  p.setBrush(StateColor(r.Main, frame));
+  p.drawEllipse(box);
+  p.setPen(QPen(QColor::fromRgba(r.Second), 2, Qt::SolidLine, Qt::FlatCap));
+  const QPointF c = box.center();
+  const qreal arm = r.Width / 4.0;
+  if (r.Glyph != glNone) p.drawLine(QPointF(c.x() - arm, c.y()), QPointF(c.x() + arm, c.y()));
+  if (r.Glyph == glPlus) p.drawLine(QPointF(c.x(), c.y() - arm), QPointF(c.x(), c.y() + arm));
+}
+
+void DrawThumb(QPainter& p, const TSkinRow& r, int frame, int fh) {
+  const QRectF box(0.5, frame * fh + 0.5, r.Width - 1, fh - 1);
+  p.setPen(QPen(StateColor(r.Second, frame), 1.5));
+  p.setBrush(StateColor(r.Main, frame));
+  p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), r.Width / 3.0, r.Width / 3.0);
+}
+
+void DrawFit(QPainter& p, const TSkinRow& r, int frame, int fh) {
+  const QRectF box(2.5, frame * fh + 2.5, r.Width - 5, fh - 5);
+  p.setPen(StateColor(r.Second, frame));
+  p.setBrush(StateColor(r.Main, frame == 1 ? 2 : frame));
+  p.drawRoundedRect(box, 4, 4);
+  // An outline with four corner arrows: "fit the page to the window".
+  const QPointF c = box.center();
+  const QRectF page(c.x() - 9, c.y() - 6, 18, 12);
+  p.setBrush(Qt::NoBrush);
+  p.setPen(QPen(QColor::fromRgba(r.Second), 1.2));
+  p.drawRect(page);
+  for (int sx : {-1, 1})
+    for (int sy : {-1, 1}) {
+      const QPointF corner(c.x() + sx * 14, c.y() + sy * 8);
+      p.drawLine(corner, corner - QPointF(sx * 4, 0));
+      p.drawLine(corner, corner - QPointF(0, sy * 3));
+    }
+}
+
+void DrawTitle(QPainter& p, const TSkinRow& r) {
+  p.setPen(QPen(QColor::fromRgba(r.Main), 1.5));
+  p.setBrush(Qt::NoBrush);
+  p.drawEllipse(QRectF(1.5, 1.5, 7, 7));
+  p.drawLine(QPointF(7.5, 7.5), QPointF(11, 11));
+  QFont f(QStringLiteral("Liberation Sans"));
+  f.setPixelSize(10);
+  f.setBold(true);
+  p.setFont(f);
+  p.setPen(QColor::fromRgba(r.Second));
+  p.drawText(QRectF(15, 0, r.Width - 15, r.Height), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("ZOOM"));
+}
+
+void DrawPanel(QPainter& p, const TSkinRow& r) {
+  p.fillRect(QRect(0, 0, r.Width, r.Height), QColor::fromRgba(r.Main));
+  p.setPen(QColor::fromRgba(r.Second));
+  p.setBrush(Qt::NoBrush);
+  p.drawRoundedRect(QRectF(0.5, 0.5, r.Width - 1, r.Height - 1), 5, 5);
+}
+
+void DrawBubble(QPainter& p, const TSkinRow& r) {
+  QPainterPath path;
+  path.addRoundedRect(QRectF(0, 0, r.Width, r.Height - 4), 5, 5);
+  path.moveTo(r.Width / 2.0 - 4, r.Height - 4);
+  path.lineTo(r.Width / 2.0, r.Height);
+  path.lineTo(r.Width / 2.0 + 4, r.Height - 4);
+  p.fillPath(path.simplified(), QColor::fromRgba(r.Main));
+}
+
+void DrawProgress(QPainter& p, const TSkinRow& r, bool full) {
+  QLinearGradient g(0, 0, 0, r.Height);
+  const QColor a = QColor::fromRgba(r.Main), b = QColor::fromRgba(r.Second);
+  g.setColorAt(0, full ? a.lighter(125) : a.lighter(105));
+  g.setColorAt(1, full ? a.darker(110) : a.darker(104));
+  p.fillRect(QRect(0, 0, r.Width, r.Height), g);
+  p.setPen(b);
+  p.setBrush(Qt::NoBrush);
+  p.drawRect(QRect(0, 0, r.Width - 1, r.Height - 1));
+}
+
+QImage DrawSkin(const TSkinRow& r) {
+  QImage img(r.Width, r.Height, QImage::Format_ARGB32);
+  img.fill(Qt::transparent);
+  const int fh = r.Height / r.Frames;
+  if (r.Look == slScrollThumb) {
+    DrawScrollThumb(img, r);
+    return img;
+  }
+  QPainter p(&img);
+  p.setRenderHint(QPainter::Antialiasing, true);
+  for (int frame = 0; frame < r.Frames; ++frame) {
+    switch (r.Look) {
+      case slBar: if (frame == 0) DrawBar(p, r); break;
+      case slButton: DrawButton(p, r, frame, fh); break;
+      case slThumb: DrawThumb(p, r, frame, fh); break;
+      case slFitButton: DrawFit(p, r, frame, fh); break;
+      case slTitle: DrawTitle(p, r); break;
+      case slPanel: DrawPanel(p, r); break;
+      case slBubble: DrawBubble(p, r); break;
+      case slProgressBack: DrawProgress(p, r, false); break;
+      case slProgressBar: DrawProgress(p, r, true); break;
+      case slScrollThumb: break;
+    }
+  }
+  return img;
+}
+
+}  // namespace
+
+int CmdSkins(const TToolArgs& args) {
+  if (args.size() != 1) return ToolUsage("skins OUTDIR");
+  const QString dir = QString::fromStdString(args[0]);
+  QDir().mkpath(dir);
+  for (const TSkinRow& r : SkinTable) {
+    QImage img = DrawSkin(r);
+    if (!r.Alpha) img = img.convertToFormat(QImage::Format_RGB888);
+    const QString path = dir + QLatin1Char('/') + QString::fromLatin1(r.Name) + QStringLiteral(".png");
+    if (!img.save(path, "PNG")) {
+      std::fprintf(stderr, "cannot write %s\n", path.toUtf8().constData());
+      return 1;
+    }
+    std::printf("%s: %dx%d, %d frame(s)\n", r.Name, r.Width, r.Height, r.Frames);
+  }
+  return 0;
+}
