@@ -1,8 +1,11 @@
 #include "imaging/tone_effects.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -317,10 +320,54 @@ void ColorBalanceRect(TBitmap32* bmp, const TRect& rect, uint32_t a, uint32_t b,
   }
 }
 
+namespace {
+// Sixteen bytes (four pixels) of a row at once in 16-bit lanes. Used when
+// every sum fits in 16 bits and the divisor is a power of two, which holds
+// for the program's kernels.
+void ConvolveRowSse2(const uint8_t* u, const uint8_t* m, const uint8_t* d, uint8_t* out, size_t from, size_t to,
+                     const int32_t k[9], int shift) {
+  const __m128i zero = _mm_setzero_si128();
+  __m128i w[9];
+  for (int i = 0; i < 9; ++i) w[i] = _mm_set1_epi16(int16_t(k[i]));
+  const __m128i round = _mm_set1_epi16(int16_t((1 << shift) - 1));
+  const __m128i alpha = _mm_set1_epi32(int32_t(0xFF000000u));
+  const __m128i count = _mm_cvtsi32_si128(shift);
+  size_t j = from;
+  for (; j + 16 <= to; j += 16) {
+    const uint8_t* rows[3] = {u, m, d};
+    __m128i lo = zero, hi = zero, centre = zero;
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 3; ++c) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[r] + j + 4 * c - 4));
+        if (r == 1 && c == 1) centre = v;
+        lo = _mm_add_epi16(lo, _mm_mullo_epi16(_mm_unpacklo_epi8(v, zero), w[3 * r + c]));
+        hi = _mm_add_epi16(hi, _mm_mullo_epi16(_mm_unpackhi_epi8(v, zero), w[3 * r + c]));
+      }
+    // Division truncating toward zero: negative sums are biased up first.
+    lo = _mm_sra_epi16(_mm_add_epi16(lo, _mm_and_si128(_mm_srai_epi16(lo, 15), round)), count);
+    hi = _mm_sra_epi16(_mm_add_epi16(hi, _mm_and_si128(_mm_srai_epi16(hi, 15), round)), count);
+    const __m128i v = _mm_packus_epi16(lo, hi);  // clamps to 0..255
+    const __m128i res = _mm_or_si128(_mm_andnot_si128(alpha, v), _mm_and_si128(alpha, centre));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j), res);
+  }
+  for (; j < to; ++j) {
+    const int32_t sum = k[0] * u[j - 4] + k[1] * u[j] + k[2] * u[j + 4] + k[3] * m[j - 4] + k[4] * m[j] +
+                        k[5] * m[j + 4] + k[6] * d[j - 4] + k[7] * d[j] + k[8] * d[j + 4];
+    out[j] = (j & 3) == 3 ? m[j] : uint8_t(std::clamp(sum / (1 << shift), 0, 255));
+  }
+}
+}  // namespace
+
 void Convolve3x3(TBitmap32& bmp, const int32_t kernel[9], int32_t divisor) {
   if (bmp.Empty() || bmp.PixelFormat() != pf32bit || bmp.Width() < 3 || bmp.Height() < 3 || divisor == 0) return;
   const int32_t w = bmp.Width(), h = bmp.Height();
   const size_t rowBytes = size_t(w) * 4;
+  int32_t weight = 0;
+  for (int i = 0; i < 9; ++i) weight += std::abs(kernel[i]);
+  int shift = -1;
+  for (int s = 0; s < 15; ++s)
+    if (divisor == (1 << s)) shift = s;
+  const bool packed = weight <= 128 && shift >= 0;
   // Originals of the rows above and at the current one; the row below is
   // still unchanged in the picture.
   std::vector<uint8_t> above(rowBytes), middle(rowBytes);
@@ -333,11 +380,14 @@ void Convolve3x3(TBitmap32& bmp, const int32_t kernel[9], int32_t divisor) {
     const uint8_t* m = middle.data();
     const uint8_t* d = bmp.ScanLine(y + 1);
     uint8_t* out = bmp.ScanLine(y);
-    for (size_t j = 4; j < rowBytes - 4; ++j) {
-      const int32_t sum = k0 * u[j - 4] + k1 * u[j] + k2 * u[j + 4] + k3 * m[j - 4] + k4 * m[j] + k5 * m[j + 4] +
-                          k6 * d[j - 4] + k7 * d[j] + k8 * d[j + 4];
-      const int32_t v = std::clamp(sum / divisor, 0, 255);
-      out[j] = (j & 3) == 3 ? m[j] : uint8_t(v);  // alpha stays
+    if (packed) {
+      ConvolveRowSse2(u, m, d, out, 4, rowBytes - 4, kernel, shift);
+    } else {
+      for (size_t j = 4; j < rowBytes - 4; ++j) {
+        const int32_t sum = k0 * u[j - 4] + k1 * u[j] + k2 * u[j + 4] + k3 * m[j - 4] + k4 * m[j] +
+                            k5 * m[j + 4] + k6 * d[j - 4] + k7 * d[j] + k8 * d[j + 4];
+        out[j] = (j & 3) == 3 ? m[j] : uint8_t(std::clamp(sum / divisor, 0, 255));
+      }
     }
     std::swap(above, middle);
     if (y + 1 < h - 1) std::memcpy(middle.data(), bmp.ScanLine(y + 1), rowBytes);
