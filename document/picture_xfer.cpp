@@ -7,6 +7,11 @@
 
 #include "document/doc_bitmaps.h"
 #include "document/doc_ops.h"
+#include "document/obj_geometry.h"
+#include "document/poly_fill.h"
+#include "document/raster_marks.h"
+#include "imaging/bitmap32.h"
+#include "imaging/transform_draw.h"
 #include "foundation/text_routines.h"
 
 TPxXferState PxXferState;
@@ -260,5 +265,89 @@ void ParsePiPWindows(const std::vector<std::string>& lines, TPxPiPWindows& windo
     for (int k = 0; k < 4 && ok; ++k) ok = ReadPoint(pairs[k], q.P[k]);
     if (!ok) continue;
     windows.Quads[windows.Count++] = q;
+  }
+}
+
+namespace {
+
+// The clip outline in view pixels: the object's polygon, or the quad for
+// pictures and frames.
+TFPoly ClipShape(const TPxView& view, const TPxObjRec* obj, const TPxPiPRec& pip, float dpi, int mode) {
+  TFPoly shape{};
+  TFPoly res{};
+  if (obj && obj->Attr != paImgS && obj->Attr != paImgM) {
+    DocToViewPoly(view, obj->PtUnit, obj->Poly, res, dpi, mode);
+  } else {
+    FQuadToFPoly(pip.ImgQuad, shape);
+    DocToViewPoly(view, pip.PtUnit, shape, res, dpi, mode);
+  }
+  return res;
+}
+
+// Fills the clip outline into the alpha of bmp and draws the picture into
+// that area, placed on its mapped quad. Returns the picture's view centre.
+TFPoint DrawClipped(TBitmap32& bmp, const TPxView& view, TFPoly shape, const TPxPiPRec& pip,
+                    TBitmap32* pic, float dpi, int mode, bool faintEdge) {
+  TFQuad q{};
+  DocToViewQuad(view, pip.PtUnit, pip.ImgQuad, q, dpi, mode == 1);
+  const TFPoint centre = FQuadCenter(q);
+  if (FPolyCount(shape) < 3) return centre;
+  TFRect b = FPolyBounds(shape);
+  const float grow = faintEdge ? 2.0f : 0.0f;
+  const TFRect viewRect = FRect(0, 0, std::min<float>(view.ViewWidth, bmp.Width()),
+                                std::min<float>(view.ViewHeight, bmp.Height()));
+  TFRect clip{};
+  if (!IntersectFRect(FRect(b.Left - grow, b.Top - grow, b.Right + grow, b.Bottom + grow), viewRect, clip))
+    return centre;
+  const TRect r = {int32_t(std::floor(clip.Left)), int32_t(std::floor(clip.Top)), int32_t(std::ceil(clip.Right)),
+                   int32_t(std::ceil(clip.Bottom))};
+  if (r.Right <= r.Left || r.Bottom <= r.Top) return centre;
+  TBitmap32 mask(r.Right - r.Left, r.Bottom - r.Top);
+  OffsetFPoly(shape, {float(r.Left), float(r.Top)}, true);
+  if (faintEdge)
+    FillPolygonEdgeAA(mask, shape, 0x00FFFFFF, 0.9f);
+  else
+    FillPolygonAA(mask, shape, 0x00FFFFFF);
+  CopyMaskToAlpha(bmp, r, mask);
+  const TFPoint size = FQuadSize(q);
+  const TFPoint scale = {size.X / float(pic->Width()) * 100.0f, size.Y / float(pic->Height()) * 100.0f};
+  const TRect all{0, 0, bmp.Width(), bmp.Height()};
+  DrawTransformedMasked(&bmp, all, pic, {FastRound(centre.X), FastRound(centre.Y)},
+                        FPointAngle(q.P[0], q.P[1]), scale, 255, 4, 1);
+  return centre;
+}
+
+}  // namespace
+
+void DrawXferPicture(TBitmap32& bmp, const TPxView& view, const TPxPageRec& page,
+                     const TPxXferState& state, int mode, float dpi) {
+  TBitmap32* pic = PiPBmp(state.Copy);
+  if (!pic || pic->Empty() || mode == 1) return;
+  const TPxObjRec* src = ObjIndexValid(page, state.SrcObj) ? &page.Objs[state.SrcObj] : nullptr;
+  DrawClipped(bmp, view, ClipShape(view, src, state.Copy, dpi, mode), state.Copy, pic, dpi, mode, false);
+}
+
+void DrawPiPImageEdit(TBitmap32& bmp, const TPxView& view, int32_t iPiP, const TPxObjRec& obj,
+                      TFPoint& centre, float& dpi, uint8_t flags, int mode, float viewDpi) {
+  centre = {-1000, -1000};
+  dpi = -1;
+  if (!ObjPiPIndexValid(obj, iPiP)) return;
+  const TPxPiPRec& pip = obj.PiPs[iPiP];
+  TBitmap32* pic = PiPBmp(pip);
+  if (!pic || pic->Empty()) {
+    if (iPiP == 0) return;
+  } else {
+    centre = DrawClipped(bmp, view, ClipShape(view, &obj, pip, viewDpi, mode), pip, pic, viewDpi, mode, true);
+    dpi = CalcPlacedPictureDpi(pip.ImgQuad, pip.PtUnit, pip.DimWH);
+  }
+  if (mode == 1) return;
+  TFQuad q{};
+  if (flags & 1) {
+    DocToViewQuad(view, pip.PtUnit, pip.ImgQuad, q, viewDpi, false);
+    DrawQuadOutline(bmp, q, PxImgOutlineColor, 1);
+  }
+  if (flags & 2) {
+    DocToViewQuad(view, pip.PtUnit, pip.WinQuad, q, viewDpi, false);
+    DrawQuadOutline(bmp, q, PxWinOutlineColor, 1);
   }
 }

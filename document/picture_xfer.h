@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "document/doc_records.h"
+#include "document/page_view.h"
+
+class TBitmap32;
 
 // Actions; DecideXfer gives only xaNone, xaCreateXfer, xaXferPush,
 // xaXferPushD and xaSkip.
@@ -60,3 +63,14 @@ int32_t PiPToImageObj(TPxPageRec& page, TPxPiPRec& copy, int32_t iObj, int32_t i
 // Windows from the text lines of a frame picture ("keyword : text"); lines
 // whose keyword holds "PTSCW" carry "x0,y0 x1,y1 x2,y2 x3,y3".
 void ParsePiPWindows(const std::vector<std::string>& lines, TPxPiPWindows& windows);
+
+// The floating picture of state.Copy, clipped to the source object's outline
+// (or the copy's placement quad for pictures and frames) on page, drawn into
+// the view bitmap. Nothing in mode 1 (output) or without a picture.
+void DrawXferPicture(TBitmap32& bmp, const TPxView& view, const TPxPageRec& page,
+                     const TPxXferState& state, int mode, float dpi);
+// Slot iPiP of obj drawn while it is edited; centre gets the picture's view
+// centre and dpi its placed resolution ((-1000, -1000) and -1 without a
+// picture). Unless mode 1, flags 1 outlines the placement and 2 the window.
+void DrawPiPImageEdit(TBitmap32& bmp, const TPxView& view, int32_t iPiP, const TPxObjRec& obj,
+                      TFPoint& centre, float& dpi, uint8_t flags, int mode, float viewDpi);

@@ -155,3 +155,77 @@ TEST(PiPWindows, ReadsDeclaredWindowsOnly) {
   ParsePiPWindows(many, w);
   EXPECT_EQ(w.Count, 71);
 }
+
+namespace {
+
+// A view showing a 4 x 4 inch page at 75 pixels per inch: one inch is 75 pixels.
+TPxView InchView() {
+  TPxView v;
+  v.ViewWidth = v.ViewHeight = 300;
+  v.PageDim = {unInch, {0, 0, 0}, 4, 4, 300};
+  v.Zoom = 100;
+  v.PageRect = FRect(0, 0, 300, 300);
+  v.VisRect = FRect(0, 0, 4, 4);
+  return v;
+}
+
+TBitmap32 Opaque(int w, int h, uint32_t v) {
+  TBitmap32 b(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) b.Pixel(x, y) = v;
+  return b;
+}
+
+}  // namespace
+
+TEST(XferDrawing, FloatingPictureStaysInsideItsQuad) {
+  const TPxView view = InchView();
+  TFPoint probe{};
+  DocToViewPt(view, unInch, {1, 1}, probe, 75, false);
+  ASSERT_NEAR(probe.X, 75, 0.01);
+
+  auto page = std::make_unique<TPxPageRec>();
+  InitPageRec(*page, true);
+  TPxXferState state;
+  InitPiPRec(state.Copy);
+  state.Copy.PtUnit = unInch;
+  state.Copy.ImgQuad = FQuad(1, 1, 2, 1, 2, 2, 1, 2);
+  SetPiPBmp(state.Copy, std::make_shared<TBitmap32>(Opaque(20, 20, 0xFFFF0000)));
+  TBitmap32 viewBmp = Opaque(300, 300, 0xFF00FF00);
+  DrawXferPicture(viewBmp, view, *page, state, 0, 75);
+  // Inside the quad (75..150); full-weight blends give 254.
+  EXPECT_GE((viewBmp.Pixel(112, 112) >> 16) & 0xFF, 254u);
+  EXPECT_EQ((viewBmp.Pixel(112, 112) >> 8) & 0xFF, 0u);
+  EXPECT_EQ(viewBmp.Pixel(40, 40), 0xFF00FF00u);    // outside stays
+  EXPECT_EQ(viewBmp.Pixel(200, 112), 0xFF00FF00u);
+
+  TBitmap32 output = Opaque(300, 300, 0xFF00FF00);
+  DrawXferPicture(output, view, *page, state, 1, 75);  // output mode draws nothing
+  EXPECT_EQ(output.Pixel(112, 112), 0xFF00FF00u);
+  SetPiPBmp(state.Copy, nullptr);
+}
+
+TEST(XferDrawing, EditedSlotReportsCentreAndResolution) {
+  const TPxView view = InchView();
+  auto obj = std::make_unique<TPxObjRec>();
+  InitObjRec(*obj, true);
+  obj->Attr = paImgS;
+  TPxPiPRec& pip = obj->PiPs[0];
+  pip.PtUnit = unInch;
+  pip.ImgQuad = FQuad(1, 1, 3, 1, 3, 3, 1, 3);
+  pip.WinQuad = pip.ImgQuad;
+  pip.DimWH = {600, 600};
+  TBitmap32 viewBmp = Opaque(300, 300, 0xFF000000);
+  TFPoint centre{};
+  float dpi = 0;
+  DrawPiPImageEdit(viewBmp, view, 0, *obj, centre, dpi, 3, 0, 75);
+  EXPECT_EQ(centre.X, -1000.0f);  // no picture in slot 0: nothing at all
+  EXPECT_EQ(dpi, -1.0f);
+
+  SetPiPBmp(pip, std::make_shared<TBitmap32>(Opaque(60, 60, 0xFF0000FF)));
+  DrawPiPImageEdit(viewBmp, view, 0, *obj, centre, dpi, 3, 0, 75);
+  EXPECT_NEAR(centre.X, 150, 0.01);
+  EXPECT_NEAR(dpi, 300 * 600 * 600 / (600.0 * 600.0), 0.01);  // 2 x 2 in at 300 dpi
+  EXPECT_GE(viewBmp.Pixel(150, 150) & 0xFF, 254u);
+  ReleaseObjBitmaps(*obj, 0);
+}
