@@ -303,12 +303,12 @@ bool RenderShopPage(const TShopSite& site, const std::string& name,
   const std::string close = CommandLink("close", "/PCApp/CmdType=PopupClose", "닫기 / Close");
   if (name == "login") {
     html = Page("로그인 / Log in",
-                "<form id=\"login-form\" onsubmit=\"return login()\">\n"
+                "<form id=\"login-form\" onsubmit=\"return sendLogin()\">\n"
                 "<p><label>아이디 / ID <input id=\"id\" name=\"id\" autocomplete=\"username\"></label></p>\n"
                 "<p><label>비밀번호 / Password <input id=\"pw\" name=\"pw\" type=\"password\" "
                 "autocomplete=\"current-password\"></label></p>\n"
                 "<p><button id=\"login\" type=\"submit\">로그인 / Log in</button></p>\n</form>\n"
-                "<script>\nfunction login() {\n"
+                "<script>\nfunction sendLogin() {\n"
                 "  var id = document.getElementById('id').value, pw = document.getElementById('pw').value;\n"
                 "  location.href = '/PCApp/CmdType=Login&id=' + encodeURIComponent(id) + '&pw=' +\n"
                 "      encodeURIComponent(pw) + '&NextURL=Y';\n"
