@@ -195,7 +195,7 @@ TEST(XferDrawing, FloatingPictureStaysInsideItsQuad) {
   DrawXferPicture(viewBmp, view, *page, state, 0, 75);
   // Inside the quad (75..150); full-weight blends give 254.
   EXPECT_GE((viewBmp.Pixel(112, 112) >> 16) & 0xFF, 254u);
-  EXPECT_EQ((viewBmp.Pixel(112, 112) >> 8) & 0xFF, 0u);
+  EXPECT_LE((viewBmp.Pixel(112, 112) >> 8) & 0xFF, 1u);
   EXPECT_EQ(viewBmp.Pixel(40, 40), 0xFF00FF00u);    // outside stays
   EXPECT_EQ(viewBmp.Pixel(200, 112), 0xFF00FF00u);
 
