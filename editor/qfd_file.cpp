@@ -576,8 +576,10 @@ bool ReadPageBlock(TDocVersion version, TStream& s, TPxPageRec& page, uint8_t co
   ReadThumbBlock(s, compression, thumb, thumbLoaded);
   const int32_t p = ReadLength(s, static_cast<int64_t>(3 * QfdPageBytes));
   const std::vector<uint8_t> block = ReadBlock(s, p);
-  if (version != dvVer_31 && compression == qcLzh) {
-    const std::vector<uint8_t> raw = QfdUnpack(block.data(), block.size(), qcLzh, QfdPageBytes);
+  if (version != dvVer_31) {
+    // Older pages are converted by the length of their unpacked layout,
+    // whatever the compression they were stored with.
+    const std::vector<uint8_t> raw = QfdUnpack(block.data(), block.size(), compression, QfdPageBytes);
     ConvertOldPage(version, raw, page);
     return true;
   }
@@ -642,7 +644,9 @@ void TQfdParsed::ReadPages(TStream& s, TDocVersion version, int mode) {
     TParsedPage pp;
     pp.Page = std::make_unique<TPxPageRec>();
     const bool tagOk = ReadPageBlock(version, s, *pp.Page, Compression, pp.Thumb, pp.ThumbLoaded);
-    (void)tagOk;  // a wrong tag leaves the page zeroed
+    // A wrong tag leaves the page zeroed; versions without a converter
+    // say so once per page and keep it empty.
+    if (tagOk && !OldPageNotice.empty() && Env) QfdBox(*Env, OldPageNotice, "Error");
     const TPxPageAttr kind = pp.Page->Attr;
     const bool isCover = kind == ppaCoverSingle || kind == ppaCoverDouble;
     const bool filter = mode == 1 || (mode == 2 && coverKept);
@@ -677,7 +681,11 @@ bool TQfdParsed::Commit(TPxDocRec& doc, TObjFileDB& store, IQfdThumbs* previews,
   ResetDocForLoad(doc, store);
   uint8_t* header = PxDocHeaderBytes(doc);
   if (HaveSettings) {
-    std::memcpy(header + PxDocSettingsOffset, Settings.data(), PxDocSettingsSize);
+    if (OldSettings) {
+      CopyDocSettings(Settings.data(), doc);
+    } else {
+      std::memcpy(header + PxDocSettingsOffset, Settings.data(), PxDocSettingsSize);
+    }
   }
   if (HaveInfo) std::memcpy(header + PxDocInfoOffset, Info.data(), PxDocInfoSize);
   if (HaveVendor) std::memcpy(header + PxDocVendorOffset, Vendor.data(), PxDocVendorSize);
@@ -687,6 +695,14 @@ bool TQfdParsed::Commit(TPxDocRec& doc, TObjFileDB& store, IQfdThumbs* previews,
     doc.ProductWidth = ProductWidth;
     doc.ProductHeight = ProductHeight;
     doc.ProductUnit = ProductUnit;
+  }
+  if (RemapUnit) {
+    // Versions 1.2 to 1.6 numbered the units 0 inch, 1 cm, 2 pixel.
+    if (doc.ProductUnit == 0) {
+      doc.ProductUnit = unInch;
+    } else if (doc.ProductUnit == 2) {
+      doc.ProductUnit = unPix;
+    }
   }
   if (previewBmp && PreviewLoaded) *previewBmp = Preview;
   for (size_t i = 0; i < Pages.size(); ++i) {

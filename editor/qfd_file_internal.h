@@ -15,6 +15,9 @@ struct TParsedPage {
 
 struct TQfdParsed {
   IQfdProgress* Progress = nullptr;
+  const TQfdEnv* Env = nullptr;
+  // Box text shown for each page of a version whose pages are not converted.
+  std::string OldPageNotice;
   int32_t PageCount = 0;
   int32_t PictureCount = 0;
   uint8_t Compression = 0;
@@ -22,6 +25,7 @@ struct TQfdParsed {
 
   bool HaveSettings = false;
   std::vector<uint8_t> Settings;  // 389 bytes: document header 0..388
+  bool OldSettings = false;       // 385 bytes of an older layout (CopyDocSettings)
   bool HaveInfo = false;
   std::vector<uint8_t> Info;      // 363 bytes: header 400..762
   bool HaveVendor = false;
@@ -33,6 +37,7 @@ struct TQfdParsed {
   int32_t ProductWidth = 0;
   int32_t ProductHeight = 0;
   TUnit ProductUnit = unPix;
+  bool RemapUnit = false;  // versions 1.2 to 1.6: 0 and 2 swap
 
   TBitmap32 Preview;
   bool PreviewLoaded = false;
