@@ -1,0 +1,108 @@
+// The main window against the shop server in this process: start-up ends on
+// the login page, the page's Login command opens the home page with the
+// user's fields, the menu waits for the login, PopupClose and the menu move
+// between the pages, and closing asks first.
+#include "app/main_window.h"
+#include "app/server_link.h"
+#include "foundation/debug_log.h"
+#include "platform/application.h"
+#include "platform/web_view.h"
+#include "tests/server/shop_process.h"
+#include "tests/support/message_box_hook.h"
+#include "tests/support/test_support.h"
+
+#include <QElapsedTimer>
+#include <gtest/gtest.h>
+
+using namespace shoptest;
+
+namespace {
+
+bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 30000) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done()) {
+    if (clock.elapsed() > timeoutMs) return false;
+    Application.ProcessMessages();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+TEST(MainWindow, LoginOpensHomeAndTheMenuFollowsTheLoginState) {
+  testsupport::TempDir dir;
+  TShopProcess shop;
+  ASSERT_TRUE(shop.Start(dir / "shop"));
+  InitializeDebugLog();
+  StartupSettings.DataFolder = (dir / "data").string() + "/";
+  StartupSettings.DesktopFolder = (dir / "no-desktop").string();
+  ServerSettings.ConfigURL = shop.Base + ConfigFolderPath;
+  ASSERT_TRUE(PrepareWebView2Loader((dir / "edge").string()));
+  const std::string logFile = StartupSettings.DataFolder + "Provider/Brevano/log.txt";
+  const auto logHas = [&](const std::string& text) {
+    return testsupport::ReadFileBytes(logFile).find(text) != std::string::npos;
+  };
+
+  auto form = std::make_unique<TForm_Brevano>(nullptr);
+  form->Show();
+  ASSERT_TRUE(PumpUntil([&] { return form->StartupDone() && logHas("[App] Web:Navi.Complete:"); }));
+  EXPECT_EQ(form->Web->LocationURL(), shop.Base + "/login.html");
+  EXPECT_EQ(form->OP_Top->VersionText(), "b" + std::to_string(BrevanoBuild));
+
+  // Logged out, only the notice page opens from the menu.
+  form->MenuClick(tiHome);
+  form->MenuClick(tiPoint);
+  EXPECT_EQ(form->Web->LocationURL(), shop.Base + "/login.html");
+
+  form->Web->RunScript(
+      "document.getElementById('id').value='a@b';document.getElementById('pw').value='p&w';"
+      "document.getElementById('login').click()");
+  const std::string home = shop.Base + "/home.html?id=a%40b&pw=p%26w";
+  ASSERT_TRUE(PumpUntil([&] { return form->Web->LocationURL() == home && !form->Web->Busy(); }))
+      << form->Web->LocationURL();
+  EXPECT_TRUE(IsLoggedIn());
+  EXPECT_EQ(Server_Info.Id, "a@b");
+  EXPECT_TRUE(logHas("[App] Web:Navi.Before:Login"));
+  EXPECT_TRUE(logHas("[App] Web:Navi.Timer:" + shop.Base + "/home.html?id=a%40b&pw=***"));
+  EXPECT_FALSE(logHas("p%26w"));
+  EXPECT_TRUE(Server_Info.Schedule.URL.empty());
+
+  form->MenuClick(tiPoint);
+  EXPECT_EQ(form->Web->LocationURL(), shop.Base + "/point.html?id=a%40b&pw=p%26w");
+  EXPECT_EQ(form->ActivePage(), 0);
+
+  // PopupClose shows the editor page; Notice from there goes back and offers Edit.
+  form->Web->RunScript("document.getElementById('close').click()");
+  ASSERT_TRUE(PumpUntil([&] { return form->ActivePage() == 1; }));
+  EXPECT_FALSE(form->OP_Top->ItemVisible(tiEdit));
+  form->MenuClick(tiNotice);
+  EXPECT_EQ(form->ActivePage(), 0);
+  EXPECT_TRUE(form->OP_Top->ItemVisible(tiEdit));
+
+  {
+    testsupport::TDialogAnswers answers;
+    answers.Queue(IDOK);
+    form->MenuClick(tiEdit);  // no design open
+    ASSERT_FALSE(answers.Shown().empty());
+    EXPECT_EQ(answers.Shown().back().Text, "빈 문서입니다.");
+    EXPECT_EQ(form->ActivePage(), 0);
+  }
+  {
+    testsupport::TDialogAnswers answers;
+    answers.Queue(IDNO).Queue(IDYES);
+    bool canClose = true;
+    form->FormCloseQuery(canClose);
+    EXPECT_FALSE(canClose);
+    form->FormCloseQuery(canClose);
+    EXPECT_TRUE(canClose);
+  }
+
+  bool configAsked = false;
+  for (const auto& line : shop.LogLines())
+    configAsked |= line.find("\"path\":\"/quillsys/_brevanoeditor/config/\"") != std::string::npos;
+  EXPECT_TRUE(configAsked);
+  form.reset();
+  FinalizeDebugLog();
+}
+
+}  // namespace
