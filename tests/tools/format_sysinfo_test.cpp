@@ -1,0 +1,95 @@
+// brevano-tool format and sysinfo, run as separate processes.
+#include "tests/support/test_support.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString ToolPath = QString(BREVANO_BINARY_DIR) + "/tools/brevano-tool";
+
+QProcess* StartTool(const QStringList& args, const std::filesystem::path& home) {
+  auto* p = new QProcess;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("HOME", QString::fromStdString(home.string()));
+  env.remove("XDG_DATA_HOME");
+  env.remove("XDG_CONFIG_HOME");
+  p->setProcessEnvironment(env);
+  p->start(ToolPath, args);
+  return p;
+}
+
+std::string RunTool(const QStringList& args, const std::filesystem::path& home, int* exitCode = nullptr) {
+  std::unique_ptr<QProcess> p(StartTool(args, home));
+  p->waitForFinished(60000);
+  if (exitCode) *exitCode = p->exitCode();
+  return p->readAllStandardOutput().toStdString();
+}
+
+// Reads lines until "instances: N" appears; returns N (-1 on timeout).
+int WaitForInstances(QProcess& p) {
+  std::string out;
+  for (int i = 0; i < 300; ++i) {
+    p.waitForReadyRead(100);
+    out += p.readAllStandardOutput().toStdString();
+    size_t at = out.find("instances: ");
+    if (at != std::string::npos && out.find('\n', at) != std::string::npos)
+      return std::stoi(out.substr(at + 11));
+  }
+  return -1;
+}
+
+}  // namespace
+
+TEST(ToolFormat, PrintsTheKindByContentWithoutExtension) {
+  testsupport::TempDir dir;
+  struct {
+    const char* name;
+    std::string bytes;
+    const char* expected;
+  } cases[] = {
+      {"a", std::string("\xFF\xD8\xFF\xE0\0\x10JFIF", 10), "fmtJpg"},
+      {"b", "\x89PNG\r\n\x1A\n", "fmtPNG"},
+      {"c", std::string("RIFF\x0C\0\0\0WEBPVP8 ", 16) + std::string(4, '\0'), "fmtWebP"},
+      {"d", "GIF89a", "fmtGIF"},
+      {"e", "BM\x36\0\0\0", "fmtBmp"},
+      {"f", std::string("II*\0", 4), "fmtTif"},
+      {"g", std::string("\0\0\0\x18" "ftypheic", 12), "fmtHeif"},
+      {"h", "QFDa", "fmtQFD"},
+      {"i.jpeg", "not really", "fmtJpg"},  // a known extension decides
+  };
+  for (const auto& c : cases) {
+    testsupport::WriteFileBytes(dir / c.name, c.bytes);
+    EXPECT_EQ(RunTool({"format", QString::fromStdString((dir / c.name).string())}, dir.Path()),
+              std::string(c.expected) + "\n")
+        << c.name;
+  }
+  int code = 0;
+  RunTool({"format", QString::fromStdString((dir / "missing").string())}, dir.Path(), &code);
+  EXPECT_NE(code, 0);
+}
+
+TEST(ToolSysinfo, CountsLiveInstances) {
+  testsupport::TempDir home;
+  std::string once = RunTool({"sysinfo"}, home.Path());
+  EXPECT_NE(once.find("data: " + (home / ".local/share/Quillfen/").string() + "\n"), std::string::npos)
+      << once;
+  EXPECT_NE(once.find("common: " + (home / ".local/share/Quillfen/Common/").string() + "\n"),
+            std::string::npos);
+  EXPECT_NE(once.find("version: Ver "), std::string::npos);
+  EXPECT_NE(once.find("instances: 1\n"), std::string::npos);
+
+  std::unique_ptr<QProcess> first(StartTool({"sysinfo", "--hold", "30"}, home.Path()));
+  EXPECT_EQ(WaitForInstances(*first), 1);
+  std::unique_ptr<QProcess> second(StartTool({"sysinfo", "--hold", "30"}, home.Path()));
+  EXPECT_EQ(WaitForInstances(*second), 2);
+  second->kill();  // SIGKILL: no clean leave
+  second->waitForFinished(10000);
+  std::unique_ptr<QProcess> third(StartTool({"sysinfo", "--hold", "30"}, home.Path()));
+  EXPECT_EQ(WaitForInstances(*third), 2);  // not 3
+  for (auto* p : {first.get(), third.get()}) {
+    p->kill();
+    p->waitForFinished(10000);
+  }
+}
