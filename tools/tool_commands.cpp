@@ -9,6 +9,10 @@ int CmdSkins(const TToolArgs& args);
 int CmdGallery(const TToolArgs& args);
 int CmdSysinfo(const TToolArgs& args);
 int CmdJpegInfo(const TToolArgs& args);
+int CmdDecode(const TToolArgs& args);
+int CmdSize(const TToolArgs& args);
+int CmdEncode(const TToolArgs& args);
+int CmdJpegTurn(const TToolArgs& args);
 int CmdRle(const TToolArgs& args);
 int CmdLzh(const TToolArgs& args);
 int CmdQfd(const TToolArgs& args);
@@ -24,6 +28,10 @@ const std::vector<TToolCommand>& ToolCommands() {
       {"gallery", "gallery OUTDIR", CmdGallery},
       {"sysinfo", "sysinfo [--hold SECONDS]", CmdSysinfo},
       {"jpeginfo", "jpeginfo FILE", CmdJpegInfo},
+      {"decode", "decode IN OUT.png [--scale 1|2|4|8]", CmdDecode},
+      {"size", "size FILE", CmdSize},
+      {"encode", "encode IN OUT.jpg --quality Q [--alpha]", CmdEncode},
+      {"jpegturn", "jpegturn IN OUT N", CmdJpegTurn},
       {"rle", "rle pack|unpack IN OUT [MAX_BYTES]", CmdRle},
       {"lzh", "lzh pack|unpack IN OUT [MAX_BYTES]", CmdLzh},
       {"qfd", "qfd info FILE | qfd make-sample OUT | qfd roundtrip IN OUT", CmdQfd},
