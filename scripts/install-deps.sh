@@ -16,7 +16,7 @@ PACKAGES=(
   # network, archives, signatures, sound, text conversion
   libcurl4-openssl-dev libssl-dev libcpp-httplib-dev libarchive-dev libsodium-dev libasound2-dev
   # fonts the text substitution table points at
-  fonts-liberation fonts-nanum
+  fonts-liberation fonts-nanum fonts-noto-cjk
 )
 
 # --bench: reference libraries the benchmarks compare against (optional).

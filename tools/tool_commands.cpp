@@ -5,6 +5,7 @@
 // One declaration and one table row per subcommand; the bodies live in
 // tools/cmd_<name>.cpp.
 int CmdFormat(const TToolArgs& args);
+int CmdText(const TToolArgs& args);
 int CmdSkins(const TToolArgs& args);
 int CmdGallery(const TToolArgs& args);
 int CmdSysinfo(const TToolArgs& args);
@@ -24,6 +25,7 @@ int CmdEffect(const TToolArgs& args);
 const std::vector<TToolCommand>& ToolCommands() {
   static const std::vector<TToolCommand> commands = {
       {"format", "format FILE", CmdFormat},
+      {"text", "text OUT.png TEXT [FONT [HEIGHT [ANGLE [ALIGN]]]]", CmdText},
       {"skins", "skins OUTDIR", CmdSkins},
       {"gallery", "gallery OUTDIR", CmdGallery},
       {"sysinfo", "sysinfo [--hold SECONDS]", CmdSysinfo},
