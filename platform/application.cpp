@@ -251,3 +251,8 @@ QCursor TScreen::QtCursor(TCursor cursor) const {
     default: return QCursor(Qt::ArrowCursor);
   }
 }
+
+void TScreen::ClearCursors() {
+  SetCursor(crDefault);
+  FCursors.clear();
+}

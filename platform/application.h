@@ -92,6 +92,8 @@ public:
   void RegisterCursor(TCursor id, const TPixelView& picture, int32_t hotX, int32_t hotY);
   // The Qt cursor drawn for a cursor number.
   QCursor QtCursor(TCursor cursor) const;
+  // Drops the program cursors and the override (before the QApplication goes).
+  void ClearCursors();
 
 private:
   TCursor FCursor = crDefault;

@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPolygon>
 #include <QString>
 #include <algorithm>
@@ -139,6 +140,8 @@ QImage* TCanvas::Target() const {
     if (v.Format == TPixelViewFormat::pvBGRA32 && v.RowOrder == TPixelRowOrder::roTopDown) {
       F->Work = std::make_unique<QImage>(v.Bits, v.Width, v.Height, v.Stride, QImage::Format_ARGB32);
       F->WriteBack = false;
+      F->Work->setDotsPerMeterX(3780);  // 96 dpi: point sizes map to the same pixels everywhere
+      F->Work->setDotsPerMeterY(3780);
     } else {
       F->Work = std::make_unique<QImage>(v.Width, v.Height, QImage::Format_ARGB32);
       for (int32_t y = 0; y < v.Height; ++y) {
@@ -147,6 +150,8 @@ QImage* TCanvas::Target() const {
         for (int32_t x = 0; x < v.Width; ++x) dst[x] = ReadViewPixel(v, src, x);
       }
       F->WriteBack = true;
+      F->Work->setDotsPerMeterX(3780);
+      F->Work->setDotsPerMeterY(3780);
     }
   }
   return F->Work.get();
@@ -226,11 +231,24 @@ void TCanvas::ApplyPen(QPainter& p) const {
   p.setPen(pen);
 }
 
+QBrush TCanvas::FillBrush() const {
+  if (Brush.Style == bsClear) return QBrush(Qt::NoBrush);
+  if (!Brush.Bitmap.Empty()) {
+    const TPixelView& v = Brush.Bitmap;
+    QImage pattern(v.Width, v.Height, QImage::Format_ARGB32);
+    for (int32_t y = 0; y < v.Height; ++y) {
+      const uint8_t* src = v.Row(y);
+      auto* dst = reinterpret_cast<uint32_t*>(pattern.scanLine(y));
+      for (int32_t x = 0; x < v.Width; ++x) dst[x] = ReadViewPixel(v, src, x) | 0xFF000000u;
+    }
+    return QBrush(pattern);
+  }
+  return QBrush(Qc(Brush.Color));
+}
+
 void TCanvas::ApplyBrush(QPainter& p) const {
-  if (Brush.Style == bsClear)
-    p.setBrush(Qt::NoBrush);
-  else
-    p.setBrush(Qc(Brush.Color));
+  p.setBrush(FillBrush());
+  p.setBrushOrigin(0, 0);
 }
 
 // Applies the pen mode to every pixel set in mask (a Grayscale8 image of the
@@ -309,7 +327,9 @@ void TCanvas::Polyline(const std::vector<TPoint>& points) {
 
 void TCanvas::FillRect(const TRect& r) {
   if (!Target() || Brush.Style == bsClear || r.Right <= r.Left || r.Bottom <= r.Top) return;
-  Painter().fillRect(QRect(r.Left, r.Top, r.Width(), r.Height()), Qc(Brush.Color));
+  QPainter& p = Painter();
+  p.setBrushOrigin(0, 0);
+  p.fillRect(QRect(r.Left, r.Top, r.Width(), r.Height()), FillBrush());
 }
 
 void TCanvas::FrameRect(const TRect& r) {
@@ -454,7 +474,8 @@ QFont QtFontFor(const TFont& font) {
 }
 
 TSize TCanvas::TextExtent(const std::string& text) {
-  const QFontMetrics fm(QtFontFor(Font));
+  QImage* t = Target();
+  const QFontMetrics fm = t ? QFontMetrics(QtFontFor(Font), t) : QFontMetrics(QtFontFor(Font));
   return TSize{fm.horizontalAdvance(Qs(text)), fm.ascent() + fm.descent()};
 }
 
@@ -463,7 +484,7 @@ void TCanvas::TextOut(int32_t x, int32_t y, const std::string& text) {
   QPainter& p = Painter();
   const QFont f = QtFontFor(Font);
   p.setFont(f);
-  const QFontMetrics fm(f);
+  const QFontMetrics fm(f, Target());
   const QString s = Qs(text);
   p.save();
   p.translate(x, y);
@@ -512,6 +533,23 @@ void TCanvas::DrawText(const std::string& text, TRect& r, uint32_t flags) {
     TextOut(x, y, out);
   else
     TextRect(r, x, y, out);
+}
+
+void TCanvas::TextPathOut(int32_t x, int32_t y, const std::string& text) {
+  if (!Target() || text.empty()) return;
+  QPainter& p = Painter();
+  const QFont f = QtFontFor(Font);
+  const QFontMetrics fm(f, Target());
+  QPainterPath path;
+  path.addText(QPointF(0, fm.ascent()), f, Qs(text));
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing, Font.Antialias);
+  p.translate(x, y);
+  if (Font.Orientation != 0) p.rotate(-Font.Orientation / 10.0);
+  ApplyPen(p);
+  ApplyBrush(p);
+  p.drawPath(path);
+  p.restore();
 }
 
 void TCanvas::DrawFocusRect(const TRect& r) {

@@ -24,6 +24,7 @@
 class QImage;
 class QPainter;
 class QFont;
+class QBrush;
 
 enum TPenStyle : uint8_t { psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear, psInsideFrame };
 enum TPenMode : uint8_t { pmCopy, pmXor, pmNot, pmNotXor };
@@ -39,9 +40,12 @@ struct TPen {
   TPenMode Mode = pmCopy;
 };
 
+// With a Bitmap the brush paints that picture tiled from the surface's
+// origin (the system's pattern brush); the view must outlive its use.
 struct TBrush {
   TColor Color = clWhite;
   TBrushStyle Style = bsSolid;
+  TPixelView Bitmap;
 };
 
 // Height < 0: character (em) height in pixels; Height > 0: cell height in
@@ -127,6 +131,10 @@ public:
   // Single-line DrawText; with DT_CALCRECT only measures into r.
   void DrawText(const std::string& text, TRect& r, uint32_t flags);
 
+  // Text as an outline path: stroked with the pen, filled with the brush
+  // (either may be clear), as a path of the text stroked and filled.
+  void TextPathOut(int32_t x, int32_t y, const std::string& text);
+
   void DrawFocusRect(const TRect& r);  // dotted, XOR: drawing twice removes it
   void DrawEdge(TRect r, uint32_t edge, uint32_t flags);
   void DrawFrameControlButton(const TRect& r, uint32_t state);
@@ -141,6 +149,7 @@ private:
   void EndPainter();
   void ApplyPen(QPainter& p) const;
   void ApplyBrush(QPainter& p) const;
+  QBrush FillBrush() const;
   void XorPixels(const QImage& mask, TColor color);
   QImage* Target() const;
 

@@ -584,6 +584,8 @@ void TCustomControl::PaintToSurface() {
   if (!FSurface || FSurface->width() != w || FSurface->height() != h) {
     FSurface = std::make_unique<QImage>(std::max(1, w), std::max(1, h), QImage::Format_RGB32);
     FSurface->fill(Qt::black);
+    FSurface->setDotsPerMeterX(3780);  // 96 dpi, as every canvas surface
+    FSurface->setDotsPerMeterY(3780);
   }
   FPaintPending = false;
   FInPaint = true;

@@ -16,4 +16,7 @@ void InitializePlatform() {
   Application.InstallFilter();
 }
 
-void FinalizePlatform() { Application.RemoveFilter(); }
+void FinalizePlatform() {
+  Screen.ClearCursors();
+  Application.RemoveFilter();
+}

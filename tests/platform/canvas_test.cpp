@@ -142,3 +142,38 @@ TEST(Canvas, TextStaysInsideItsExtentAndClip) {
   EXPECT_EQ(r.Left, 0);
   EXPECT_GT(r.Right, 0);
 }
+
+TEST(Canvas, PatternBrushAndTextPath) {
+  uint32_t pattern[4] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu};  // 2 x 2
+  TPixelView brush;
+  brush.Bits = reinterpret_cast<uint8_t*>(pattern);
+  brush.Width = 2;
+  brush.Height = 2;
+  brush.Stride = 8;
+  brush.RowOrder = TPixelRowOrder::roTopDown;
+  TPic pic(40, 20, TPixelRowOrder::roBottomUp);
+  TCanvas c(pic.View);
+  c.Brush.Bitmap = brush;
+  c.FillRect(TRect{1, 1, 5, 5});
+  c.Flush();
+  // Tiled from the surface's origin, not from the rectangle's corner.
+  EXPECT_EQ(pic.At(1, 1), 0xFFFFFFFFu);
+  EXPECT_EQ(pic.At(2, 2), 0xFFFF0000u);
+  EXPECT_EQ(pic.At(3, 2), 0xFF00FF00u);
+  c.Brush.Bitmap = TPixelView();
+  c.Brush.Color = clWhite;
+  c.Pen.Color = clRed;
+  c.Font.Name = "Arial";
+  c.Font.Height = -16;
+  c.Font.Style = fsBold;
+  c.Font.Antialias = false;
+  c.TextPathOut(20, 0, "H");
+  c.Flush();
+  bool white = false, red = false;
+  for (int y = 0; y < 20; ++y)
+    for (int x = 20; x < 40; ++x) {
+      white |= pic.At(x, y) == 0xFFFFFFFFu;
+      red |= pic.At(x, y) == 0xFFFF0000u;
+    }
+  EXPECT_TRUE(white && red) << "filled inside, outlined by the pen";
+}

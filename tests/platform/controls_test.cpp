@@ -292,3 +292,37 @@ TEST(Timer, IntervalChangeRestartsAndTickFires) {
   EXPECT_EQ(ticks, 1);
   t.SetEnabled(false);
 }
+
+TEST(Forms, KeyPreviewSeesKeysFirstAndCanStopThem) {
+  struct TPreviewForm : TForm {
+    using TForm::TForm;
+    std::vector<uint16_t> Seen;
+    void KeyDown(uint16_t& key, TShiftState) override {
+      Seen.push_back(key);
+      if (key == VK_ESCAPE) key = 0;
+    }
+  } form(nullptr);
+  form.KeyPreview = true;
+  TProbe p(nullptr);
+  p.SetParent(&form);
+  SendKey(p.Widget(), Qt::Key_Escape);
+  SendKey(p.Widget(), Qt::Key_Z, "z");
+  EXPECT_EQ(form.Seen, (std::vector<uint16_t>{VK_ESCAPE, 'Z'}));
+  EXPECT_EQ((std::vector<std::string>{"keydown 90", "keypress 122"}), p.Calls) << "Esc stopped by the form";
+}
+
+TEST(Forms, ShowModalRunsUntilAModalResult) {
+  TForm form(nullptr);
+  form.SetBounds(0, 0, 100, 80);
+  bool shownDuringModal = false;
+  Application.PostCall(nullptr, [&] {
+    shownDuringModal = form.Widget()->isVisible() && form.Modal();
+    form.SetModalResult(mrYes);
+  });
+  EXPECT_EQ(form.ShowModal(), mrYes);
+  EXPECT_TRUE(shownDuringModal);
+  EXPECT_FALSE(form.Widget()->isVisible());
+  // Closing a modal form ends it with mrCancel.
+  Application.PostCall(nullptr, [&] { form.Close(); });
+  EXPECT_EQ(form.ShowModal(), mrCancel);
+}
