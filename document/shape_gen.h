@@ -1,11 +1,9 @@
 // Shape outlines generated from a kind and a rectangle (template "GenPts"
-// values), and the page editor's rulers. A generator replaces the polygon;
-// counts are clamped so that the result fits its 100 points, and a count of
-// 0 or less or a negative width or height gives an empty polygon.
+// values). A generator replaces the polygon; counts are clamped so that the
+// result fits its 100 points, and a count of 0 or less or a negative width
+// or height gives an empty polygon.
 #pragma once
 #include "document/doc_records.h"
-
-class TCanvas;
 
 // Shape codes of PxShapeRecs.
 enum TPxShapeCode : uint8_t {
@@ -36,11 +34,3 @@ struct TPxShapeParams {
 };
 // Code 0 (and unknown codes) leave the polygon unchanged.
 void GenShape(uint8_t code, const TFRect& r, const TPxShapeParams& params, TFPoly& poly);
-
-// One ruler: dir 0 vertical, 1 horizontal; size its width and height in
-// pixels; range the first and last page coordinate shown (page unit). Draws
-// nothing but the frame when the range gives no positive scale.
-void DrawRuler(TCanvas& canvas, int dir, TPoint size, uint8_t pageUnit, TFPoint range,
-               uint8_t rulerUnit, float dpi);
-void DrawRulerLabel(TCanvas& canvas, TColor color, TPoint pos, const std::string& text);
-void DrawLineTo(TCanvas& canvas, TColor color, TPoint p1, TPoint p2);

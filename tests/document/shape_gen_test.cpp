@@ -1,3 +1,4 @@
+#include "document/ruler.h"
 #include "document/shape_gen.h"
 #include "imaging/bitmap32.h"
 #include "platform/canvas.h"
