@@ -162,27 +162,52 @@ bool GetQfdFileSize(const std::string& fileName, TPoint& size) {
   return true;
 }
 
-bool GetImageFileSize(const std::string& fileName, TPoint& size) {
+bool GetImageStreamSize(TStream& stream, TPoint& size) {
   size = {};
   bool ok = false;
-  switch (File_Format(fileName, true)) {
-    case fmtJpg: case fmtJpgP: case fmtMPO: ok = GetJpegFileSize(fileName, size); break;
-    case fmtBmp: ok = GetBmpFileSize(fileName, size); break;
-    case fmtPNG: ok = GetPngFileSize(fileName, size); break;
-    case fmtGIF: ok = GetGifFileSize(fileName, size); break;
-    case fmtTif: ok = GetTiffFileSize(fileName, size); break;
-    case fmtPSD: ok = GetPsdFileSize(fileName, size); break;
-    case fmtRAW: ok = GetRawFileSize(fileName, size); break;
-    case fmtWebP: ok = WithFile(fileName, size, [](TStream& s, TPoint& p) { return GetWebPStreamSize(s, p); }); break;
-    case fmtHeif: ok = WithFile(fileName, size, [](TStream& s, TPoint& p) { return GetHeifStreamSize(s, p); }); break;
-    case fmtQFD: ok = GetQfdFileSize(fileName, size); break;
-    default: break;
+  try {
+    const TFormat kind = Stream_Format(stream, true);
+    TPoint s;
+    switch (kind) {
+      case fmtJpg: case fmtJpgP: case fmtMPO: {
+        TJpegTInfo info;
+        ok = ReadJpegInfoFromStream(stream, info, 0);
+        s = {info.Width, info.Height};
+        break;
+      }
+      case fmtBmp: ok = ReadBmpHeaderSize(stream, s); break;
+      case fmtPNG: ok = PngHeaderSize(stream, s); break;
+      case fmtGIF: ok = GifHeaderSize(stream, s); break;
+      case fmtTif: ok = TiffHeaderSize(stream, s); break;
+      case fmtPSD: ok = ReadPsdHeaderSize(stream, s); break;
+      case fmtRAW: ok = ReadRawHeaderSize(stream, s); break;
+      case fmtWebP: ok = GetWebPStreamSize(stream, s); break;
+      case fmtHeif: ok = GetHeifStreamSize(stream, s); break;
+      case fmtQFD: {
+        TBitmap32 preview;
+        ok = LoadQfdPreview(preview, stream);
+        s = {preview.Width(), preview.Height()};
+        break;
+      }
+      default: break;
+    }
+    const bool isJpeg = kind == fmtJpg || kind == fmtJpgP || kind == fmtMPO;
+    ok = ok && (isJpeg ? int64_t(s.X) * s.Y >= 1 && s.X > 0 : PictureSizeAcceptable(s.X, s.Y));
+    if (ok) size = s;
+  } catch (const std::exception&) {
+    ok = false;
   }
-  if (!ok || int64_t(size.X) * size.Y < 1) {
-    size = {};
+  return ok;
+}
+
+bool GetImageFileSize(const std::string& fileName, TPoint& size) {
+  size = {};
+  try {
+    TFileStream file(fileName, fmOpenRead | fmShareDenyNone);
+    return GetImageStreamSize(file, size);
+  } catch (const EStreamError&) {
     return false;
   }
-  return true;
 }
 
 bool LoadImageStream(TStream& stream, TBitmap32& bmp, int32_t maxSide) {

@@ -24,11 +24,12 @@ bool GetRawFileSize(const std::string& fileName, TPoint& size);
 bool GetQfdFileSize(const std::string& fileName, TPoint& size);
 // By the file's kind (content checked).
 bool GetImageFileSize(const std::string& fileName, TPoint& size);
+// The same on a stream, from its current position.
+bool GetImageStreamSize(TStream& stream, TPoint& size);
 
 // Loads by content from the stream's position. maxSide > 0: the picture's
 // longer side becomes maxSide (JPEG through the scaled load). Bmp ends as
 // pf32bit (a grey JPEG stays pf8bit when maxSide <= 0). False when the kind
-// is not a picture or the reader fails; Bmp then holds no old pixels
-// as a success would.
+// is not a picture or its reader fails.
 bool LoadImageStream(TStream& stream, TBitmap32& bmp, int32_t maxSide);
 bool LoadImageFile(const std::string& fileName, TBitmap32& bmp, int32_t maxSide);

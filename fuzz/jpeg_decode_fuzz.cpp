@@ -1,0 +1,28 @@
+// Feeds the JPEG decoder glue (scaled, oriented, grey, CMYK and PseudoRGBA
+// paths, the error picture) with arbitrary bytes. The first byte picks the
+// orientation and scale; pictures above a megapixel are skipped.
+#include <cstddef>
+#include <cstdint>
+
+#include "imaging/jpeg_codec.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 2 || size > (1u << 20)) return 0;
+  const uint8_t control = data[0];
+  TBytesViewStream probe(data + 1, size - 1);
+  TJpegTInfo info;
+  if (ReadJpegInfoFromStream(probe, info, 1) && int64_t(info.Width) * info.Height > (1 << 20)) return 0;
+  TBytesViewStream in(data + 1, size - 1);
+  TBitmap32 bmp;
+  const int32_t orientation = control % 9, scale = (control >> 4) & 3;
+  if (control & 0x40) {
+    LoadJpegStreamScaled(bmp, in, 1 + (control & 0x3F), orientation);
+  } else {
+    DecodeJpeg(bmp, in, orientation, scale);
+  }
+  volatile uint32_t sink = 0;
+  const uint8_t* p = bmp.Bits();
+  for (size_t i = 0; p && i < bmp.ByteSize(); ++i) sink = sink + p[i];
+  (void)sink;
+  return 0;
+}

@@ -1,0 +1,22 @@
+// Feeds loading by content (GIF, BMP, TIFF, WebP, HEIF and the rest through
+// their readers). Pictures whose header gives more than a megapixel, or no
+// size at all, are skipped.
+#include <cstddef>
+#include <cstdint>
+
+#include "imaging/picture_reader.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1 || size > (1u << 20)) return 0;
+  TBytesViewStream probe(data + 1, size - 1);
+  TPoint s;
+  if (!GetImageStreamSize(probe, s) || int64_t(s.X) * s.Y > (1 << 20)) return 0;
+  TBytesViewStream in(data + 1, size - 1);
+  TBitmap32 bmp;
+  if (LoadImageStream(in, bmp, data[0] & 1 ? 64 : 0)) {
+    volatile uint32_t sink = 0;
+    for (size_t i = 0; i < bmp.ByteSize(); ++i) sink = sink + bmp.Bits()[i];
+    (void)sink;
+  }
+  return 0;
+}
