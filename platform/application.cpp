@@ -142,6 +142,11 @@ void TApplication::InstallFilter() {
   if (FFilter || !QCoreApplication::instance()) return;
   FFilter = new TBusyFilter();
   QCoreApplication::instance()->installEventFilter(FFilter);
+  if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+    QObject::connect(gui, &QGuiApplication::applicationStateChanged, FFilter, [this](Qt::ApplicationState st) {
+      const TNotifyEvent& handler = st == Qt::ApplicationActive ? OnActivate : OnDeactivate;
+      if (handler) handler(nullptr);
+    });
 }
 
 void TApplication::RemoveFilter() {

@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QRegion>
 #include <QWheelEvent>
 #include <algorithm>
@@ -76,6 +77,12 @@ bool TControlWidget::event(QEvent* e) {
     if (Live())
       if (auto* cc = dynamic_cast<TCustomControl*>(FControl)) cc->RenderPending();
     return true;
+  }
+  if ((e->type() == QEvent::WindowActivate || e->type() == QEvent::WindowDeactivate) && Live()) {
+    if (auto* form = dynamic_cast<TForm*>(FControl)) {
+      const TNotifyEvent& handler = e->type() == QEvent::WindowActivate ? form->OnActivate : form->OnDeactivate;
+      if (handler) handler(form);
+    }
   }
   if (e->type() == QEvent::KeyPress && Live()) {
     auto* k = static_cast<QKeyEvent*>(e);
@@ -640,7 +647,6 @@ TForm::TForm(TComponent* AOwner) : TCustomControl(AOwner, TTopLevel{}) {
 
 TForm::~TForm() {
   BeginDestroy();
-  if (OnDestroy) OnDestroy(this);
   if (Application.MainForm == this) Application.MainForm = nullptr;
   if (FModalLoop) static_cast<QEventLoop*>(FModalLoop)->exit(0);
 }
@@ -744,7 +750,11 @@ bool TForm::CloseQueryAndClose() {
   }
   FVisible = false;
   if (action == caFree) {
-    Application.PostCall(nullptr, [self = this]() { delete self; });
+    // Freed after the close handler returns, unless its owner freed it first.
+    QPointer<QWidget> alive(FWidget);
+    Application.PostCall(nullptr, [alive, self = this]() {
+      if (alive) delete self;
+    });
   }
   return true;
 }

@@ -302,7 +302,7 @@ public:
   // Moves the focus to the next (or previous) control with TabStop.
   void SelectNext(TControl* current, bool forward);
 
-  TNotifyEvent OnShow, OnHide, OnActivate, OnDeactivate, OnCreate, OnDestroy;
+  TNotifyEvent OnShow, OnHide, OnActivate, OnDeactivate;
   TCloseEvent OnClose;
   TCloseQueryEvent OnCloseQuery;
 
