@@ -21,6 +21,7 @@ int CmdGet(const TToolArgs& args);
 int CmdResample(const TToolArgs& args);
 int CmdTurn(const TToolArgs& args);
 int CmdEffect(const TToolArgs& args);
+int CmdEnhance(const TToolArgs& args);
 
 const std::vector<TToolCommand>& ToolCommands() {
   static const std::vector<TToolCommand> commands = {
@@ -41,6 +42,7 @@ const std::vector<TToolCommand>& ToolCommands() {
       {"resample", "resample IN OUT W H KIND", CmdResample},
       {"turn", "turn IN OUT N", CmdTurn},
       {"effect", "effect IN OUT NAME [ARGS]", CmdEffect},
+      {"enhance", "enhance IN OUT MODE", CmdEnhance},
   };
   return commands;
 }
