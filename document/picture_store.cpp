@@ -1,8 +1,61 @@
 #include "document/picture_store.h"
 
+#include "document/photo_filters.h"
+#include "document/raster_marks.h"
+#include "imaging/bitmap32.h"
+#include "imaging/bitmap32_ops.h"
+#include "imaging/jpeg_codec.h"
+#include "imaging/jpeg_info.h"
+#include "imaging/resample.h"
+
 #include <algorithm>
 #include <climits>
 
+int32_t PxJpegScaleSetting = 1;
+int32_t PxJpegScale = 1;  // JpegScaleOn's value at start
+int32_t PxJpegOrient = 0;
+
+void JpegScaleOn() { PxJpegScale = PxJpegScaleSetting; }
+void JpegScaleOff() { PxJpegScale = 0; }
+
+namespace {
+
+// Decode scale for a picture of this size: full up to 1600 pixels on the
+// longer side, half up to 3200, a quarter up to 7200, else an eighth.
+int32_t ScaleForSize(int32_t width, int32_t height) {
+  const int32_t side = std::max(width, height);
+  if (side <= 1600) return 0;
+  if (side <= 3200) return 1;
+  if (side <= 7200) return 2;
+  return 3;
+}
+
+void MakeOpaque32(TBitmap32& bmp) {
+  const bool wasGrey = bmp.PixelFormat() != pf32bit;
+  if (wasGrey) bmp.SetPixelFormat(pf32bit);
+  if (wasGrey) SetBitmapAlpha(&bmp, 255);
+}
+
+}  // namespace
+
+bool DecodeJpegBuffer(const uint8_t* block, size_t size, std::unique_ptr<TBitmap32>& bmp, uint8_t isMask,
+                      uint8_t /*autoRetouch*/, int32_t orient) {
+  if (!bmp) bmp = std::make_unique<TBitmap32>(10, 10, pf32bit);
+  TBytesViewStream stream(block, size);
+  const int32_t saved = PxJpegScale;
+  int32_t scale = PxJpegScale;
+  if (scale != 0) {
+    TJpegTInfo info;
+    if (ReadJpegInfoFromStream(stream, info, 0)) scale = ScaleForSize(info.Width, info.Height);
+    stream.SetPosition(0);
+  }
+  SetJpegPseudoRGBA();
+  const bool ok = DecodeJpeg(*bmp, stream, orient, scale);
+  PxJpegScale = saved;
+  if (!ok) return false;
+  if (isMask == 0) MakeOpaque32(*bmp);
+  return true;
+}
 namespace {
 
 std::vector<uint8_t> StreamBytes(TStream& s) {
@@ -115,6 +168,56 @@ bool TObjFileDB::GetData(int32_t id, std::string& name, TMemoryStream* picture, 
   name = item->Name;
   FillStream(picture, item->Frame);
   FillStream(mask, item->Mask);
+  return true;
+}
+
+bool TObjFileDB::GetBitmap(int32_t id, std::string& name, std::unique_ptr<TBitmap32>& bmp,
+                           std::unique_ptr<TBitmap32>& mask, const TPxEfts& efts, bool& maskOk) const {
+  maskOk = false;
+  mask.reset();
+  const TObjFileItem* item = Find(id);
+  if (!item) {
+    if (!bmp) bmp = std::make_unique<TBitmap32>(10, 10, pf32bit);
+    if (ShowImgErr) {
+      *bmp = JpegErrorPicture();
+    } else {
+      *bmp = TBitmap32(1, 1, pf32bit);
+      bmp->Pixel(0, 0) = 0xFFFFFFFFu;
+    }
+    return false;
+  }
+  name = item->Name;
+  DecodeJpegBuffer(item->Frame.data(), item->Frame.size(), bmp, 0, efts.AutoRetouch, PxJpegOrient);
+  const bool pseudoRGBA = JpegLastKind == 3;
+  if (efts.ColorMode == 1) BmpGrayscale(bmp.get());
+  if (efts.ColorMode == 2) BmpSepia(bmp.get());
+  BmpToneCurve(bmp.get(), efts.Curve.P1, efts.Curve.P2, efts.Curve.P3);
+  const int32_t shifts = static_cast<int32_t>(static_cast<uint8_t>(efts.BalanceB)) |
+                         (static_cast<int32_t>(static_cast<uint8_t>(efts.BalanceG)) << 8) |
+                         (static_cast<int32_t>(static_cast<uint8_t>(efts.BalanceR)) << 16);
+  BmpColorBalance(bmp.get(), 3, shifts);
+  if (!item->Mask.empty()) {
+    if (pseudoRGBA) {
+      maskOk = DecodeJpegBuffer(item->Mask.data(), item->Mask.size(), mask, 1, 0, 0);
+    } else {
+      std::unique_ptr<TBitmap32> grey;
+      if (DecodeJpegBuffer(item->Mask.data(), item->Mask.size(), grey, 1, 0, 0)) {
+        if (grey->PixelFormat() != pf32bit) grey->SetPixelFormat(pf32bit);
+        // The mask follows the picture's size (they may decode at different
+        // scales), rather than being cut or padded to it.
+        if (grey->Width() != bmp->Width() || grey->Height() != bmp->Height()) {
+          TBitmap32 scaled;
+          ResampleBitmap(grey.get(), &scaled, bmp->Width(), bmp->Height(), 0);
+          *grey = std::move(scaled);
+        }
+        CopyMaskToAlpha(*bmp, TRect{0, 0, 0, 0}, *grey);
+      } else {
+        SetBitmapAlpha(bmp.get(), 255);
+      }
+    }
+  }
+  BmpFlip(bmp.get(), efts.Flip);
+  BmpSharpen(bmp.get(), efts.Sharpen);
   return true;
 }
 

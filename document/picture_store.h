@@ -10,8 +10,27 @@
 #include "platform/component.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+class TBitmap32;
+
+// Decode settings: the configured JPEG scale (0 full .. 3 eighth), the scale
+// in force (JpegScaleOn / JpegScaleOff) and the orientation mode handed to
+// the decoder.
+extern int32_t PxJpegScaleSetting;
+extern int32_t PxJpegScale;
+extern int32_t PxJpegOrient;
+void JpegScaleOn();
+void JpegScaleOff();
+
+// Decodes a JPEG block into bmp (created when null). A picture (isMask 0)
+// becomes 32-bit, opaque unless it carried alpha; a mask keeps the
+// decoder's format. A block that does not decode leaves the codec's error
+// picture and gives False.
+bool DecodeJpegBuffer(const uint8_t* block, size_t size, std::unique_ptr<TBitmap32>& bmp, uint8_t isMask,
+                      uint8_t autoRetouch, int32_t orient);
 
 struct TObjFileItem {
   int32_t ID = -1;
@@ -53,6 +72,13 @@ public:
   bool GetName(int32_t id, std::string& name) const;
   // Copies of both blocks (position 0); False when absent.
   bool GetData(int32_t id, std::string& name, TMemoryStream* picture, TMemoryStream* mask) const;
+  // Decodes the picture with the slot effects into bmp, and its mask: into
+  // mask (maskOk) for four-channel pictures, else into bmp's alpha. False
+  // when the id is absent (bmp then shows the error picture or, with
+  // ShowImgErr off, one white pixel).
+  bool GetBitmap(int32_t id, std::string& name, std::unique_ptr<TBitmap32>& bmp, std::unique_ptr<TBitmap32>& mask,
+                 const TPxEfts& efts, bool& maskOk) const;
+
   // Read-only view of an item (nullptr when absent), for writers.
   const TObjFileItem* Item(int32_t id) const { return Find(id); }
 

@@ -1,7 +1,9 @@
 #include "editor/qfd_file.h"
 
+#include "document/doc_bitmaps.h"
 #include "document/doc_ops.h"
 #include "document/doc_units.h"
+#include "imaging/bitmap32_ops.h"
 #include "editor/doc_codecs.h"
 #include "editor/qfd_file_internal.h"
 #include "platform/message_box.h"
@@ -11,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -774,4 +777,35 @@ bool LoadQfdFile(const std::string& fileName, TPxDocRec& doc, TObjFileDB& store,
     QfdMessage(env, 534);
     return false;
   }
+}
+
+// ---- pictures of a page --------------------------------------------------------------
+
+bool LoadPageImages(TPxDocRec& doc, const TObjFileDB& store, int32_t pageIndex, IQfdProgress* progress) {
+  if (pageIndex < 0 || pageIndex >= DocPageCount(doc)) return false;
+  TPxPageRec& page = doc.Pages[pageIndex];
+  const int32_t objs = PageObjCount(page);
+  int32_t total = 0;
+  for (int32_t o = 0; o < objs; ++o)
+    for (int32_t i = 0; i <= ObjPiPMax(page.Objs[o]); ++i)
+      if (page.Objs[o].PiPs[i].ImgID != -1) ++total;
+  if (progress) progress->BeginProgress(total);
+  for (int32_t o = 0; o < objs; ++o) {
+    TPxObjRec& obj = page.Objs[o];
+    for (int32_t i = 0; i <= ObjPiPMax(obj); ++i) {
+      TPxPiPRec& pip = obj.PiPs[i];
+      if (pip.ImgID == -1) continue;
+      std::string name;
+      std::unique_ptr<TBitmap32> bmp, mask;
+      bool maskOk = false;
+      store.GetBitmap(pip.ImgID, name, bmp, mask, pip.Efts, maskOk);
+      std::string upper = name;
+      for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      if (upper.find(".JP") != std::string::npos && !(maskOk && mask)) SetBitmapAlpha(bmp.get(), 255);
+      SetPiPBmp(pip, std::shared_ptr<TBitmap32>(std::move(bmp)));
+      SetPiPMsk(pip, maskOk && mask ? std::shared_ptr<TBitmap32>(std::move(mask)) : nullptr);
+      if (progress) progress->StepProgress();
+    }
+  }
+  return true;
 }

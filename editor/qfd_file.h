@@ -135,6 +135,11 @@ bool SaveQfdFile(const std::string& fileName, const TPxDocRec& doc, const TObjFi
 bool LoadQfdFile(const std::string& fileName, TPxDocRec& doc, TObjFileDB& store, int mode, uint8_t& productType,
                  IQfdProgress* progress, IQfdThumbs* previews, TBitmap32* previewBmp, const TQfdEnv& env = {});
 
+// Decodes the pictures of one page (objects 0..ObjCount-1, slots 0..PiPMax)
+// into the slots' cached bitmaps; pictures named ".JP..." without a mask
+// become opaque. Nothing for a page index outside the document.
+bool LoadPageImages(TPxDocRec& doc, const TObjFileDB& store, int32_t pageIndex, IQfdProgress* progress);
+
 // Reads the header (inverting back) and the settings block of a current
 // file at the stream's position; Info receives the 363 bytes of header
 // bytes 400..762, settings the 389 bytes of header bytes 0..388.

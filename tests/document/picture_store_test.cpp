@@ -1,5 +1,8 @@
 #include "document/picture_store.h"
 
+#include "imaging/bitmap32.h"
+#include "imaging/jpeg_codec.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -130,6 +133,77 @@ TEST(PictureStore, PurgeKeepsExactlyTheUsedPictures) {
   int32_t count = -1, bytes = -1;
   store.GetTotals(count, bytes);
   EXPECT_EQ(count, 0);
+}
+
+Bytes Jpeg(const TBitmap32& bmp, bool pseudoRGBA = false) {
+  TMemoryStream s;
+  if (pseudoRGBA) SetJpegPseudoRGBA();
+  EXPECT_TRUE(EncodeJpeg(bmp, s, 95));
+  return s.TakeBytes();
+}
+
+TBitmap32 Colour(int32_t w, int32_t h, uint8_t alpha) {
+  TBitmap32 b(w, h, pf32bit);
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) b.Pixel(x, y) = (uint32_t(alpha) << 24) | 0x00C08040u;
+  return b;
+}
+
+// Left half black, right half white.
+TBitmap32 HalfMask(int32_t w, int32_t h) {
+  TBitmap32 m(w, h, pf8bit);
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) m.ScanLine(y)[x] = x < w / 2 ? 0 : 255;
+  return m;
+}
+
+TEST(PictureStore, GetBitmapDecodesWithEffectsAndMasks) {
+  TObjFileDB store(nullptr);
+  store.AddEncodedBytes(-1, "photo.jpg", fmtJpg, Jpeg(Colour(64, 48, 255)), {});
+  store.AddEncodedBytes(-1, "masked.jpg", fmtJpg, Jpeg(Colour(64, 48, 255)), Jpeg(HalfMask(32, 24)));
+  store.AddEncodedBytes(-1, "cut.png", fmtPNG, Jpeg(Colour(40, 30, 200), true), Jpeg(HalfMask(40, 30)));
+
+  std::unique_ptr<TBitmap32> bmp, mask;
+  bool maskOk = true;
+  std::string name;
+  TPxEfts efts = PxDefEfts;
+  ASSERT_TRUE(store.GetBitmap(1, name, bmp, mask, efts, maskOk));
+  EXPECT_EQ(name, "photo.jpg");
+  ASSERT_EQ(bmp->Width(), 64);
+  EXPECT_EQ(bmp->PixelFormat(), pf32bit);
+  EXPECT_EQ(bmp->Pixel(10, 10) >> 24, 255u);
+  EXPECT_FALSE(maskOk);
+  EXPECT_EQ(mask, nullptr);
+
+  // Grey effect.
+  efts.ColorMode = 1;
+  ASSERT_TRUE(store.GetBitmap(1, name, bmp, mask, efts, maskOk));
+  const uint32_t p = bmp->Pixel(5, 5);
+  EXPECT_EQ(p & 0xFF, (p >> 8) & 0xFF);
+  EXPECT_EQ(p & 0xFF, (p >> 16) & 0xFF);
+  efts.ColorMode = 0;
+
+  // A mask block of a plain JPEG goes into the alpha, scaled to the picture.
+  ASSERT_TRUE(store.GetBitmap(2, name, bmp, mask, efts, maskOk));
+  EXPECT_FALSE(maskOk);
+  EXPECT_EQ(mask, nullptr);
+  EXPECT_LT(bmp->Pixel(4, 24) >> 24, 40u);
+  EXPECT_GT(bmp->Pixel(60, 24) >> 24, 215u);
+
+  // A four-channel picture keeps its own alpha and hands the mask back.
+  ASSERT_TRUE(store.GetBitmap(3, name, bmp, mask, efts, maskOk));
+  EXPECT_TRUE(maskOk);
+  ASSERT_NE(mask, nullptr);
+  EXPECT_EQ(mask->Width(), 40);
+  EXPECT_NEAR(int(bmp->Pixel(20, 15) >> 24), 200, 8);
+
+  // Absent ids: the error picture, or one white pixel.
+  EXPECT_FALSE(store.GetBitmap(99, name, bmp, mask, efts, maskOk));
+  EXPECT_GT(bmp->Width(), 1);
+  store.ShowImgErr = false;
+  EXPECT_FALSE(store.GetBitmap(99, name, bmp, mask, efts, maskOk));
+  ASSERT_EQ(bmp->Width(), 1);
+  EXPECT_EQ(bmp->Pixel(0, 0) & 0xFFFFFF, 0xFFFFFFu);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "editor/qfd_file.h"
 
+#include "document/doc_bitmaps.h"
 #include "document/doc_ops.h"
+#include "imaging/jpeg_codec.h"
 #include "editor/doc_codecs.h"
 #include "tests/support/test_support.h"
 
@@ -487,6 +489,40 @@ TEST(QfdFile, FailedSaveKeepsTheOldFile) {
                           m.Env()));
   EXPECT_EQ(progress.Max, 2 + 3 + 2);
   EXPECT_EQ(progress.Steps, progress.Max);
+}
+
+TEST(QfdFile, LoadPageImagesDecodesTheSlotsOfOnePage) {
+  TDocPtr doc = NewDoc();
+  TObjFileDB store(nullptr);
+  TBitmap32 half(16, 8, pf32bit);
+  for (int32_t y = 0; y < 8; ++y)
+    for (int32_t x = 0; x < 16; ++x) half.Pixel(x, y) = 0x20808080u;  // alpha 32
+  TMemoryStream pseudo, plain;
+  SetJpegPseudoRGBA();
+  ASSERT_TRUE(EncodeJpeg(half, pseudo, 95));
+  ASSERT_TRUE(EncodeJpeg(half, plain, 95));
+  store.AddEncodedBytes(-1, "C:\\Photos\\one.JPG", fmtJpg, pseudo.TakeBytes(), {});
+  store.AddEncodedBytes(-1, "two.png", fmtPNG, plain.TakeBytes(), {});
+  doc->PageCount = 2;
+  TPxPageRec& p = doc->Pages[1];
+  p.ObjCount = 2;
+  p.Objs[0].PiPs[0].ImgID = 1;
+  p.Objs[1].PiPMax = 2;
+  p.Objs[1].PiPs[2].ImgID = 2;
+  p.Objs[1].PiPs[3].ImgID = 2;  // beyond PiPMax: not decoded
+  TCountingProgress progress;
+  EXPECT_TRUE(LoadPageImages(*doc, store, 1, &progress));
+  EXPECT_EQ(progress.Max, 2);
+  EXPECT_EQ(progress.Steps, 2);
+  TBitmap32* one = PiPBmp(p.Objs[0].PiPs[0]);
+  ASSERT_NE(one, nullptr);
+  EXPECT_EQ(one->Width(), 16);
+  EXPECT_EQ(one->Pixel(3, 3) >> 24, 255u);  // ".JP" without a mask: opaque
+  ASSERT_NE(PiPBmp(p.Objs[1].PiPs[2]), nullptr);
+  EXPECT_EQ(PiPBmp(p.Objs[1].PiPs[3]), nullptr);
+  EXPECT_EQ(PiPMsk(p.Objs[1].PiPs[2]), nullptr);
+  EXPECT_FALSE(LoadPageImages(*doc, store, 2, &progress));
+  FreeDocBitmaps(*doc);
 }
 
 TEST(QfdBmp, ImagesRoundTripAndDamageIsRefused) {
