@@ -81,6 +81,8 @@ public:
 
   // Read-only view of an item (nullptr when absent), for writers.
   const TObjFileItem* Item(int32_t id) const { return Find(id); }
+  // All items in store order (an empty store holds one item without blocks).
+  const std::vector<TObjFileItem>& Items() const { return FItems; }
 
   // Number of items (0 when empty) and the bytes of all their blocks.
   void GetTotals(int32_t& count, int32_t& bytes) const;

@@ -374,21 +374,12 @@ int32_t CountUsedPictures(const TPxDocRec& doc, const TObjFileDB& store) {
 
 int32_t WritePictureBlocks(TStream& s, const TPxDocRec& doc, const TObjFileDB& store, IQfdProgress* progress) {
   const std::vector<int32_t> used = UsedIDs(doc);
-  TObjFileDB& iter = const_cast<TObjFileDB&>(store);  // iteration cursor only
   int32_t written = 0;
-  int32_t id = -1;
-  if (!iter.First(id)) return 0;
-  bool more = true;
-  while (more) {
-    more = iter.Next(id);
-    if (id == -1) break;
-    if (std::binary_search(used.begin(), used.end(), id)) {
-      if (const TObjFileItem* item = store.Item(id)) {
-        WritePictureBlock(s, *item);
-        ++written;
-        if (progress) progress->StepProgress();
-      }
-    }
+  for (const TObjFileItem& item : store.Items()) {
+    if (item.Frame.empty() || !std::binary_search(used.begin(), used.end(), item.ID)) continue;
+    WritePictureBlock(s, item);
+    ++written;
+    if (progress) progress->StepProgress();
   }
   return written;
 }
