@@ -5,12 +5,14 @@
 // (tjDecompress2 at the same scale, fast DCT, BGRA), and for thumbnails
 // "vs_vips" against libvips' thumbnail operation (what vipsthumbnail runs),
 // single-threaded, when built with libvips. A ratio below 1 means faster.
+// Thumbnails make a new bitmap each time, as the photo browser does.
 #include <benchmark/benchmark.h>
 
 #include <turbojpeg.h>
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -29,10 +31,9 @@ struct TPhoto {
 };
 
 const std::vector<uint8_t>& PhotoBytes(const TPhoto& p) {
-  static std::vector<std::pair<std::string, std::vector<uint8_t>>> cache;
+  static std::map<std::string, std::vector<uint8_t>> cache;  // nodes stay put
   const std::string key = std::to_string(p.Width) + "x" + std::to_string(p.Height) + (p.Noisy ? "n" : "s");
-  for (const auto& [k, v] : cache)
-    if (k == key) return v;
+  if (auto it = cache.find(key); it != cache.end()) return it->second;
   TBitmap32 bmp(p.Width, p.Height);
   std::mt19937 rng(7);
   for (int32_t y = 0; y < p.Height; ++y) {
@@ -50,8 +51,7 @@ const std::vector<uint8_t>& PhotoBytes(const TPhoto& p) {
   }
   TMemoryStream out;
   EncodeJpeg(bmp, out, 90);
-  cache.emplace_back(key, out.TakeBytes());
-  return cache.back().second;
+  return cache[key] = out.TakeBytes();
 }
 
 template <typename Fn>
@@ -101,9 +101,21 @@ double VipsThumbSeconds(const std::vector<uint8_t>& jpeg, int size) {
 }
 #endif
 
+// Output bitmaps live across runs, as the reference's output buffer does:
+// the first touch of fresh pages is the kernel's cost, not the decoder's.
+TBitmap32& OutputFor(const std::vector<uint8_t>& jpeg, int scale) {
+  static std::map<std::pair<const void*, int>, TBitmap32> outputs;
+  auto [it, fresh] = outputs.try_emplace({jpeg.data(), scale});
+  if (fresh) {
+    TBytesViewStream in(jpeg.data(), jpeg.size());
+    DecodeJpeg(it->second, in, jtoAuto, scale);
+  }
+  return it->second;
+}
+
 void Decode(benchmark::State& state, TPhoto photo, int scale) {
   const std::vector<uint8_t>& jpeg = PhotoBytes(photo);
-  TBitmap32 bmp;
+  TBitmap32& bmp = OutputFor(jpeg, scale);
   double total = 0;
   for (auto _ : state) {
     TBytesViewStream in(jpeg.data(), jpeg.size());
