@@ -3,6 +3,7 @@
 #include "document/doc_bitmaps.h"
 #include "document/doc_geometry.h"
 #include "document/doc_units.h"
+#include "document/obj_geometry.h"
 #include "imaging/bitmap32.h"
 
 #include <QString>
@@ -15,18 +16,6 @@ TPxPageUndo* PxPageUndo = nullptr;
 namespace {
 
 bool IsPictureAttr(TPxAttr a) { return a == paImgS || a == paImgM || a == paImgC || a == paImgB; }
-
-// Cover fit: the picture placed centred over the target bounds, scaled so
-// that it just covers them, times zoom.
-TFQuad CoverFit(const TFRect& b, TFPoint picSize, float zoom) {
-  float bw = std::fabs(b.Right - b.Left);
-  float bh = std::fabs(b.Bottom - b.Top);
-  float s = std::max(bh / picSize.Y, bw / picSize.X) * zoom;
-  float w = picSize.X * s;
-  float h = picSize.Y * s;
-  TFPoint tl{b.Left + (bw - w) / 2, b.Top + (bh - h) / 2};
-  return FQuadFromPosSize(tl, {w, h});
-}
 
 void MulQuad(TFQuad& q, float rx, float ry) {
   for (TFPoint& p : q.P) {
@@ -147,8 +136,11 @@ void FitPiPImage(TPxObjRec& obj, int32_t iPiP) {
   TPxPiPRec& pip = obj.PiPs[iPiP];
   const TBitmap32* bmp = PiPBmp(pip);
   if (!bmp || bmp->Width() <= 0 || bmp->Height() <= 0) return;
-  TFRect target = obj.Attr == paImgM ? FQuadBounds(pip.WinQuad, 0) : FPolyBounds(obj.Poly);
-  pip.ImgQuad = CoverFit(target, {float(bmp->Width()), float(bmp->Height())}, PxFitFactor);
+  TFPoint size{float(bmp->Width()), float(bmp->Height())};
+  TFQuad fitted = pip.ImgQuad;
+  if (obj.Attr == paImgM) FitPicToQuadBounds(pip.WinQuad, size, fitted, PxFitFactor);
+  else FitPicToPolyBounds(obj.Poly, size, fitted, PxFitFactor);
+  pip.ImgQuad = fitted;
   obj.CtrlPt = FQuadCenter(pip.ImgQuad);
 }
 
