@@ -2,6 +2,7 @@
 
 #include "document/raster_marks.h"
 #include "foundation/date_time.h"
+#include "imaging/auto_enhance.h"
 #include "imaging/bitmap32.h"
 #include "imaging/tone_effects.h"
 #include "platform/resources.h"
@@ -34,7 +35,7 @@ bool AutoCorrectBitmap(TBitmap32* bmp) {
     ApplyToneTable(bmp, 30);
     return true;
   }
-  return false;  // the photo-correction library is not part of this build
+  return PerfectlyClearBitmap(bmp);  // false while the library is not loaded
 }
 
 bool LoadPngResource(std::shared_ptr<TBitmap32>& bmp, const std::string& name) {
