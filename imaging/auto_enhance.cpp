@@ -69,13 +69,18 @@ bool AutoCorrect(TBitmap32* bmp, uint8_t mode) {
   }
 }
 
+void MakeEnhanceCopy(TBitmap32* bmp, TBitmap32& copy) {
+  if (!bmp || bmp->Empty()) return;
+  ForceBitmap32(bmp);
+  if (bmp->Width() < 100 && bmp->Height() < 100) copy = *bmp;
+  else ResampleBitmapFit(bmp, &copy, 100, rkBilinear);
+}
+
 void AnalyseForEnhance(TBitmap32* bmp, TBitmap32* lumView, TBitmap32* satView, THAnalysis& analysis) {
   analysis = THAnalysis{};
   if (!bmp || bmp->Empty()) return;
-  ForceBitmap32(bmp);
   TBitmap32 copy;
-  if (bmp->Width() < 100 && bmp->Height() < 100) copy = *bmp;
-  else ResampleBitmapFit(bmp, &copy, 100, rkBilinear);
+  MakeEnhanceCopy(bmp, copy);
 
   uint32_t* p = copy.Pixels32();
   const size_t n = size_t(copy.Width()) * size_t(copy.Height());

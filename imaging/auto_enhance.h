@@ -41,6 +41,10 @@ void ApplyRetouch(TBitmap32* bmp, TRetouchType kind);
 bool AutoCorrect(TBitmap32* bmp, uint8_t mode);
 void ApplyRetouchPreset(TBitmap32* bmp, int32_t n);
 void AutoEnhance(TBitmap32* bmp);
+// The picture the analysis works on: the picture itself (as 32 bits) when
+// narrower and lower than 100 pixels, else a bilinear copy whose longer side
+// is 100.
+void MakeEnhanceCopy(TBitmap32* bmp, TBitmap32& copy);
 // Views, when given, get the luminance / saturation histograms drawn on
 // them (diagnostics).
 void AnalyseForEnhance(TBitmap32* bmp, TBitmap32* lumView, TBitmap32* satView, THAnalysis& analysis);
