@@ -1,6 +1,8 @@
 #include "document/doc_geometry.h"
 #include "document/doc_switches.h"
+#include "document/raster_marks.h"
 #include "document/template_values.h"
+#include "imaging/bitmap32.h"
 
 #include <gtest/gtest.h>
 
@@ -295,6 +297,41 @@ TEST(SectionHelpers, AnglesStepsAndPolygons) {
   EXPECT_TRUE(SameFPoint({1, 1}, {1.0005f, 1}, 0.001f));
   EXPECT_FALSE(SameFPoint({std::nanf(""), 1}, {std::nanf(""), 1}, 0.001f));
   EXPECT_TRUE(FRectsIntersect({0, 0, 1, 1}, {1, 1, 2, 2}));
+}
+
+TEST(SectionHelpers, Switches) {
+  SetSmoothLines(3);
+  EXPECT_FALSE(PxSmoothLines);
+  SetSmoothLines(7);
+  EXPECT_FALSE(PxSmoothLines);
+  SetSmoothLines(2);
+  EXPECT_TRUE(PxSmoothLines);
+
+  TBitmap32 bmp(2, 1);
+  bmp.Pixel(0, 0) = 0xFF404040;
+  PxAutoCorrectMode = 0;  // the correction library is not loaded in tests
+  EXPECT_FALSE(AutoCorrectBitmap(&bmp));
+  EXPECT_EQ(bmp.Pixel(0, 0), 0xFF404040u);
+  PxAutoCorrectMode = 1;
+  EXPECT_TRUE(AutoCorrectBitmap(&bmp));
+  EXPECT_GT(bmp.Pixel(0, 0) & 0xFF, 0x40u);  // the tone table lifts dark tones
+  EXPECT_FALSE(AutoCorrectBitmap(nullptr));
+  PxAutoCorrectMode = 0;
+
+  std::shared_ptr<TBitmap32> copy;
+  AssignBitmap(copy, bmp);
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(copy->Width(), 2);
+  EXPECT_EQ(copy->Pixel(0, 0), bmp.Pixel(0, 0));
+
+  std::vector<std::string> lines;
+  DebugTrace("dropped");
+  AttachDebugTrace(&lines);
+  DebugTrace("kept");
+  DetachDebugTrace();
+  DebugTrace("dropped");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].substr(lines[0].size() - 5), " kept");
 }
 
 }  // namespace
