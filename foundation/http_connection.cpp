@@ -1,12 +1,13 @@
 #include "foundation/http_connection.h"
 
-#include <QCoreApplication>
+#include "platform/application.h"
+
 #include <curl/curl.h>
 
 namespace {
 
 THttpMessagePump& PumpHook() {
-  static THttpMessagePump hook;  // empty: the Qt default below
+  static THttpMessagePump hook;  // empty: the application's pump
   return hook;
 }
 
@@ -32,8 +33,8 @@ void SetHttpMessagePump(THttpMessagePump pump) { PumpHook() = std::move(pump); }
 void HttpProcessMessages() {
   if (PumpHook()) {
     PumpHook()();
-  } else if (QCoreApplication::instance()) {
-    QCoreApplication::processEvents();
+  } else {
+    Application.ProcessMessages();
   }
 }
 

@@ -42,8 +42,8 @@ enum : int {
   WINERR_SECURITY_CHANNEL = 12157,
 };
 
-// The message pump run between blocks of a transfer. The default processes
-// the Qt event queue when an application object exists.
+// The message pump run between blocks of a transfer and during every wait
+// for the network. The default is Application.ProcessMessages.
 using THttpMessagePump = std::function<void()>;
 void SetHttpMessagePump(THttpMessagePump pump);
 void HttpProcessMessages();
