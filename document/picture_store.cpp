@@ -1,12 +1,19 @@
 #include "document/picture_store.h"
 
+#include "document/doc_switches.h"
 #include "document/photo_filters.h"
+#include "document/picture_io.h"
 #include "document/raster_marks.h"
 #include "imaging/bitmap32.h"
 #include "imaging/bitmap32_ops.h"
 #include "imaging/jpeg_codec.h"
 #include "imaging/jpeg_info.h"
 #include "imaging/resample.h"
+#include "foundation/charset.h"
+#include "foundation/file_format.h"
+#include "foundation/file_helpers.h"
+
+#include <filesystem>
 
 #include <algorithm>
 #include <climits>
@@ -20,14 +27,15 @@ void JpegScaleOff() { PxJpegScale = 0; }
 
 namespace {
 
-// Decode scale for a picture of this size: full up to 1600 pixels on the
-// longer side, half up to 3200, a quarter up to 7200, else an eighth.
-int32_t ScaleForSize(int32_t width, int32_t height) {
-  const int32_t side = std::max(width, height);
-  if (side <= 1600) return 0;
-  if (side <= 3200) return 1;
-  if (side <= 7200) return 2;
-  return 3;
+// The picture shown for a block that does not decode or an id that is not
+// there: the "Image_Error" picture, or the codec's own when it is missing.
+void LoadErrorPicture(TBitmap32& bmp) {
+  std::shared_ptr<TBitmap32> pic;
+  if (LoadPngResource(pic, "Image_Error") && pic) {
+    bmp = *pic;
+  } else {
+    bmp = JpegErrorPicture();
+  }
 }
 
 void MakeOpaque32(TBitmap32& bmp) {
@@ -39,21 +47,27 @@ void MakeOpaque32(TBitmap32& bmp) {
 }  // namespace
 
 bool DecodeJpegBuffer(const uint8_t* block, size_t size, std::unique_ptr<TBitmap32>& bmp, uint8_t isMask,
-                      uint8_t /*autoRetouch*/, int32_t orient) {
+                      uint8_t autoRetouch, int32_t orient) {
   if (!bmp) bmp = std::make_unique<TBitmap32>(10, 10, pf32bit);
   TBytesViewStream stream(block, size);
   const int32_t saved = PxJpegScale;
   int32_t scale = PxJpegScale;
   if (scale != 0) {
     TJpegTInfo info;
-    if (ReadJpegInfoFromStream(stream, info, 0)) scale = ScaleForSize(info.Width, info.Height);
+    if (ReadJpegInfoFromStream(stream, info, 0)) scale = JpegScaleForSize(TPoint{info.Width, info.Height});
     stream.SetPosition(0);
   }
   SetJpegPseudoRGBA();
   const bool ok = DecodeJpeg(*bmp, stream, orient, scale);
   PxJpegScale = saved;
-  if (!ok) return false;
-  if (isMask == 0) MakeOpaque32(*bmp);
+  if (!ok) {
+    LoadErrorPicture(*bmp);
+    return false;
+  }
+  if (isMask == 0) {
+    MakeOpaque32(*bmp);
+    if (autoRetouch == 1) AutoCorrectBitmap(bmp.get());
+  }
   return true;
 }
 namespace {
@@ -129,6 +143,74 @@ bool TObjFileDB::AddEncoded(int32_t id, const std::string& name, uint8_t kind, T
   return AddEncodedBytes(id, name, kind, StreamBytes(*picture), mask ? StreamBytes(*mask) : std::vector<uint8_t>{});
 }
 
+int32_t TObjFileDB::AddPictureStream(TStream& stream, const std::string& name, uint8_t kind, TBitmap32& bmp,
+                                     TBitmap32& mask, bool& hasMask, TPxPiPWindows& windows) {
+  const int64_t pos = stream.Position();
+  if (!LoadPictureStream(stream, bmp, mask, windows, hasMask)) return -1;
+  stream.SetPosition(pos);
+  TObjFileItem item;
+  if (SniffPictureStream(stream) == fmtJpg) {
+    // A JPEG is kept byte for byte.
+    const int64_t n = stream.Size() - pos;
+    item.Frame.resize(static_cast<size_t>(n > 0 ? n : 0));
+    if (!item.Frame.empty()) stream.ReadBuffer(item.Frame.data(), static_cast<int64_t>(item.Frame.size()));
+  } else {
+    SetJpegPseudoRGBA();
+    if (!EncodeJpegBuffer(bmp, item.Frame)) return -1;
+    if (hasMask && !EncodeJpegBuffer(mask, item.Mask)) return -1;
+  }
+  if (item.Frame.empty()) return -1;
+  item.ID = FCounter;
+  item.Name = name.substr(0, 255);
+  item.Kind = kind;
+  Store(std::move(item));
+  return FCounter;
+}
+
+int32_t TObjFileDB::AddFile(const std::string& fileName, TBitmap32& bmp, TBitmap32& mask, bool& hasMask,
+                            TPxPiPWindows& windows) {
+  if (FCounter == INT32_MAX) return -1;
+  ++FCounter;  // a failed call still uses up its id
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(fileName, ec)) return -1;
+  const TFormat kind = File_Format(fileName, true);
+  std::string source = fileName;
+  if (kind == fmtJpg) {
+    // Large or non-sRGB photos are stored as a reduced copy.
+    std::string copy = (std::filesystem::path(GetSpecialFolder(7)) / "Quillfen" /
+                        std::filesystem::path(fileName).filename()).string();
+    std::filesystem::create_directories(std::filesystem::path(copy).parent_path(), ec);
+    if (MakeReducedJpegCopy(fileName, copy, 3000, 5242880)) source = copy;
+  }
+  try {
+    TFileStream file(source, fmOpenRead | fmShareDenyNone);
+    return AddPictureStream(file, Utf8ToCp949(fileName), kind, bmp, mask, hasMask, windows);
+  } catch (const std::exception&) {
+    return -1;
+  }
+}
+
+int32_t TObjFileDB::AddStream(TStream* stream, const std::string& name, TBitmap32& bmp, TBitmap32& mask,
+                              bool& hasMask, TPxPiPWindows& windows) {
+  if (FCounter == INT32_MAX) return -1;
+  ++FCounter;
+  if (!stream) return -1;
+  try {
+    return AddPictureStream(*stream, name, SniffPictureStream(*stream), bmp, mask, hasMask, windows);
+  } catch (const std::exception&) {
+    return -1;
+  }
+}
+
+bool TObjFileDB::SetMask(int32_t id, const TBitmap32& mask) {
+  TObjFileItem* item = Find(id);
+  if (!item) return false;
+  std::vector<uint8_t> block;
+  if (!EncodeJpegBuffer(mask, block)) return false;
+  item->Mask = std::move(block);
+  return true;
+}
+
 int32_t TObjFileDB::Duplicate(int32_t id) {
   const TObjFileItem* src = Find(id);
   if (!src || FCounter == INT32_MAX) return -1;
@@ -179,7 +261,7 @@ bool TObjFileDB::GetBitmap(int32_t id, std::string& name, std::unique_ptr<TBitma
   if (!item) {
     if (!bmp) bmp = std::make_unique<TBitmap32>(10, 10, pf32bit);
     if (ShowImgErr) {
-      *bmp = JpegErrorPicture();
+      LoadErrorPicture(*bmp);
     } else {
       *bmp = TBitmap32(1, 1, pf32bit);
       bmp->Pixel(0, 0) = 0xFFFFFFFFu;

@@ -62,6 +62,18 @@ public:
   bool AddEncodedBytes(int32_t id, const std::string& name, uint8_t kind, std::vector<uint8_t> picture,
                        std::vector<uint8_t> mask);
 
+  // A picture file or stream: decoded into bmp (and mask, windows, hasMask
+  // for PNG frames), stored as its JPEG bytes or re-encoded as a four-
+  // channel JPEG at quality 98 (mask: grey JPEG). Returns the new id, or -1
+  // (the id is used up all the same) for a missing or unreadable file, a
+  // nil stream or a format the store cannot keep.
+  int32_t AddFile(const std::string& fileName, TBitmap32& bmp, TBitmap32& mask, bool& hasMask,
+                  TPxPiPWindows& windows);
+  int32_t AddStream(TStream* stream, const std::string& name, TBitmap32& bmp, TBitmap32& mask, bool& hasMask,
+                    TPxPiPWindows& windows);
+  // The item's mask block becomes mask as a JPEG at quality 98.
+  bool SetMask(int32_t id, const TBitmap32& mask);
+
   // Copy of the item under a new id; -1 when absent.
   int32_t Duplicate(int32_t id);
   // Unlinks the item; deleting the only item empties it in place (id 65535,
@@ -105,6 +117,8 @@ public:
 private:
   const TObjFileItem* Find(int32_t id) const;
   TObjFileItem* Find(int32_t id);
+  int32_t AddPictureStream(TStream& stream, const std::string& name, uint8_t kind, TBitmap32& bmp, TBitmap32& mask,
+                           bool& hasMask, TPxPiPWindows& windows);
   // Puts a new item in the head when the store is empty, else at the tail.
   void Store(TObjFileItem item);
 
