@@ -79,6 +79,16 @@ bool EncodeJpegBuffer(const TBitmap32& bmp, std::vector<uint8_t>& block) {
   return !block.empty();
 }
 
+bool StreamToBuffer(TStream* stream, std::vector<uint8_t>& block) {
+  block.clear();
+  if (!stream) return false;
+  const int64_t size = stream->Size();
+  block.resize(static_cast<size_t>(size > 0 ? size : 0));
+  stream->SetPosition(0);
+  if (!block.empty()) stream->ReadBuffer(block.data(), static_cast<int64_t>(block.size()));
+  return true;
+}
+
 // ---- file images ---------------------------------------------------------------
 
 namespace {

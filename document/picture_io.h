@@ -28,6 +28,10 @@ bool LoadPictureStream(TStream& stream, TBitmap32& bmp, TBitmap32& mask, TPxPiPW
 // JPEG at quality 98 of bmp; False when the encoder fails.
 bool EncodeJpegBuffer(const TBitmap32& bmp, std::vector<uint8_t>& block);
 
+// The whole stream from position 0 into block; a nil stream empties the
+// block and gives False.
+bool StreamToBuffer(TStream* stream, std::vector<uint8_t>& block);
+
 // The whole file image of a BMP in the bitmap's own depth (32, 24, or 8 bits
 // with a grey palette), bottom-up rows.
 std::vector<uint8_t> BmpFileBytes(const TBitmap32& bmp);
