@@ -208,24 +208,21 @@ void BuildResources(TShopSite& site) {
   AddText(site, "/res/index.txt", index);
 }
 
+// Documents are made on their first request (the writer needs a large buffer).
 void BuildDocuments(TShopSite& site) {
   for (const auto& d : Designs) {
-    std::string bytes, error;
-    if (MakeShopDocument({d.Name, d.Pages, 0}, bytes, error))
-      site.Assets[std::string("/designs/") + d.File] = {"application/octet-stream", bytes, ""};
-    else
-      site.Notes.push_back(std::string("design ") + d.File + ": " + error);
+    TShopAsset asset{"application/octet-stream", "", ""};
+    asset.Document = true;
+    asset.Spec = {d.Name, d.Pages, 0};
+    site.Assets[std::string("/designs/") + d.File] = asset;
   }
   for (int photos = 1; photos <= 10; ++photos) {
     char name[16];
     std::snprintf(name, sizeof name, "p%02d01.qfd", photos);
-    std::string bytes, error;
-    if (!MakeShopDocument({name, 1, photos}, bytes, error)) {
-      site.Notes.push_back(std::string("layout ") + name + ": " + error);
-      continue;
-    }
-    site.Assets[std::string("/template_layout/") + name] = {"application/octet-stream", bytes, ""};
-    site.Assets[std::string("/res/layout/") + name] = {"application/octet-stream", bytes, ""};
+    TShopAsset asset{"application/octet-stream", "", ""};
+    asset.Document = true;
+    asset.Spec = {name, 1, photos};
+    site.Assets[std::string("/template_layout/") + name] = asset;  // also under /res/layout/
   }
 }
 

@@ -1,10 +1,13 @@
 // What the bundled shop serves: the configuration list, the shop's pages
 // (Korean and English) whose links send the program's page commands, the
 // resource index with one list per palette category and the pictures they
-// name, help pages and the removal tool. Everything is made at start from
-// the shop's base address; nothing is read from outside but the system's
-// own font files that the font list offers.
+// name, designs and layout templates, help pages and the removal tool.
+// Everything is made from the shop's base address (documents on their first
+// request); nothing is read from outside but the system's own font files
+// that the font list offers.
 #pragma once
+#include "server/shop_designs.h"
+
 #include <map>
 #include <string>
 #include <vector>
@@ -13,6 +16,8 @@ struct TShopAsset {
   std::string ContentType;
   std::string Body;
   std::string FilePath;  // served from this file instead of Body when set
+  bool Document = false; // a QFD document made on first request from Spec
+  TShopDocumentSpec Spec;
 };
 
 struct TShopSite {
@@ -21,6 +26,7 @@ struct TShopSite {
   int Build = 1;           // build number in the version file name
   std::map<std::string, TShopAsset> Assets;  // by request path
   std::vector<std::string> Notes;            // what could not be made
+  std::string Folder;                        // the server's own folder
 };
 
 // The configuration folder's path on the shop's configuration server.

@@ -1,7 +1,6 @@
-// Design documents and layout templates of the bundled shop. They are QFD
-// documents made by the project's own document writer; until that writer
-// exists in the tree, MakeShopDocument reports that it cannot make them and
-// the shop answers 404 for those addresses.
+// Design documents and layout templates of the bundled shop: QFD documents
+// made by the project's own document writer, with photo frames laid out in
+// a grid (designs: a cover and inner pages; layouts: one page with N frames).
 #pragma once
 #include <string>
 
@@ -11,4 +10,6 @@ struct TShopDocumentSpec {
   int Photos = 0;  // photo frames on each page (layouts)
 };
 
-bool MakeShopDocument(const TShopDocumentSpec& spec, std::string& bytes, std::string& error);
+// Writes the document through a file in folder and returns its bytes.
+bool MakeShopDocument(const TShopDocumentSpec& spec, const std::string& folder, std::string& bytes,
+                      std::string& error);

@@ -132,6 +132,7 @@ int main(int argc, char** argv) {
   site.Base = "http://127.0.0.1:" + std::to_string(port);
   site.UploadBase = "http://127.0.0.1:" + std::to_string(uploadPort);
   site.Build = options.Build;
+  site.Folder = options.Root;
   BuildShopSite(site);
   for (const auto& note : site.Notes) std::fprintf(stderr, "brevano-shop-server: %s\n", note.c_str());
 
@@ -146,6 +147,7 @@ int main(int argc, char** argv) {
   }
 
   std::mutex stateLock;
+  std::mutex documentLock;
   std::string saveCheck = options.SaveCheck;
 
   server.set_logger([&](const httplib::Request& req, const httplib::Response& res) {
@@ -179,8 +181,24 @@ int main(int argc, char** argv) {
       res.set_content("OK\n", "text/plain");
       return;
     }
-    auto it = site.Assets.find(req.path);
+    // The layout list names the same layout documents as the template server.
+    std::string path = req.path;
+    if (path.rfind("/res/layout/p", 0) == 0 && path.size() > 4 && path.compare(path.size() - 4, 4, ".qfd") == 0)
+      path = "/template_layout/" + path.substr(12);
+    auto it = site.Assets.find(path);
     if (it != site.Assets.end()) {
+      if (it->second.Document) {
+        std::lock_guard<std::mutex> guard(documentLock);
+        TShopAsset& asset = it->second;
+        std::string error;
+        if (asset.Body.empty() && !MakeShopDocument(asset.Spec, site.Folder, asset.Body, error)) {
+          std::fprintf(stderr, "brevano-shop-server: %s: %s\n", req.path.c_str(), error.c_str());
+          res.status = 500;
+          return;
+        }
+        res.set_content(asset.Body, asset.ContentType.c_str());
+        return;
+      }
       if (!it->second.FilePath.empty()) {
         std::ifstream in(it->second.FilePath, std::ios::binary);
         std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -1,6 +1,9 @@
 // The bundled shop server, fetched over HTTP the way the program reads it:
 // configuration list, resource index and lists, pages and their command
 // links, save check, upload recorder with its faults, tool archive, request log.
+#include "document/doc_records.h"
+#include "document/picture_store.h"
+#include "editor/qfd_file.h"
 #include "tests/server/shop_process.h"
 #include "tests/support/test_support.h"
 
@@ -226,6 +229,48 @@ TEST_F(ShopServerTest, ResourceListsHaveTheirItemCountsAndEveryPictureDecodes) {
     }
     EXPECT_GE(entries, 2);
   }
+}
+
+// Designs and layout templates are documents the program's reader opens.
+TEST_F(ShopServerTest, DesignsAndLayoutsAreQfdDocumentsWithPhotoFrames) {
+  struct TDocDeleter {
+    void operator()(TPxDocRec* d) const { delete d; }
+  };
+  std::unique_ptr<TPxDocRec, TDocDeleter> doc(new TPxDocRec);
+  const auto load = [&](const std::string& path, int& pages, std::vector<int>& frames) {
+    THttpAnswer a = HttpFetch(Shop.Base + path);
+    ASSERT_EQ(a.Status, 200) << path;
+    const auto file = Dir / "download.qfd";
+    testsupport::WriteFileBytes(file, a.Body);
+    InitDocRec(*doc);
+    TObjFileDB store(nullptr);
+    uint8_t productType = 0;
+    TQfdEnv env;
+    env.Message = [&](int32_t, const std::string& text, const std::string&) { ADD_FAILURE() << path << ": " << text; };
+    ASSERT_TRUE(LoadQfdFile(file.string(), *doc, store, 0, productType, nullptr, nullptr, nullptr, env)) << path;
+    pages = DocPageCount(*doc);
+    frames.clear();
+    for (int i = 0; i < pages; ++i) {
+      int n = 0;
+      for (int o = 0; o < PageObjCount(doc->Pages[i]); ++o) n += doc->Pages[i].Objs[o].Attr == paImgM;
+      frames.push_back(n);
+    }
+  };
+  int pages = 0;
+  std::vector<int> frames;
+  for (int photos = 1; photos <= 10; ++photos) {
+    char path[40];
+    std::snprintf(path, sizeof path, "/template_layout/p%02d01.qfd", photos);
+    load(path, pages, frames);
+    ASSERT_EQ(pages, 1) << path;
+    EXPECT_EQ(frames[0], photos) << path;
+  }
+  load("/designs/board01.qfd", pages, frames);
+  EXPECT_EQ(pages, 2);
+  EXPECT_EQ(doc->Pages[0].Attr, ppaCoverDouble);
+  EXPECT_GT(frames[1], 0);
+  // The layout list names the same documents.
+  EXPECT_TRUE(HttpFetch(Shop.Base + "/res/layout/p0301.qfd").Body == HttpFetch(Shop.Base + "/template_layout/p0301.qfd").Body);
 }
 
 TEST_F(ShopServerTest, PagesSendEveryCommandInTheFormTheProgramParses) {
