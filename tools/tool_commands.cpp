@@ -18,6 +18,7 @@ int CmdRle(const TToolArgs& args);
 int CmdLzh(const TToolArgs& args);
 int CmdQfd(const TToolArgs& args);
 int CmdGet(const TToolArgs& args);
+int CmdUpload(const TToolArgs& args);
 int CmdResample(const TToolArgs& args);
 int CmdTurn(const TToolArgs& args);
 int CmdEffect(const TToolArgs& args);
@@ -39,6 +40,7 @@ const std::vector<TToolCommand>& ToolCommands() {
       {"lzh", "lzh pack|unpack IN OUT [MAX_BYTES]", CmdLzh},
       {"qfd", "qfd info FILE | qfd make-sample OUT | qfd roundtrip IN OUT", CmdQfd},
       {"get", "get URL OUT", CmdGet},
+      {"upload", "upload URL FILE [NAME=VALUE ...]", CmdUpload},
       {"resample", "resample IN OUT W H KIND", CmdResample},
       {"turn", "turn IN OUT N", CmdTurn},
       {"effect", "effect IN OUT NAME [ARGS]", CmdEffect},
