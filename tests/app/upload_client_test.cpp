@@ -190,6 +190,22 @@ TEST_F(UploadTest, AcceptedUploadSendsTheLayoutAndReportsProgress) {
   EXPECT_EQ(log.find("secret"), std::string::npos);
 }
 
+TEST_F(UploadTest, AnUploadStartedFromItsOwnStatusEventIsRefused) {
+  TLoopbackServer server(Answering(Answer("ResultCode:1")));
+  bool inner = true;
+  std::string reason;
+  FXfer.OnStatus = [&](const TXferStatus& s) {
+    if (s.Kind == 1) {
+      inner = FXfer.Run();
+      reason = FXfer.LastError();
+    }
+  };
+  EXPECT_TRUE(WebXferUploadFile(FXfer, Url(server), FFile, {}));
+  EXPECT_FALSE(inner);
+  EXPECT_EQ(reason, "an upload is already running");
+  EXPECT_EQ(server.Connections(), 1);
+}
+
 TEST_F(UploadTest, EntryFieldsGoBeforeTheFilePart) {
   TLoopbackServer server(Answering(Answer("ResultCode:1")));
   FXfer.Host = Url(server);
