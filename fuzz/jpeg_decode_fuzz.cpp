@@ -1,10 +1,22 @@
 // Feeds the JPEG decoder glue (scaled, oriented, grey, CMYK and PseudoRGBA
 // paths, the error picture) with arbitrary bytes. The first byte picks the
 // orientation and scale; pictures above a megapixel are skipped.
+#include <QGuiApplication>
+
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 #include "imaging/jpeg_codec.h"
+
+// Pictures that fail to decode get text drawn on them, which needs Qt's
+// font machinery: an offscreen GUI application for the whole run.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  static QGuiApplication* app = new QGuiApplication(*argc, *argv);
+  (void)app;
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2 || size > (1u << 20)) return 0;

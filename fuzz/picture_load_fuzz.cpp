@@ -1,10 +1,22 @@
 // Feeds loading by content (GIF, BMP, TIFF, WebP, HEIF and the rest through
 // their readers). Pictures whose header gives more than a megapixel, or no
 // size at all, are skipped.
+#include <QGuiApplication>
+
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 #include "imaging/picture_reader.h"
+
+// Pictures that fail to decode get text drawn on them, which needs Qt's
+// font machinery: an offscreen GUI application for the whole run.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  static QGuiApplication* app = new QGuiApplication(*argc, *argv);
+  (void)app;
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || size > (1u << 20)) return 0;
