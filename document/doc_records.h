@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 static_assert(std::endian::native == std::endian::little,
               "the records are stored as they lie in memory");
@@ -139,10 +140,32 @@ struct TPxTextInfo {
   TPxWStr Text;
 };
 
+// TCurvePoints laid out the same way but without member initialisers, so
+// that the records stay trivial: constructing a TPoint at the unaligned
+// offset 2 inside a packed record would be undefined.
+struct TPxCurvePoint {
+  int32_t X;
+  int32_t Y;
+  operator TPoint() const { return {X, Y}; }
+};
+
+struct TPxCurvePoints {
+  TPxCurvePoint P1;
+  TPxCurvePoint P2;
+  TPxCurvePoint P3;
+  operator TCurvePoints() const { return {P1, P2, P3}; }
+  TPxCurvePoints& operator=(const TCurvePoints& c) {
+    P1 = {c.P1.X, c.P1.Y};
+    P2 = {c.P2.X, c.P2.Y};
+    P3 = {c.P3.X, c.P3.Y};
+    return *this;
+  }
+};
+
 struct TPxEfts {
   uint8_t AutoRetouch;   // 0 off
   uint8_t ColorMode;     // 0 colour, 1 grey, 2 sepia
-  TCurvePoints Curve;
+  TPxCurvePoints Curve;
   int8_t BalanceB;       // signed shifts
   int8_t BalanceG;
   int8_t BalanceR;
@@ -266,7 +289,9 @@ static_assert(offsetof(TPxTextInfo, FontName) == 4 && offsetof(TPxTextInfo, Font
               offsetof(TPxTextInfo, FontStyles) == 52 && offsetof(TPxTextInfo, TextAlign) == 53 &&
               offsetof(TPxTextInfo, CharScale) == 54 && offsetof(TPxTextInfo, LineSpacing) == 58 &&
               offsetof(TPxTextInfo, Text) == 62);
+static_assert(sizeof(TPxCurvePoints) == sizeof(TCurvePoints));
 static_assert(sizeof(TPxEfts) == 38);
+static_assert(std::is_trivial_v<TPxObjRec> && std::is_trivial_v<TPxPageRec>);
 static_assert(offsetof(TPxEfts, Curve) == 2 && offsetof(TPxEfts, BalanceB) == 26 &&
               offsetof(TPxEfts, Value29) == 29 && offsetof(TPxEfts, Flip) == 33 &&
               offsetof(TPxEfts, Sharpen) == 34);
