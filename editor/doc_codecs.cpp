@@ -494,10 +494,18 @@ public:
     std::memset(FText, ' ', N - F);
     int r = N - F;
     const size_t base = out.size();
-    out.resize(base + static_cast<size_t>(length));
+    // The output grows as it is produced, so a stream that announces much
+    // and holds little never claims the announced memory.
+    int32_t room = std::min<int32_t>(length, 1 << 16);
+    out.resize(base + static_cast<size_t>(room));
     uint8_t* dst = out.data() + base;
     int32_t count = 0;
     while (count < length) {
+      if (room - count < F) {
+        room = static_cast<int32_t>(std::min<int64_t>(length, int64_t(room) * 2));
+        out.resize(base + static_cast<size_t>(room));
+        dst = out.data() + base;
+      }
       int c = FHuff.Son[R];
       while (c < T) {
         c += GetBit();
@@ -598,7 +606,6 @@ size_t UnpackInto(const uint8_t* src, size_t count, int32_t capacity, std::vecto
   std::unique_ptr<TLzhDecoder> decoder;
   try {
     decoder = std::make_unique<TLzhDecoder>(src + 4, count - 4);
-    out.reserve(out.size() + static_cast<size_t>(length));
   } catch (const std::bad_alloc&) {
     throw ELzrw1Exception(LzhMsgNoBuffers);
   }

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cctype>
 #include <cstring>
 #include <filesystem>
@@ -543,7 +544,8 @@ void ReadThumbBlock(TStream& s, uint8_t compression, TBitmap32& bmp, bool& loade
     loaded = BitmapFromBmpImage(block.data(), block.size(), bmp);
     return;
   }
-  if (w <= 0 || h <= 0 || w > 16384 || h > 16384) return;
+  // Thumbnails are small pictures; larger sides are not unpacked at all.
+  if (w <= 0 || h <= 0 || w > 4096 || h > 4096) return;
   const size_t expected = static_cast<size_t>(w) * static_cast<size_t>(h) * 4 + 54;
   try {
     const std::vector<uint8_t> image = QfdUnpack(block.data(), block.size(), compression, expected);
@@ -656,6 +658,8 @@ void TQfdParsed::ReadPages(TStream& s, TDocVersion version, int mode) {
 
 void TQfdParsed::ReadPictures(TStream& s, bool invertHeads) {
   for (int32_t i = 0; i < PictureCount; ++i) {
+    // Attempts past the end add nothing; a huge count must not spin.
+    if (s.Remaining() < 4) break;
     TQfdPicture pic;
     if (ReadPictureBlock(s, pic, invertHeads) == -1) continue;
     if (pic.Picture.empty()) continue;  // a block without a picture stores nothing
@@ -758,7 +762,7 @@ bool LoadQfdFile(const std::string& fileName, TPxDocRec& doc, TObjFileDB& store,
       parsed.HaveSettings = true;
     }
     if (!ReadDocPreview(s, parsed.Preview, parsed.PreviewLoaded)) QfdMessage(env, 536);
-    if (progress) progress->BeginProgress(parsed.PageCount + parsed.PictureCount);
+    if (progress) progress->BeginProgress(parsed.PageCount + std::min(parsed.PictureCount, INT32_MAX - PxMaxPages));
     parsed.ReadPages(s, dvVer_31, mode);
     parsed.ReadPictures(s, true);
     parsed.Commit(doc, store, previews, previewBmp);

@@ -9,6 +9,7 @@
 #include "document/doc_ops.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 
@@ -328,7 +329,7 @@ bool LoadOldQfdFile(TDocVersion version, const std::string& fileName, TPxDocRec&
       parsed.OldSettings = oldSettings;
     }
     if (version != dvVer_06 && !ReadDocPreview(s, parsed.Preview, parsed.PreviewLoaded)) QfdMessage(env, 536);
-    if (progress) progress->BeginProgress(parsed.PageCount + parsed.PictureCount);
+    if (progress) progress->BeginProgress(parsed.PageCount + std::min(parsed.PictureCount, INT32_MAX - PxMaxPages));
     parsed.ReadPages(s, version, mode);
     parsed.ReadPictures(s, version != dvVer_06);
     parsed.Commit(doc, store, previews, previewBmp);
