@@ -1,0 +1,144 @@
+// brevano-tool encode, decode, jpeginfo, jpegturn and size, run as separate
+// processes on pictures made here.
+#include "tests/support/test_support.h"
+
+#include <QImage>
+#include <QProcess>
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+namespace {
+
+const QString ToolPath = QString(BREVANO_BINARY_DIR) + "/tools/brevano-tool";
+
+std::string RunTool(const QStringList& args, int* exitCode = nullptr) {
+  QProcess p;
+  p.start(ToolPath, args);
+  p.waitForFinished(60000);
+  if (exitCode) *exitCode = p.exitCode();
+  return p.readAllStandardOutput().toStdString();
+}
+
+QString Q(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
+
+std::string BE32(uint32_t v) { return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; }
+std::string BE16(uint16_t v) { return {char(v >> 8), char(v)}; }
+
+std::string Chunk(const std::string& type, const std::string& data) {
+  const std::string td = type + data;
+  return BE32(uint32_t(data.size())) + td + BE32(uint32_t(crc32(0, reinterpret_cast<const Bytef*>(td.data()), td.size())));
+}
+
+// 64 x 48 RGBA: left half opaque red-ish, right half translucent blue-ish.
+std::string TestPng() {
+  std::string raw;
+  for (int y = 0; y < 48; ++y) {
+    raw += '\0';
+    for (int x = 0; x < 64; ++x) raw += x < 32 ? std::string{char(220), char(40), char(30), char(255)}
+                                               : std::string{char(30), char(60), char(200), char(90)};
+  }
+  uLongf n = compressBound(raw.size());
+  std::string z(n, '\0');
+  compress(reinterpret_cast<Bytef*>(z.data()), &n, reinterpret_cast<const Bytef*>(raw.data()), raw.size());
+  z.resize(n);
+  return std::string("\x89PNG\r\n\x1a\n", 8) + Chunk("IHDR", BE32(64) + BE32(48) + "\x08\x06" + std::string(3, '\0')) +
+         Chunk("IDAT", z) + Chunk("IEND", "");
+}
+
+// Big-endian EXIF: orientation 6, a capture date, a GPS latitude and the
+// given thumbnail.
+std::string ExifApp1(const std::string& thumb) {
+  auto entry = [](uint16_t tag, uint16_t type, uint32_t count, const std::string& value) {
+    return BE16(tag) + BE16(type) + BE32(count) + value + std::string(4 - value.size(), '\0');
+  };
+  const uint32_t ifd0 = 8, exif = ifd0 + 2 + 3 * 12 + 4, date = exif + 2 + 12 + 4, gps = date + 20,
+                 gpsData = gps + 2 + 2 * 12 + 4, ifd1 = gpsData + 24, thumbAt = ifd1 + 2 + 3 * 12 + 4;
+  std::string t = "MM" + BE16(42) + BE32(ifd0);
+  t += BE16(3) + entry(274, 3, 1, BE16(6)) + entry(34665, 4, 1, BE32(exif)) + entry(34853, 4, 1, BE32(gps)) + BE32(ifd1);
+  t += BE16(1) + entry(36867, 2, 20, BE32(date)) + BE32(0);
+  t += std::string("2022:03:04 05:06:07\0", 20);
+  t += BE16(2) + entry(1, 2, 2, "N") + entry(2, 5, 3, BE32(gpsData)) + BE32(0);
+  t += BE32(37) + BE32(1) + BE32(30) + BE32(1) + BE32(0) + BE32(1);
+  t += BE16(3) + entry(259, 3, 1, BE16(6)) + entry(513, 4, 1, BE32(thumbAt)) + entry(514, 4, 1, BE32(uint32_t(thumb.size()))) +
+       BE32(0);
+  t += thumb;
+  const std::string data = std::string("Exif\0\0", 6) + t;
+  return "\xFF\xE1" + BE16(uint16_t(data.size() + 2)) + data;
+}
+
+std::string Line(const std::string& out, const std::string& key) {
+  const auto at = out.find(key + ": ");
+  if (at == std::string::npos) return "<missing>";
+  const auto from = at + key.size() + 2;
+  return out.substr(from, out.find('\n', from) - from);
+}
+
+TEST(PictureTools, EncodeJpegInfoDecodeAndTurn) {
+  testsupport::TempDir dir;
+  testsupport::WriteFileBytes(dir / "in.png", TestPng());
+  int rc = -1;
+  RunTool({"encode", Q(dir / "in.png"), Q(dir / "plain.jpg"), "--quality", "90"}, &rc);
+  ASSERT_EQ(rc, 0);
+  const std::string plain = testsupport::ReadFileBytes(dir / "plain.jpg");
+  EXPECT_NE(plain.find(std::string("Quillfen Jpeg Optimizer v1.0\0", 29)), std::string::npos);
+
+  const std::string app1 = ExifApp1(plain);
+  testsupport::WriteFileBytes(dir / "exif.jpg", plain.substr(0, 2) + app1 + plain.substr(2));
+  const std::string info = RunTool({"jpeginfo", Q(dir / "exif.jpg")}, &rc);
+  ASSERT_EQ(rc, 0) << info;
+  EXPECT_EQ(Line(info, "width"), "64");
+  EXPECT_EQ(Line(info, "height"), "48");
+  EXPECT_EQ(Line(info, "orientation"), "6");
+  EXPECT_EQ(Line(info, "orientation position"), std::to_string(12 + 8 + 2 + 8 + 1));  // value's second byte
+  EXPECT_EQ(Line(info, "date"), "2022-03-04 05:06:07");
+  EXPECT_EQ(Line(info, "gps"), "N 37.500000 - 0.000000");
+  EXPECT_EQ(Line(info, "colour code"), "1");
+  EXPECT_EQ(Line(info, "thumbnail found"), "yes");
+  EXPECT_EQ(Line(info, "thumbnail length"), std::to_string(plain.size()));
+  EXPECT_EQ(Line(info, "thumbnail width"), "64");
+
+  // EXIF orientation 6 decodes upright (turned); the turn resets it to 1.
+  std::string out = RunTool({"decode", Q(dir / "exif.jpg"), Q(dir / "upright.png")}, &rc);
+  ASSERT_EQ(rc, 0);
+  EXPECT_EQ(Line(out, "size"), "48 64");
+  RunTool({"jpegturn", Q(dir / "exif.jpg"), Q(dir / "turned.jpg"), "1"}, &rc);
+  ASSERT_EQ(rc, 0);
+  EXPECT_EQ(RunTool({"size", Q(dir / "turned.jpg")}), "48 64\n");
+  EXPECT_EQ(Line(RunTool({"jpeginfo", Q(dir / "turned.jpg")}), "orientation"), "1");
+
+  // Four-channel JPEG: the alpha channel comes back.
+  RunTool({"encode", Q(dir / "in.png"), Q(dir / "alpha.jpg"), "--quality", "95", "--alpha"}, &rc);
+  ASSERT_EQ(rc, 0);
+  out = RunTool({"decode", Q(dir / "alpha.jpg"), Q(dir / "alpha.png")}, &rc);
+  ASSERT_EQ(rc, 0);
+  EXPECT_EQ(Line(out, "kind"), "3");
+  QImage back(Q(dir / "alpha.png"));
+  ASSERT_EQ(back.width(), 64);
+  EXPECT_NEAR(qAlpha(back.pixel(10, 10)), 255, 3);
+  EXPECT_NEAR(qAlpha(back.pixel(50, 10)), 90, 3);
+  EXPECT_NEAR(qRed(back.pixel(10, 10)), 220, 6);
+
+  // Scaled decode and a PNG decoded back unchanged.
+  out = RunTool({"decode", Q(dir / "plain.jpg"), Q(dir / "half.png"), "--scale", "2"}, &rc);
+  EXPECT_EQ(Line(out, "size"), "32 24");
+  RunTool({"decode", Q(dir / "in.png"), Q(dir / "same.png")}, &rc);
+  ASSERT_EQ(rc, 0);
+  QImage same(Q(dir / "same.png"));
+  EXPECT_EQ(same.pixel(50, 10), qRgba(30, 60, 200, 90));
+}
+
+TEST(PictureTools, RefusalsExitNonZero) {
+  testsupport::TempDir dir;
+  testsupport::WriteFileBytes(dir / "junk.jpg", "junk");
+  int rc = 0;
+  RunTool({"jpeginfo", Q(dir / "junk.jpg")}, &rc);
+  EXPECT_EQ(rc, 1);
+  RunTool({"size", Q(dir / "junk.jpg")}, &rc);
+  EXPECT_EQ(rc, 1);
+  RunTool({"decode", Q(dir / "junk.jpg"), Q(dir / "x.png")}, &rc);
+  EXPECT_EQ(rc, 1);
+  RunTool({"jpegturn", Q(dir / "junk.jpg"), Q(dir / "y.jpg"), "7"}, &rc);
+  EXPECT_EQ(rc, 2);
+}
+
+}  // namespace
