@@ -12,6 +12,7 @@
 
 #include <QDesktopServices>
 #include <QGuiApplication>
+#include <QProcess>
 #include <QScreen>
 #include <QUrl>
 #include <QWidget>
@@ -220,9 +221,21 @@ bool TForm_Brevano::RunUpdaterIfNewer(const std::string& versionURL) {
   int32_t serverBuild = 0;
   // An unreadable version name starts no update.
   if (!ReadServerBuild(versionURL, serverBuild) || BrevanoBuild >= serverBuild) return false;
-  // No updater is carried yet: start-up goes on as the program does without one.
-  Log("[App] App Check Version: build " + std::to_string(serverBuild) + " offered, no updater");
-  return false;
+  // The updater is installed beside the program (its folder may not be
+  // writable, so nothing is written there first). Without it start-up goes on.
+  const std::filesystem::path updater = std::filesystem::path(ExeFileName()).parent_path() / "brevano-update";
+  std::error_code ec;
+  if (!std::filesystem::exists(updater, ec)) {
+    Log("[App] App Check Version: build " + std::to_string(serverBuild) + " offered, no updater");
+    return false;
+  }
+  Pause(1000);
+  // An argument list, never a command line: the URL comes from the server.
+  const bool started = QProcess::startDetached(
+      QString::fromStdString(updater.string()),
+      {QString::fromStdString(ExeFileName()), QStringLiteral("Brevano"), QString::fromStdString(versionURL)});
+  Log("[App] App Update: build " + std::to_string(serverBuild) + (started ? " updater started" : " updater failed"));
+  return started;
 }
 
 void TForm_Brevano::PutDesktopEntry() {

@@ -6,7 +6,8 @@
 //
 // Port 0 picks a free port. DIR (default: a new temporary folder) receives
 // the request log "requests.jsonl", the uploads and "tool_key.pub", the hex
-// public key that verifies the tool archive. When ready it prints
+// public key that verifies the tool archive and the offered build (the
+// version file, with ".sig" beside it; --build sets its number). When ready it prints
 // "upload on http://127.0.0.1:P" and then "listening on http://127.0.0.1:P".
 // GET /_shop/set?savecheck=Y|N|DENY&upload=MODE&count=N&delay=MS switches the
 // save check and the upload faults while it runs.
@@ -138,9 +139,13 @@ int main(int argc, char** argv) {
 
   TShopTool tool;
   std::string error;
-  if (MakeShopTool(options.KeySeed, tool, error)) {
+  if (MakeShopTool(options.KeySeed, options.Build, tool, error)) {
     site.Assets["/tools/rmbg.7z"] = {"application/x-7z-compressed", tool.Archive, ""};
     site.Assets["/tools/rmbg.7z.sig"] = {"application/octet-stream", tool.Signature, ""};
+    char version[64];
+    std::snprintf(version, sizeof version, "/ver/Brevano_b%04d.exe", options.Build);
+    site.Assets[version] = {"application/octet-stream", tool.Build, ""};
+    site.Assets[std::string(version) + ".sig"] = {"application/octet-stream", tool.BuildSignature, ""};
     std::ofstream(options.Root + "/tool_key.pub") << HexOf(tool.PublicKey) << "\n";
   } else {
     std::fprintf(stderr, "brevano-shop-server: no tool archive: %s\n", error.c_str());

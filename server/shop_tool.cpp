@@ -46,7 +46,7 @@ std::string HexOf(const std::string& bytes) {
   return out;
 }
 
-bool MakeShopTool(const std::string& seed, TShopTool& tool, std::string& error) {
+bool MakeShopTool(const std::string& seed, int build, TShopTool& tool, std::string& error) {
   if (sodium_init() < 0) {
     error = "libsodium did not start";
     return false;
@@ -73,11 +73,16 @@ bool MakeShopTool(const std::string& seed, TShopTool& tool, std::string& error) 
     crypto_sign_seed_keypair(pk, sk, reinterpret_cast<const unsigned char*>(seed.data()));
   else
     crypto_sign_keypair(pk, sk);
-  unsigned char sig[crypto_sign_BYTES];
-  crypto_sign_detached(sig, nullptr, reinterpret_cast<const unsigned char*>(tool.Archive.data()),
-                       tool.Archive.size(), sk);
+  const auto sign = [&sk](const std::string& bytes) {
+    unsigned char sig[crypto_sign_BYTES];
+    crypto_sign_detached(sig, nullptr, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), sk);
+    return std::string(reinterpret_cast<const char*>(sig), sizeof sig);
+  };
+  tool.Build = "#!/bin/sh\n# Stand-in for program build " + std::to_string(build) + ".\necho \"Brevano build " +
+               std::to_string(build) + "\"\n";
+  tool.Signature = sign(tool.Archive);
+  tool.BuildSignature = sign(tool.Build);
   sodium_memzero(sk, sizeof sk);
-  tool.Signature.assign(reinterpret_cast<const char*>(sig), sizeof sig);
   tool.PublicKey.assign(reinterpret_cast<const char*>(pk), sizeof pk);
   return true;
 }

@@ -1,6 +1,7 @@
-// The background-removal tool that the bundled shop offers: a 7z archive
-// holding a small stand-in "rmbg" (it logs its stages and writes a cut-out
-// PNG with alpha), with a detached Ed25519 signature beside it.
+// The downloads the bundled shop signs: the background-removal tool, a 7z
+// archive holding a small stand-in "rmbg" (it logs its stages and writes a
+// cut-out PNG with alpha), and the program build that the version file name
+// offers (a stand-in script). Each has a detached Ed25519 signature.
 #pragma once
 #include <string>
 
@@ -8,9 +9,11 @@ struct TShopTool {
   std::string Archive;    // 7z bytes
   std::string Signature;  // 64-byte detached signature of Archive
   std::string PublicKey;  // 32 bytes
+  std::string Build;           // the offered program build
+  std::string BuildSignature;  // 64-byte detached signature of Build
 };
 
 // The signing key is made from a 32-byte seed; an empty seed picks a random one.
-bool MakeShopTool(const std::string& seed, TShopTool& tool, std::string& error);
+bool MakeShopTool(const std::string& seed, int build, TShopTool& tool, std::string& error);
 
 std::string HexOf(const std::string& bytes);

@@ -1,0 +1,10 @@
+// brevano-update: installs a newer signed build of the program (see app/updater.h).
+#include "app/updater.h"
+
+#include <QCoreApplication>
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  std::vector<std::string> args(argv + 1, argv + argc);
+  return RunUpdater(args);
+}
