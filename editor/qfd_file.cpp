@@ -6,6 +6,7 @@
 #include "imaging/bitmap32_ops.h"
 #include "editor/doc_codecs.h"
 #include "editor/qfd_file_internal.h"
+#include "controls/progress_osx.h"
 #include "platform/message_box.h"
 
 #include <fcntl.h>
@@ -127,6 +128,13 @@ void QfdBox(const TQfdEnv& env, const std::string& text, const std::string& capt
   request.Flags = MB_OK | MB_ICONERROR;
   RunDialog(request);
 }
+
+void TQfdProgressBar::BeginProgress(int32_t max) {
+  FPosition = 0;
+  TProgressOSX::BeginProgress(FBar, max, "");
+}
+
+void TQfdProgressBar::StepProgress() { TProgressOSX::StepProgress(FBar, ++FPosition, ""); }
 
 // ---- small pieces --------------------------------------------------------------
 

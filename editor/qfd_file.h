@@ -93,6 +93,21 @@ public:
   virtual void StepProgress() = 0;
 };
 
+class TProgressOSX;
+
+// The progress bar of the editor window behind IQfdProgress: each step
+// moves the bar by one, repaints it and lets pending messages through.
+class TQfdProgressBar final : public IQfdProgress {
+public:
+  explicit TQfdProgressBar(TProgressOSX* bar) : FBar(bar) {}
+  void BeginProgress(int32_t max) override;
+  void StepProgress() override;
+
+private:
+  TProgressOSX* FBar;
+  int32_t FPosition = 0;
+};
+
 // The page-thumbnail strip.
 class IQfdThumbs {
 public:

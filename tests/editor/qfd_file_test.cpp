@@ -1,5 +1,6 @@
 #include "editor/qfd_file.h"
 
+#include "controls/progress_osx.h"
 #include "document/doc_bitmaps.h"
 #include "document/doc_ops.h"
 #include "imaging/jpeg_codec.h"
@@ -482,6 +483,14 @@ TEST(QfdFile, FailedSaveKeepsTheOldFile) {
   size_t entries = 0;
   for (const auto& e : std::filesystem::directory_iterator(dir.Path())) entries += e.is_regular_file();
   EXPECT_EQ(entries, 2u);
+
+  // The editor's progress bar follows the steps.
+  TProgressOSX bar(nullptr);
+  TQfdProgressBar barSink(&bar);
+  EXPECT_TRUE(SaveQfdFile(name, *sample.Doc, sample.Store, true, &barSink, qcRle, &sample.Strip, &sample.Preview,
+                          m.Env()));
+  EXPECT_EQ(bar.MaxValue(), 7);
+  EXPECT_EQ(bar.Progress(), 7);
 
   // Progress: pictures used + pages + 2 steps, one for each.
   TCountingProgress progress;
