@@ -12,9 +12,9 @@
 #include "document/doc_records.h"
 #include "foundation/debug_log.h"
 #include "foundation/language_texts.h"
+#include "foundation/sys_info.h"
 #include "platform/application.h"
 #include "platform/platform.h"
-#include "platform/special_folders.h"
 #include "platform/web_view.h"
 
 #include <QApplication>
@@ -52,10 +52,11 @@ int main(int argc, char** argv) {
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication qtApp(argc, argv);
   InitializePlatform();
+  InitializeSysInfo();
   InitializeDebugLog();
   InitializeLanguageTexts();
   InitializeDocRecords();
-  PrepareWebView2Loader(XdgDataHome() + "/Quillfen/Common/Edge/");
+  PrepareWebView2Loader(SysInfo.CommonFolder + "Edge/");
 
   Application.Title = "Brevano";
   auto* form = new TForm_Brevano(nullptr);
@@ -67,6 +68,7 @@ int main(int argc, char** argv) {
   FinalizeDocRecords();
   FinalizeLanguageTexts();
   FinalizeDebugLog();
+  FinalizeSysInfo();
   FinalizePlatform();
   return result;
 }

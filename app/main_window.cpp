@@ -2,8 +2,11 @@
 
 #include "app/dialogs/debug_window.h"
 #include "app/server_link.h"
+#include "foundation/charset.h"
+#include "foundation/date_time.h"
 #include "foundation/debug_log.h"
 #include "foundation/host_params.h"
+#include "foundation/sys_info.h"
 #include "platform/application.h"
 #include "platform/message_box.h"
 #include "platform/special_folders.h"
@@ -43,8 +46,15 @@ void Pause(int ms) {
 
 std::string DataFolder() {
   if (!StartupSettings.DataFolder.empty()) return StartupSettings.DataFolder;
+  if (!SysInfo.DataFolder.empty()) return SysInfo.DataFolder;
   return XdgDataHome() + "/Quillfen/";
 }
+
+// The build shown and compared: the version record's, while the build
+// carries none the program's own number.
+int32_t OwnBuild() { return AppVersion.Valid && AppVersion.Build > 0 ? AppVersion.Build : BrevanoBuild; }
+
+constexpr uint8_t ProductKindAlbum = 12, WindowStylePopUp = 0;
 
 }  // namespace
 
@@ -163,7 +173,12 @@ bool TForm_Brevano::RunStartup() {
   DebugLogOpen(PathWSs.Root + "log.txt", nullptr);
   Log("[App] App Start");
 
-  if (FInstance.Join(DataFolder() + "Instances") >= 2) {
+  // The system record joined the instance counter at start-up; without it
+  // (a window made by a test) the window joins one of its own.
+  const int instances = SysInfo.DataFolder.empty() || !StartupSettings.DataFolder.empty()
+                            ? FInstance.Join(DataFolder() + "Instances")
+                            : GetAppInstanceCount();
+  if (instances >= 2) {
     MessageBox(this, "편집기가 다중 실행 중입니다.\n다른 편집기를 닫으신 후, 재 실행하여 주십시요.", "다중 실행 경고",
                MB_OK | MB_ICONWARNING);
     return false;
@@ -185,7 +200,7 @@ bool TForm_Brevano::RunStartup() {
   Debug->IsLoggedIn = [] { return IsLoggedIn(); };
 
   ShowPage(0);
-  OP_Top->SetVersionText("b" + std::to_string(BrevanoBuild));
+  OP_Top->SetVersionText("b" + std::to_string(OwnBuild()));
   FLoginPageShown = !Server_Info.URL_Login.empty();
   const std::string login = NavigateWebKind(ukLogin);
   Log("[App] Web:Navi.Go:" + MaskPasswordInUrl(login));
@@ -220,7 +235,7 @@ bool TForm_Brevano::LoadConfiguration() {
 bool TForm_Brevano::RunUpdaterIfNewer(const std::string& versionURL) {
   int32_t serverBuild = 0;
   // An unreadable version name starts no update.
-  if (!ReadServerBuild(versionURL, serverBuild) || BrevanoBuild >= serverBuild) return false;
+  if (!ReadServerBuild(versionURL, serverBuild) || OwnBuild() >= serverBuild) return false;
   // The updater is installed beside the program (its folder may not be
   // writable, so nothing is written there first). Without it start-up goes on.
   const std::filesystem::path updater = std::filesystem::path(ExeFileName()).parent_path() / "brevano-update";
@@ -260,7 +275,46 @@ void TForm_Brevano::CreateChildWindows() {
   OP_Top->StepProgress(10);
   OP_Top->StepProgress(20);
   OP_Top->StepProgress(25);
+  if (Debug) {
+    FillEnvReport(Debug->Memo_Dbg());
+    Debug->Refresh();
+  }
   OP_Top->EndProgress();
+}
+
+void TForm_Brevano::FillEnvReport(std::vector<std::string>& memo) {
+  const auto line = [&memo](std::string label, const std::string& value) {
+    label.resize(15, ' ');
+    memo.push_back(label + ": " + value);
+  };
+  const std::string handle = std::to_string(static_cast<unsigned long long>(Widget()->winId()));
+  std::string os = "Unknown";
+  OSCodeName(GetOSCode(), os);
+  memo.push_back("");
+  memo.push_back("ActiveX 파라미터");
+  memo.push_back("");
+  line("Env Provider", Utf16ToUtf8(ProviderIdText(SystemEnv().ProviderCode)));
+  line("WebP Provider", "Brevano");
+  line("IE Handle", handle);
+  line("ActiveX Handle", handle);
+  line("Style Product", ProductKindName(ProductKindAlbum));
+  line("Style Window", WindowStyleName(WindowStylePopUp));
+  line("Style Method", OrderMethodName(0));
+  line("Style Output", OutputFormatName(0));
+  memo.push_back("");
+  memo.push_back("시스템 정보 및 ActiveX 운영 방식");
+  memo.push_back("");
+  line("OS", os);
+  line("IP", GetHostIP());
+  line("CPU", GetCPUName());
+  line("Mem", GetMemoryText());
+  line("Name", GetComputerNameText());
+  line("Pixel", std::to_string(GetColorDepth()) + "ppb");
+  line("Date", NowStampText());
+  line("IE Protected", SysInfo.ProtectedMode ? "True" : "False");
+  line("Path Root", SysInfo.DataFolder);
+  line("Path Common", SysInfo.CommonFolder);
+  line("Registry", SysInfo.RegistryPath);
 }
 
 std::string TForm_Brevano::NavigateWebURL(const std::string& url) {

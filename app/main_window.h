@@ -11,12 +11,14 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 class TWebView;
 class TTimer;
 class TForm_cDlg_Debug;
 
-// The program's build, shown as "b" + build and compared with the server's.
+// The program's build number while the build's version record carries none;
+// shown as "b" + build and compared with the server's.
 extern const int32_t BrevanoBuild;
 
 // Start-up settings that tests shorten or redirect.
@@ -61,6 +63,9 @@ public:
   // What the editor window offers the main window; empty until it exists.
   std::function<void()> EditorResetDocument;
   std::function<bool()> EditorIsDocEmpty;
+
+  // The 25 lines of the environment report.
+  void FillEnvReport(std::vector<std::string>& memo);
 
   void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
   void Resize() override;

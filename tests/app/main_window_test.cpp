@@ -2,6 +2,7 @@
 // the login page, the page's Login command opens the home page with the
 // user's fields, the menu waits for the login, PopupClose and the menu move
 // between the pages, and closing asks first.
+#include "app/dialogs/debug_window.h"
 #include "app/main_window.h"
 #include "app/server_link.h"
 #include "foundation/debug_log.h"
@@ -12,6 +13,7 @@
 #include "tests/support/test_support.h"
 
 #include <QElapsedTimer>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace shoptest;
@@ -48,6 +50,15 @@ TEST(MainWindow, LoginOpensHomeAndTheMenuFollowsTheLoginState) {
   ASSERT_TRUE(PumpUntil([&] { return form->StartupDone() && logHas("[App] Web:Navi.Complete:"); }));
   EXPECT_EQ(form->Web->LocationURL(), shop.Base + "/login.html");
   EXPECT_EQ(form->OP_Top->VersionText(), "b" + std::to_string(BrevanoBuild));
+  // The environment report: 25 lines with labels padded to 15 characters.
+  ASSERT_NE(form->Debug, nullptr);
+  const auto& memo = form->Debug->Memo_Dbg();
+  const auto report = std::find(memo.begin(), memo.end(), "ActiveX 파라미터");
+  ASSERT_NE(report, memo.end());
+  ASSERT_GE(memo.end() - report, 24);
+  EXPECT_EQ(*(report + 2), "Env Provider   : " + std::string(*(report + 2)).substr(17));
+  EXPECT_EQ((report + 13)->rfind("OS             : ", 0), 0u);
+  EXPECT_EQ((report + 23)->rfind("Registry       : ", 0), 0u);
 
   // Logged out, only the notice page opens from the menu.
   form->MenuClick(tiHome);
