@@ -338,7 +338,7 @@ TEST_F(DocOpsTest, CopyDocSettingsTakesTheOldHeaderFields) {
   CopyDocSettings(old.data(), *PxDoc);
   EXPECT_EQ(ShortStrBytes(PxDoc->Designer), "abc");
   EXPECT_EQ(PxDoc->Flag1, 9);
-  EXPECT_EQ(PxDoc->SettingsRev, 5);
+  EXPECT_EQ(+PxDoc->SettingsRev, 5);  // unaligned field: compared by value
 }
 
 // ---- repair ---------------------------------------------------------------

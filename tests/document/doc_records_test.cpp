@@ -21,7 +21,7 @@ TEST_F(DocRecordsTest, FreshDocumentHasItsDefaults) {
   const TPxDocRec& doc = *PxDoc;
   EXPECT_EQ(doc.PageCount, 1);
   EXPECT_EQ(doc.CurPage, 0);
-  EXPECT_EQ(doc.SettingsRev, 5);
+  EXPECT_EQ(+doc.SettingsRev, 5);  // unaligned field: compared by value
   EXPECT_EQ(doc.ProductType, 66);
   EXPECT_EQ(ShortStrBytes(doc.Description), "ObjViewer Document");
   EXPECT_EQ(ShortStrBytes(doc.Title), "noname.qfd");
@@ -59,9 +59,9 @@ TEST_F(DocRecordsTest, FreshDocumentHasItsDefaults) {
   EXPECT_FLOAT_EQ(pip.PrevScale, 0.25f);
   EXPECT_FLOAT_EQ(pip.ImgQuad.P[2].X, 1.0f);
   EXPECT_FLOAT_EQ(pip.WinQuad.P[3].Y, 1.0f);
-  EXPECT_EQ(pip.Efts.Curve.P2.X, 128);
-  EXPECT_EQ(pip.Efts.Curve.P3.Y, 255);
-  EXPECT_EQ(pip.Efts.Value29, -1);
+  EXPECT_EQ(+pip.Efts.Curve.P2.X, 128);
+  EXPECT_EQ(+pip.Efts.Curve.P3.Y, 255);
+  EXPECT_EQ(+pip.Efts.Value29, -1);
 
   int32_t notEmpty = 0;
   for (const TPxPageRec& p : doc.Pages)
