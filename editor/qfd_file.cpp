@@ -573,9 +573,11 @@ bool ReadDocPreview(TStream& s, TBitmap32& bmp, bool& loaded) {
 
 bool ReadPageBlock(TDocVersion version, TStream& s, TPxPageRec& page, uint8_t compression, TBitmap32& thumb,
                    bool& thumbLoaded) {
-  std::memset(static_cast<void*>(&page), 0, sizeof page);
   thumbLoaded = false;
-  if (s.ReadI32() != QfdTagPage) return false;
+  if (s.ReadI32() != QfdTagPage) {
+    std::memset(static_cast<void*>(&page), 0, sizeof page);
+    return false;
+  }
   s.ReadI32();  // page index
   ReadThumbBlock(s, compression, thumb, thumbLoaded);
   const int32_t p = ReadLength(s, static_cast<int64_t>(3 * QfdPageBytes));
@@ -585,6 +587,11 @@ bool ReadPageBlock(TDocVersion version, TStream& s, TPxPageRec& page, uint8_t co
     // whatever the compression they were stored with.
     const std::vector<uint8_t> raw = QfdUnpack(block.data(), block.size(), compression, QfdPageBytes);
     ConvertOldPage(version, raw, page);
+    return true;
+  }
+  if (compression == qcNone) {
+    if (block.size() != QfdPageBytes) throw EQfdFormatError("page block of the wrong size");
+    ReadPageRecBytes(block.data(), page);
     return true;
   }
   const std::vector<uint8_t> raw = QfdUnpack(block.data(), block.size(), compression, QfdPageBytes);
@@ -646,7 +653,7 @@ void TQfdParsed::ReadPages(TStream& s, TDocVersion version, int mode) {
   bool coverKept = false;
   for (int32_t i = 0; i < PageCount; ++i) {
     TParsedPage pp;
-    pp.Page = std::make_unique<TPxPageRec>();
+    pp.Page.reset(new TPxPageRec);  // every byte is written by ReadPageBlock
     const bool tagOk = ReadPageBlock(version, s, *pp.Page, Compression, pp.Thumb, pp.ThumbLoaded);
     // A wrong tag leaves the page zeroed; versions without a converter
     // say so once per page and keep it empty.
