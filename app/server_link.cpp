@@ -10,6 +10,7 @@
 #include <cstring>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 
 TServer_Info Server_Info;
 TPathWSs PathWSs;
@@ -248,6 +249,36 @@ std::string MaskPasswordInUrl(const std::string& url) {
     pos = end;
   }
   return result + out.substr(std::min(pos, out.size()));
+}
+
+bool HttpGetLines(const std::string& url, std::vector<std::string>& lines) {
+  lines.clear();
+  HttpGetText(url, lines);
+  return !lines.empty();
+}
+
+bool DownloadToFile(const std::string& url, const std::string& fileName) {
+  TSimpleHTTP http;
+  THttpMemoryStream body;
+  try {
+    if (!http.Get(url, body) || http.StatusCode() != 200) return false;
+  } catch (const std::exception&) {  // the client reports some failures this way
+    return false;
+  }
+  const std::string part = fileName + ".part";
+  {
+    std::ofstream out(part, std::ios::binary | std::ios::trunc);
+    out.write(body.Data.data(), static_cast<std::streamsize>(body.Data.size()));
+    if (!out) {
+      std::error_code ec;
+      std::filesystem::remove(part, ec);
+      return false;
+    }
+  }
+  std::error_code ec;
+  std::filesystem::rename(part, fileName, ec);
+  if (ec) std::filesystem::remove(part, ec);
+  return !ec;
 }
 
 void SetWebSchedule(TTimer* timer, uint8_t on, const std::string& url) {

@@ -117,6 +117,12 @@ std::string MaskPasswordInUrl(const std::string& url);
 std::string EncodeQueryValue(const std::string& value);
 std::string DecodeQueryValue(const std::string& value);
 
+// GET of text lines; true when the answer had at least one line.
+bool HttpGetLines(const std::string& url, std::vector<std::string>& lines);
+// GET into fileName through "<fileName>.part", renamed only after a complete
+// answer with status 200; an older file of that name never counts as success.
+bool DownloadToFile(const std::string& url, const std::string& fileName);
+
 void SetWebSchedule(TTimer* timer, uint8_t on, const std::string& url);
 bool IsLoggedIn();
 

@@ -31,7 +31,12 @@ bool HexToBytes(const std::string& hex, std::string& bytes) {
 bool HttpGetBytes(const std::string& url, std::string& bytes) {
   TSimpleHTTP http;
   THttpMemoryStream stream;
-  const bool ok = http.Get(url, stream) && http.StatusCode() == 200;
+  bool ok = false;
+  try {
+    ok = http.Get(url, stream) && http.StatusCode() == 200;
+  } catch (const std::exception&) {  // the client reports some failures this way
+    ok = false;
+  }
   bytes = stream.Data;
   return ok;
 }
