@@ -26,6 +26,7 @@ TRun RunProgram(const std::filesystem::path& home, const QStringList& args, int 
   env.remove("XDG_DATA_HOME");
   env.remove("XDG_CONFIG_HOME");
   env.remove("BREVANO_CONFIG_URL");
+  env.remove("BREVANO_UPDATE_KEY");
   env.insert("QT_QPA_PLATFORM", "offscreen");
   env.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
   env.insert("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu");
@@ -111,6 +112,35 @@ TEST(Startup, EndsAfterThirtyFailedConfigurationRounds) {
   ASSERT_EQ(rounds.size(), 30u);
   for (int n = 1; n <= 30; ++n) EXPECT_EQ(rounds[static_cast<size_t>(n - 1)], std::to_string(n));
   for (const auto& e : entries) EXPECT_EQ(e.find("Web:Navi.Go"), std::string::npos) << e;
+}
+
+TEST(Startup, NewerBuildStartsTheUpdaterWhichRefusesAnUnverifiedBuild) {
+  testsupport::TempDir dir;
+  TShopProcess shop;
+  ASSERT_TRUE(shop.Start(dir / "shop", {"--build", "9000"}));
+  const std::string program = std::string(BREVANO_BINARY_DIR) + "/app/brevano";
+  const std::string before = testsupport::ReadFileBytes(program);
+  const auto home = dir / "home";
+  const TRun run = RunProgram(home, {"--server", QString::fromStdString(shop.Base)}, 60000);
+  ASSERT_TRUE(run.Finished) << run.Output;
+  bool started = false, loginShown = false;
+  for (const auto& e : LogEntries(home)) {
+    started |= e == "[App] App Update: build 9000 updater started";
+    loginShown |= e.rfind("[App] Web:Navi.Go:", 0) == 0;
+  }
+  EXPECT_TRUE(started);
+  EXPECT_FALSE(loginShown);
+  // The updater fetched the build and its signature, found no key to verify
+  // them with, and left the program alone.
+  bool fetched = false;
+  for (int wait = 0; wait < 100 && !fetched; ++wait) {
+    for (const auto& line : shop.LogLines()) fetched |= line.find("/ver/Brevano_b9000.exe.sig") != std::string::npos;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_TRUE(fetched);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_TRUE(testsupport::ReadFileBytes(program) == before);
+  EXPECT_FALSE(std::filesystem::exists(program + ".update"));
 }
 
 }  // namespace
