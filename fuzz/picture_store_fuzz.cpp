@@ -2,13 +2,25 @@
 // its private chunks, GIF), then decoded back with effects; and the same
 // bytes taken as a stored picture block with a mask block, as documents
 // bring them.
+#include <QGuiApplication>
+
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
 #include "document/picture_io.h"
 #include "document/picture_store.h"
 #include "imaging/bitmap32.h"
+
+// The error picture draws text, which needs Qt's font machinery: an
+// offscreen GUI application for the whole run.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  static QGuiApplication* app = new QGuiApplication(*argc, *argv);
+  (void)app;
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 20)) return 0;
