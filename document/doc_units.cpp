@@ -1,6 +1,7 @@
 #include "document/doc_units.h"
 
 #include "document/page_view.h"
+#include "document/text_objects.h"
 
 #include <cmath>
 
@@ -58,8 +59,6 @@ void NextRulerUnit(uint8_t& unit) {
   }
 }
 
-void (*PxFitTextObjBox)(TPxView& view, TPxObjRec& obj) = nullptr;
-
 void NormalizePageUnits(TPxPageRec& page) {
   uint8_t to = page.Dim.Unit;
   float dpi = page.Dim.Dpi;
@@ -74,10 +73,10 @@ void NormalizePageUnits(TPxPageRec& page) {
     obj.TextInfo.FontHeight = ConvertUnit(from, to, obj.TextInfo.FontHeight, dpi);
     obj.Line.Width = ConvertUnit(from, to, obj.Line.Width, dpi);
     obj.PtUnit = TUnit(to);
-    if (obj.Attr == paText && PxFitTextObjBox) {
+    if (obj.Attr == paText) {
       float zoom = PxView.Zoom;
       PxView.Zoom = 100.0f;
-      PxFitTextObjBox(PxView, obj);
+      FitTextObjBox(PxView, obj);
       PxView.Zoom = zoom;
     }
   }

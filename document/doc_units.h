@@ -15,12 +15,9 @@ void SwapXY(TFPoint& pt);
 // The ruler's unit after a click: pix -> cm -> mm -> inch -> pix.
 void NextRulerUnit(uint8_t& unit);
 
-struct TPxView;
-// Lays a text object's box out again after its units changed (the text
-// renderer registers it; without one the box stays as it is).
-extern void (*PxFitTextObjBox)(TPxView& view, TPxObjRec& obj);
 // Every object of the page gets its lengths (polygon, control point, font
 // height, outline width) converted from its point unit to the page unit, at
-// the page's resolution, and the page unit as its point unit.
+// the page's resolution, and the page unit as its point unit; text objects
+// get their box laid out again.
 void NormalizePageUnits(TPxPageRec& page);
 void NormalizeDocUnits(TPxDocRec& doc);  // pages 0..PageCount-1
