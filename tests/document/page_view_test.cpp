@@ -68,7 +68,7 @@ TEST(Units, NormalizePageUnitsConvertsEveryPointLength) {
   InitPageRec(*page, true);
   page->ObjCount = 2;
   TPxObjRec& o = page->Objs[0];
-  o.Attr = paText;
+  o.Attr = paPoly1;
   o.PtUnit = unmm;
   o.PtsCnt = 1;
   o.Pts[0] = {25.4f, 50.8f};
@@ -94,6 +94,23 @@ TEST(Units, NormalizePageUnitsConvertsEveryPointLength) {
   EXPECT_NEAR(o.Pts[0].Y, 200, 1e-3);
   EXPECT_NEAR(o.CtrlPt.X, 50, 1e-3);
   EXPECT_EQ(page->Objs[1].PtUnit, unPix);
+
+  // A text object's box is laid out again in the new unit.
+  TPxObjRec& t = page->Objs[1];
+  t.Attr = paText;
+  t.PtUnit = unInch;
+  t.PtsCnt = 4;
+  t.Pts[0] = {1, 1};
+  t.Pts[1] = {2, 1};
+  t.CtrlPt = {1, 1};
+  t.TextInfo.FontHeight = 0.5f;
+  t.TextInfo.LineSpacing = 100;
+  SetPxWStr(t.TextInfo.Text, u"Text");
+  NormalizePageUnits(*page);
+  EXPECT_EQ(t.PtUnit, unPix);
+  EXPECT_EQ(t.PtsCnt, 4);
+  EXPECT_NEAR(t.Pts[0].X, 100, 1e-2);  // the top-left stays, now in pixels at 100 dpi
+  EXPECT_GT(t.Pts[1].X - t.Pts[0].X, 50);
 }
 
 // ---- mapping --------------------------------------------------------------
