@@ -1,0 +1,92 @@
+// brevano-tool rle, lzh and qfd, run as separate processes.
+#include "tests/support/test_support.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+namespace {
+
+using testsupport::TempDir;
+
+const QString ToolPath = QString(BREVANO_BINARY_DIR) + "/tools/brevano-tool";
+
+struct TRun {
+  int Code = -1;
+  std::string Out, Err;
+};
+
+TRun Tool(const QStringList& args, const TempDir& home) {
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("HOME", QString::fromStdString(home.Path().string()));
+  env.remove("XDG_DATA_HOME");
+  p.setProcessEnvironment(env);
+  p.start(ToolPath, args);
+  p.waitForFinished(120000);
+  return {p.exitCode(), p.readAllStandardOutput().toStdString(), p.readAllStandardError().toStdString()};
+}
+
+QString Q(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+TEST(DocFileTools, PackAndUnpackRoundTrip) {
+  TempDir dir;
+  std::string data(200000, '\0');
+  std::mt19937 rng(1);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i % 1000 < 500 ? 0 : rng() % 7);
+  testsupport::WriteFileBytes(dir / "in.bin", data);
+  for (const char* codec : {"rle", "lzh"}) {
+    SCOPED_TRACE(codec);
+    EXPECT_EQ(Tool({codec, "pack", Q(dir / "in.bin"), Q(dir / "packed")}, dir).Code, 0);
+    const TRun unpack = Tool({codec, "unpack", Q(dir / "packed"), Q(dir / "out.bin")}, dir);
+    EXPECT_EQ(unpack.Code, 0);
+    EXPECT_NE(unpack.Out.find("out: 200000"), std::string::npos);
+    EXPECT_EQ(testsupport::ReadFileBytes(dir / "out.bin"), data);
+    // A limit below the data's size is refused.
+    EXPECT_EQ(Tool({codec, "unpack", Q(dir / "packed"), Q(dir / "out2.bin"), "1000"}, dir).Code, 1);
+    EXPECT_EQ(Tool({codec, "squash", Q(dir / "in.bin"), Q(dir / "x")}, dir).Code, 2);
+  }
+  testsupport::WriteFileBytes(dir / "cut.lzh", testsupport::ReadFileBytes(dir / "packed").substr(0, 100));
+  const TRun cut = Tool({"lzh", "unpack", Q(dir / "cut.lzh"), Q(dir / "o")}, dir);
+  EXPECT_EQ(cut.Code, 1);
+  EXPECT_NE(cut.Err.find("error: LZH"), std::string::npos);
+}
+
+TEST(DocFileTools, QfdSampleInfoAndRoundTrip) {
+  TempDir dir;
+  const TRun make = Tool({"qfd", "make-sample", Q(dir / "sample.qfd")}, dir);
+  ASSERT_EQ(make.Code, 0) << make.Err;
+  const TRun info = Tool({"qfd", "info", Q(dir / "sample.qfd")}, dir);
+  ASSERT_EQ(info.Code, 0);
+  for (const char* line : {"magic: QFDa\n", "version: v3.1\n", "page count: 3\n", "picture count: 3\n",
+                           "compression: 2\n", "trailer: yes\n"})
+    EXPECT_NE(info.Out.find(line), std::string::npos) << line;
+  EXPECT_EQ(Count(info.Out, "block: page"), 3u);
+  EXPECT_EQ(Count(info.Out, "block: picture"), 3u);
+
+  const TRun trip = Tool({"qfd", "roundtrip", Q(dir / "sample.qfd"), Q(dir / "again.qfd")}, dir);
+  ASSERT_EQ(trip.Code, 0) << trip.Err;
+  const TRun again = Tool({"qfd", "info", Q(dir / "again.qfd")}, dir);
+  EXPECT_EQ(Count(again.Out, "block: page"), 3u);
+  EXPECT_EQ(Count(again.Out, "block: picture"), 3u);
+  // Same size: only the header's random number may differ.
+  EXPECT_EQ(std::filesystem::file_size(dir / "again.qfd"), std::filesystem::file_size(dir / "sample.qfd"));
+
+  testsupport::WriteFileBytes(dir / "junk.qfd", "QFDzzzz");
+  const TRun junk = Tool({"qfd", "info", Q(dir / "junk.qfd")}, dir);
+  EXPECT_EQ(junk.Code, 1);
+  EXPECT_NE(junk.Out.find("version: unknown"), std::string::npos);
+  EXPECT_EQ(Tool({"qfd", "roundtrip", Q(dir / "junk.qfd"), Q(dir / "x.qfd")}, dir).Code, 1);
+  EXPECT_EQ(Tool({"qfd"}, dir).Code, 2);
+}
+
+}  // namespace
