@@ -58,10 +58,15 @@ constexpr uint8_t ProductKindAlbum = 12, WindowStylePopUp = 0;
 
 }  // namespace
 
+// Exec values are unescaped twice when read (string escapes, then the
+// quoting rule), so a quoted character's backslash is itself doubled; "%"
+// would start a field code.
 std::string DesktopEntryText(const std::string& exePath) {
   std::string quoted = "\"";
   for (char c : exePath) {
-    if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
+    if (c == '"' || c == '`' || c == '$') quoted += "\\\\";
+    if (c == '\\') quoted += "\\\\\\";
+    if (c == '%') quoted += '%';
     quoted += c;
   }
   quoted += "\"";

@@ -117,3 +117,25 @@ TEST(MainWindow, LoginOpensHomeAndTheMenuFollowsTheLoginState) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DesktopEntry, ExecPathIsQuotedForTheDesktop) {
+  struct {
+    const char* Path;
+    const char* Exec;
+  } cases[] = {
+      {"/opt/brevano/bin/brevano", "Exec=\"/opt/brevano/bin/brevano\"\n"},
+      {"/home/u/My Apps/brevano", "Exec=\"/home/u/My Apps/brevano\"\n"},
+      {"/opt/50%/brevano", "Exec=\"/opt/50%%/brevano\"\n"},
+      {"/tmp/a\"b$c`d\\e", "Exec=\"/tmp/a\\\\\"b\\\\$c\\\\`d\\\\\\\\e\"\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string text = DesktopEntryText(c.Path);
+    EXPECT_EQ(text.rfind("[Desktop Entry]\n", 0), 0u);
+    EXPECT_NE(text.find(c.Exec), std::string::npos) << text;
+    EXPECT_NE(text.find("Name=Brevano\n"), std::string::npos);
+  }
+}
+
+}  // namespace
