@@ -50,8 +50,10 @@ struct TCmsState {
   std::vector<TCachedTransform> Outputs;
 };
 
+// Never destroyed: the profiles and transforms live until FreeCms or the end
+// of the process, and no exit-time destructor may drop them unreleased.
 TCmsState& State() {
-  static TCmsState state;
+  static TCmsState& state = *new TCmsState;
   return state;
 }
 
