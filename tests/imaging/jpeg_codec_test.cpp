@@ -347,7 +347,6 @@ TEST_F(JpegCodecTest, ProfilesOfThePhotoAreApplied) {
   const std::string plain = EncodeJpeg(16, 16, 3, [](int, int, int c) -> uint8_t { return c == 1 ? 200 : 60; });
   const std::string adobe = InsertAfterSoi(plain, {Segment(0xE1, std::string("http://ns.adobe.com/xap/1.0/\0", 29) +
                                                                      "photoshop:ICCProfile=\"Adobe RGB (1998)\"")});
-  const std::vector<uint8_t> profile = CmsProfileBytes(cmsIdxAdobeRGB);
   auto decode = [](const std::string& bytes) {
     TBitmap32 bmp;
     TMemoryStream in = Stream(bytes);
@@ -355,6 +354,8 @@ TEST_F(JpegCodecTest, ProfilesOfThePhotoAreApplied) {
     return bmp.Pixel(8, 8);
   };
   const uint32_t p = decode(plain), a = decode(adobe);
+  // The first decode loads the colour management; the profiles exist from then on.
+  const std::vector<uint8_t> profile = CmsProfileBytes(cmsIdxAdobeRGB);
   EXPECT_FALSE(Near(p, a, 5));
   ASSERT_FALSE(profile.empty());
   std::string chunk = std::string("ICC_PROFILE\0", 12) + '\x01' + '\x01' + std::string(profile.begin(), profile.end());
