@@ -10,9 +10,11 @@
 #include "app/main_window.h"
 #include "app/server_link.h"
 #include "document/doc_records.h"
+#include "document/raster_marks.h"
 #include "foundation/debug_log.h"
 #include "foundation/language_texts.h"
 #include "foundation/sys_info.h"
+#include "imaging/tone_effects.h"
 #include "platform/application.h"
 #include "platform/platform.h"
 #include "platform/web_view.h"
@@ -55,7 +57,9 @@ int main(int argc, char** argv) {
   InitializeSysInfo();
   InitializeDebugLog();
   InitializeLanguageTexts();
+  InitializeToneEffects();
   InitializeDocRecords();
+  InitializeMarkPictures();
   PrepareWebView2Loader(SysInfo.CommonFolder + "Edge/");
 
   Application.Title = "Brevano";
@@ -65,7 +69,9 @@ int main(int argc, char** argv) {
   const int result = Application.Run();
   delete form;
 
+  FinalizeMarkPictures();
   FinalizeDocRecords();
+  FinalizeToneEffects();
   FinalizeLanguageTexts();
   FinalizeDebugLog();
   FinalizeSysInfo();
