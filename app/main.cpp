@@ -14,6 +14,7 @@
 #include "foundation/debug_log.h"
 #include "foundation/language_texts.h"
 #include "foundation/sys_info.h"
+#include "imaging/jpeg_info.h"
 #include "imaging/tone_effects.h"
 #include "platform/application.h"
 #include "platform/platform.h"
@@ -57,6 +58,7 @@ int main(int argc, char** argv) {
   InitializeSysInfo();
   InitializeDebugLog();
   InitializeLanguageTexts();
+  SetJpegLibraryFolder(SysInfo.CommonFolder);
   InitializeToneEffects();
   InitializeDocRecords();
   InitializeMarkPictures();

@@ -6,6 +6,7 @@
 #include <QPixmap>
 #include <QWidget>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "platform/application.h"
@@ -77,10 +78,12 @@ void Start() {
     for (int32_t y = 0; y < picture.Height; ++y) {
       const uint8_t* src = picture.Row(y);
       auto* dst = reinterpret_cast<uint32_t*>(img.scanLine(y));
-      for (int32_t x = 0; x < picture.Width; ++x)
-        dst[x] = picture.Format == TPixelViewFormat::pvBGRA32
-                     ? reinterpret_cast<const uint32_t*>(src)[x]
-                     : 0xFF000000u | (uint32_t(src[x * 3 + 2]) << 16) | (uint32_t(src[x * 3 + 1]) << 8) | src[x * 3];
+      // Views promise no alignment: 32-bit pixels are read byte-wise.
+      if (picture.Format == TPixelViewFormat::pvBGRA32)
+        std::memcpy(dst, src, size_t(picture.Width) * 4);
+      else
+        for (int32_t x = 0; x < picture.Width; ++x)
+          dst[x] = 0xFF000000u | (uint32_t(src[x * 3 + 2]) << 16) | (uint32_t(src[x * 3 + 1]) << 8) | src[x * 3];
     }
     s.ImageWindow = std::make_unique<QLabel>(nullptr, Qt::ToolTip | Qt::FramelessWindowHint);
     s.ImageWindow->setAttribute(Qt::WA_TransparentForMouseEvents);
