@@ -1,28 +1,14 @@
 #include "tools/tool_commands.h"
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "editor/doc_codecs.h"
+#include "tools/tool_files.h"
 
 namespace {
 
 constexpr const char* RleUsage = "rle pack|unpack IN OUT [MAX_BYTES]";
-
-bool ReadAll(const std::string& path, std::vector<uint8_t>& out) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) return false;
-  out.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-  return !f.bad();
-}
-
-bool WriteAll(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream f(path, std::ios::binary | std::ios::trunc);
-  f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(f);
-}
 
 }  // namespace
 
@@ -30,10 +16,7 @@ bool WriteAll(const std::string& path, const std::vector<uint8_t>& bytes) {
 int CmdRle(const TToolArgs& args) {
   if (args.size() < 3 || args.size() > 4 || (args[0] != "pack" && args[0] != "unpack")) return ToolUsage(RleUsage);
   std::vector<uint8_t> in;
-  if (!ReadAll(args[1], in)) {
-    std::fprintf(stderr, "error: cannot read %s\n", args[1].c_str());
-    return 1;
-  }
+  if (!ReadToolFile(args[1], in)) return 1;
   std::vector<uint8_t> out;
   if (args[0] == "pack") {
     if (in.size() > 0x7FF00000u) {
@@ -53,10 +36,7 @@ int CmdRle(const TToolArgs& args) {
       return 1;
     }
   }
-  if (!WriteAll(args[2], out)) {
-    std::fprintf(stderr, "error: cannot write %s\n", args[2].c_str());
-    return 1;
-  }
+  if (!WriteToolFile(args[2], out)) return 1;
   std::printf("in: %zu\nout: %zu\n", in.size(), out.size());
   return 0;
 }

@@ -1,0 +1,9 @@
+// Whole-file byte I/O for the tool's subcommands. On failure both print
+// "error: cannot read|write PATH" to stderr and return false.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+bool ReadToolFile(const std::string& path, std::vector<uint8_t>& bytes);
+bool WriteToolFile(const std::string& path, const std::vector<uint8_t>& bytes);
