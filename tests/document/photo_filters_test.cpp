@@ -2,35 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
+#include "tests/support/bitmap_support.h"
 
 namespace {
-uint32_t Px(uint8_t b, uint8_t g, uint8_t r, uint8_t a) {
-  return uint32_t(b) | (uint32_t(g) << 8) | (uint32_t(r) << 16) | (uint32_t(a) << 24);
-}
-
-TBitmap32 Noise(int32_t w, int32_t h, uint32_t seed) {
-  std::mt19937 rng(seed);
-  TBitmap32 b(w, h);
-  for (int32_t y = 0; y < h; ++y)
-    for (int32_t x = 0; x < w; ++x) b.Pixel(x, y) = rng();
-  return b;
-}
-
-TBitmap32 Flat(int32_t w, int32_t h, uint32_t v) {
-  TBitmap32 b(w, h);
-  for (int32_t y = 0; y < h; ++y)
-    for (int32_t x = 0; x < w; ++x) b.Pixel(x, y) = v;
-  return b;
-}
-
-bool Same(const TBitmap32& a, const TBitmap32& b) {
-  if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
-  for (int32_t y = 0; y < a.Height(); ++y)
-    for (int32_t x = 0; x < a.Width(); ++x)
-      if (a.Pixel(x, y) != b.Pixel(x, y)) return false;
-  return true;
-}
+using testsupport::Px;
+using testsupport::Noise;
+using testsupport::Flat;
+using testsupport::SameBitmap;
 
 uint32_t Filtered(uint32_t p, void (*filter)(TBitmap32*)) {
   TBitmap32 b = Flat(1, 1, p);
@@ -86,7 +64,7 @@ TEST(PhotoFilters, ToneCurveOnPictures) {
   const TBitmap32 src = Noise(9, 4, 1);
   TBitmap32 bmp = src;
   BmpToneCurve(&bmp, {0, 0}, {128, 128}, {255, 255});
-  EXPECT_TRUE(Same(bmp, src));
+  EXPECT_TRUE(SameBitmap(bmp, src));
   const auto t = BuildBmpToneCurveTable({0, 0}, {128, 160}, {255, 255});
   BmpToneCurve(&bmp, {0, 0}, {128, 160}, {255, 255});
   for (int32_t y = 0; y < 4; ++y)
@@ -110,7 +88,7 @@ TEST(PhotoFilters, ColorBalanceShiftsThroughTables) {
   bmp.Pixel(1, 0) = Px(5, 250, 240, 4);
   const TBitmap32 before = bmp;
   BmpColorBalance(&bmp, 3, 0);
-  EXPECT_TRUE(Same(bmp, before));
+  EXPECT_TRUE(SameBitmap(bmp, before));
   BmpColorBalance(&bmp, 3, (10 << 16) | (0xFE << 8) | 0xF6);  // red +10, green -2, blue -10
   EXPECT_EQ(bmp.Pixel(0, 0), Px(70, 94, 130, 4));
   EXPECT_EQ(bmp.Pixel(1, 0), Px(0, 244, 255, 4));
@@ -121,9 +99,9 @@ TEST(PhotoFilters, FlipsComposeToTheIdentity) {
   for (uint8_t mode : {1, 2, 3}) {
     TBitmap32 bmp = src;
     BmpFlip(&bmp, mode);
-    EXPECT_FALSE(Same(bmp, src)) << int(mode);
+    EXPECT_FALSE(SameBitmap(bmp, src)) << int(mode);
     BmpFlip(&bmp, mode);
-    EXPECT_TRUE(Same(bmp, src)) << int(mode);
+    EXPECT_TRUE(SameBitmap(bmp, src)) << int(mode);
   }
   TBitmap32 bmp = src;
   BmpFlip(&bmp, 1);
@@ -138,7 +116,7 @@ TEST(PhotoFilters, FlipsComposeToTheIdentity) {
   for (uint8_t mode : {0, 4, 200}) {
     bmp = src;
     BmpFlip(&bmp, mode);
-    EXPECT_TRUE(Same(bmp, src));
+    EXPECT_TRUE(SameBitmap(bmp, src));
   }
   TBitmap32 one = Flat(1, 1, 42);
   BmpFlip(&one, 3);
@@ -149,11 +127,11 @@ TEST(PhotoFilters, SharpenKernels) {
   TBitmap32 thin = Noise(6, 2, 3), keep = thin;
   BmpSharpen(&thin, 1);
   BmpSharpen(&thin, 2);
-  EXPECT_TRUE(Same(thin, keep));
+  EXPECT_TRUE(SameBitmap(thin, keep));
   for (int mode : {1, 2}) {
     TBitmap32 flat = Flat(4, 4, Px(10, 128, 250, 77));
     BmpSharpen(&flat, mode);
-    EXPECT_TRUE(Same(flat, Flat(4, 4, Px(10, 128, 250, 77)))) << mode;
+    EXPECT_TRUE(SameBitmap(flat, Flat(4, 4, Px(10, 128, 250, 77)))) << mode;
   }
   TBitmap32 spot = Flat(5, 5, Px(100, 100, 100, 200));
   spot.Pixel(2, 2) = Px(110, 90, 100, 10);
@@ -164,5 +142,5 @@ TEST(PhotoFilters, SharpenKernels) {
   TBitmap32 same = spot;
   BmpSharpen(&spot, 0);
   BmpSharpen(&spot, 3);
-  EXPECT_TRUE(Same(spot, same));
+  EXPECT_TRUE(SameBitmap(spot, same));
 }

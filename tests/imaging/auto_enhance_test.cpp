@@ -8,12 +8,12 @@
 #include "imaging/correction_library.h"
 #include "imaging/histogram.h"
 #include "imaging/tone_effects.h"
+#include "tests/support/bitmap_support.h"
 #include "tests/support/test_support.h"
 
 namespace {
-uint32_t Px(uint8_t b, uint8_t g, uint8_t r, uint8_t a) {
-  return uint32_t(b) | (uint32_t(g) << 8) | (uint32_t(r) << 16) | (uint32_t(a) << 24);
-}
+using testsupport::Px;
+using testsupport::SameBitmap;
 
 // A dim, slightly blue photo-like picture: gradients plus fixed noise.
 TBitmap32 Photo(int32_t w, int32_t h) {
@@ -27,14 +27,6 @@ TBitmap32 Photo(int32_t w, int32_t h) {
       b.Pixel(x, y) = Px(uint8_t(bl), uint8_t(g), uint8_t(r), uint8_t(200 + (x % 50)));
     }
   return b;
-}
-
-bool Same(const TBitmap32& a, const TBitmap32& b) {
-  if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
-  for (int32_t y = 0; y < a.Height(); ++y)
-    for (int32_t x = 0; x < a.Width(); ++x)
-      if (a.Pixel(x, y) != b.Pixel(x, y)) return false;
-  return true;
 }
 
 uint64_t Fnv1a(const TBitmap32& b) {
@@ -87,7 +79,7 @@ TEST_F(AutoEnhanceTest, RetouchKindsWithoutTheCorrectionLibrary) {
     TBitmap32 got = src, want = src;
     ApplyRetouch(&got, kind);
     same(want);
-    EXPECT_TRUE(Same(got, want)) << "kind " << int(kind);
+    EXPECT_TRUE(SameBitmap(got, want)) << "kind " << int(kind);
   };
   auto nothing = [](TBitmap32&) {};
   for (TRetouchType k : {rtRedEye, rtNone, rtMachine, rtPerfect, rtAll, rtSF0, rtSF9}) expect(k, nothing);
@@ -98,29 +90,29 @@ TEST_F(AutoEnhanceTest, RetouchKindsWithoutTheCorrectionLibrary) {
     expect(TRetouchType(rtSF1 + i), [&](TBitmap32& b) { ApplyRetouchPreset(&b, presets[i]); });
   TBitmap32 b = src;
   ApplyRetouch(&b, rtSF2);
-  EXPECT_FALSE(Same(b, src));
+  EXPECT_FALSE(SameBitmap(b, src));
 }
 
 TEST_F(AutoEnhanceTest, AutoCorrectModesAndPresetRange) {
   const TBitmap32 src = Photo(30, 20);
   TBitmap32 b = src;
   EXPECT_FALSE(AutoCorrect(&b, 0));
-  EXPECT_TRUE(Same(b, src));
+  EXPECT_TRUE(SameBitmap(b, src));
   EXPECT_FALSE(AutoCorrect(&b, 3));
-  EXPECT_TRUE(Same(b, src));
+  EXPECT_TRUE(SameBitmap(b, src));
   EXPECT_TRUE(AutoCorrect(&b, 2));
   TBitmap32 tone = src;
   ApplyToneTable(&tone, 30);
-  EXPECT_TRUE(Same(b, tone));
+  EXPECT_TRUE(SameBitmap(b, tone));
   b = src;
   EXPECT_TRUE(AutoCorrect(&b, 1));
   TBitmap32 enhanced = src;
   AutoEnhance(&enhanced);
-  EXPECT_TRUE(Same(b, enhanced));
+  EXPECT_TRUE(SameBitmap(b, enhanced));
   for (int n : {0, 15, -1}) {
     b = src;
     ApplyRetouchPreset(&b, n);
-    EXPECT_TRUE(Same(b, src)) << n;
+    EXPECT_TRUE(SameBitmap(b, src)) << n;
   }
 }
 
@@ -227,7 +219,7 @@ TEST_F(AutoEnhanceTest, CorrectionLibraryCallAndWriteBack) {
   TBitmap32 low = Photo(7, 3), keep = low;
   EXPECT_TRUE(PerfectlyClearBitmap(&low));
   EXPECT_EQ(Fake.calls, 0);
-  EXPECT_TRUE(Same(low, keep));
+  EXPECT_TRUE(SameBitmap(low, keep));
 
   UnloadPerfectlyClear();
   EXPECT_EQ(Fake.releases, 1);

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <memory>
 
+#include "tests/support/bitmap_support.h"
+
 namespace {
-uint32_t Px(uint8_t b, uint8_t g, uint8_t r, uint8_t a) {
-  return uint32_t(b) | (uint32_t(g) << 8) | (uint32_t(r) << 16) | (uint32_t(a) << 24);
-}
+using testsupport::Px;
 
 // Each pixel gets a value naming its position.
 void Number(TBitmap32& b) {

@@ -5,7 +5,11 @@
 #include <random>
 #include <vector>
 
+#include "tests/support/bitmap_support.h"
+
 namespace {
+using testsupport::Px;
+
 // The blend as the packed 16-bit lanes compute it: product modulo 65536,
 // the sum shifted as an unsigned 16-bit value.
 uint32_t BlendByteReference(uint32_t s, uint32_t d, uint32_t a) {
@@ -15,10 +19,6 @@ uint32_t BlendByteReference(uint32_t s, uint32_t d, uint32_t a) {
 }
 
 uint32_t Splat(uint32_t byte) { return byte * 0x01010101u; }
-
-uint32_t Px(uint8_t b, uint8_t g, uint8_t r, uint8_t a) {
-  return uint32_t(b) | (uint32_t(g) << 8) | (uint32_t(r) << 16) | (uint32_t(a) << 24);
-}
 }  // namespace
 
 TEST(PixelPrimitives, BlendMatchesPackedFormulaForEverySourceDestinationAndWeight) {

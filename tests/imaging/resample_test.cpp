@@ -3,44 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <random>
 #include <vector>
 
 #include "foundation/geometry.h"
+#include "tests/support/bitmap_support.h"
 
 namespace {
-uint32_t Px(uint8_t b, uint8_t g, uint8_t r, uint8_t a) {
-  return uint32_t(b) | (uint32_t(g) << 8) | (uint32_t(r) << 16) | (uint32_t(a) << 24);
-}
-
-TBitmap32 Flat(int32_t w, int32_t h, uint32_t value) {
-  TBitmap32 b(w, h);
-  for (int32_t y = 0; y < h; ++y)
-    for (int32_t x = 0; x < w; ++x) b.Pixel(x, y) = value;
-  return b;
-}
+using testsupport::Px;
+using testsupport::Noise;
+using testsupport::Flat;
+using testsupport::SameBitmap;
 
 TBitmap32 Numbered(int32_t w, int32_t h) {
   TBitmap32 b(w, h);
   for (int32_t y = 0; y < h; ++y)
     for (int32_t x = 0; x < w; ++x) b.Pixel(x, y) = uint32_t(y * 1000 + x);
   return b;
-}
-
-TBitmap32 Noise(int32_t w, int32_t h, uint32_t seed) {
-  std::mt19937 rng(seed);
-  TBitmap32 b(w, h);
-  for (int32_t y = 0; y < h; ++y)
-    for (int32_t x = 0; x < w; ++x) b.Pixel(x, y) = rng();
-  return b;
-}
-
-bool SameBitmap(const TBitmap32& a, const TBitmap32& b) {
-  if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
-  for (int32_t y = 0; y < a.Height(); ++y)
-    for (int32_t x = 0; x < a.Width(); ++x)
-      if (a.Pixel(x, y) != b.Pixel(x, y)) return false;
-  return true;
 }
 
 int MaxChannelDistance(const TBitmap32& b, uint32_t value) {

@@ -2,37 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
-
 #include "imaging/level_tables.h"
+#include "tests/support/bitmap_support.h"
 
 namespace {
-uint32_t Px(uint8_t b, uint8_t g, uint8_t r, uint8_t a) {
-  return uint32_t(b) | (uint32_t(g) << 8) | (uint32_t(r) << 16) | (uint32_t(a) << 24);
-}
-
-TBitmap32 Noise(int32_t w, int32_t h, uint32_t seed) {
-  std::mt19937 rng(seed);
-  TBitmap32 b(w, h);
-  for (int32_t y = 0; y < h; ++y)
-    for (int32_t x = 0; x < w; ++x) b.Pixel(x, y) = rng();
-  return b;
-}
-
-TBitmap32 Flat(int32_t w, int32_t h, uint32_t v) {
-  TBitmap32 b(w, h);
-  for (int32_t y = 0; y < h; ++y)
-    for (int32_t x = 0; x < w; ++x) b.Pixel(x, y) = v;
-  return b;
-}
-
-bool Same(const TBitmap32& a, const TBitmap32& b) {
-  if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
-  for (int32_t y = 0; y < a.Height(); ++y)
-    for (int32_t x = 0; x < a.Width(); ++x)
-      if (a.Pixel(x, y) != b.Pixel(x, y)) return false;
-  return true;
-}
+using testsupport::Px;
+using testsupport::Noise;
+using testsupport::Flat;
+using testsupport::SameBitmap;
 
 // Every pixel's colour through a table, alpha kept: what a table effect must give.
 TBitmap32 Mapped(const TBitmap32& src, const uint8_t* r, const uint8_t* g, const uint8_t* b) {
@@ -77,14 +54,14 @@ TEST(CurveTable, CachedCurvesFollowTheirPoints) {
     for (int i = 0; i < 256; ++i) out[i] = uint8_t(t.Entries[size_t(i)].Y);
     TBitmap32 bmp = src;
     ApplyRgbCurve(&bmp, p);
-    EXPECT_TRUE(Same(bmp, Mapped(src, out, out, out)));
+    EXPECT_TRUE(SameBitmap(bmp, Mapped(src, out, out, out)));
   }
   TBitmap32 bmp = src;
   ApplyRgbCurve(&bmp, Curve(0, 0, 128, 128, 255, 255));
   ApplyChannelCurves(&bmp, Curve(0, 0, 128, 128, 255, 255), Curve(0, 0, 128, 128, 255, 255),
                      Curve(0, 0, 128, 128, 255, 255));
   ApplyHueSaturationCurve(&bmp, Curve(0, 0, 127, 127, 255, 255), 0);
-  EXPECT_TRUE(Same(bmp, src));
+  EXPECT_TRUE(SameBitmap(bmp, src));
 
   TCurveTable ta, tb;
   BuildCurveTable(a, ta);
@@ -96,7 +73,7 @@ TEST(CurveTable, CachedCurvesFollowTheirPoints) {
     id[i] = uint8_t(i);
   }
   ApplyChannelCurves(&bmp, a, Curve(0, 0, 128, 128, 255, 255), b);
-  EXPECT_TRUE(Same(bmp, Mapped(src, ra, id, rb)));
+  EXPECT_TRUE(SameBitmap(bmp, Mapped(src, ra, id, rb)));
 }
 
 TEST(Hsl, FloatModelRoundTripsAndIntegerModelKeepsGreys) {
@@ -186,11 +163,11 @@ TEST(Levels, ApplyLevelPicksTheClampedRow) {
     TBitmap32 bmp = src;
     ApplyLevel(&bmp, c.level);
     const uint8_t* r = LevelTableRow(c.row);
-    EXPECT_TRUE(Same(bmp, Mapped(src, r, r, r))) << c.level;
+    EXPECT_TRUE(SameBitmap(bmp, Mapped(src, r, r, r))) << c.level;
   }
   TBitmap32 bmp = src;
   ApplyLevel(&bmp, 100);
-  EXPECT_TRUE(Same(bmp, src));
+  EXPECT_TRUE(SameBitmap(bmp, src));
 }
 
 TEST(ToneTable, LogCurveMixedAtStrength) {
@@ -254,7 +231,7 @@ TEST(ColorBalance, GainsPerChannelInsideTheClippedRectangle) {
   TBitmap32 bmp = Flat(4, 3, Px(200, 200, 200, 7));
   const TBitmap32 before = bmp;
   ColorBalanceRect(&bmp, TRect{0, 0, 4, 3}, 0x7F7F7F7Fu, 0, 0);
-  EXPECT_TRUE(Same(bmp, before));
+  EXPECT_TRUE(SameBitmap(bmp, before));
   // red: A0 = 2, B0 = 3 -> gain 249; green: C0 of green -1 with A1 = 5 -> gain 260;
   // blue: nothing.
   ColorBalanceRect(&bmp, TRect{1, 1, 99, 99}, 0x00000502u, 0x00000003u, 0x0000FF00u);
@@ -267,7 +244,7 @@ TEST(Sharpen, KernelsKeepFlatPicturesAndTheFrame) {
   for (uint8_t kind : {1, 2}) {
     TBitmap32 flat = Flat(6, 5, Px(90, 120, 150, 33));
     SharpenBitmap(&flat, kind);
-    EXPECT_TRUE(Same(flat, Flat(6, 5, Px(90, 120, 150, 33)))) << int(kind);
+    EXPECT_TRUE(SameBitmap(flat, Flat(6, 5, Px(90, 120, 150, 33)))) << int(kind);
   }
   TBitmap32 spike = Flat(5, 5, Px(100, 100, 100, 50));
   spike.Pixel(2, 2) = Px(200, 200, 200, 60);
@@ -284,7 +261,7 @@ TEST(Sharpen, KernelsKeepFlatPicturesAndTheFrame) {
   EXPECT_EQ(spike2.Pixel(1, 1), Px(100, 100, 100, 50));  // corners weigh 0
   TBitmap32 thin = Noise(9, 2, 4), keep = thin;
   SharpenBitmap(&thin, 1);
-  EXPECT_TRUE(Same(thin, keep));
+  EXPECT_TRUE(SameBitmap(thin, keep));
 }
 
 TEST(RectMarks, InclusiveAndClipped) {

@@ -3,18 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "imaging/pixel_primitives.h"
+#include "tests/support/bitmap_support.h"
 
 namespace {
-uint32_t Px(uint8_t b, uint8_t g, uint8_t r, uint8_t a) {
-  return uint32_t(b) | (uint32_t(g) << 8) | (uint32_t(r) << 16) | (uint32_t(a) << 24);
-}
-
-TBitmap32 Flat(int32_t w, int32_t h, uint32_t value) {
-  TBitmap32 b(w, h);
-  for (int32_t y = 0; y < h; ++y)
-    for (int32_t x = 0; x < w; ++x) b.Pixel(x, y) = value;
-  return b;
-}
+using testsupport::Px;
+using testsupport::Flat;
 
 TBitmap32 Numbered(int32_t w, int32_t h) {
   TBitmap32 b(w, h);
