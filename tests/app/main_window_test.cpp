@@ -8,11 +8,11 @@
 #include "foundation/debug_log.h"
 #include "platform/application.h"
 #include "platform/web_view.h"
+#include "tests/app/pump_fixture.h"
 #include "tests/server/shop_process.h"
 #include "tests/support/message_box_hook.h"
 #include "tests/support/test_support.h"
 
-#include <QElapsedTimer>
 #include <algorithm>
 #include <gtest/gtest.h>
 
@@ -20,16 +20,7 @@ using namespace shoptest;
 
 namespace {
 
-bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 30000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > timeoutMs) return false;
-    Application.ProcessMessages();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
+using appfixture::PumpUntil;
 
 TEST(MainWindow, LoginOpensHomeAndTheMenuFollowsTheLoginState) {
   testsupport::TempDir dir;

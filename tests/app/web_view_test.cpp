@@ -3,10 +3,10 @@
 // the page, and a Navigate made before the view is shown is carried out.
 #include "platform/application.h"
 #include "platform/web_view.h"
+#include "tests/app/pump_fixture.h"
 #include "tests/server/shop_process.h"
 #include "tests/support/test_support.h"
 
-#include <QElapsedTimer>
 #include <gtest/gtest.h>
 #include <regex>
 
@@ -14,16 +14,7 @@ using namespace shoptest;
 
 namespace {
 
-bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 30000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > timeoutMs) return false;
-    Application.ProcessMessages();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
+using appfixture::PumpUntil;
 
 std::string HtmlUnescape(std::string s) {
   for (size_t at; (at = s.find("&amp;")) != std::string::npos;) s.replace(at, 5, "&");
