@@ -624,6 +624,14 @@ void ResetDocForLoad(TPxDocRec& doc, TObjFileDB& store) {
   store.Clear();
 }
 
+void ReadInfoSettings(TStream& s, uint8_t compression, uint8_t settings[389], const TQfdEnv& env) {
+  std::vector<uint8_t> block;
+  if (!ReadSettingsBlock(s, compression, block)) return;
+  if (block.size() != PxDocSettingsSize) QfdMessage(env, 535);
+  std::memset(settings, 0, PxDocSettingsSize);
+  std::memcpy(settings, block.data(), std::min(block.size(), PxDocSettingsSize));
+}
+
 bool ReadQfdInfoCur(TStream& s, int32_t& pageCount, uint8_t info[363], uint8_t settings[389], uint8_t& compression,
                     int32_t& pictureCount, const TQfdEnv& env) {
   try {
@@ -635,12 +643,7 @@ bool ReadQfdInfoCur(TStream& s, int32_t& pageCount, uint8_t info[363], uint8_t s
     std::memcpy(info, h.Info, sizeof h.Info);
     compression = h.Compression;
     pictureCount = h.PictureCount;
-    std::vector<uint8_t> block;
-    if (ReadSettingsBlock(s, compression, block)) {
-      if (block.size() != PxDocSettingsSize) QfdMessage(env, 535);
-      std::memset(settings, 0, PxDocSettingsSize);
-      std::memcpy(settings, block.data(), std::min(block.size(), PxDocSettingsSize));
-    }
+    ReadInfoSettings(s, compression, settings, env);
     return true;
   } catch (const std::exception&) {
     return false;

@@ -58,6 +58,10 @@ void QfdMessage(const TQfdEnv& env, int32_t textNo);
 // Message box with the given text and caption.
 void QfdBox(const TQfdEnv& env, const std::string& text, const std::string& caption);
 
+// The info readers' settings block: copied into settings zero-filled (text
+// 535 when its size is off); a wrong tag leaves settings as it was.
+void ReadInfoSettings(TStream& s, uint8_t compression, uint8_t settings[389], const TQfdEnv& env);
+
 // The page converters of the older versions, by the unpacked LZHUF block;
 // a layout they do not know leaves the page zeroed.
 void ConvertOldPage(TDocVersion version, const std::vector<uint8_t>& raw, TPxPageRec& page);

@@ -364,12 +364,7 @@ bool ReadQfdInfo20(TStream& s, int32_t& pageCount, uint8_t info[21], uint8_t& pr
     compression = parsed.Compression;
     std::memcpy(info, header.data() + 225, 21);
     productType = header[225];
-    std::vector<uint8_t> block;
-    if (ReadSettingsBlock(s, compression, block)) {
-      if (block.size() != PxDocSettingsSize) QfdMessage(env, 535);
-      std::memset(settings, 0, PxDocSettingsSize);
-      std::memcpy(settings, block.data(), std::min(block.size(), PxDocSettingsSize));
-    }
+    ReadInfoSettings(s, compression, settings, env);
     return true;
   } catch (const std::exception&) {
     return false;
