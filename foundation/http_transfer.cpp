@@ -363,14 +363,12 @@ bool TSimpleHTTP::SendRequest(std::string url, const std::string& verb) {
   return true;
 }
 
-bool TSimpleHTTP::Get(const std::string& url, THttpStream& response) {
+bool TSimpleHTTP::RunTransfer(const std::function<bool()>& steps) {
   if (FBusy) return RefuseBusy();
-  FAbort = false;
+  FAbort = false;  // an earlier Abort must not end this transfer
   bool ok = false;
   try {
-    ok = SendRequest(url, "GET");
-    FBusy = ok;
-    if (ok) ok = ReceiveResponse(response);
+    ok = steps();
   } catch (...) {
     FBusy = false;
     EndTransfer();
@@ -380,6 +378,13 @@ bool TSimpleHTTP::Get(const std::string& url, THttpStream& response) {
   FBusy = false;
   SetState(fsNoconnection);
   return ok;
+}
+
+bool TSimpleHTTP::Get(const std::string& url, THttpStream& response) {
+  return RunTransfer([&] {
+    FBusy = SendRequest(url, "GET");
+    return FBusy && ReceiveResponse(response);
+  });
 }
 
 bool TSimpleHTTP::BeginPost(std::string url, int64_t bodySize) {
@@ -413,24 +418,11 @@ bool TSimpleHTTP::SendBody(const std::string& body) {
 }
 
 bool TSimpleHTTP::PostStream(const std::string& url, const std::string& body, THttpStream& response) {
-  if (FBusy) return RefuseBusy();
-  FAbort = false;  // an earlier Abort must not end this transfer
-  bool ok = false;
-  try {
-    ok = BeginPost(url, static_cast<int64_t>(body.size())) && SendBody(body);
-    if (ok) {
-      FBusy = true;
-      ok = ReceiveResponse(response);
-    }
-  } catch (...) {
-    FBusy = false;
-    EndTransfer();
-    SetState(fsNoconnection);
-    throw;
-  }
-  FBusy = false;
-  SetState(fsNoconnection);
-  return ok;
+  return RunTransfer([&] {
+    if (!BeginPost(url, static_cast<int64_t>(body.size())) || !SendBody(body)) return false;
+    FBusy = true;
+    return ReceiveResponse(response);
+  });
 }
 
 int64_t TSimpleHTTP::ContentLength() {

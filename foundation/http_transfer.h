@@ -106,6 +106,10 @@ private:
   bool FailSend(bool fireEvent);
   void FireProgress();
   bool RefuseBusy();
+  // Get and PostStream: steps (which sets FBusy while the answer is read);
+  // the transfer ends and the state drops to fsNoconnection after it, also
+  // when it throws.
+  bool RunTransfer(const std::function<bool()>& steps);
   std::string RequestUrl(const std::string& objectPath) const;
 
   static size_t WriteCallback(char* data, size_t size, size_t count, void* self);
