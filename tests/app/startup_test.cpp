@@ -49,15 +49,9 @@ std::vector<std::string> LogEntries(const std::filesystem::path& home) {
   std::vector<std::string> entries;
   const std::string text =
       testsupport::ReadFileBytes(home / ".local/share/Quillfen/Provider/Brevano/log.txt");
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t end = text.find('\n', pos);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(pos, end - pos);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+  for (const std::string& line : testsupport::SplitLines(text)) {
     const size_t at = line.find('[');
     if (at != std::string::npos) entries.push_back(line.substr(at));
-    pos = end + 1;
   }
   return entries;
 }

@@ -45,6 +45,20 @@ std::filesystem::path FixturePath(const std::string& name) {
   return std::filesystem::path(BREVANO_SOURCE_DIR) / "tests" / "fixtures" / name;
 }
 
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(pos, end - pos);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+    pos = end + 1;
+  }
+  return lines;
+}
+
 }  // namespace testsupport
 
 int main(int argc, char** argv) {

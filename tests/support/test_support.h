@@ -2,6 +2,7 @@
 #pragma once
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -22,5 +23,7 @@ private:
 std::string ReadFileBytes(const std::filesystem::path& path);
 void WriteFileBytes(const std::filesystem::path& path, const std::string& bytes);
 std::filesystem::path FixturePath(const std::string& name);
+// The lines of text split at LF, a CR before the LF dropped.
+std::vector<std::string> SplitLines(const std::string& text);
 
 }  // namespace testsupport
