@@ -17,6 +17,22 @@ float PagePixels(const TPxView& view, float v) {
   return ConvertUnit(view.PageDim.Unit, unPix, v, ViewDpi);
 }
 
+// One axis of PanBy: [lo, hi] moved by d, then pushed back inside [0, limit]
+// keeping its length (the far end wins when it does not fit).
+void PanSpan(float& lo, float& hi, float d, float limit) {
+  const float length = hi - lo;
+  lo += d;
+  hi += d;
+  if (lo < 0) {
+    lo = 0;
+    hi = length;
+  }
+  if (hi > limit) {
+    hi = limit;
+    lo = limit - length;
+  }
+}
+
 // Truncation of a coordinate that may be huge: clamped into Integer range.
 int32_t TruncClamped(double v) {
   if (std::isnan(v)) return 0;
@@ -25,34 +41,9 @@ int32_t TruncClamped(double v) {
 }
 
 void PanBy(TPxView& view, TFPoint d) {
-  float w = view.PageDim.Width, h = view.PageDim.Height;
   TFRect& vr = view.VisRect;
-  if (view.CanPanV) {
-    float height = vr.Bottom - vr.Top;
-    vr.Top += d.Y;
-    vr.Bottom += d.Y;
-    if (vr.Top < 0) {
-      vr.Top = 0;
-      vr.Bottom = height;
-    }
-    if (vr.Bottom > h) {
-      vr.Bottom = h;
-      vr.Top = h - height;
-    }
-  }
-  if (view.CanPanH) {
-    float width = vr.Right - vr.Left;
-    vr.Left += d.X;
-    vr.Right += d.X;
-    if (vr.Left < 0) {
-      vr.Left = 0;
-      vr.Right = width;
-    }
-    if (vr.Right > w) {
-      vr.Right = w;
-      vr.Left = w - width;
-    }
-  }
+  if (view.CanPanV) PanSpan(vr.Top, vr.Bottom, d.Y, view.PageDim.Height);
+  if (view.CanPanH) PanSpan(vr.Left, vr.Right, d.X, view.PageDim.Width);
 }
 
 float PanFactor(const TPxView& view) {
