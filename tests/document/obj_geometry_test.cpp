@@ -7,15 +7,11 @@
 
 #include "document/raster_marks.h"
 #include "imaging/bitmap32.h"
+#include "tests/support/bitmap_support.h"
 
 namespace {
 
-TBitmap32 Filled(int w, int h, uint32_t v) {
-  TBitmap32 b(w, h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) b.Pixel(x, y) = v;
-  return b;
-}
+using testsupport::Flat;
 
 }  // namespace
 
@@ -69,8 +65,8 @@ TEST(PictureFit, CoverAndContain) {
 }
 
 TEST(Compositing, BlendBitmapAtClipsAndHonoursModes) {
-  TBitmap32 src = Filled(4, 4, 0x80FF0000);  // half-transparent red
-  TBitmap32 dst = Filled(6, 6, 0xFF000000);
+  TBitmap32 src = Flat(4, 4, 0x80FF0000);  // half-transparent red
+  TBitmap32 dst = Flat(6, 6, 0xFF000000);
   BlendBitmapAt(dst, {4, 4}, src, 0, 0);  // only a 2 x 2 corner overlaps
   EXPECT_EQ(dst.Pixel(5, 5) & 0x00FF0000, 0x00800000u);
   EXPECT_EQ(dst.Pixel(3, 3), 0xFF000000u);
@@ -78,12 +74,12 @@ TEST(Compositing, BlendBitmapAtClipsAndHonoursModes) {
   BlendBitmapAt(dst, {6, 0}, src, 0, 0);   // entirely outside
   BlendBitmapAt(dst, {0, 0}, src, 2, 100);  // unknown mode
   EXPECT_EQ(std::memcmp(before.Bits(), dst.Bits(), dst.ByteSize()), 0);
-  TBitmap32 opaque = Filled(2, 2, 0xFFFFFFFF);
+  TBitmap32 opaque = Flat(2, 2, 0xFFFFFFFF);
   BlendBitmapAt(dst, {0, 0}, opaque, 1, 128);  // constant alpha
   EXPECT_EQ(dst.Pixel(0, 0) & 0xFF, 0x80u);
 
-  TBitmap32 sub = Filled(2, 2, 0x00300030);
-  TBitmap32 base = Filled(2, 2, 0xFF201040);
+  TBitmap32 sub = Flat(2, 2, 0x00300030);
+  TBitmap32 base = Flat(2, 2, 0xFF201040);
   BmpSubtractAt(base, {0, 0}, sub);
   EXPECT_EQ(base.Pixel(1, 1), 0xFF001010u);  // clamped at 0, alpha kept
 }
@@ -105,7 +101,7 @@ TEST(Compositing, RepeatFirstRowAndResample) {
   TBitmap32 empty;
   BmpResampleBilinear(src, empty);  // a zero-size target does nothing
 
-  TBitmap32 row = Filled(4, 1, 0x11223344);
+  TBitmap32 row = Flat(4, 1, 0x11223344);
   TBitmap32 wide(5, 2), same(4, 3);
   RepeatFirstRow(row, wide);
   EXPECT_EQ(wide.Pixel(0, 1), 0u);
@@ -114,7 +110,7 @@ TEST(Compositing, RepeatFirstRowAndResample) {
 }
 
 TEST(Compositing, ShrinkSmoothReachesTheWidth) {
-  TBitmap32 src = Filled(400, 300, 0xFF808080);
+  TBitmap32 src = Flat(400, 300, 0xFF808080);
   TBitmap32 dst;
   BmpShrinkSmooth(src, dst, 100);
   EXPECT_EQ(dst.Width(), 100);

@@ -7,8 +7,11 @@
 #include "document/doc_bitmaps.h"
 #include "document/doc_ops.h"
 #include "imaging/bitmap32.h"
+#include "tests/support/bitmap_support.h"
 
 namespace {
+
+using testsupport::Flat;
 
 // A page with: 0 frame (windows 1..3, photos in 1 and 2), 1 frame (windows 1..5,
 // photo in 5), 2 text, 3 rectangle shape, 4 picture object, 5 clip art, 6 background.
@@ -169,13 +172,6 @@ TPxView InchView() {
   return v;
 }
 
-TBitmap32 Opaque(int w, int h, uint32_t v) {
-  TBitmap32 b(w, h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) b.Pixel(x, y) = v;
-  return b;
-}
-
 }  // namespace
 
 TEST(XferDrawing, FloatingPictureStaysInsideItsQuad) {
@@ -190,8 +186,8 @@ TEST(XferDrawing, FloatingPictureStaysInsideItsQuad) {
   InitPiPRec(state.Copy);
   state.Copy.PtUnit = unInch;
   state.Copy.ImgQuad = FQuad(1, 1, 2, 1, 2, 2, 1, 2);
-  SetPiPBmp(state.Copy, std::make_shared<TBitmap32>(Opaque(20, 20, 0xFFFF0000)));
-  TBitmap32 viewBmp = Opaque(300, 300, 0xFF00FF00);
+  SetPiPBmp(state.Copy, std::make_shared<TBitmap32>(Flat(20, 20, 0xFFFF0000)));
+  TBitmap32 viewBmp = Flat(300, 300, 0xFF00FF00);
   DrawXferPicture(viewBmp, view, *page, state, 0, 75);
   // Inside the quad (75..150); full-weight blends give 254.
   EXPECT_GE((viewBmp.Pixel(112, 112) >> 16) & 0xFF, 254u);
@@ -199,7 +195,7 @@ TEST(XferDrawing, FloatingPictureStaysInsideItsQuad) {
   EXPECT_EQ(viewBmp.Pixel(40, 40), 0xFF00FF00u);    // outside stays
   EXPECT_EQ(viewBmp.Pixel(200, 112), 0xFF00FF00u);
 
-  TBitmap32 output = Opaque(300, 300, 0xFF00FF00);
+  TBitmap32 output = Flat(300, 300, 0xFF00FF00);
   DrawXferPicture(output, view, *page, state, 1, 75);  // output mode draws nothing
   EXPECT_EQ(output.Pixel(112, 112), 0xFF00FF00u);
   SetPiPBmp(state.Copy, nullptr);
@@ -215,14 +211,14 @@ TEST(XferDrawing, EditedSlotReportsCentreAndResolution) {
   pip.ImgQuad = FQuad(1, 1, 3, 1, 3, 3, 1, 3);
   pip.WinQuad = pip.ImgQuad;
   pip.DimWH = {600, 600};
-  TBitmap32 viewBmp = Opaque(300, 300, 0xFF000000);
+  TBitmap32 viewBmp = Flat(300, 300, 0xFF000000);
   TFPoint centre{};
   float dpi = 0;
   DrawPiPImageEdit(viewBmp, view, 0, *obj, centre, dpi, 3, 0, 75);
   EXPECT_EQ(centre.X, -1000.0f);  // no picture in slot 0: nothing at all
   EXPECT_EQ(dpi, -1.0f);
 
-  SetPiPBmp(pip, std::make_shared<TBitmap32>(Opaque(60, 60, 0xFF0000FF)));
+  SetPiPBmp(pip, std::make_shared<TBitmap32>(Flat(60, 60, 0xFF0000FF)));
   DrawPiPImageEdit(viewBmp, view, 0, *obj, centre, dpi, 3, 0, 75);
   EXPECT_NEAR(centre.X, 150, 0.01);
   EXPECT_NEAR(dpi, 300 * 600 * 600 / (600.0 * 600.0), 0.01);  // 2 x 2 in at 300 dpi
