@@ -1,5 +1,6 @@
 // brevano-tool rle, lzh and qfd, run as separate processes.
 #include "tests/support/test_support.h"
+#include "tests/tools/tool_fixture.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -12,7 +13,8 @@ namespace {
 
 using testsupport::TempDir;
 
-const QString ToolPath = QString(BREVANO_BINARY_DIR) + "/tools/brevano-tool";
+using toolfixture::ToolPath;
+using toolfixture::Q;
 
 struct TRun {
   int Code = -1;
@@ -25,12 +27,10 @@ TRun Tool(const QStringList& args, const TempDir& home) {
   env.insert("HOME", QString::fromStdString(home.Path().string()));
   env.remove("XDG_DATA_HOME");
   p.setProcessEnvironment(env);
-  p.start(ToolPath, args);
+  p.start(ToolPath(), args);
   p.waitForFinished(120000);
   return {p.exitCode(), p.readAllStandardOutput().toStdString(), p.readAllStandardError().toStdString()};
 }
-
-QString Q(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
 
 size_t Count(const std::string& text, const std::string& what) {
   size_t n = 0;

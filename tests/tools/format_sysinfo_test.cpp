@@ -1,5 +1,6 @@
 // brevano-tool format and sysinfo, run as separate processes.
 #include "tests/support/test_support.h"
+#include "tests/tools/tool_fixture.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -7,7 +8,7 @@
 
 namespace {
 
-const QString ToolPath = QString(BREVANO_BINARY_DIR) + "/tools/brevano-tool";
+using toolfixture::ToolPath;
 
 QProcess* StartTool(const QStringList& args, const std::filesystem::path& home) {
   auto* p = new QProcess;
@@ -16,7 +17,7 @@ QProcess* StartTool(const QStringList& args, const std::filesystem::path& home) 
   env.remove("XDG_DATA_HOME");
   env.remove("XDG_CONFIG_HOME");
   p->setProcessEnvironment(env);
-  p->start(ToolPath, args);
+  p->start(ToolPath(), args);
   return p;
 }
 

@@ -1,6 +1,7 @@
 // brevano-tool encode, decode, jpeginfo, jpegturn and size, run as separate
 // processes on pictures made here.
 #include "tests/support/test_support.h"
+#include "tests/tools/tool_fixture.h"
 
 #include <QImage>
 #include <QProcess>
@@ -9,17 +10,16 @@
 
 namespace {
 
-const QString ToolPath = QString(BREVANO_BINARY_DIR) + "/tools/brevano-tool";
+using toolfixture::ToolPath;
+using toolfixture::Q;
 
 std::string RunTool(const QStringList& args, int* exitCode = nullptr) {
   QProcess p;
-  p.start(ToolPath, args);
+  p.start(ToolPath(), args);
   p.waitForFinished(60000);
   if (exitCode) *exitCode = p.exitCode();
   return p.readAllStandardOutput().toStdString();
 }
-
-QString Q(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
 
 std::string BE32(uint32_t v) { return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; }
 std::string BE16(uint16_t v) { return {char(v >> 8), char(v)}; }
