@@ -738,6 +738,16 @@ bool TQfdParsed::Commit(TPxDocRec& doc, TObjFileDB& store, IQfdThumbs* previews,
   return true;
 }
 
+bool LoadQfdStream(const std::string& fileName, TMemoryStream& s, const TQfdEnv& env) {
+  try {
+    s.LoadFromFile(fileName);
+  } catch (const std::exception&) {
+    QfdMessage(env, 534);
+    return false;
+  }
+  return true;
+}
+
 bool LoadQfdFile(const std::string& fileName, TPxDocRec& doc, TObjFileDB& store, int mode, uint8_t& productType,
                  IQfdProgress* progress, IQfdThumbs* previews, TBitmap32* previewBmp, const TQfdEnv& env) {
   productType = PxProductUnknown;
@@ -750,12 +760,7 @@ bool LoadQfdFile(const std::string& fileName, TPxDocRec& doc, TObjFileDB& store,
   if (!row.Current) return LoadOldQfdFile(row.Version, fileName, doc, store, mode, productType, progress, previews,
                                           previewBmp, env);
   TMemoryStream s;
-  try {
-    s.LoadFromFile(fileName);
-  } catch (const std::exception&) {
-    QfdMessage(env, 534);
-    return false;
-  }
+  if (!LoadQfdStream(fileName, s, env)) return false;
   TQfdParsed parsed;
   parsed.Progress = progress;
   try {

@@ -58,6 +58,9 @@ void QfdMessage(const TQfdEnv& env, int32_t textNo);
 // Message box with the given text and caption.
 void QfdBox(const TQfdEnv& env, const std::string& text, const std::string& caption);
 
+// The whole file into s; text 534 when it cannot be read.
+bool LoadQfdStream(const std::string& fileName, TMemoryStream& s, const TQfdEnv& env);
+
 // The info readers' settings block: copied into settings zero-filled (text
 // 535 when its size is off); a wrong tag leaves settings as it was.
 void ReadInfoSettings(TStream& s, uint8_t compression, uint8_t settings[389], const TQfdEnv& env);

@@ -297,12 +297,7 @@ bool LoadOldQfdFile(TDocVersion version, const std::string& fileName, TPxDocRec&
                     const TQfdEnv& env) {
   productType = PxProductUnknown;
   TMemoryStream s;
-  try {
-    s.LoadFromFile(fileName);
-  } catch (const std::exception&) {
-    QfdMessage(env, 534);
-    return false;
-  }
+  if (!LoadQfdStream(fileName, s, env)) return false;
   const bool trailer = HasQfdTrailer(s);
   // Version 2.0 files without their trailer are not read at all.
   if (version == dvVer_20 && !trailer) return false;
