@@ -116,7 +116,7 @@ TEST(QfdOldVersions, EveryVersionLoadsWithItsOutcome) {
     // Header, settings and pictures load in every version.
     ASSERT_EQ(l.Doc->PageCount, 2);
     EXPECT_EQ(ShortStrBytes(l.Doc->Designer), "Studio");
-    EXPECT_EQ(l.Doc->SettingsRev, c.ver <= ov18 ? 5 : 9);
+    EXPECT_EQ(+l.Doc->SettingsRev, c.ver <= ov18 ? 5 : 9);  // packed field: compared by value
     EXPECT_EQ(l.Strip.Names.size(), 2u);
     const TObjFileItem* b = l.Store.Item(9);
     ASSERT_NE(b, nullptr);
@@ -212,7 +212,7 @@ TEST(QfdOldVersions, HeaderFieldsPerLayout) {
     EXPECT_EQ(ShortStrBytes(l.Doc->ProductNo), c.productNo);
     if (c.ver < ov22) {
       EXPECT_EQ(l.Doc->ProductUnit, c.unitLoaded);
-      EXPECT_EQ(l.Doc->ProductWidth, 8);
+      EXPECT_EQ(+l.Doc->ProductWidth, 8);
       EXPECT_EQ(ShortStrBytes(l.Doc->Title), "");  // header copies start from zero
     }
     EXPECT_EQ(ShortStrBytes(l.Doc->Vendor), c.vendor);
