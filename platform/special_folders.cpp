@@ -14,7 +14,7 @@ namespace {
 
 std::string EnvPath(const char* name) {
   const char* v = std::getenv(name);
-  // The XDG specification ignores relative values.
+  // XDG base directories ignore relative values.
   return v && v[0] == '/' ? std::string(v) : std::string();
 }
 

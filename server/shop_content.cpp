@@ -213,7 +213,7 @@ void BuildDocuments(TShopSite& site) {
   for (const auto& d : Designs) {
     TShopAsset asset{"application/octet-stream", "", ""};
     asset.Document = true;
-    asset.Spec = {d.Name, d.Pages, 0};
+    asset.Plan = {d.Name, d.Pages, 0};
     site.Assets[std::string("/designs/") + d.File] = asset;
   }
   for (int photos = 1; photos <= 10; ++photos) {
@@ -221,7 +221,7 @@ void BuildDocuments(TShopSite& site) {
     std::snprintf(name, sizeof name, "p%02d01.qfd", photos);
     TShopAsset asset{"application/octet-stream", "", ""};
     asset.Document = true;
-    asset.Spec = {name, 1, photos};
+    asset.Plan = {name, 1, photos};
     site.Assets[std::string("/template_layout/") + name] = asset;  // also under /res/layout/
   }
 }

@@ -16,8 +16,8 @@ struct TShopAsset {
   std::string ContentType;
   std::string Body;
   std::string FilePath;  // served from this file instead of Body when set
-  bool Document = false; // a QFD document made on first request from Spec
-  TShopDocumentSpec Spec;
+  bool Document = false; // a QFD document made on first request from Plan
+  TShopDocumentPlan Plan;
 };
 
 struct TShopSite {

@@ -63,22 +63,22 @@ void SetPage(TPxPageRec& page, TPxPageAttr kind, const std::string& name, float 
 
 }  // namespace
 
-bool MakeShopDocument(const TShopDocumentSpec& spec, const std::string& folder, std::string& bytes,
+bool MakeShopDocument(const TShopDocumentPlan& plan, const std::string& folder, std::string& bytes,
                       std::string& error) {
   std::lock_guard<std::mutex> guard(DocLock);
   if (!SharedDoc) SharedDoc = new TPxDocRec;
   TPxDocRec& doc = *SharedDoc;
   InitDocRec(doc);
-  SetShortStrText(doc.Title, spec.Title);
+  SetShortStrText(doc.Title, plan.Title);
   doc.ProductType = 12;
-  if (spec.Photos > 0) {
+  if (plan.Photos > 0) {
     // A layout template: one inner page with its photo frames.
     doc.PageCount = 1;
     SetPage(doc.Pages[0], ppaPageDouble, "Layout", 420, 297);
-    AddFrameGrid(doc.Pages[0], spec.Photos);
+    AddFrameGrid(doc.Pages[0], plan.Photos);
   } else {
     // A design: a cover and its inner pages, each with a few frames.
-    const int pages = std::min(std::max(spec.Pages, 1), 10);
+    const int pages = std::min(std::max(plan.Pages, 1), 10);
     doc.PageCount = pages + 1;
     SetPage(doc.Pages[0], ppaCoverDouble, "Cover", 432, 303);
     AddFrameGrid(doc.Pages[0], 1);

@@ -4,12 +4,12 @@
 #pragma once
 #include <string>
 
-struct TShopDocumentSpec {
+struct TShopDocumentPlan {
   std::string Title;
   int Pages = 1;   // pages of a design; layouts have one
   int Photos = 0;  // photo frames on each page (layouts)
 };
 
 // Writes the document through a file in folder and returns its bytes.
-bool MakeShopDocument(const TShopDocumentSpec& spec, const std::string& folder, std::string& bytes,
+bool MakeShopDocument(const TShopDocumentPlan& plan, const std::string& folder, std::string& bytes,
                       std::string& error);

@@ -196,7 +196,7 @@ int main(int argc, char** argv) {
         std::lock_guard<std::mutex> guard(documentLock);
         TShopAsset& asset = it->second;
         std::string error;
-        if (asset.Body.empty() && !MakeShopDocument(asset.Spec, site.Folder, asset.Body, error)) {
+        if (asset.Body.empty() && !MakeShopDocument(asset.Plan, site.Folder, asset.Body, error)) {
           std::fprintf(stderr, "brevano-shop-server: %s: %s\n", req.path.c_str(), error.c_str());
           res.status = 500;
           return;
