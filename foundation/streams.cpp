@@ -37,14 +37,19 @@ int64_t TStream::Remaining() {
 }
 
 void TStream::ReadBuffer(void* buffer, int64_t count) {
-  if (count < 0) throw EReadError("Stream read error");
+  if (!TryReadBuffer(buffer, count)) throw EReadError("Stream read error");
+}
+
+bool TStream::TryReadBuffer(void* buffer, int64_t count) {
+  if (count < 0) return false;
   auto* p = static_cast<uint8_t*>(buffer);
   int64_t done = 0;
   while (done < count) {
-    int64_t n = Read(p + done, count - done);
-    if (n <= 0) throw EReadError("Stream read error");
+    const int64_t n = Read(p + done, count - done);
+    if (n <= 0) return false;
     done += n;
   }
+  return true;
 }
 
 void TStream::WriteBuffer(const void* buffer, int64_t count) {

@@ -56,6 +56,8 @@ public:
 
   // Exactly count bytes or EReadError / EWriteError.
   void ReadBuffer(void* buffer, int64_t count);
+  // Exactly count bytes, or false (what was read stays read); never throws.
+  bool TryReadBuffer(void* buffer, int64_t count);
   void WriteBuffer(const void* buffer, int64_t count);
   // Copies count bytes from source's current position; count 0 copies the
   // whole source from its beginning. Short source: EReadError.

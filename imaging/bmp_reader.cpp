@@ -1,4 +1,5 @@
 #include "imaging/bmp_reader.h"
+#include "imaging/picture_file.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -10,16 +11,6 @@ namespace {
 
 uint16_t LE16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 uint32_t LE32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-
-bool ReadExact(TStream& s, void* buf, int64_t n) {
-  int64_t done = 0;
-  while (done < n) {
-    const int64_t got = s.Read(static_cast<uint8_t*>(buf) + done, n - done);
-    if (got <= 0) return false;
-    done += got;
-  }
-  return true;
-}
 
 // Bit-field channel: shift and width of a mask, to scale values to 8 bits.
 struct TField {
@@ -44,7 +35,7 @@ bool ReadBmpHeaderSize(TStream& stream, TPoint& size) {
   size = {};
   uint8_t h[26];
   try {
-    if (!ReadExact(stream, h, 26) || h[0] != 'B' || h[1] != 'M') return false;
+    if (!stream.TryReadBuffer(h, 26) || h[0] != 'B' || h[1] != 'M') return false;
   } catch (const EStreamError&) {
     return false;
   }
@@ -59,13 +50,13 @@ bool LoadBmpStream(TBitmap32& bmp, TStream& stream) {
   try {
     const int64_t start = stream.Position();
     uint8_t fh[14];
-    if (!ReadExact(stream, fh, 14) || fh[0] != 'B' || fh[1] != 'M') return false;
+    if (!stream.TryReadBuffer(fh, 14) || fh[0] != 'B' || fh[1] != 'M') return false;
     const uint32_t dataOffset = LE32(fh + 10);
     uint8_t ih[124] = {};
-    if (!ReadExact(stream, ih, 4)) return false;
+    if (!stream.TryReadBuffer(ih, 4)) return false;
     const uint32_t headerSize = LE32(ih);
     if (headerSize != 12 && (headerSize < 40 || headerSize > 124)) return false;
-    if (!ReadExact(stream, ih + 4, headerSize - 4)) return false;
+    if (!stream.TryReadBuffer(ih + 4, headerSize - 4)) return false;
     int64_t w, h;
     uint32_t bpp, compression = 0, colours = 0;
     if (headerSize == 12) {
@@ -93,7 +84,7 @@ bool LoadBmpStream(TBitmap32& bmp, TStream& stream) {
       if (compression == 3) {
         if (headerSize == 40) {
           uint8_t m[12];
-          if (!ReadExact(stream, m, 12)) return false;
+          if (!stream.TryReadBuffer(m, 12)) return false;
           masks[0] = LE32(m), masks[1] = LE32(m + 4), masks[2] = LE32(m + 8);
         } else {
           masks[0] = LE32(ih + 40), masks[1] = LE32(ih + 44), masks[2] = LE32(ih + 48);
@@ -112,7 +103,7 @@ bool LoadBmpStream(TBitmap32& bmp, TStream& stream) {
       const uint32_t n = colours == 0 || colours > maxColours ? maxColours : colours;
       const int entry = headerSize == 12 ? 3 : 4;
       std::vector<uint8_t> raw(size_t(n) * entry);
-      if (!ReadExact(stream, raw.data(), static_cast<int64_t>(raw.size()))) return false;
+      if (!stream.TryReadBuffer(raw.data(), static_cast<int64_t>(raw.size()))) return false;
       palette.assign(maxColours, 0xFF000000u);
       for (uint32_t i = 0; i < n; ++i)
         palette[i] = 0xFF000000u | uint32_t(raw[i * entry + 2]) << 16 | uint32_t(raw[i * entry + 1]) << 8 | raw[i * entry];
@@ -124,7 +115,7 @@ bool LoadBmpStream(TBitmap32& bmp, TStream& stream) {
     std::vector<uint8_t> row(static_cast<size_t>(stride));
     bool anyAlpha = false;
     for (int64_t r = 0; r < h; ++r) {
-      if (!ReadExact(stream, row.data(), stride)) return false;
+      if (!stream.TryReadBuffer(row.data(), stride)) return false;
       const int32_t y = static_cast<int32_t>(topDown ? r : h - 1 - r);
       uint32_t* d = reinterpret_cast<uint32_t*>(result.ScanLine(y));
       for (int64_t x = 0; x < w; ++x) {
@@ -156,10 +147,5 @@ bool LoadBmpStream(TBitmap32& bmp, TStream& stream) {
 }
 
 bool LoadBmpFile(TBitmap32& bmp, const std::string& fileName) {
-  try {
-    TFileStream file(fileName, fmOpenRead | fmShareDenyNone);
-    return LoadBmpStream(bmp, file);
-  } catch (const EStreamError&) {
-    return false;
-  }
+  return LoadPictureFromFile(fileName, [&](TStream& file) { return LoadBmpStream(bmp, file); });
 }

@@ -19,16 +19,6 @@
 
 namespace {
 
-bool ReadExact(TStream& s, void* buf, int64_t n) {
-  int64_t done = 0;
-  while (done < n) {
-    const int64_t got = s.Read(static_cast<uint8_t*>(buf) + done, n - done);
-    if (got <= 0) return false;
-    done += got;
-  }
-  return true;
-}
-
 // Opens the file and runs the header reader; Size stays (0, 0) unless the
 // reader accepts a size within the limits.
 template <typename Fn>
@@ -48,7 +38,7 @@ bool WithFile(const std::string& fileName, TPoint& size, Fn read) {
 bool PngHeaderSize(TStream& s, TPoint& size) {
   static constexpr uint8_t kSig[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
   uint8_t h[24];
-  if (!ReadExact(s, h, 24) || std::memcmp(h, kSig, 8) != 0 || std::memcmp(h + 12, "IHDR", 4) != 0) return false;
+  if (!s.TryReadBuffer(h, 24) || std::memcmp(h, kSig, 8) != 0 || std::memcmp(h + 12, "IHDR", 4) != 0) return false;
   auto be32 = [](const uint8_t* p) { return int64_t(p[0]) << 24 | int64_t(p[1]) << 16 | int64_t(p[2]) << 8 | p[3]; };
   const int64_t w = be32(h + 16), hg = be32(h + 20);
   if (w > INT32_MAX || hg > INT32_MAX) return false;
@@ -60,22 +50,22 @@ bool PngHeaderSize(TStream& s, TPoint& size) {
 // up to the first image descriptor.
 bool GifHeaderSize(TStream& s, TPoint& size) {
   uint8_t h[13];
-  if (!ReadExact(s, h, 13) || std::memcmp(h, "GIF", 3) != 0) return false;
+  if (!s.TryReadBuffer(h, 13) || std::memcmp(h, "GIF", 3) != 0) return false;
   if (h[10] & 0x80) s.Seek(3 * (int64_t(1) << ((h[10] & 7) + 1)), soCurrent);
   for (;;) {
     uint8_t b;
-    if (!ReadExact(s, &b, 1)) return false;
+    if (!s.TryReadBuffer(&b, 1)) return false;
     if (b == 0x2C) {
       uint8_t d[9];
-      if (!ReadExact(s, d, 9)) return false;
+      if (!s.TryReadBuffer(d, 9)) return false;
       size = {d[4] | d[5] << 8, d[6] | d[7] << 8};
       return true;
     }
     if (b != 0x21) return false;  // trailer or damage
     uint8_t label, len;
-    if (!ReadExact(s, &label, 1)) return false;
+    if (!s.TryReadBuffer(&label, 1)) return false;
     for (;;) {
-      if (!ReadExact(s, &len, 1)) return false;
+      if (!s.TryReadBuffer(&len, 1)) return false;
       if (len == 0) break;
       if (s.Remaining() < len) return false;
       s.Seek(len, soCurrent);
@@ -86,7 +76,7 @@ bool GifHeaderSize(TStream& s, TPoint& size) {
 // Tags 256 and 257 of the first directory, in the header's byte order.
 bool TiffHeaderSize(TStream& s, TPoint& size) {
   uint8_t h[8];
-  if (!ReadExact(s, h, 8)) return false;
+  if (!s.TryReadBuffer(h, 8)) return false;
   bool little;
   if (h[0] == 'I' && h[1] == 'I') little = true;
   else if (h[0] == 'M' && h[1] == 'M') little = false;
@@ -101,12 +91,12 @@ bool TiffHeaderSize(TStream& s, TPoint& size) {
   if (ifd + 2 > s.Size()) return false;
   s.Seek(ifd, soBeginning);
   uint8_t cnt[2];
-  if (!ReadExact(s, cnt, 2)) return false;
+  if (!s.TryReadBuffer(cnt, 2)) return false;
   const uint32_t n = u16(cnt);
   int64_t w = -1, hg = -1;
   for (uint32_t i = 0; i < n && (w < 0 || hg < 0); ++i) {
     uint8_t e[12];
-    if (!ReadExact(s, e, 12)) return false;
+    if (!s.TryReadBuffer(e, 12)) return false;
     const uint32_t tag = u16(e), type = u16(e + 2);
     if (tag != 256 && tag != 257) continue;
     const int64_t v = type == 3 ? u16(e + 8) : u32(e + 8);

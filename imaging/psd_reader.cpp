@@ -1,4 +1,5 @@
 #include "imaging/psd_reader.h"
+#include "imaging/picture_file.h"
 
 #include <cstring>
 #include <vector>
@@ -26,19 +27,9 @@ bool ParseHeader(const uint8_t* h, THeader& out) {
   return true;
 }
 
-bool ReadExact(TStream& s, void* buf, int64_t n) {
-  int64_t done = 0;
-  while (done < n) {
-    const int64_t got = s.Read(static_cast<uint8_t*>(buf) + done, n - done);
-    if (got <= 0) return false;
-    done += got;
-  }
-  return true;
-}
-
 bool SkipSection(TStream& s) {
   uint8_t len[4];
-  if (!ReadExact(s, len, 4)) return false;
+  if (!s.TryReadBuffer(len, 4)) return false;
   const int64_t n = BE32(len);
   if (n > s.Remaining()) return false;
   s.Seek(n, soCurrent);
@@ -69,7 +60,7 @@ bool ReadPsdHeaderSize(TStream& stream, TPoint& size) {
   uint8_t h[26];
   THeader hd;
   try {
-    if (!ReadExact(stream, h, 26) || !ParseHeader(h, hd)) return false;
+    if (!stream.TryReadBuffer(h, 26) || !ParseHeader(h, hd)) return false;
   } catch (const EStreamError&) {
     return false;
   }
@@ -82,12 +73,12 @@ bool LoadPsdStream(TBitmap32& bmp, TStream& stream) {
     if (stream.Remaining() < 26) return false;
     uint8_t h[26];
     THeader hd;
-    if (!ReadExact(stream, h, 26) || !ParseHeader(h, hd) || hd.Channels < 3) return false;
+    if (!stream.TryReadBuffer(h, 26) || !ParseHeader(h, hd) || hd.Channels < 3) return false;
     uint8_t len[4];
-    if (!ReadExact(stream, len, 4) || BE32(len) != 0) return false;  // colour-mode data
+    if (!stream.TryReadBuffer(len, 4) || BE32(len) != 0) return false;  // colour-mode data
     if (!SkipSection(stream) || !SkipSection(stream)) return false;  // resources, layers
     uint8_t comp[2];
-    if (!ReadExact(stream, comp, 2)) return false;
+    if (!stream.TryReadBuffer(comp, 2)) return false;
     const uint16_t compression = BE16(comp);
     if (compression > 1) return false;
 
@@ -98,7 +89,7 @@ bool LoadPsdStream(TBitmap32& bmp, TStream& stream) {
       const int64_t n = int64_t(hd.Channels) * hgt;
       if (n * 2 > stream.Remaining()) return false;
       std::vector<uint8_t> raw(static_cast<size_t>(n * 2));
-      if (!ReadExact(stream, raw.data(), n * 2)) return false;
+      if (!stream.TryReadBuffer(raw.data(), n * 2)) return false;
       counts.resize(static_cast<size_t>(n));
       for (int64_t i = 0; i < n; ++i) counts[i] = BE16(raw.data() + i * 2);
     }
@@ -110,10 +101,10 @@ bool LoadPsdStream(TBitmap32& bmp, TStream& stream) {
         if (compression == 1) {
           const uint32_t n = counts[size_t(ch) * hgt + y];
           packed.resize(n);
-          if (!ReadExact(stream, packed.data(), n)) return false;
+          if (!stream.TryReadBuffer(packed.data(), n)) return false;
           std::memset(row.data(), 0, row.size());
           UnpackBits(packed.data(), n, row.data(), row.size());
-        } else if (!ReadExact(stream, row.data(), w)) {
+        } else if (!stream.TryReadBuffer(row.data(), w)) {
           return false;
         }
         uint8_t* dst = result.ScanLine(y) + kByte[ch];
@@ -132,10 +123,5 @@ bool LoadPsdStream(TBitmap32& bmp, TStream& stream) {
 }
 
 bool LoadPsdFile(TBitmap32& bmp, const std::string& fileName) {
-  try {
-    TFileStream file(fileName, fmOpenRead | fmShareDenyNone);
-    return LoadPsdStream(bmp, file);
-  } catch (const EStreamError&) {
-    return false;
-  }
+  return LoadPictureFromFile(fileName, [&](TStream& file) { return LoadPsdStream(bmp, file); });
 }

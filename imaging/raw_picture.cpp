@@ -1,4 +1,5 @@
 #include "imaging/raw_picture.h"
+#include "imaging/picture_file.h"
 
 #include <cstring>
 #include <filesystem>
@@ -10,19 +11,9 @@ namespace {
 
 constexpr uint8_t kMagic[8] = {'D', 'R', 1, 1, 32, 0, 0, 0};
 
-bool ReadExact(TStream& s, void* buf, int64_t n) {
-  int64_t done = 0;
-  while (done < n) {
-    const int64_t got = s.Read(static_cast<uint8_t*>(buf) + done, n - done);
-    if (got <= 0) return false;
-    done += got;
-  }
-  return true;
-}
-
 bool ReadHeader(TStream& s, TPoint& size) {
   uint8_t h[RawHeaderSize];
-  if (!ReadExact(s, h, RawHeaderSize) || std::memcmp(h, kMagic, 8) != 0) return false;
+  if (!s.TryReadBuffer(h, RawHeaderSize) || std::memcmp(h, kMagic, 8) != 0) return false;
   size = {h[8] | h[9] << 8, h[10] | h[11] << 8};
   return true;
 }
@@ -49,7 +40,7 @@ bool LoadRawStream(TBitmap32& bmp, TStream& stream) {
     TBitmap32 result(size.X, size.Y, pf32bit);
     std::vector<uint8_t> row(size_t(size.X) * 3);
     for (int32_t y = 0; y < size.Y; ++y) {
-      if (!ReadExact(stream, row.data(), static_cast<int64_t>(row.size()))) return false;
+      if (!stream.TryReadBuffer(row.data(), static_cast<int64_t>(row.size()))) return false;
       uint8_t* d = result.ScanLine(y);
       for (int32_t x = 0; x < size.X; ++x, d += 4) {
         d[0] = row[x * 3 + 2];
@@ -66,12 +57,7 @@ bool LoadRawStream(TBitmap32& bmp, TStream& stream) {
 }
 
 bool LoadRawFile(TBitmap32& bmp, const std::string& fileName) {
-  try {
-    TFileStream file(fileName, fmOpenRead | fmShareDenyNone);
-    return LoadRawStream(bmp, file);
-  } catch (const EStreamError&) {
-    return false;
-  }
+  return LoadPictureFromFile(fileName, [&](TStream& file) { return LoadRawStream(bmp, file); });
 }
 
 bool WriteRawStream(const TBitmap32& src, TMemoryStream& stream) {
