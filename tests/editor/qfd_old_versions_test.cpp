@@ -159,11 +159,11 @@ TEST(QfdOldVersions, EveryVersionLoadsWithItsOutcome) {
     EXPECT_FLOAT_EQ(o.PiPs[0].ImgQuad.P[2].Y, 20.0f);
     EXPECT_FLOAT_EQ(o.PiPs[0].WinQuad.P[1].X, 5.0f);
     EXPECT_EQ(o.PiPs[0].Efts.AutoRetouch, 1);
-    EXPECT_EQ(o.PiPs[0].Efts.Value29, 77);
+    EXPECT_EQ(+o.PiPs[0].Efts.Value29, 77);  // packed fields: compared by value
     EXPECT_EQ(o.PiPs[0].Bmp, 0u);
     if (c.ver == ov06) {
       EXPECT_EQ(o.PiPs[0].Efts.ColorMode, 0);  // not in this layout: defaults
-      EXPECT_EQ(o.PiPs[0].Efts.Curve.P2.X, 128);
+      EXPECT_EQ(+o.PiPs[0].Efts.Curve.P2.X, 128);
       EXPECT_EQ(o.PiPs[65].ImgID, -1);
     } else {
       EXPECT_EQ(o.PiPs[0].Efts.ColorMode, 2);
@@ -175,7 +175,7 @@ TEST(QfdOldVersions, EveryVersionLoadsWithItsOutcome) {
       EXPECT_EQ(o.TextInfo.Version, 2);
       EXPECT_EQ(o.TextInfo.TextAlign, ptaLeft);
       EXPECT_FLOAT_EQ(o.TextInfo.CharScale, 100.0f);
-      EXPECT_EQ(o.PiPs[0].Efts.Curve.P2.Y, c.ver == ov10 ? 140 : 128);
+      EXPECT_EQ(+o.PiPs[0].Efts.Curve.P2.Y, c.ver == ov10 ? 140 : 128);
     } else {
       // Copied text block.
       EXPECT_EQ(o.TextInfo.TextAlign, ptaCenter);
