@@ -147,5 +147,5 @@ bool LoadBmpStream(TBitmap32& bmp, TStream& stream) {
 }
 
 bool LoadBmpFile(TBitmap32& bmp, const std::string& fileName) {
-  return LoadPictureFromFile(fileName, [&](TStream& file) { return LoadBmpStream(bmp, file); });
+  return ReadPictureFile(fileName, [&](TStream& file) { return LoadBmpStream(bmp, file); });
 }

@@ -1,4 +1,5 @@
 #include "imaging/gif_reader.h"
+#include "imaging/picture_file.h"
 
 #include <gif_lib.h>
 
@@ -90,10 +91,5 @@ bool LoadGifFromStream(TBitmap32& bmp, TStream& stream) {
 }
 
 bool LoadGifFile(TBitmap32& bmp, const std::string& fileName) {
-  try {
-    TFileStream file(fileName, fmOpenRead | fmShareDenyNone);
-    return LoadGifFromStream(bmp, file);
-  } catch (const EStreamError&) {
-    return false;
-  }
+  return ReadPictureFile(fileName, [&](TStream& file) { return LoadGifFromStream(bmp, file); });
 }

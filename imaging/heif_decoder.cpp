@@ -1,4 +1,5 @@
 #include "imaging/heif_decoder.h"
+#include "imaging/picture_file.h"
 
 #include <libheif/heif.h>
 
@@ -92,12 +93,7 @@ bool DecodeHeif(TBitmap32& bmp, TStream& stream) {
 }
 
 bool LoadHeifFile(TBitmap32& bmp, const std::string& fileName) {
-  try {
-    TFileStream file(fileName, fmOpenRead | fmShareDenyNone);
-    return DecodeHeif(bmp, file);
-  } catch (const EStreamError&) {
-    return false;
-  }
+  return ReadPictureFile(fileName, [&](TStream& file) { return DecodeHeif(bmp, file); });
 }
 
 bool GetHeifStreamSize(TStream& stream, TPoint& size) {
@@ -116,10 +112,5 @@ bool GetHeifStreamSize(TStream& stream, TPoint& size) {
 
 bool GetHeifFileSize(const std::string& fileName, TPoint& size) {
   size = {};
-  try {
-    TFileStream file(fileName, fmOpenRead | fmShareDenyNone);
-    return GetHeifStreamSize(file, size);
-  } catch (const EStreamError&) {
-    return false;
-  }
+  return ReadPictureFile(fileName, [&](TStream& file) { return GetHeifStreamSize(file, size); });
 }

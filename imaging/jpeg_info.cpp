@@ -1,4 +1,5 @@
 #include "imaging/jpeg_info.h"
+#include "imaging/picture_file.h"
 
 #include <cstdio>
 #include <jpeglib.h>
@@ -580,12 +581,7 @@ bool ReadJpegInfoFromStream(TStream& stream, TJpegTInfo& info, int32_t keepStore
 
 bool ReadJpegInfo(const std::string& fileName, TJpegTInfo& info, int32_t keepStoredSize) {
   InitJpegInfo(info);
-  try {
-    TFileStream file(fileName, fmOpenRead | fmShareDenyNone);
-    return ReadJpegInfoFromStream(file, info, keepStoredSize);
-  } catch (const EStreamError&) {
-    return false;
-  }
+  return ReadPictureFile(fileName, [&](TStream& file) { return ReadJpegInfoFromStream(file, info, keepStoredSize); });
 }
 
 bool IsJpegStream(TStream& stream) {

@@ -1,4 +1,4 @@
-// Runs a stream reader on a file: the file is opened for reading, shared,
+// Runs a stream reader (picture, size or header) on a file: the file is opened for reading, shared,
 // and a file that cannot be opened or read gives false like a bad picture.
 #pragma once
 #include <string>
@@ -6,7 +6,7 @@
 #include "foundation/streams.h"
 
 template <class TLoad>
-bool LoadPictureFromFile(const std::string& fileName, TLoad load) {
+bool ReadPictureFile(const std::string& fileName, TLoad load) {
   try {
     TFileStream file(fileName, fmOpenRead | fmShareDenyNone);
     return load(file);

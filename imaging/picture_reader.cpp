@@ -1,4 +1,5 @@
 #include "imaging/picture_reader.h"
+#include "imaging/picture_file.h"
 
 #include <cstring>
 #include <filesystem>
@@ -192,12 +193,7 @@ bool GetImageStreamSize(TStream& stream, TPoint& size) {
 
 bool GetImageFileSize(const std::string& fileName, TPoint& size) {
   size = {};
-  try {
-    TFileStream file(fileName, fmOpenRead | fmShareDenyNone);
-    return GetImageStreamSize(file, size);
-  } catch (const EStreamError&) {
-    return false;
-  }
+  return ReadPictureFile(fileName, [&](TStream& file) { return GetImageStreamSize(file, size); });
 }
 
 bool LoadImageStream(TStream& stream, TBitmap32& bmp, int32_t maxSide) {
@@ -229,10 +225,5 @@ bool LoadImageStream(TStream& stream, TBitmap32& bmp, int32_t maxSide) {
 bool LoadImageFile(const std::string& fileName, TBitmap32& bmp, int32_t maxSide) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(fileName, ec)) return false;
-  try {
-    TFileStream file(fileName, fmOpenRead | fmShareDenyNone);
-    return LoadImageStream(file, bmp, maxSide);
-  } catch (const EStreamError&) {
-    return false;
-  }
+  return ReadPictureFile(fileName, [&](TStream& file) { return LoadImageStream(file, bmp, maxSide); });
 }

@@ -123,5 +123,5 @@ bool LoadPsdStream(TBitmap32& bmp, TStream& stream) {
 }
 
 bool LoadPsdFile(TBitmap32& bmp, const std::string& fileName) {
-  return LoadPictureFromFile(fileName, [&](TStream& file) { return LoadPsdStream(bmp, file); });
+  return ReadPictureFile(fileName, [&](TStream& file) { return LoadPsdStream(bmp, file); });
 }

@@ -57,7 +57,7 @@ bool LoadRawStream(TBitmap32& bmp, TStream& stream) {
 }
 
 bool LoadRawFile(TBitmap32& bmp, const std::string& fileName) {
-  return LoadPictureFromFile(fileName, [&](TStream& file) { return LoadRawStream(bmp, file); });
+  return ReadPictureFile(fileName, [&](TStream& file) { return LoadRawStream(bmp, file); });
 }
 
 bool WriteRawStream(const TBitmap32& src, TMemoryStream& stream) {

@@ -1,4 +1,5 @@
 #include "imaging/tiff_reader.h"
+#include "imaging/picture_file.h"
 
 #include <tiffio.h>
 
@@ -91,10 +92,5 @@ bool LoadTiffStream(TBitmap32& bmp, TStream& stream) {
 }
 
 bool LoadTiffFile(TBitmap32& bmp, const std::string& fileName) {
-  try {
-    TFileStream file(fileName, fmOpenRead | fmShareDenyNone);
-    return LoadTiffStream(bmp, file);
-  } catch (const EStreamError&) {
-    return false;
-  }
+  return ReadPictureFile(fileName, [&](TStream& file) { return LoadTiffStream(bmp, file); });
 }

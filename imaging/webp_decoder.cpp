@@ -1,4 +1,5 @@
 #include "imaging/webp_decoder.h"
+#include "imaging/picture_file.h"
 
 #include <webp/decode.h>
 
@@ -50,12 +51,7 @@ bool DecodeWebP(TBitmap32& bmp, TStream& stream) {
 }
 
 bool LoadWebPFile(TBitmap32& bmp, const std::string& fileName) {
-  try {
-    TFileStream file(fileName, fmOpenRead | fmShareDenyNone);
-    return DecodeWebP(bmp, file);
-  } catch (const EStreamError&) {
-    return false;
-  }
+  return ReadPictureFile(fileName, [&](TStream& file) { return DecodeWebP(bmp, file); });
 }
 
 bool GetWebPStreamSize(TStream& stream, TPoint& size) {
