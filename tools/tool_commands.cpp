@@ -23,6 +23,8 @@ int CmdResample(const TToolArgs& args);
 int CmdTurn(const TToolArgs& args);
 int CmdEffect(const TToolArgs& args);
 int CmdEnhance(const TToolArgs& args);
+int CmdPrintSize(const TToolArgs& args);
+int CmdOrderName(const TToolArgs& args);
 
 const std::vector<TToolCommand>& ToolCommands() {
   static const std::vector<TToolCommand> commands = {
@@ -45,6 +47,8 @@ const std::vector<TToolCommand>& ToolCommands() {
       {"turn", "turn IN OUT N", CmdTurn},
       {"effect", "effect IN OUT NAME [ARGS]", CmdEffect},
       {"enhance", "enhance IN OUT MODE", CmdEnhance},
+      {"printsize", "printsize ID|CODE [DPI]", CmdPrintSize},
+      {"ordername", "ordername NAME [FIELD=VALUE ...]", CmdOrderName},
   };
   return commands;
 }
