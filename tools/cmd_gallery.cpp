@@ -4,9 +4,13 @@
 #include <QDir>
 #include <QImage>
 #include <cstdio>
+#include <algorithm>
 #include <functional>
 #include <string>
 
+#include "controls/btn.h"
+#include "controls/btn_xp.h"
+#include "controls/knob.h"
 #include "controls/progress_osx.h"
 #include "controls/scroll_bar_ex.h"
 #include "controls/skin_pictures.h"
@@ -26,6 +30,111 @@ bool Save(TCustomControl& c, const QString& dir, const std::string& name) {
   }
   std::printf("%s\n", path.toUtf8().constData());
   return true;
+}
+
+// A three-frame strip: blue-grey normal, lighter hover, dark pressed.
+TBitmap32 ButtonStrip(int32_t w, int32_t fh) {
+  TBitmap32 b(w, fh * 3, pf32bit);
+  const uint32_t faces[3] = {0xFF8EA4C8u, 0xFFB4C6E4u, 0xFF4A6088u};
+  for (int32_t f = 0; f < 3; ++f)
+    for (int32_t y = 0; y < fh; ++y)
+      for (int32_t x = 0; x < w; ++x) {
+        const bool edge = x == 0 || y == 0 || x == w - 1 || y == fh - 1;
+        b.Pixel(x, f * fh + y) = edge ? 0xFF303848u : faces[f];
+      }
+  return b;
+}
+
+void Gallery31(const QString& dir, bool& ok) {
+  // Picture buttons: each type in its looks.
+  struct { TBtnType type; int inx; bool hover; bool enabled; const char* name; } btns[] = {
+      {btButton, 1, false, true, "btn_button_normal"},   {btButton, 1, true, true, "btn_button_hover"},
+      {btButton, 3, false, true, "btn_button_pressed"},  {btButton, 1, false, false, "btn_button_disabled"},
+      {btToggle, 1, false, true, "btn_toggle_off"},      {btToggle, 1, true, true, "btn_toggle_hover"},
+      {btToggle, 3, false, true, "btn_toggle_on"},       {btToggle, 3, false, false, "btn_toggle_disabled"},
+      {btGroup, 1, false, true, "btn_group_normal"},     {btGroup, 1, true, true, "btn_group_hover"},
+      {btGroup, 3, false, true, "btn_group_selected"},   {btGroup, 1, false, false, "btn_group_disabled"},
+  };
+  for (const auto& b : btns) {
+    TBtn btn(nullptr);
+    btn.SetAB_Bitmap(ButtonStrip(80, 28));
+    btn.SetAB_BtnType(b.type);
+    btn.SetAB_BtnInx(b.inx);
+    btn.SetAB_Text_Str("OK");
+    btn.AB_Text_Align = taMiddle;
+    btn.SetAB_Text_PosY(7);
+    btn.AB_Tracking = true;
+    if (b.hover) btn.MouseMove(0, 10, 10);
+    btn.SetEnabled(b.enabled);
+    ok &= Save(btn, dir, b.name);
+  }
+  struct { TTextAlign align; int vwidth; bool focus; const char* name; } caps[] = {
+      {taManual, 0, false, "btn_caption_manual"}, {taLeft, 140, false, "btn_caption_left_wide"},
+      {taMiddle, 0, false, "btn_caption_middle"}, {taRight, 0, false, "btn_caption_right"},
+      {taMiddle, 0, true, "btn_caption_text_focus"},
+  };
+  for (const auto& c : caps) {
+    TBtn btn(nullptr);
+    btn.SetAB_Bitmap(ButtonStrip(80, 28));
+    if (c.vwidth) btn.SetAB_VWidth(c.vwidth);
+    btn.SetAB_Text_Str("\xed\x8e\xb8\xec\xa7\x91");  // 편집
+    btn.AB_Text_Align = c.align;
+    btn.SetAB_Text_PosY(7);
+    btn.AB_Text_Focus = c.focus;
+    if (c.focus) btn.SetAB_BtnInx(3);
+    ok &= Save(btn, dir, c.name);
+  }
+  {
+    TBtn btn(nullptr);
+    btn.SetAB_Bitmap(ButtonStrip(80, 28));
+    btn.DoEnter();
+    ok &= Save(btn, dir, "btn_focus_rect");
+  }
+
+  // Check and radio buttons in their seven states.
+  TBitmap32 check, radio;
+  LoadSkinBitmap("BtnXP_Check", check);
+  LoadSkinBitmap("BtnXP_Radio", radio);
+  const char* states[] = {"unchk", "unchk_moving", "unchk_down", "chk", "chk_moving", "chk_down", "disable"};
+  for (int style = 0; style < 2; ++style)
+    for (int st = 0; st < 7; ++st) {
+      TBtnXP b(nullptr);
+      b.SetBtnImgCnt(7);
+      b.SetBtnBitmap(style == 0 ? check : radio);
+      b.SetCaption(style == 0 ? "A4" : "03x04");
+      b.SetBtnState(static_cast<TBtnXPState>(std::min(st, 5)));
+      if (st == 6) b.SetBtnEnable(false);
+      ok &= Save(b, dir, std::string(style == 0 ? "btnxp_check_" : "btnxp_radio_") + states[st]);
+    }
+  {
+    TBitmap32 six = check;
+    six.SetHeight(90);
+    TBtnXP b(nullptr);
+    b.SetBtnBitmap(six);
+    b.SetCaption("Jpg");
+    b.SetChecked(true);
+    b.SetBtnEnable(false);
+    ok &= Save(b, dir, "btnxp_check_disabled_six_frames");
+    TBtnXP f(nullptr);
+    f.SetBtnImgCnt(7);
+    f.SetBtnBitmap(radio);
+    f.SetCaption("Png");
+    f.DoEnter();
+    ok &= Save(f, dir, "btnxp_radio_focused");
+  }
+
+  // The knob.
+  struct { int angle; bool held; bool enabled; const char* name; } knobs[] = {
+      {0, false, true, "knob_0"}, {45, false, true, "knob_45"}, {270, false, true, "knob_270"},
+      {120, true, true, "knob_held"}, {90, false, false, "knob_disabled"},
+  };
+  for (const auto& k : knobs) {
+    TKnob kn(nullptr);
+    kn.SetAngle(k.angle);
+    kn.SetEnabled(k.enabled);
+    if (k.held) kn.MouseDown(mbLeft, ssLeft, 27, 27);
+    ok &= Save(kn, dir, k.name);
+  }
 }
 
 }  // namespace
@@ -121,5 +230,6 @@ int CmdGallery(const TToolArgs& args) {
     ok &= Save(t, dir, v.name);
     t.RepeatTimer().SetEnabled(false);
   }
+  Gallery31(dir, ok);
   return ok ? 0 : 1;
 }

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -25,6 +26,10 @@ enum TSkinLook {
   slFitButton,     // fit-to-window button
   slProgressBack,  // empty progress bar (24-bit)
   slProgressBar,   // full progress bar (24-bit)
+  slKnobBack,      // dial disc with tick marks (8-bit palettised)
+  slKnobBtn,       // dial button: lit, normal, disabled
+  slCheckBox,      // check box: unchecked, hover, down; checked, hover, down; disabled
+  slRadio,         // radio button, the same seven states
 };
 
 enum TGlyph { glNone, glMinus, glPlus };
@@ -60,6 +65,10 @@ const TSkinRow SkinTable[] = {
     {"PROGRESS_BAR_380", 380, 16, 1, slProgressBar, 0xFF3F8AE0, 0xFF2A64B0, glNone, false},
     {"PROGRESS_BACK_400", 400, 16, 1, slProgressBack, 0xFFE4E6EA, 0xFFA8ACB4, glNone, false},
     {"PROGRESS_BAR_400", 400, 16, 1, slProgressBar, 0xFF3F8AE0, 0xFF2A64B0, glNone, false},
+    {"KnobBack", 55, 55, 1, slKnobBack, 0xFF3A3E46, 0xFF8A9099, glNone, false},
+    {"KnobBtn", 8, 24, 3, slKnobBtn, 0xFFF08C28, 0xFFE8E8E8, glNone, true},
+    {"BtnXP_Check", 15, 105, 7, slCheckBox, 0xFF3F64CA, 0xFF7A808A, glNone, false},
+    {"BtnXP_Radio", 15, 105, 7, slRadio, 0xFF3F64CA, 0xFF7A808A, glNone, false},
 };
 
 // Frame 0 normal, 1 hover (lighter), 2 pressed (darker).
@@ -174,6 +183,58 @@ void DrawProgress(QPainter& p, const TSkinRow& r, bool full) {
   p.drawRect(QRect(0, 0, r.Width - 1, r.Height - 1));
 }
 
+// Flat colours only, so that the picture fits a palette of its own exactly.
+void DrawKnobBack(QPainter& p, const TSkinRow& r) {
+  p.fillRect(QRect(0, 0, r.Width, r.Height), QColor(0xEC, 0xEC, 0xEC));
+  const QPointF c(r.Width / 2.0, r.Height / 2.0);
+  p.setPen(QColor::fromRgba(r.Second));
+  p.setBrush(QColor::fromRgba(r.Main));
+  p.drawEllipse(QRectF(1.5, 1.5, r.Width - 3, r.Height - 3));
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor::fromRgba(r.Main).lighter(125));
+  p.drawEllipse(c, 14, 14);
+  p.setPen(QPen(QColor::fromRgba(r.Second), 1));
+  for (int a = 0; a < 360; a += 30) {
+    const double t = a * 3.14159265358979 / 180.0;
+    p.drawLine(QPointF(c.x() + 24 * std::cos(t), c.y() + 24 * std::sin(t)),
+               QPointF(c.x() + 26 * std::cos(t), c.y() + 26 * std::sin(t)));
+  }
+}
+
+// Frame 0 lit, 1 normal, 2 disabled.
+void DrawKnobBtn(QPainter& p, const TSkinRow& r, int frame, int fh) {
+  const QColor face = frame == 0 ? QColor::fromRgba(r.Main) : (frame == 1 ? QColor::fromRgba(r.Second) : QColor(0x90, 0x90, 0x90));
+  p.setPen(face.darker(150));
+  p.setBrush(face);
+  p.drawEllipse(QRectF(0.5, frame * fh + 0.5, r.Width - 1, fh - 1));
+}
+
+// Frames 0..2 unchecked (normal, hover, down), 3..5 checked, 6 disabled.
+void DrawCheck(QPainter& p, const TSkinRow& r, int frame, int fh, bool radio) {
+  const bool checked = frame >= 3 && frame <= 5;
+  const int look = frame == 6 ? 0 : frame % 3;
+  QColor edge = QColor::fromRgba(r.Second), fill(Qt::white), mark = QColor::fromRgba(r.Main);
+  if (look == 1) edge = mark;
+  if (look == 2) fill = QColor(0xD8, 0xE0, 0xF4);
+  if (frame == 6) edge = QColor(0xB8, 0xB8, 0xB8), fill = QColor(0xF0, 0xF0, 0xF0), mark = QColor(0xB8, 0xB8, 0xB8);
+  const QRectF box(1.5, frame * fh + 1.5, r.Width - 3, fh - 3);
+  p.fillRect(QRect(0, frame * fh, r.Width, fh), Qt::white);
+  p.setPen(QPen(edge, 1));
+  p.setBrush(fill);
+  if (radio) p.drawEllipse(box); else p.drawRoundedRect(box, 2, 2);
+  if (!checked && frame != 6) return;
+  if (frame == 6) return;
+  if (radio) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(mark);
+    p.drawEllipse(box.center(), 3.2, 3.2);
+  } else {
+    p.setPen(QPen(mark, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    const qreal y0 = frame * fh;
+    p.drawPolyline(QPolygonF({QPointF(4, y0 + 7.5), QPointF(6.5, y0 + 10), QPointF(11, y0 + 4.5)}));
+  }
+}
+
 QImage DrawSkin(const TSkinRow& r) {
   QImage img(r.Width, r.Height, QImage::Format_ARGB32);
   img.fill(Qt::transparent);
@@ -195,6 +256,10 @@ QImage DrawSkin(const TSkinRow& r) {
       case slBubble: DrawBubble(p, r); break;
       case slProgressBack: DrawProgress(p, r, false); break;
       case slProgressBar: DrawProgress(p, r, true); break;
+      case slKnobBack: DrawKnobBack(p, r); break;
+      case slKnobBtn: DrawKnobBtn(p, r, frame, fh); break;
+      case slCheckBox: DrawCheck(p, r, frame, fh, false); break;
+      case slRadio: DrawCheck(p, r, frame, fh, true); break;
       case slScrollThumb: break;
     }
   }
@@ -209,7 +274,8 @@ int CmdSkins(const TToolArgs& args) {
   QDir().mkpath(dir);
   for (const TSkinRow& r : SkinTable) {
     QImage img = DrawSkin(r);
-    if (!r.Alpha) img = img.convertToFormat(QImage::Format_RGB888);
+    if (r.Look == slKnobBack) img = img.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither | Qt::AvoidDither);
+    else if (!r.Alpha) img = img.convertToFormat(QImage::Format_RGB888);
     const QString path = dir + QLatin1Char('/') + QString::fromLatin1(r.Name) + QStringLiteral(".png");
     if (!img.save(path, "PNG")) {
       std::fprintf(stderr, "cannot write %s\n", path.toUtf8().constData());
