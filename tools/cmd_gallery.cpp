@@ -11,6 +11,7 @@
 #include "controls/btn.h"
 #include "controls/btn_xp.h"
 #include "controls/knob.h"
+#include "controls/obj_panel.h"
 #include "controls/progress_osx.h"
 #include "controls/scroll_bar_ex.h"
 #include "controls/skin_pictures.h"
@@ -137,6 +138,44 @@ void Gallery31(const QString& dir, bool& ok) {
   }
 }
 
+void GalleryPanels(const QString& dir, bool& ok) {
+  // A striped background (so its placement shows) with corner pictures.
+  TBitmap32 back(120, 40, pf32bit), right(24, 24, pf32bit), bottom(30, 12, pf32bit);
+  for (int32_t y = 0; y < 40; ++y)
+    for (int32_t x = 0; x < 120; ++x) back.Pixel(x, y) = ((x / 10 + y / 10) % 2) ? 0xFF5A78B4u : 0xFF8CA8DCu;
+  for (int32_t y = 0; y < 24; ++y)
+    for (int32_t x = 0; x < 24; ++x) right.Pixel(x, y) = 0xFFE08030u;
+  for (int32_t y = 0; y < 12; ++y)
+    for (int32_t x = 0; x < 30; ++x) bottom.Pixel(x, y) = 0xFF40A060u;
+  const char* names[] = {"objpanel_left", "objpanel_middle", "objpanel_right", "objpanel_center",
+                         "objpanel_scrollh_dragged", "objpanel_scrollv"};
+  for (int a = 0; a < 6; ++a) {
+    TObjPanel p(nullptr);
+    p.SetBounds(0, 0, 200, 80);
+    p.SetColor(RGB(0xE8, 0xEA, 0xEE));
+    p.SetBackAlign(static_cast<TBackAlign>(a));
+    TBitmap32 wide = back;
+    if (a == baScrollH) {
+      wide = TBitmap32(400, 40, pf32bit);
+      for (int32_t y = 0; y < 40; ++y)
+        for (int32_t x = 0; x < 400; ++x) wide.Pixel(x, y) = back.Pixel(x % 120, y);
+    }
+    p.SetBackPicture(wide);
+    p.SetBackPictureRight(right);
+    p.SetBackPictureBottom(bottom);
+    if (a == baScrollH) {
+      p.MouseDown(mbLeft, ssLeft, 100, 20);
+      p.MouseMove(ssLeft, 55, 20);
+      p.MouseUp(mbLeft, 0, 55, 20);
+    }
+    ok &= Save(p, dir, names[a]);
+  }
+  TPanel plain(nullptr);
+  plain.SetBounds(0, 0, 160, 40);
+  plain.SetCaption("TPanel");
+  ok &= Save(plain, dir, "panel_raised_caption");
+}
+
 }  // namespace
 
 int CmdGallery(const TToolArgs& args) {
@@ -231,5 +270,6 @@ int CmdGallery(const TToolArgs& args) {
     t.RepeatTimer().SetEnabled(false);
   }
   Gallery31(dir, ok);
+  GalleryPanels(dir, ok);
   return ok ? 0 : 1;
 }
