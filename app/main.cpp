@@ -6,7 +6,8 @@
 // path is added to it); --config-url (or BREVANO_CONFIG_URL) gives the whole
 // configuration URL. A first argument of exactly "debug" selects the test
 // configuration host. For tests: --config-pause MS (pause between failed
-// configuration rounds) and --quit-after-login-page.
+// configuration rounds), --config-deadline MS (the whole configuration
+// fetch, 60000 by default) and --quit-after-login-page.
 #include "app/main_window.h"
 #include "app/server_link.h"
 #include "document/doc_records.h"
@@ -36,6 +37,7 @@ bool ParseArguments(int argc, char** argv) {
     if (a == "--server" && hasValue) ServerSettings.ConfigHost = argv[++i];
     else if (a == "--config-url" && hasValue) ServerSettings.ConfigURL = argv[++i];
     else if (a == "--config-pause" && hasValue) ServerSettings.ConfigRoundPauseMs = std::atoi(argv[++i]);
+    else if (a == "--config-deadline" && hasValue) ServerSettings.ConfigDeadlineMs = std::atoi(argv[++i]);
     else if (a == "--quit-after-login-page") StartupSettings.QuitAfterLoginPage = true;
     else if (a != "debug" || i != 1) {
       if (a.rfind("--", 0) == 0) {
@@ -68,7 +70,8 @@ int main(int argc, char** argv) {
   auto* form = new TForm_Brevano(nullptr);
   Application.MainForm = form;
   form->Show();
-  const int result = Application.Run();
+  int result = Application.Run();
+  if (result == 0) result = form->ExitCode();
   delete form;
 
   FinalizeMarkPictures();

@@ -1,12 +1,15 @@
 #include "app/main_window.h"
 
 #include "app/dialogs/debug_window.h"
+#include "app/page_commands.h"
 #include "app/server_link.h"
 #include "foundation/charset.h"
 #include "foundation/date_time.h"
 #include "foundation/debug_log.h"
 #include "foundation/host_params.h"
+#include "foundation/language_texts.h"
 #include "foundation/sys_info.h"
+#include "foundation/text_routines.h"
 #include "platform/application.h"
 #include "platform/message_box.h"
 #include "platform/special_folders.h"
@@ -38,7 +41,7 @@ void Log(const std::string& text) { DebugLog(text); }
 
 void Pause(int ms) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (std::chrono::steady_clock::now() < end && !Application.Terminated()) {
+  while (std::chrono::steady_clock::now() < end && !Application.Terminated() && !ConfigDeadlinePassed()) {
     Application.ProcessMessages();
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
@@ -55,6 +58,18 @@ std::string DataFolder() {
 int32_t OwnBuild() { return AppVersion.Valid && AppVersion.Build > 0 ? AppVersion.Build : BrevanoBuild; }
 
 constexpr uint8_t ProductKindAlbum = 12, WindowStylePopUp = 0;
+
+// The failed-configuration notice in the loaded UI language.
+std::string ShopUnreachableText() {
+  static const char* const texts[] = {
+      "The shop cannot be reached. Please check the network connection and start the program again.",
+      "无法连接到商店。请检查网络连接后重新启动程序。",
+      "無法連線到商店。請檢查網路連線後重新啟動程式。",
+      "ショップに接続できません。ネットワーク接続を確認してから、もう一度起動してください。",
+      "쇼핑몰에 연결할 수 없습니다. 네트워크 연결을 확인하신 후 다시 실행하여 주십시요."};
+  const uint8_t lang = GetLanguage();
+  return texts[lang <= 4 ? lang : 4];
+}
 
 }  // namespace
 
@@ -107,7 +122,9 @@ TForm_Brevano::TForm_Brevano(TComponent* AOwner) : TForm(AOwner) {
   Web = new TWebView(this);
   Web->SetParent(Page_Web);
   Web->SetAlign(alClient);
-  Web->OnBeforeNavigate2 = [this](TComponent*, const std::string& url, bool& cancel) { WebBeforeNavigate2(url, cancel); };
+  Web->OnBeforeNavigate2 = [this](TComponent*, const std::string& url, const TNavigationInfo& info, bool& cancel) {
+    WebBeforeNavigate2(url, info, cancel);
+  };
   Web->OnDocumentComplete = [this](TComponent*, bool ok) { WebDocumentComplete(ok); };
   Web->OnError = [this](TComponent*, const std::string& msg) { WebError(msg); };
 
@@ -218,6 +235,12 @@ bool TForm_Brevano::RunStartup() {
 }
 
 bool TForm_Brevano::LoadConfiguration() {
+  // One deadline for every round: a silent or dripping server cannot hold
+  // start-up longer than that.
+  StartConfigDeadline(ServerSettings.ConfigDeadlineMs);
+  struct TClear {
+    ~TClear() { ClearConfigDeadline(); }
+  } clear;
   for (int n = 1; n <= ServerSettings.ConfigRounds; ++n) {
     // Every round starts from an empty table, so that answers never mix.
     TServer_Info fresh;
@@ -230,10 +253,17 @@ bool TForm_Brevano::LoadConfiguration() {
       Server_Info = fresh;
       return true;
     }
-    if (Application.Terminated()) return false;
+    if (Application.Terminated() || ConfigDeadlinePassed()) break;
     if (n < ServerSettings.ConfigRounds) Pause(ServerSettings.ConfigRoundPauseMs);
   }
-  Log("[Err] App Config: no configuration after " + std::to_string(ServerSettings.ConfigRounds) + " rounds");
+  if (FClosedInStartup) {
+    Log("[App] App Config: closed before the configuration arrived");
+    return false;
+  }
+  Log("[Err] App Config: no configuration (" +
+      std::string(ConfigDeadlinePassed() ? "deadline passed" : "every round failed") + ")");
+  FExitCode = 1;
+  MessageBox(this, ShopUnreachableText(), "Brevano", MB_OK | MB_ICONERROR);
   return false;
 }
 
@@ -249,12 +279,34 @@ bool TForm_Brevano::RunUpdaterIfNewer(const std::string& versionURL) {
     Log("[App] App Check Version: build " + std::to_string(serverBuild) + " offered, no updater");
     return false;
   }
-  Pause(1000);
-  // An argument list, never a command line: the URL comes from the server.
-  const bool started = QProcess::startDetached(
-      QString::fromStdString(updater.string()),
-      {QString::fromStdString(ExeFileName()), QStringLiteral("Brevano"), QString::fromStdString(versionURL)});
-  Log("[App] App Update: build " + std::to_string(serverBuild) + (started ? " updater started" : " updater failed"));
+  // The updater checks the offer and replaces the program file; only when it
+  // did does the new build start and this one end. Any refusal or failure
+  // leaves this build running. An argument list, never a command line: the
+  // URL comes from the server.
+  QProcess process;
+  process.setProcessChannelMode(QProcess::MergedChannels);
+  process.start(QString::fromStdString(updater.string()),
+                {QString::fromStdString(ExeFileName()), QStringLiteral("Brevano"), QString::fromStdString(versionURL),
+                 QStringLiteral("--running-build"), QString::number(OwnBuild()), QStringLiteral("--no-restart")});
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  bool finished = process.waitForStarted(5000);
+  while (finished && !process.waitForFinished(20)) {
+    Application.ProcessMessages();
+    if (std::chrono::steady_clock::now() > end || Application.Terminated()) {
+      process.kill();
+      process.waitForFinished(2000);
+      finished = false;
+    }
+  }
+  const std::string said = Trim(process.readAll().toStdString());
+  if (!finished || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+    Log("[App] App Update: build " + std::to_string(serverBuild) + " not installed, going on with build " +
+        std::to_string(OwnBuild()) + (said.empty() ? std::string() : " (" + said + ")"));
+    return false;
+  }
+  const bool started = QProcess::startDetached(QString::fromStdString(ExeFileName()), {});
+  Log("[App] App Update: build " + std::to_string(serverBuild) + " installed" +
+      (started ? ", restarting" : ", restart failed"));
   return started;
 }
 
@@ -339,29 +391,38 @@ std::string TForm_Brevano::NavigateWebKind(uint8_t kind) {
   return NavigateWebURL(url);
 }
 
-void TForm_Brevano::WebBeforeNavigate2(const std::string& url, bool& cancel) {
+void TForm_Brevano::WebBeforeNavigate2(const std::string& url, const TNavigationInfo& info, bool& cancel) {
   cancel = false;
-  if (IsLoginCommand(url)) {
-    // Commands wait for the end of start-up: the windows they reach exist only then.
-    if (!FStartupDone) {
-      cancel = true;
-      Log("[App] Web:Navi.Before:Refused (start-up)");
-      return;
-    }
-    if (ParseLoginCommand(url, Server_Info)) {
-      cancel = true;
-      const bool active = Active() || QGuiApplication::focusWindow() == nullptr;
-      SetWebSchedule(Timer_Web, active ? 1 : 0, BuildServerURL(ukHome, 0));
-      Log("[App] Web:Navi.Before:Login");
-      return;
-    }
-  } else if (QUrl::fromEncoded(QByteArray::fromStdString(url)).toString().toUpper().contains("/PCAPP/CMDTYPE=POPUPCLOSE")) {
-    if (FStartupDone) {
-      cancel = true;
-      Log("[App] Web:Navi.Before:Close");
-      ShowPage(1);
-      return;
-    }
+  const TWebCommand command = ClassifyWebCommand(url);
+  if (command == wcNone) {
+    Log("[App] Web:Navi.Before:none");
+    return;
+  }
+  // Commands come only from the shop's own pages: the command URL and the
+  // page it starts from on a shop origin, and no redirect on the way.
+  if (info.Redirect || !IsShopOrigin(url) || !IsShopOrigin(info.FromURL)) {
+    cancel = true;
+    Log("[App] Web:Navi.Before:Refused (origin) " + MaskPasswordInUrl(url) + " from " +
+        (info.Redirect ? std::string("a redirect") : MaskPasswordInUrl(info.FromURL)));
+    return;
+  }
+  // Commands wait for the end of start-up: the windows they reach exist only then.
+  if (!FStartupDone) {
+    cancel = true;
+    Log("[App] Web:Navi.Before:Refused (start-up)");
+    return;
+  }
+  if (command == wcLogin && ParseLoginCommand(url, Server_Info)) {
+    cancel = true;
+    SetWebSchedule(Timer_Web, 1, BuildServerURL(ukHome, 0));
+    Log("[App] Web:Navi.Before:Login");
+    return;
+  }
+  if (command == wcPopupClose) {
+    cancel = true;
+    Log("[App] Web:Navi.Before:Close");
+    ShowPage(1);
+    return;
   }
   Log("[App] Web:Navi.Before:none");
 }
@@ -446,6 +507,13 @@ void TForm_Brevano::MenuClick(TTitleItem item) {
 }
 
 void TForm_Brevano::FormCloseQuery(bool& canClose) {
+  // Closed while start-up still waits for the shop: the wait ends and the program with it.
+  if (!FStartupDone) {
+    canClose = true;
+    FClosedInStartup = true;
+    Application.Terminate();
+    return;
+  }
   if (FPage == 1) canClose = AskYesNo(this, "변경된 내용이 있습니다.\n종료하시겠습니까 ?");
   else canClose = AskYesNo(this, "종료 하시겠습니까?");
 }

@@ -16,6 +16,7 @@
 class TWebView;
 class TTimer;
 class TForm_cDlg_Debug;
+struct TNavigationInfo;
 
 // The program's build number while the build's version record carries none;
 // shown as "b" + build and compared with the server's.
@@ -38,6 +39,8 @@ public:
   void ShowPage(uint8_t page);
   uint8_t ActivePage() const { return FPage; }
   bool StartupDone() const { return FStartupDone; }
+  // The program's exit status: non-zero once start-up failed for want of a configuration.
+  int ExitCode() const { return FExitCode; }
 
   TTitleBar* OP_Top = nullptr;
   TControl* NB_Base = nullptr;
@@ -49,7 +52,7 @@ public:
 
   // Handlers, public for the tests that drive them.
   void FormActivate();
-  void WebBeforeNavigate2(const std::string& url, bool& cancel);
+  void WebBeforeNavigate2(const std::string& url, const TNavigationInfo& info, bool& cancel);
   void WebDocumentComplete(bool success);
   void WebError(const std::string& msg);
   void Timer_WebTimer();
@@ -82,6 +85,8 @@ private:
   bool FFirstActivation = true;
   bool FStartupDone = false;
   bool FLoginPageShown = false;
+  bool FClosedInStartup = false;
+  int FExitCode = 0;
   uint8_t FPage = 0;
   int FVersionClicks = 0;
   TInstanceCounter FInstance;

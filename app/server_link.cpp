@@ -4,8 +4,15 @@
 #include "foundation/text_routines.h"
 #include "foundation/tokens.h"
 #include "foundation/url_routines.h"
+#include "foundation/debug_log.h"
+#include "platform/application.h"
 #include "platform/timer.h"
 
+#include <QTimer>
+#include <chrono>
+#include <climits>
+
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <cstdio>
@@ -20,6 +27,54 @@ const char* const ConfigFolderPath = "/quillsys/_brevanoeditor/config/";
 namespace {
 
 TLinesFetcher ConfigFetcher;
+bool DeadlineSet = false;
+std::chrono::steady_clock::time_point Deadline;
+
+int TimeLeftMs() {
+  if (!DeadlineSet) return INT_MAX;
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(Deadline - std::chrono::steady_clock::now());
+  return static_cast<int>(std::clamp<long long>(left.count(), 0, INT_MAX));
+}
+
+// A memory stream that refuses to grow past its cap.
+class TCappedStream final : public THttpStream {
+public:
+  explicit TCappedStream(size_t cap) : FCap(cap) {}
+  void Rewind() override { Data.clear(); }
+  bool Write(const char* data, size_t size) override {
+    if (Data.size() + size > FCap) return false;
+    Data.append(data, size);
+    return true;
+  }
+  std::string Data;
+
+private:
+  size_t FCap;
+};
+
+// One configuration GET, aborted at the deadline, at termination or past the size cap.
+bool HttpGetConfig(const std::string& url, std::vector<std::string>& lines) {
+  lines.clear();
+  const int left = TimeLeftMs();
+  if (left <= 0 || Application.Terminated()) return false;
+  TSimpleHTTP http;
+  http.SetConnectTimeout(static_cast<uint32_t>(std::min(left, 300000)));
+  TCappedStream body(ServerSettings.ConfigMaxBytes);
+  QTimer watch;
+  watch.setInterval(50);
+  QObject::connect(&watch, &QTimer::timeout, [&http] {
+    if (ConfigDeadlinePassed() || Application.Terminated()) http.Abort();
+  });
+  watch.start();
+  bool ok = false;
+  try {
+    ok = http.Get(url, body) && http.StatusCode() == 200;
+  } catch (const std::exception&) {  // the client reports some failures this way
+    ok = false;
+  }
+  if (ok) lines = SplitHttpLines(body.Data);
+  return ok;
+}
 
 bool HttpGetText(const std::string& url, std::vector<std::string>& lines) {
   THTTP http;
@@ -51,6 +106,11 @@ std::string ConfigURL() {
   std::string host = ServerSettings.UseTestServer ? ServerSettings.TestConfigHost : ServerSettings.ConfigHost;
   while (!host.empty() && host.back() == '/') host.pop_back();
   return host + ConfigFolderPath;
+}
+
+bool IsWebURL(const std::string& url) {
+  const std::string lower = LowerCase(Trim(url));
+  return lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0;
 }
 
 bool IsUnreserved(unsigned char c) { return std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~'; }
@@ -88,11 +148,21 @@ void InitPathWSs(const std::string& dataFolder, TPathWSs& paths) {
 
 void SetConfigFetcher(TLinesFetcher fetcher) { ConfigFetcher = std::move(fetcher); }
 
+void StartConfigDeadline(int ms) {
+  DeadlineSet = true;
+  Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(0, ms));
+}
+
+void ClearConfigDeadline() { DeadlineSet = false; }
+
+bool ConfigDeadlinePassed() { return DeadlineSet && TimeLeftMs() <= 0; }
+
 bool FetchConfigLines(const std::string& url, std::vector<std::string>& lines) {
   lines.clear();
   for (int attempt = 0; attempt < 3; ++attempt) {
+    if (ConfigDeadlinePassed() || Application.Terminated()) return false;
     std::vector<std::string> answer;
-    const bool got = ConfigFetcher ? ConfigFetcher(url, answer) : HttpGetText(url, answer);
+    const bool got = ConfigFetcher ? ConfigFetcher(url, answer) : HttpGetConfig(url, answer);
     if (!got) continue;
     std::string whole;
     for (const auto& line : answer) whole += line + "\n";
@@ -117,7 +187,12 @@ bool ApplyServerConfig(const std::vector<std::string>& lines, TServer_Info& info
     SplitBpTokens(line, tokens, "::");
     if (tokens.Count != 2) continue;
     const int index = MatchConfigKey(tokens.Items[0]);
-    if (index >= 0) *ConfigField(info, index) = tokens.Items[1];
+    if (index < 0) continue;
+    if (index >= 1 && !Trim(tokens.Items[1]).empty() && !IsWebURL(tokens.Items[1])) {
+      DebugLog("[Err] App Config: " + std::string(ConfigKeys[index]) + " is no http or https URL, dropped");
+      continue;
+    }
+    *ConfigField(info, index) = tokens.Items[1];
   }
   for (int i = 1; i < 14; ++i)
     if (i != 4 && ConfigField(info, i)->empty()) return false;

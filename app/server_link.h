@@ -82,6 +82,8 @@ struct TServerSettings {
   bool UseTestServer = false;   // the first argument was exactly "debug"
   int ConfigRounds = 30;
   int ConfigRoundPauseMs = 1000;  // between failed rounds
+  int ConfigDeadlineMs = 60000;   // the whole configuration fetch of a start-up
+  size_t ConfigMaxBytes = 1 << 20;  // a longer answer is refused
 };
 extern TServerSettings ServerSettings;
 extern const char* const ConfigFolderPath;  // "/quillsys/_brevanoeditor/config/"
@@ -92,12 +94,20 @@ extern const char* const ConfigFolderPath;  // "/quillsys/_brevanoeditor/config/
 using TLinesFetcher = std::function<bool(const std::string& url, std::vector<std::string>& lines)>;
 void SetConfigFetcher(TLinesFetcher fetcher);
 
+// The start-up's configuration deadline: set once before the rounds begin;
+// every configuration GET, retry and pause ends when it passes or when the
+// application is terminated. Without a start the time left is unlimited.
+void StartConfigDeadline(int ms);
+void ClearConfigDeadline();
+bool ConfigDeadlinePassed();
+
 // Up to 3 GETs; true with lines once an answer contains "URL_Notice" (any case).
 bool FetchConfigLines(const std::string& url, std::vector<std::string>& lines);
 // Index (0..13) of the first key in table order that the upper-cased key
 // contains; -1 for none.
 int MatchConfigKey(const std::string& key);
-// Stores the "key::value" lines in info; true when the 12 required URLs are set.
+// Stores the "key::value" lines in info; true when the 12 required URLs are
+// set. URLs other than http and https are dropped with an "[Err]" log line.
 bool ApplyServerConfig(const std::vector<std::string>& lines, TServer_Info& info);
 bool ReadServerConfig(TServer_Info& info);
 bool LoadServerConfig(TServer_Info& info);

@@ -1,5 +1,6 @@
 #include "app/updater.h"
 
+#include "app/server_link.h"
 #include "foundation/http_transfer.h"
 
 #include <QProcess>
@@ -41,7 +42,88 @@ bool HttpGetBytes(const std::string& url, std::string& bytes) {
   return ok;
 }
 
+std::string Sha256Hex(const std::string& data) {
+  unsigned char hash[crypto_hash_sha256_BYTES];
+  crypto_hash_sha256(hash, reinterpret_cast<const unsigned char*>(data.data()), data.size());
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : hash) {
+    out.push_back(digits[c >> 4]);
+    out.push_back(digits[c & 15]);
+  }
+  return out;
+}
+
 }  // namespace
+
+std::string StatementLine(const std::string& kind, int32_t build, const std::string& data) {
+  if (sodium_init() < 0) return {};
+  return kind + " build " + std::to_string(build) + " sha256 " + Sha256Hex(data);
+}
+
+bool ReadSignedStatement(const std::string& file, const std::string& publicKeyHex, TSignedStatement& statement,
+                         std::string& error) {
+  const size_t nl = file.find('\n');
+  if (file.size() > 4096 || nl == std::string::npos) {
+    error = "the signature file holds no statement";
+    return false;
+  }
+  const std::string line = file.substr(0, nl);
+  std::string sigHex = file.substr(nl + 1);
+  while (!sigHex.empty() && (sigHex.back() == '\n' || sigHex.back() == '\r')) sigHex.pop_back();
+  std::string signature;
+  if (!HexToBytes(sigHex, signature) || !VerifyUpdateSignature(line, signature, publicKeyHex)) {
+    error = "the statement's signature does not verify";
+    return false;
+  }
+  // "<kind> build <number> sha256 <hex>"
+  std::vector<std::string> words;
+  for (size_t pos = 0; pos <= line.size();) {
+    const size_t sp = line.find(' ', pos);
+    words.push_back(line.substr(pos, sp == std::string::npos ? std::string::npos : sp - pos));
+    if (sp == std::string::npos) break;
+    pos = sp + 1;
+  }
+  if (words.size() != 5 || words[1] != "build" || words[3] != "sha256" || words[2].empty() || words[2].size() > 9 ||
+      words[2].find_first_not_of("0123456789") != std::string::npos || words[4].size() != 64) {
+    error = "the statement is not in the expected form";
+    return false;
+  }
+  statement.Kind = words[0];
+  statement.Build = std::stoi(words[2]);
+  statement.Sha256Hex = words[4];
+  return true;
+}
+
+bool VerifyDownload(const std::string& data, const std::string& statementFile, const std::string& kind,
+                    int32_t expectedBuild, const std::string& publicKeyHex, std::string& error) {
+  TSignedStatement statement;
+  if (!ReadSignedStatement(statementFile, publicKeyHex, statement, error)) return false;
+  if (statement.Kind != kind) {
+    error = "the statement is for a " + statement.Kind + " download, not " + kind;
+    return false;
+  }
+  if (expectedBuild >= 0 && statement.Build != expectedBuild) {
+    error = "the statement names build " + std::to_string(statement.Build) + ", the offer build " +
+            std::to_string(expectedBuild);
+    return false;
+  }
+  if (statement.Sha256Hex != Sha256Hex(data)) {
+    error = "the file does not match its statement";
+    return false;
+  }
+  return true;
+}
+
+bool VerifyProgramBuild(const std::string& data, const std::string& statementFile, int32_t offeredBuild,
+                        int32_t runningBuild, const std::string& publicKeyHex, std::string& error) {
+  if (offeredBuild <= runningBuild) {
+    error = "build " + std::to_string(offeredBuild) + " is not newer than the running build " +
+            std::to_string(runningBuild);
+    return false;
+  }
+  return VerifyDownload(data, statementFile, kProgramKind, offeredBuild, publicKeyHex, error);
+}
 
 std::string UpdatePublicKeyHex() {
   if (const char* key = std::getenv("BREVANO_UPDATE_KEY"); key && *key) return key;
@@ -98,24 +180,32 @@ int RunUpdater(const std::vector<std::string>& args) {
   std::vector<std::string> positional;
   std::string key = UpdatePublicKeyHex();
   bool restart = true;
+  int32_t running = -1;
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--key" && i + 1 < args.size()) key = args[++i];
+    else if (args[i] == "--running-build" && i + 1 < args.size()) running = std::atoi(args[++i].c_str());
     else if (args[i] == "--no-restart") restart = false;
     else positional.push_back(args[i]);
   }
-  if (positional.size() != 3) {
-    std::fprintf(stderr, "usage: brevano-update PROGRAM NAME VERSION_URL [--key HEX] [--no-restart]\n");
+  if (positional.size() != 3 || running < 0) {
+    std::fprintf(stderr,
+                 "usage: brevano-update PROGRAM NAME VERSION_URL --running-build N [--key HEX] [--no-restart]\n");
     return 2;
   }
   const std::string& program = positional[0];
   const std::string& url = positional[2];
-  std::string data, signature, error;
-  if (!FetchUpdate(url, data, signature, error)) {
+  int32_t offered = 0;
+  if (!ReadServerBuild(url, offered)) {
+    std::fprintf(stderr, "brevano-update: no build number in %s\n", url.c_str());
+    return 1;
+  }
+  std::string data, statement, error;
+  if (!FetchUpdate(url, data, statement, error)) {
     std::fprintf(stderr, "brevano-update: %s\n", error.c_str());
     return 1;
   }
-  if (!VerifyUpdateSignature(data, signature, key)) {
-    std::fprintf(stderr, "brevano-update: the build's signature does not verify; nothing was changed\n");
+  if (!VerifyProgramBuild(data, statement, offered, running, key, error)) {
+    std::fprintf(stderr, "brevano-update: %s; nothing was changed\n", error.c_str());
     return 1;
   }
   if (!InstallUpdate(program, data, error)) {

@@ -378,6 +378,34 @@ bool TWebXfer::SendBlock(const char* data, size_t size) {
   return true;
 }
 
+std::string TWebXfer::EntryFileOf(const std::string& entry) const {
+  return XferSplitEntries ? EntryFile(entry) : entry;
+}
+
+// Bytes that arrive while the request is still being sent are the shop's
+// early answer (a refusal, such as a body over its limit): the rest is not sent.
+bool TWebXfer::EarlyAnswer() {
+  char probe[4096];
+  long r = FSocket->Receive(probe, sizeof probe, 0);
+  if (r <= 0) return false;
+  TXferAnswer answer;
+  TXferAnswer::TState state = answer.Feed(probe, static_cast<size_t>(r));
+  for (int i = 0; state == TXferAnswer::asMore && i < 40; ++i) {
+    r = FSocket->Receive(probe, sizeof probe, 50);
+    if (r > 0) state = answer.Feed(probe, static_cast<size_t>(r));
+    else if (r == 0) state = answer.Closed();
+    else if (r == -1) break;
+  }
+  FResults = SplitXferItems(state == TXferAnswer::asDone ? answer.Body() : answer.Received());
+  std::string message;
+  for (const auto& item : FResults)
+    if (Lower(item).rfind("resultmessage:", 0) == 0) message = item.substr(14);
+  FLastError = "the shop refused the upload before it was sent whole" + (message.empty() ? "" : " (" + message + ")");
+  FFinal = true;
+  Fire(5, "[전송 오류] " + FLastError);
+  return true;
+}
+
 bool TWebXfer::SendStream(const char* data, size_t size, bool fromFile, const std::string& path) {
   const int64_t start = FSent;
   if (XferLog) Log("[Xfer] Stream Size : " + std::to_string(size));
@@ -410,6 +438,10 @@ bool TWebXfer::SendStream(const char* data, size_t size, bool fromFile, const st
     FSent += static_cast<int64_t>(n);
     Fire(2, "");
     HttpProcessMessages();
+    if (fromFile && pos < size && EarlyAnswer()) {
+      FSent = start;
+      return false;
+    }
   }
 }
 
@@ -463,7 +495,7 @@ bool TWebXfer::SendMultipart(const std::string& rawEntry) {
   int64_t textsSent = 0;
   std::string entry = Trim(rawEntry);
   std::vector<std::string> params = XferParams;
-  if (entry.find("::") != std::string::npos) {
+  if (XferSplitEntries && entry.find("::") != std::string::npos) {
     const std::vector<std::string> items = SplitColons(entry);
     for (size_t i = 0; i + 1 < items.size(); ++i) params.push_back(items[i]);
     entry = Trim(items.back());
@@ -472,7 +504,8 @@ bool TWebXfer::SendMultipart(const std::string& rawEntry) {
   const TXferHost host = ParseXferHost(Host);
   bool ok = false;
   if (Connect(host, "[접속 오류] 서버 접속 오류")) {
-    std::string fileName = entry;
+    // The part names the file only: its folders would tell the customer's user name and layout.
+    std::string fileName = XferType == xtFiles ? std::filesystem::path(entry).filename().string() : entry;
     if (OnHeader) OnHeader(fileName);
     if (OnParams) OnParams(params);
     // Quotes and line breaks in a name, or the delimiter inside a value,
@@ -488,6 +521,7 @@ bool TWebXfer::SendMultipart(const std::string& rawEntry) {
     const std::string head = MultipartHead(params, fileName, size, host);
     const std::string closing = ClosingText();
     if (!bad.empty()) {
+      FFinal = true;
       FLastError = "the " + bad + " cannot be sent in a form part";
       Fire(5, "[전송 오류] " + FLastError);
     } else if (SendStream(head.data(), head.size(), false, {})) {
@@ -496,6 +530,7 @@ bool TWebXfer::SendMultipart(const std::string& rawEntry) {
       if (XferType == xtFiles) {
         std::ifstream probe(entry, std::ios::binary);
         if (!probe) {
+          FFinal = true;
           FLastError = "the file cannot be opened: " + entry;
           Fire(5, "[파일 오류] 열기 오류");
         } else {
@@ -606,7 +641,7 @@ bool TWebXfer::Run() {
   std::vector<std::string> list = XferFiles;
   switch (XferType) {
     case xtFiles:
-      for (const auto& entry : list) FTotal += FileSize(EntryFile(entry));
+      for (const auto& entry : list) FTotal += FileSize(EntryFileOf(entry));
       break;
     case xtStream:
       FTotal = static_cast<int64_t>(XferStream.size());
@@ -625,6 +660,7 @@ bool TWebXfer::Run() {
       FStatus.FileName = XferType == xtPost ? "Post" : XferType == xtRaw ? "Raw" : list[i];
       FStatus.Tries = t;
       FLastError.clear();
+      FFinal = false;
       Fire(1, "전송 시작");
       if (XferLog)
         Log(std::string("[Xfer] ") + kind + " Start (Cnt:" + std::to_string(i) + "/" +
@@ -644,6 +680,7 @@ bool TWebXfer::Run() {
       }
       Log(tryText + " : Failed (" + (FLastError.empty() ? std::string("not sent") : FLastError) + ")");
       HttpProcessMessages();
+      if (FFinal) break;
       if (t < tries) {
         const std::string count = std::to_string(t) + "/" + std::to_string(tries);
         Fire(4, "재시도:" + count);
@@ -664,6 +701,7 @@ bool WebXferUploadFile(TWebXfer& xfer, const std::string& hostURL, const std::st
   xfer.XferCheck = true;
   xfer.XferParams = params;
   xfer.XferFiles = {fileName};
+  xfer.XferSplitEntries = false;
   return xfer.Run();
 }
 

@@ -86,6 +86,7 @@ public:
   bool XferLog = false;
   TXferEncoding XferEncoding = xcUTF8;
   bool XferCheck = true;
+  // Entries of the list may carry fields before the file: "a=1::b=2::file".
   std::vector<std::string> XferFiles;
   std::string XferStream;
   std::vector<std::string> XferParams = {"KeyID=", "uploadType=cart"};
@@ -101,6 +102,9 @@ public:
   std::function<void(const TXferStatus& status)> OnStatus;
   std::function<void(std::vector<std::string>& params)> OnParams;
   std::function<void(std::string& fileName)> OnHeader;
+
+  // False: each entry is one file name as it stands, "::" included.
+  bool XferSplitEntries = true;
 
   // The reason of the last failed try ("" after a success).
   const std::string& LastError() const { return FLastError; }
@@ -121,6 +125,8 @@ private:
   bool Connect(const TXferHost& host, const char* failText);
   bool SendStream(const char* data, size_t size, bool fromFile, const std::string& path);
   bool SendBlock(const char* data, size_t size);
+  bool EarlyAnswer();
+  std::string EntryFileOf(const std::string& entry) const;
   bool ReadAnswer();
   void Fire(uint8_t kind, const std::string& message);
   void Log(const std::string& text) const;
@@ -131,6 +137,7 @@ private:
   std::string FLastError;
   TXferStatus FStatus;
   bool FRunning = false;
+  bool FFinal = false;  // the last try failed in a way that another try cannot change
   int64_t FSent = 0;
   int64_t FTotal = 0;
   int64_t FStart = 0;  // ms, steady clock
@@ -138,8 +145,8 @@ private:
   ::TUploadSocket* FSocket = nullptr;  // the try's connection
 };
 
-// Uploads one file (the transfer list becomes exactly FileName) with the
-// given form fields; false when the file does not exist.
+// Uploads one file (the transfer list becomes exactly FileName, never split
+// at "::") with the given form fields; false when the file does not exist.
 bool WebXferUploadFile(TWebXfer& xfer, const std::string& hostURL, const std::string& fileName,
                        const std::vector<std::string>& params);
 

@@ -16,9 +16,9 @@ public:
   TWebPage(QWebEngineProfile* profile, TWebView* owner) : QWebEnginePage(profile), FOwner(owner) {}
 
 protected:
-  bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override {
+  bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
     if (!isMainFrame || !FOwner) return true;
-    return FOwner->BeforeNavigate(url.toString(QUrl::FullyEncoded).toStdString());
+    return FOwner->BeforeNavigate(url.toString(QUrl::FullyEncoded).toStdString(), type == NavigationTypeRedirect);
   }
   // Pop-ups (window.open, target=_blank) load in this page, through the same hook.
   QWebEnginePage* createWindow(WebWindowType) override { return this; }
@@ -35,6 +35,7 @@ bool PrepareWebView2Loader(const std::string& folder) {
   SharedProfile = new QWebEngineProfile(QStringLiteral("Brevano"));
   SharedProfile->setPersistentStoragePath(root + QStringLiteral("/storage"));
   SharedProfile->setCachePath(root + QStringLiteral("/cache"));
+  SharedProfile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
   SharedProfile->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
   QObject::connect(SharedProfile, &QWebEngineProfile::downloadRequested,
                    [](QWebEngineDownloadRequest* download) { download->cancel(); });
@@ -78,10 +79,13 @@ void TWebView::Resize() {
   if (FView) FView->setGeometry(0, 0, Width(), Height());
 }
 
-bool TWebView::BeforeNavigate(const std::string& url) {
+bool TWebView::BeforeNavigate(const std::string& url, bool redirect) {
   if (!OnBeforeNavigate2) return true;
   bool cancel = false;
-  OnBeforeNavigate2(this, url, cancel);
+  TNavigationInfo info;
+  info.FromURL = FPage->url().toString(QUrl::FullyEncoded).toStdString();
+  info.Redirect = redirect;
+  OnBeforeNavigate2(this, url, info, cancel);
   return !cancel;
 }
 

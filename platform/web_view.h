@@ -1,7 +1,9 @@
 // The web view: the shop's pages in a QtWebEngine view inside a control.
 // Every main-frame navigation (links, scripts, form GETs, redirects, typed
 // loads and pop-ups, which open in the same view) passes OnBeforeNavigate2
-// first with the URL as the engine encoded it; cancelling stops it.
+// first with the URL as the engine encoded it, the URL of the page it starts
+// from (the page shown when it was asked for) and whether it is a redirect;
+// cancelling stops it.
 // Downloads started by pages are refused: the program fetches its files itself.
 #pragma once
 #include "platform/controls.h"
@@ -11,6 +13,11 @@
 
 class QWebEngineView;
 class TWebPage;
+
+struct TNavigationInfo {
+  std::string FromURL;   // encoded; empty before the first page
+  bool Redirect = false;
+};
 
 class TWebView final : public TControl {
 public:
@@ -28,13 +35,14 @@ public:
 
   void Resize() override;
 
-  std::function<void(TComponent* Sender, const std::string& URL, bool& Cancel)> OnBeforeNavigate2;
+  std::function<void(TComponent* Sender, const std::string& URL, const TNavigationInfo& Info, bool& Cancel)>
+      OnBeforeNavigate2;
   std::function<void(TComponent* Sender, bool Success)> OnDocumentComplete;
   std::function<void(TComponent* Sender, const std::string& Msg)> OnError;
 
 private:
   friend class TWebPage;
-  bool BeforeNavigate(const std::string& url);
+  bool BeforeNavigate(const std::string& url, bool redirect);
   void LoadFinished(bool ok);
 
   QWebEngineView* FView = nullptr;
@@ -42,7 +50,8 @@ private:
   bool FBusy = false;
 };
 
-// Sets up the persistent web profile (cookies, storage, cache) under folder
-// before the first view is made. Needs the application object. Tests and CI
+// Sets up the web profile under folder before the first view is made:
+// cookies and storage persist there; the HTTP cache and the visited links
+// stay in memory, since shop page URLs carry the customer's password. Needs the application object. Tests and CI
 // run with QTWEBENGINE_DISABLE_SANDBOX=1.
 bool PrepareWebView2Loader(const std::string& folder);

@@ -52,10 +52,26 @@ bool ParseHex(const std::string& hex, std::string& bytes) {
   return true;
 }
 
+const char* const UsageText =
+    "usage: brevano-shop-server [--port N] [--root DIR] [--upload-port N] [--build N]\n"
+    "                           [--save-check Y|N|DENY] [--key-seed HEX64] [--help]\n"
+    "\n"
+    "The bundled shop on 127.0.0.1: pages, configuration, resources, designs,\n"
+    "save check, uploads and the signed downloads.\n"
+    "\n"
+    "  --port N           port of the pages (default 8470; 0 picks a free one)\n"
+    "  --upload-port N    port of the upload endpoint (default 0: a free one)\n"
+    "  --root DIR         folder for the request log, the uploads and tool_key.pub\n"
+    "                     (default: a new temporary folder)\n"
+    "  --build N          number of the program build offered by the version file\n"
+    "                     name /ver/Brevano_bNNNN.exe (default 1)\n"
+    "  --save-check W     first answer of the save check: Y, N or DENY (default Y)\n"
+    "  --key-seed HEX64   32-byte seed (64 hex digits) of the signing key, so that\n"
+    "                     the key stays the same between runs (default: random)\n"
+    "  --help             this text\n";
+
 int Usage() {
-  std::fprintf(stderr,
-               "usage: brevano-shop-server [--port N] [--root DIR] [--upload-port N] [--build N]\n"
-               "                           [--save-check Y|N|DENY] [--key-seed HEX64]\n");
+  std::fputs(UsageText, stderr);
   return 2;
 }
 
@@ -89,6 +105,11 @@ std::vector<std::pair<std::string, std::string>> FormFields(const httplib::Reque
 }  // namespace
 
 int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      std::fputs(UsageText, stdout);
+      return 0;
+    }
   TOptions options;
   if (!ParseArgs(argc, argv, options)) return Usage();
   if (options.Root.empty()) {

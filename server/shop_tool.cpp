@@ -73,15 +73,19 @@ bool MakeShopTool(const std::string& seed, int build, TShopTool& tool, std::stri
     crypto_sign_seed_keypair(pk, sk, reinterpret_cast<const unsigned char*>(seed.data()));
   else
     crypto_sign_keypair(pk, sk);
-  const auto sign = [&sk](const std::string& bytes) {
+  const auto sign = [&sk](const char* kind, int number, const std::string& bytes) {
+    unsigned char hash[crypto_hash_sha256_BYTES];
+    crypto_hash_sha256(hash, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    const std::string line = std::string(kind) + " build " + std::to_string(number) + " sha256 " +
+                             HexOf(std::string(reinterpret_cast<const char*>(hash), sizeof hash));
     unsigned char sig[crypto_sign_BYTES];
-    crypto_sign_detached(sig, nullptr, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), sk);
-    return std::string(reinterpret_cast<const char*>(sig), sizeof sig);
+    crypto_sign_detached(sig, nullptr, reinterpret_cast<const unsigned char*>(line.data()), line.size(), sk);
+    return line + "\n" + HexOf(std::string(reinterpret_cast<const char*>(sig), sizeof sig)) + "\n";
   };
   tool.Build = "#!/bin/sh\n# Stand-in for program build " + std::to_string(build) + ".\necho \"Brevano build " +
                std::to_string(build) + "\"\n";
-  tool.Signature = sign(tool.Archive);
-  tool.BuildSignature = sign(tool.Build);
+  tool.Signature = sign("Remover", 1, tool.Archive);
+  tool.BuildSignature = sign("Brevano", build, tool.Build);
   sodium_memzero(sk, sizeof sk);
   tool.PublicKey.assign(reinterpret_cast<const char*>(pk), sizeof pk);
   return true;

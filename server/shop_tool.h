@@ -1,16 +1,18 @@
 // The downloads the bundled shop signs: the background-removal tool, a 7z
 // archive holding a small stand-in "rmbg" (it logs its stages and writes a
 // cut-out PNG with alpha), and the program build that the version file name
-// offers (a stand-in script). Each has a detached Ed25519 signature.
+// offers (a stand-in script). Each has a signed statement: the line
+// "<kind> build <number> sha256 <hex>" and the hex Ed25519 signature of that
+// line; the tool is of kind "Remover" (build 1), the program of kind "Brevano".
 #pragma once
 #include <string>
 
 struct TShopTool {
   std::string Archive;    // 7z bytes
-  std::string Signature;  // 64-byte detached signature of Archive
+  std::string Signature;  // statement file of Archive
   std::string PublicKey;  // 32 bytes
   std::string Build;           // the offered program build
-  std::string BuildSignature;  // 64-byte detached signature of Build
+  std::string BuildSignature;  // statement file of Build
 };
 
 // The signing key is made from a 32-byte seed; an empty seed picks a random one.

@@ -10,6 +10,8 @@
 #include <poll.h>
 #include <strings.h>
 #include <sys/socket.h>
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 const char* const UploadBoundary = "----FormBoundaryAAB3agAAcowAAFUQ";
@@ -116,7 +118,7 @@ bool ReadSome(int socket, std::string& buffer, size_t maxBytes) {
 
 bool UploadModeOf(const std::string& word, TUploadMode& mode) { return UploadWord(word, mode); }
 
-TUploadCheck CheckUploadBody(const std::string& body, const std::string& boundary) {
+TUploadCheck CheckUploadBody(std::string_view body, const std::string& boundary) {
   TUploadCheck check;
   const std::string delimiter = "--" + boundary;
   if (body.compare(0, delimiter.size(), delimiter) != 0) {
@@ -145,14 +147,14 @@ TUploadCheck CheckUploadBody(const std::string& body, const std::string& boundar
       check.Problem = "a part head without its blank line";
       return check;
     }
-    const std::string head = body.substr(pos, headEnd - pos);
+    const std::string head(body.substr(pos, headEnd - pos));
     const size_t dataStart = headEnd + 4;
-    const size_t dataEnd = body.find("\r\n" + delimiter, dataStart);
+    const size_t dataEnd = body.find(std::string_view("\r\n" + delimiter), dataStart);
     if (dataEnd == std::string::npos) {
       check.Problem = "a part without a following boundary";
       return check;
     }
-    const std::string data = body.substr(dataStart, dataEnd - dataStart);
+    const std::string_view data = body.substr(dataStart, dataEnd - dataStart);
     pos = dataEnd + 2 + delimiter.size();
     if (head.compare(0, 38, "Content-Disposition: form-data; name=\"") != 0) {
       check.Problem = "a part without the form-data disposition";
@@ -166,7 +168,8 @@ TUploadCheck CheckUploadBody(const std::string& body, const std::string& boundar
       }
       check.HasFilePart = true;
       check.FileName = QuotedParam(head, "filename");
-      check.FileBytes = data;
+      check.FileOffset = dataStart;
+      check.FileSize = data.size();
       if (name != "upload") check.Problem = "the file part is not named upload";
       if (head.find("\r\nContent-Type: text/plain") == std::string::npos) check.Problem = "the file part has no text/plain type";
       if (!check.Problem.empty()) return check;
@@ -181,7 +184,7 @@ TUploadCheck CheckUploadBody(const std::string& body, const std::string& boundar
         check.Problem = "a field part after the file part";
         return check;
       }
-      check.Fields.emplace_back(name, data);
+      check.Fields.emplace_back(name, std::string(data));
     }
   }
 }
@@ -299,19 +302,6 @@ void TUploadRecorder::Serve(int socket) {
       contentType != std::string("multipart/form-data; boundary=") + UploadBoundary) {
     if (problem.empty()) problem = "not the multipart type with the upload boundary";
   }
-  const size_t want = declared < 0 ? 0 : static_cast<size_t>(std::min<long long>(declared, MaxBodyBytes));
-  while (body.size() < want && ReadSome(socket, body, mode == umPartial ? 1000 : 32768)) pace();
-  entry.Extra["declared"] = std::to_string(declared);
-  entry.Extra["received"] = std::to_string(body.size());
-  if (problem.empty() && static_cast<long long>(body.size()) != declared)
-    problem = "Content-Length differs from the bytes received";
-
-  TUploadCheck check = CheckUploadBody(body, UploadBoundary);
-  if (problem.empty()) problem = check.Problem;
-  if (problem.empty() && !check.HasFilePart) problem = "no file part";
-  entry.Form = check.Fields;
-  entry.Extra["format"] = problem.empty() ? "ok" : problem;
-
   int serial;
   {
     std::lock_guard<std::mutex> guard(FLock);
@@ -319,31 +309,83 @@ void TUploadRecorder::Serve(int socket) {
   }
   char prefix[16];
   std::snprintf(prefix, sizeof prefix, "%04d_", serial);
-  if (check.HasFilePart) {
-    entry.Extra["filename"] = check.FileName;
-    entry.Extra["size"] = std::to_string(check.FileBytes.size());
-    const std::string stored = std::string("uploads/") + prefix + SafeName(check.FileName);
-    if (std::FILE* f = std::fopen((FFolder + "/" + stored).c_str(), "wb")) {
-      std::fwrite(check.FileBytes.data(), 1, check.FileBytes.size(), f);
-      std::fclose(f);
-      entry.Extra["file"] = stored;
+  const std::string uploads = FFolder + "/uploads/";
+  const std::string partPath = uploads + "." + prefix + "body.part";
+  const std::string storePath = uploads + "." + prefix + "file.part";
+  struct TCleanUp {
+    std::string A, B;
+    ~TCleanUp() {
+      ::unlink(A.c_str());
+      ::unlink(B.c_str());
+    }
+  } cleanUp{partPath, storePath};
+
+  // The body goes to a temporary file as it arrives; an announced length
+  // past the limit is refused before any of it is read.
+  size_t received = 0;
+  if (declared > static_cast<long long>(MaxBodyBytes)) {
+    if (problem.empty()) problem = "the body is larger than " + std::to_string(MaxBodyBytes) + " bytes";
+  } else if (declared >= 0) {
+    const int fd = ::open(partPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      if (problem.empty()) problem = std::string("the body cannot be kept: ") + std::strerror(errno);
+    } else {
+      const size_t want = static_cast<size_t>(declared);
+      bool written = true;
+      for (;;) {
+        const size_t take = std::min(body.size(), want - received);
+        if (take > 0) written = written && ::write(fd, body.data(), take) == static_cast<ssize_t>(take);
+        received += take;
+        body.clear();
+        if (received >= want) break;
+        if (!ReadSome(socket, body, mode == umPartial ? 1000 : 32768)) break;
+        pace();
+      }
+      written = ::close(fd) == 0 && written;
+      if (!written && problem.empty()) problem = "the body cannot be kept";
     }
   }
-  // The request as received, with the password blanked to the same length.
-  const std::string raw = std::string("uploads/") + prefix + "request.txt";
-  if (std::FILE* f = std::fopen((FFolder + "/" + raw).c_str(), "wb")) {
-    std::string copy = head + "\r\n" + body;
-    for (const auto& [name, value] : check.Fields)
-      if (name == "pw" && !value.empty()) {
-        const std::string part = "name=\"pw\"\r\n\r\n" + value + "\r\n";
-        const size_t at = copy.find(part);
-        if (at != std::string::npos) copy.replace(at + 13, value.size(), std::string(value.size(), '*'));
-      }
-    copy = MaskPasswordKeepLength(copy);
-    std::fwrite(copy.data(), 1, copy.size(), f);
-    std::fclose(f);
-    entry.Extra["raw"] = raw;
+  entry.Extra["declared"] = std::to_string(declared);
+  entry.Extra["received"] = std::to_string(received);
+  if (problem.empty() && static_cast<long long>(received) != declared)
+    problem = "Content-Length differs from the bytes received";
+
+  TUploadCheck check;
+  const int fd = problem.empty() ? ::open(partPath.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+  void* map = MAP_FAILED;
+  if (fd >= 0 && received > 0) map = ::mmap(nullptr, received, PROT_READ, MAP_PRIVATE, fd, 0);
+  if (problem.empty()) {
+    const std::string_view view(map == MAP_FAILED ? "" : static_cast<const char*>(map), map == MAP_FAILED ? 0 : received);
+    check = CheckUploadBody(view, UploadBoundary);
+    problem = check.Problem;
+    if (problem.empty() && !check.HasFilePart) problem = "no file part";
   }
+  entry.Form = check.Fields;
+
+  // The file is written beside its final name and renamed into place; a
+  // file that cannot be stored is a failed upload.
+  if (problem.empty()) {
+    entry.Extra["filename"] = check.FileName;
+    entry.Extra["size"] = std::to_string(check.FileSize);
+    const std::string stored = std::string("uploads/") + prefix + SafeName(check.FileName);
+    const int out = ::open(storePath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    bool ok = out >= 0;
+    const char* data = static_cast<const char*>(map) + check.FileOffset;
+    for (size_t done = 0; ok && done < check.FileSize;) {
+      const ssize_t n = ::write(out, data + done, check.FileSize - done);
+      ok = n > 0;
+      if (ok) done += static_cast<size_t>(n);
+    }
+    if (out >= 0) ok = ::close(out) == 0 && ok;
+    if (ok) ok = ::rename(storePath.c_str(), (FFolder + "/" + stored).c_str()) == 0;
+    if (ok) entry.Extra["file"] = stored;
+    else problem = std::string("the file cannot be stored: ") + std::strerror(errno);
+  }
+  if (map != MAP_FAILED) ::munmap(map, received);
+  if (fd >= 0) ::close(fd);
+  ::unlink(partPath.c_str());
+  ::unlink(storePath.c_str());
+  entry.Extra["format"] = problem.empty() ? "ok" : problem;
 
   const bool accepted = problem.empty();
   std::string answerBody = accepted ? "ResultCode:1 ResultMessage:OK" : "ResultCode:0 ResultMessage:BadRequest";
@@ -363,4 +405,13 @@ void TUploadRecorder::Serve(int socket) {
   FLog.Write(entry);
   SendAll(socket, answer);
   ::shutdown(socket, SHUT_WR);
+  // A refused body may still be arriving: it is read and dropped for a
+  // moment, so that the client gets the answer instead of a reset.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  char sink[32768];
+  while (std::chrono::steady_clock::now() < until) {
+    pollfd p{socket, POLLIN, 0};
+    if (::poll(&p, 1, 200) <= 0) continue;
+    if (::recv(socket, sink, sizeof sink, 0) <= 0) break;
+  }
 }

@@ -1,8 +1,9 @@
 // The bundled shop's upload endpoint: a plain socket listener that reads
 // each multipart request byte for byte, checks it against the upload layout
 // (fixed boundary, field parts, one file part, the closing "submit" part,
-// Content-Length equal to the bytes received), stores the file it carries
-// and answers with a "ResultCode:" body. Switchable faults let tests see
+// Content-Length equal to the bytes received), streams the body to a
+// temporary file, stores the file it carries under its own name and answers
+// with a "ResultCode:" body (1 only once the file is stored). Switchable faults let tests see
 // how the client copes with refusals, odd answers and broken connections.
 #pragma once
 #include "server/shop_log.h"
@@ -10,6 +11,7 @@
 #include <atomic>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -29,7 +31,8 @@ bool UploadModeOf(const std::string& word, TUploadMode& mode);
 struct TUploadCheck {
   std::vector<std::pair<std::string, std::string>> Fields;  // in order, without the file and submit parts
   std::string FileName;      // as written in the file part
-  std::string FileBytes;
+  size_t FileOffset = 0;     // of the file part's bytes in the body
+  size_t FileSize = 0;
   bool HasFilePart = false;
   std::string Problem;       // empty when the body follows the layout
 };
@@ -37,7 +40,7 @@ struct TUploadCheck {
 extern const char* const UploadBoundary;  // as it stands in Content-Type
 
 // Parses a multipart body of the upload layout.
-TUploadCheck CheckUploadBody(const std::string& body, const std::string& boundary);
+TUploadCheck CheckUploadBody(std::string_view body, const std::string& boundary);
 
 class TUploadRecorder final {
 public:

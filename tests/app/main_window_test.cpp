@@ -56,6 +56,32 @@ TEST(MainWindow, LoginOpensHomeAndTheMenuFollowsTheLoginState) {
   form->MenuClick(tiPoint);
   EXPECT_EQ(form->Web->LocationURL(), shop.Base + "/login.html");
 
+  // A site on another port: its own command links, and a shop command sent
+  // from its page, are refused and change nothing.
+  TShopProcess foreign;
+  ASSERT_TRUE(foreign.Start(dir / "foreign"));
+  const auto showPage = [&](const std::string& url) {
+    form->NavigateWebURL(url);
+    return PumpUntil([&] { return form->Web->LocationURL() == url && !form->Web->Busy(); });
+  };
+  ASSERT_TRUE(showPage(foreign.Base + "/login.html"));
+  form->Web->RunScript(
+      "document.getElementById('id').value='attacker';document.getElementById('pw').value='x';"
+      "document.getElementById('login').click()");
+  EXPECT_TRUE(PumpUntil([&] {
+    return logHas("[App] Web:Navi.Before:Refused (origin) " + foreign.Base + "/PCApp/CmdType=Login&id=attacker&pw=***");
+  }));
+  form->Web->RunScript("location.href='" + shop.Base + "/PCApp/CmdType=Login&id=attacker&pw=x&NextURL=Y'");
+  EXPECT_TRUE(PumpUntil([&] {
+    return logHas("[App] Web:Navi.Before:Refused (origin) " + shop.Base +
+                  "/PCApp/CmdType=Login&id=attacker&pw=***&NextURL=Y from " + foreign.Base + "/login.html");
+  })) << testsupport::ReadFileBytes(logFile);
+  EXPECT_FALSE(IsLoggedIn());
+  EXPECT_TRUE(Server_Info.Id.empty());
+  EXPECT_FALSE(logHas("pw=x"));
+  for (const auto& line : foreign.LogLines()) EXPECT_EQ(line.find("/home.html"), std::string::npos) << line;
+
+  ASSERT_TRUE(showPage(shop.Base + "/login.html"));
   form->Web->RunScript(
       "document.getElementById('id').value='a@b';document.getElementById('pw').value='p&w';"
       "document.getElementById('login').click()");
@@ -105,6 +131,16 @@ TEST(MainWindow, LoginOpensHomeAndTheMenuFollowsTheLoginState) {
   EXPECT_TRUE(configAsked);
   form.reset();
   FinalizeDebugLog();
+
+  // Visited pages carried the password in their URLs: no file of the web
+  // profile or the program's folders holds it.
+  for (const char* folder : {"edge", "data"})
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir / folder)) {
+      if (!entry.is_regular_file()) continue;
+      const std::string bytes = testsupport::ReadFileBytes(entry.path());
+      EXPECT_EQ(bytes.find("p%26w"), std::string::npos) << entry.path();
+      EXPECT_EQ(bytes.find("pw=p&w"), std::string::npos) << entry.path();
+    }
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The program against the bundled shop: started as its own process with its
 // own HOME (offscreen, QtWebEngine without sandbox), it reads the
-// configuration and shows the login page; without a shop it gives up after
-// its configuration rounds.
+// configuration and shows the login page; an offered build it cannot verify
+// leaves it running.
 #include "tests/server/shop_process.h"
 #include "tests/support/test_support.h"
 
@@ -86,53 +86,28 @@ TEST(Startup, ReadsTheConfigurationAndShowsTheLoginPage) {
   EXPECT_TRUE(login);
 }
 
-TEST(Startup, EndsAfterThirtyFailedConfigurationRounds) {
-  testsupport::TempDir dir;
-  // A port that nothing listens on: take a free one and let it go.
-  int port = 0;
-  {
-    TShopProcess shop;
-    ASSERT_TRUE(shop.Start(dir / "shop"));
-    port = shop.Port;
-  }
-  const auto home = dir / "home";
-  const TRun run = RunProgram(
-      home, {"--server", QString("http://127.0.0.1:%1").arg(port), "--config-pause", "0"}, 120000);
-  ASSERT_TRUE(run.Finished) << run.Output;
-  const auto entries = LogEntries(home);
-  std::vector<std::string> rounds;
-  for (const auto& e : entries)
-    if (e.rfind("[App] App Config Retry #", 0) == 0) rounds.push_back(e.substr(24));
-  ASSERT_EQ(rounds.size(), 30u);
-  for (int n = 1; n <= 30; ++n) EXPECT_EQ(rounds[static_cast<size_t>(n - 1)], std::to_string(n));
-  for (const auto& e : entries) EXPECT_EQ(e.find("Web:Navi.Go"), std::string::npos) << e;
-}
-
-TEST(Startup, NewerBuildStartsTheUpdaterWhichRefusesAnUnverifiedBuild) {
+TEST(Startup, AnOfferThatCannotBeVerifiedLeavesTheProgramRunning) {
   testsupport::TempDir dir;
   TShopProcess shop;
   ASSERT_TRUE(shop.Start(dir / "shop", {"--build", "9000"}));
   const std::string program = std::string(BREVANO_BINARY_DIR) + "/app/brevano";
   const std::string before = testsupport::ReadFileBytes(program);
   const auto home = dir / "home";
-  const TRun run = RunProgram(home, {"--server", QString::fromStdString(shop.Base)}, 60000);
+  const TRun run = RunProgram(home, {"--server", QString::fromStdString(shop.Base), "--quit-after-login-page"}, 90000);
   ASSERT_TRUE(run.Finished) << run.Output;
-  bool started = false, loginShown = false;
+  EXPECT_EQ(run.ExitCode, 0) << run.Output;
+  // The updater fetched the build and its statement, found no key to verify
+  // them with, and left the program alone; start-up went on to the login page.
+  bool refused = false, loginShown = false;
   for (const auto& e : LogEntries(home)) {
-    started |= e == "[App] App Update: build 9000 updater started";
+    refused |= e.rfind("[App] App Update: build 9000 not installed, going on with build", 0) == 0;
     loginShown |= e.rfind("[App] Web:Navi.Go:", 0) == 0;
   }
-  EXPECT_TRUE(started);
-  EXPECT_FALSE(loginShown);
-  // The updater fetched the build and its signature, found no key to verify
-  // them with, and left the program alone.
+  EXPECT_TRUE(refused);
+  EXPECT_TRUE(loginShown);
   bool fetched = false;
-  for (int wait = 0; wait < 100 && !fetched; ++wait) {
-    for (const auto& line : shop.LogLines()) fetched |= line.find("/ver/Brevano_b9000.exe.sig") != std::string::npos;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
+  for (const auto& line : shop.LogLines()) fetched |= line.find("/ver/Brevano_b9000.exe.sig") != std::string::npos;
   EXPECT_TRUE(fetched);
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
   EXPECT_TRUE(testsupport::ReadFileBytes(program) == before);
   EXPECT_FALSE(std::filesystem::exists(program + ".update"));
 }

@@ -215,7 +215,8 @@ TEST_F(UploadTest, EntryFieldsGoBeforeTheFilePart) {
   const std::string request = server.Requests().at(0);
   const size_t a = request.find("name=\"a\"\r\n\r\n1\r\n");
   const size_t b = request.find("name=\"b\"\r\n\r\n2\r\n");
-  const size_t file = request.find("filename=\"" + FFile + "\"");
+  const size_t file = request.find("filename=\"design.qfd\"");
+  EXPECT_EQ(request.find(FDir.Path().string()), std::string::npos);  // the base name only
   EXPECT_LT(request.find("name=\"id\""), a);
   EXPECT_LT(a, b);
   EXPECT_LT(b, file);
@@ -245,6 +246,42 @@ TEST_F(UploadTest, RefusedAnswersFailAfterAllTries) {
   }
   const std::string log = testsupport::ReadFileBytes(FLog);
   EXPECT_NE(log.find("[Xfer] Try 1/2 : Failed (the shop refused the upload (ResultCode 0))"), std::string::npos);
+}
+
+TEST_F(UploadTest, AFileNameWithColonsIsOneFile) {
+  // "x::secret.txt" names that file: no field is split off, and "secret.txt"
+  // of the current folder is not sent.
+  TLoopbackServer server(Answering(Answer("ResultCode:1")));
+  const std::string named = (FDir / "x::secret.txt").string();
+  testsupport::WriteFileBytes(named, "NAMED FILE");
+  ASSERT_TRUE(WebXferUploadFile(FXfer, Url(server), named, {})) << FXfer.LastError();
+  const std::string request = server.Requests().at(0);
+  EXPECT_NE(request.find("filename=\"x::secret.txt\""), std::string::npos);
+  EXPECT_NE(request.find("NAMED FILE"), std::string::npos);
+  EXPECT_FALSE(WebXferUploadFile(FXfer, Url(server), (FDir / "y::design.qfd").string(), {}));
+  EXPECT_EQ(server.Connections(), 1);
+}
+
+TEST_F(UploadTest, RefusalsThatATryCannotChangeEndTheTries) {
+  TLoopbackServer server(Answering(Answer("ResultCode:1")));
+  FXfer.Retry_Max = 3;
+  EXPECT_FALSE(WebXferUploadFile(FXfer, Url(server), FFile, {"bad\"name=1"}));
+  EXPECT_NE(FXfer.LastError().find("form field"), std::string::npos) << FXfer.LastError();
+  EXPECT_EQ(FStatuses.back().Tries, 1);
+  EXPECT_TRUE(Messages(4).empty());
+
+  // The shop refuses a body while it arrives: the rest is not sent, the
+  // reason is the shop's, and no further try is made.
+  TLoopbackServer early([](TLoopbackServer&, int fd, const std::string&) {
+    TLoopbackServer::SendAll(fd, Answer("ResultCode:0 ResultMessage:TooLarge"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  }, false);
+  testsupport::WriteFileBytes(FFile, std::string(8 << 20, 'q'));
+  FStatuses.clear();
+  EXPECT_FALSE(WebXferUploadFile(FXfer, Url(early), FFile, {}));
+  EXPECT_NE(FXfer.LastError().find("refused the upload before it was sent whole (TooLarge)"), std::string::npos)
+      << FXfer.LastError();
+  EXPECT_EQ(early.Connections(), 1);
 }
 
 TEST_F(UploadTest, LowerCaseContentLengthIsAccepted) {
@@ -294,7 +331,7 @@ TEST_F(UploadTest, TwoUploadsInARowSendOnlyTheirOwnFile) {
   ASSERT_TRUE(WebXferUploadFile(FXfer, Url(server), second, {}));
   const auto requests = server.Requests();
   ASSERT_EQ(requests.size(), 2u);
-  EXPECT_NE(requests[1].find("filename=\"" + second + "\""), std::string::npos);
+  EXPECT_NE(requests[1].find("filename=\"second.qfd\""), std::string::npos);
   EXPECT_EQ(requests[1].find("design.qfd"), std::string::npos);
   EXPECT_NE(requests[1].find("SECOND"), std::string::npos);
 }
@@ -439,7 +476,7 @@ TEST_F(UploadTest, HttpsUploadsOverTlsAndChecksTheCertificate) {
   ASSERT_TRUE(WebXferUploadFile(FXfer, url, FFile, {"id=kim"})) << FXfer.LastError();
   {
     std::lock_guard<std::mutex> lock(mutex);
-    EXPECT_EQ(received, FXfer.MultipartHead({"id=kim"}, FFile, 16, ParseXferHost(url)) + kData +
+    EXPECT_EQ(received, FXfer.MultipartHead({"id=kim"}, "design.qfd", 16, ParseXferHost(url)) + kData +
                             TWebXfer::ClosingText());
   }
   FXfer.CAFile.clear();  // the system's store does not know this certificate

@@ -31,8 +31,9 @@ protected:
     View = new TWebView(Form.get());
     View->SetParent(Form.get());
     View->SetAlign(alClient);
-    View->OnBeforeNavigate2 = [this](TComponent*, const std::string& url, bool& cancel) {
+    View->OnBeforeNavigate2 = [this](TComponent*, const std::string& url, const TNavigationInfo& info, bool& cancel) {
       Seen.push_back(url);
+      From.push_back(info.FromURL);
       cancel = url.find("/PCApp/") != std::string::npos;
     };
     View->OnDocumentComplete = [this](TComponent*, bool ok) {
@@ -61,6 +62,7 @@ protected:
   // Clicks and returns the first command URL the hook saw.
   std::string ClickCommand(const std::string& script) {
     Seen.clear();
+    From.clear();
     Script(script);
     std::string command;
     PumpUntil([&] {
@@ -76,6 +78,7 @@ protected:
   std::unique_ptr<TForm> Form;
   TWebView* View = nullptr;
   std::vector<std::string> Seen;
+  std::vector<std::string> From;  // the page each navigation started from
   int Completed = 0;
   bool LastOk = false;
 };
@@ -90,6 +93,8 @@ TEST_F(WebViewTest, CommandLinksArriveAsWrittenAndCancellingKeepsThePage) {
     const std::string id = (*it)[1];
     const std::string expected = Shop.Base + HtmlUnescape((*it)[2]);
     EXPECT_EQ(ClickCommand("document.getElementById('" + id + "').click()"), expected) << id;
+    ASSERT_FALSE(From.empty());
+    EXPECT_EQ(From.back(), Shop.Base + "/home.html?id=u&pw=p") << id;
     ++links;
   }
   EXPECT_GE(links, 5);

@@ -132,6 +132,7 @@ protected:
     }
     return config;
   }
+  std::vector<std::string> UploadFolderNames() const;
   testsupport::TempDir Dir;
   TShopProcess Shop;
 };
@@ -342,6 +343,13 @@ TEST_F(ShopServerTest, SaveCheckAnswersOneLineAsSwitched) {
   EXPECT_TRUE(LogHas(Shop, "\"method\":\"POST\",\"path\":\"/savecheck/\",\"query\":\"id=u&pw=***&Option=A4\""));
 }
 
+std::vector<std::string> ShopServerTest::UploadFolderNames() const {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(Dir / "uploads")) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 TEST_F(ShopServerTest, UploadIsStoredAndAnsweredWithAResultCode) {
   const std::string file = std::string("QFD\0\1\2 document bytes\r\n--not a boundary", 40);
   const TUploadRequest r = BuildUpload(Shop.UploadPort, UploadFields, "/home/u/.local/Editor/Order/album01_1.qfd", file);
@@ -360,9 +368,8 @@ TEST_F(ShopServerTest, UploadIsStoredAndAnsweredWithAResultCode) {
   EXPECT_NE(entry.find("\"filename\":\"/home/u/.local/Editor/Order/album01_1.qfd\""), std::string::npos);
   EXPECT_EQ(entry.find("s3cret"), std::string::npos);
   EXPECT_EQ(testsupport::ReadFileBytes(Dir / "uploads/0001_album01_1.qfd"), file);
-  const std::string raw = testsupport::ReadFileBytes(Dir / "uploads/0001_request.txt");
-  EXPECT_EQ(raw.size(), r.Text().size());
-  EXPECT_EQ(raw.find("s3cret"), std::string::npos);
+  // The stored file and nothing beside it: no request copy, no temporary file.
+  EXPECT_EQ(UploadFolderNames(), (std::vector<std::string>{"0001_album01_1.qfd"}));
 
   // A retried upload is recorded again, beside the first.
   RawExchange(Shop.UploadPort, r.Text());
@@ -390,6 +397,12 @@ TEST_F(ShopServerTest, UploadThatBreaksTheLayoutIsRefused) {
     EXPECT_NE(answer.find("ResultCode:0"), std::string::npos) << c.Name << ": " << answer;
     EXPECT_NE(Shop.LogLines().back().find(c.Problem), std::string::npos) << c.Name << ": " << Shop.LogLines().back();
   }
+  // A name the folder cannot hold is a failed upload, not an OK.
+  const std::string answer =
+      RawExchange(Shop.UploadPort, BuildUpload(Shop.UploadPort, UploadFields, std::string(300, 'n') + ".qfd", "abc").Text());
+  EXPECT_NE(answer.find("ResultCode:0"), std::string::npos) << answer;
+  EXPECT_NE(Shop.LogLines().back().find("the file cannot be stored"), std::string::npos) << Shop.LogLines().back();
+  EXPECT_TRUE(UploadFolderNames().empty());
 }
 
 TEST_F(ShopServerTest, UploadFaultsCanBeSwitchedOn) {
@@ -421,6 +434,16 @@ TEST_F(ShopServerTest, UploadFaultsCanBeSwitchedOn) {
   EXPECT_EQ(HttpFetch(Shop.Base + "/_shop/set?upload=sideways").Status, 400);
 }
 
+TEST(ShopServerHelp, ExplainsEveryOptionAndExitsZero) {
+  QProcess server;
+  server.start(QString::fromStdString(ShopServerPath()), {"--help"});
+  ASSERT_TRUE(server.waitForFinished(10000));
+  EXPECT_EQ(server.exitCode(), 0);
+  const std::string text = server.readAllStandardOutput().toStdString();
+  for (const char* option : {"--port", "--upload-port", "--root", "--build", "--save-check", "--key-seed"})
+    EXPECT_NE(text.find(std::string("  ") + option), std::string::npos) << option;
+}
+
 TEST_F(ShopServerTest, ServesOnlyOnTheLoopbackAddress) {
   EXPECT_EQ(ConnectTo("127.0.0.2", Shop.Port), -1);
   EXPECT_EQ(ConnectTo("127.0.0.2", Shop.UploadPort), -1);
@@ -429,18 +452,34 @@ TEST_F(ShopServerTest, ServesOnlyOnTheLoopbackAddress) {
 TEST_F(ShopServerTest, ToolArchiveIsSignedAndItsToolCutsOutAPicture) {
   ASSERT_EQ(sodium_init() >= 0, true);
   const std::string archive = Get("/tools/rmbg.7z");
-  const std::string signature = Get("/tools/rmbg.7z.sig");
-  ASSERT_EQ(signature.size(), static_cast<size_t>(crypto_sign_BYTES));
+  // The statement: "Remover build 1 sha256 <hash of the archive>" and the hex signature of that line.
+  const std::string statement = Get("/tools/rmbg.7z.sig");
+  const size_t nl = statement.find('\n');
+  ASSERT_NE(nl, std::string::npos);
+  const std::string line = statement.substr(0, nl);
+  unsigned char hash[crypto_hash_sha256_BYTES];
+  crypto_hash_sha256(hash, reinterpret_cast<const unsigned char*>(archive.data()), archive.size());
+  std::string hashHex;
+  for (unsigned char c : hash) hashHex += "0123456789abcdef"[c >> 4], hashHex += "0123456789abcdef"[c & 15];
+  EXPECT_EQ(line, "Remover build 1 sha256 " + hashHex);
+  const std::string sigHex = Trim(statement.substr(nl + 1));
+  ASSERT_EQ(sigHex.size(), 2u * crypto_sign_BYTES);
+  const auto bytesOf = [](const std::string& hex) {
+    std::string out;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    return out;
+  };
+  const std::string signature = bytesOf(sigHex);
   const std::string hex = Trim(testsupport::ReadFileBytes(Dir / "tool_key.pub"));
   ASSERT_EQ(hex.size(), 64u);
-  unsigned char key[32];
-  for (int i = 0; i < 32; ++i) key[i] = static_cast<unsigned char>(std::stoi(hex.substr(2 * i, 2), nullptr, 16));
+  const std::string key = bytesOf(hex);
   const auto verify = [&](const std::string& bytes) {
     return crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(signature.data()),
-                                       reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), key) == 0;
+                                       reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+                                       reinterpret_cast<const unsigned char*>(key.data())) == 0;
   };
-  EXPECT_TRUE(verify(archive));
-  std::string tampered = archive;
+  EXPECT_TRUE(verify(line));
+  std::string tampered = line;
   tampered[tampered.size() / 2] ^= 1;
   EXPECT_FALSE(verify(tampered));
 
