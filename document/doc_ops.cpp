@@ -485,6 +485,7 @@ void RepairPage(TPxPageRec& page) {
     RepairTextObj(page.Objs[i]);
     RepairObjSlots(page.Objs[i]);
     RepairObjPoly(page.Objs[i]);
+    RepairPictureObj(page.Objs[i]);
   }
 }
 
@@ -548,6 +549,26 @@ void RepairObjPoly(TPxObjRec& obj) {
     }
   }
   obj.PtsCnt = ObjPtsCount(obj);
+}
+
+bool RepairedPlacementQuad(const TPxPiPRec& pip, TFQuad& quad) {
+  if (pip.PtUnit != unInch) return false;
+  auto outOfRange = [](TFPoint p) { return !(std::fabs(p.X) < 1000.0f && std::fabs(p.Y) < 1000.0f); };
+  bool bad = false;
+  for (const TFPoint& p : pip.ImgQuad.P) bad = bad || outOfRange(p);
+  if (!bad) return false;
+  TFPoint origin = outOfRange(pip.ImgQuad.P[0]) ? TFPoint{0, 0} : pip.ImgQuad.P[0];
+  float aspect = pip.DimWH.Y / pip.DimWH.X;
+  if (!std::isfinite(aspect) || aspect <= 0) aspect = 1.0f;
+  quad = FQuadFromPosSize(origin, {1.0f, aspect});
+  return true;
+}
+
+void RepairPictureObj(TPxObjRec& obj) {
+  if (obj.Attr != paImgS && obj.Attr != paImgC && obj.Attr != paImgB) return;
+  TFQuad quad{};
+  if (RepairedPlacementQuad(obj.PiPs[0], quad)) obj.PiPs[0].ImgQuad = quad;
+  if (obj.Attr != paImgS) obj.PiPs[0].Efts.AutoRetouch = 0;
 }
 
 // ---- page undo ring -------------------------------------------------------

@@ -78,6 +78,14 @@ void RepairPage(TPxPageRec& page);
 void RepairTextObj(TPxObjRec& obj);
 void RepairObjSlots(TPxObjRec& obj);
 void RepairObjPoly(TPxObjRec& obj);
+// Where slot 0 of a picture object is placed when its inch quad reaches
+// 1000 inches or more: a 1-inch-wide axis-aligned box at the old first
+// corner (or the origin when that corner is out of range) keeping DimWH's
+// aspect, square when DimWH gives none. False: the quad needs no repair.
+bool RepairedPlacementQuad(const TPxPiPRec& pip, TFQuad& quad);
+// Placement quads repaired as above and AutoRetouch cleared on clip art and
+// backgrounds, which never get automatic correction.
+void RepairPictureObj(TPxObjRec& obj);
 
 // ---- page undo ring -------------------------------------------------------
 

@@ -13,7 +13,9 @@
 
 namespace {
 
-constexpr const char* QfdUsage = "qfd info FILE | qfd make-sample OUT | qfd roundtrip IN OUT";
+constexpr const char* QfdUsage =
+    "qfd info FILE | qfd make-sample OUT | qfd roundtrip IN OUT | qfd render FILE OUT [--page N | --all] [--dpi D] "
+    "[--small] [--dump PREFIX]";
 
 // Keeps the thumbnails a load delivers and hands them to the next save.
 class TToolStrip final : public IQfdThumbs {
@@ -158,6 +160,7 @@ int MakeSample(const std::string& out) {
     p.Dim.Width = 400.0f;
     p.Dim.Height = 200.0f;
     p.ObjCount = 3;
+    for (int32_t o = 0; o < p.ObjCount; ++o) p.Objs[o].Visible = 1;
     TPxObjRec& shape = p.Objs[0];
     shape.Attr = paPoly1;
     shape.PtUnit = unmm;
@@ -224,7 +227,10 @@ int RoundTrip(const std::string& in, const std::string& out) {
 
 }  // namespace
 
+int QfdRender(const TToolArgs& args);
+
 int CmdQfd(const TToolArgs& args) {
+  if (!args.empty() && args[0] == "render") return QfdRender(TToolArgs(args.begin() + 1, args.end()));
   if (args.size() == 2 && args[0] == "info") return Info(args[1]);
   if (args.size() == 2 && args[0] == "make-sample") return MakeSample(args[1]);
   if (args.size() == 3 && args[0] == "roundtrip") return RoundTrip(args[1], args[2]);

@@ -268,8 +268,11 @@ QImage DrawSkin(const TSkinRow& r) {
 
 }  // namespace
 
+int DrawEditorPictures(const std::string& outDir);
+
 int CmdSkins(const TToolArgs& args) {
-  if (args.size() != 1) return ToolUsage("skins OUTDIR");
+  if (args.size() == 2 && args[0] == "editor") return DrawEditorPictures(args[1]);
+  if (args.size() != 1) return ToolUsage("skins OUTDIR | skins editor OUTDIR");
   const QString dir = QString::fromStdString(args[0]);
   QDir().mkpath(dir);
   for (const TSkinRow& r : SkinTable) {

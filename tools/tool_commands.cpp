@@ -30,7 +30,7 @@ const std::vector<TToolCommand>& ToolCommands() {
   static const std::vector<TToolCommand> commands = {
       {"format", "format FILE", CmdFormat},
       {"text", "text OUT.png TEXT [FONT [HEIGHT [ANGLE [ALIGN]]]]", CmdText},
-      {"skins", "skins OUTDIR", CmdSkins},
+      {"skins", "skins OUTDIR | skins editor OUTDIR", CmdSkins},
       {"gallery", "gallery OUTDIR", CmdGallery},
       {"sysinfo", "sysinfo [--hold SECONDS]", CmdSysinfo},
       {"jpeginfo", "jpeginfo FILE", CmdJpegInfo},
@@ -40,7 +40,7 @@ const std::vector<TToolCommand>& ToolCommands() {
       {"jpegturn", "jpegturn IN OUT N", CmdJpegTurn},
       {"rle", "rle pack|unpack IN OUT [MAX_BYTES]", CmdRle},
       {"lzh", "lzh pack|unpack IN OUT [MAX_BYTES]", CmdLzh},
-      {"qfd", "qfd info FILE | qfd make-sample OUT | qfd roundtrip IN OUT", CmdQfd},
+      {"qfd", "qfd info FILE | qfd make-sample OUT | qfd roundtrip IN OUT | qfd render FILE OUT [--page N | --all] [--dpi D] [--small] [--dump PREFIX]", CmdQfd},
       {"get", "get URL OUT", CmdGet},
       {"upload", "upload URL FILE [NAME=VALUE ...]", CmdUpload},
       {"resample", "resample IN OUT W H KIND", CmdResample},

@@ -2,6 +2,7 @@
 #include "tests/support/test_support.h"
 #include "tests/tools/tool_fixture.h"
 
+#include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <gtest/gtest.h>
@@ -90,3 +91,21 @@ TEST(DocFileTools, QfdSampleInfoAndRoundTrip) {
 }
 
 }  // namespace
+
+TEST(DocFileTools, QfdRenderWritesEveryPageAtItsMillimetreSize) {
+  TempDir dir;
+  ASSERT_EQ(Tool({"qfd", "make-sample", Q(dir / "sample.qfd")}, dir).Code, 0);
+  const TRun all = Tool({"qfd", "render", Q(dir / "sample.qfd"), Q(dir / "pages"), "--all"}, dir);
+  ASSERT_EQ(all.Code, 0) << all.Err;
+  for (const char* name : {"page001.png", "page002.png", "page003.png"}) {
+    QImage page(QString::fromStdString((dir / "pages" / name).string()));
+    EXPECT_EQ(page.size(), QSize(3402, 1701)) << name;  // 400 x 200 mm at 216 dpi
+  }
+  const TRun small = Tool({"qfd", "render", Q(dir / "sample.qfd"), Q(dir / "p.png"), "--page", "2", "--dpi", "30",
+                           "--small"},
+                          dir);
+  ASSERT_EQ(small.Code, 0) << small.Err;
+  EXPECT_EQ(QImage(QString::fromStdString((dir / "p.png").string())).size(), QSize(472, 236));
+  EXPECT_EQ(Tool({"qfd", "render", Q(dir / "sample.qfd"), Q(dir / "p.png"), "--page", "3"}, dir).Code, 1);
+  EXPECT_EQ(Tool({"qfd", "render", Q(dir / "sample.qfd"), Q(dir / "p.png"), "--dpi", "0"}, dir).Code, 2);
+}

@@ -1,0 +1,465 @@
+#include "editor/page_render.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+#include "document/doc_bitmaps.h"
+#include "document/doc_geometry.h"
+#include "document/doc_ops.h"
+#include "document/doc_patterns.h"
+#include "document/doc_units.h"
+#include "document/obj_geometry.h"
+#include "document/picture_io.h"
+#include "document/picture_store.h"
+#include "document/poly_fill.h"
+#include "document/raster_marks.h"
+#include "document/text_objects.h"
+#include "document/view_zoom.h"
+#include "editor/qfd_file.h"
+#include "foundation/charset.h"
+#include "foundation/language_texts.h"
+#include "imaging/bitmap32.h"
+#include "imaging/bitmap32_ops.h"
+#include "imaging/transform_draw.h"
+#include "platform/canvas.h"
+
+namespace {
+
+constexpr const char* BackgroundTag = "ClipArt_BackGround";
+
+std::u16string TrimUpper(const std::u16string& s) {
+  size_t a = 0, b = s.size();
+  while (a < b && s[a] <= 0x20) ++a;
+  while (b > a && s[b - 1] <= 0x20) --b;
+  std::u16string r = s.substr(a, b - a);
+  for (char16_t& c : r)
+    if (c < 0x80) c = static_cast<char16_t>(std::toupper(static_cast<int>(c)));
+  return r;
+}
+
+bool HasBackgroundTag(const TPxObjRec& obj) { return ShortStrBytes(obj.Tag) == BackgroundTag; }
+
+TRect ClipToView(const TFRect& r, const TPxView& view) {
+  TRect out{FastRound(r.Left), FastRound(r.Top), FastRound(r.Right), FastRound(r.Bottom)};
+  if (out.Left == INT32_MIN || out.Top == INT32_MIN || out.Right == INT32_MIN || out.Bottom == INT32_MIN)
+    return {0, 0, 0, 0};
+  const int32_t vw = FastRound(view.ViewWidth), vh = FastRound(view.ViewHeight);
+  out.Left = std::max(out.Left, 0);
+  out.Top = std::max(out.Top, 0);
+  out.Right = std::min(out.Right, vw);
+  out.Bottom = std::min(out.Bottom, vh);
+  if (out.Right <= out.Left || out.Bottom <= out.Top) return {0, 0, 0, 0};
+  return out;
+}
+
+bool EmptyRect(const TRect& r) { return r.Right <= r.Left || r.Bottom <= r.Top; }
+
+// Angle of the quad's first edge and the scale (per cent) that maps a picture
+// of the given size onto the mapped quad; False when it cannot be computed.
+bool QuadTransform(const TFQuad& q, const TBitmap32& pic, float& angle, TFPoint& scale) {
+  if (pic.Width() <= 0 || pic.Height() <= 0) return false;
+  angle = FPointAngle(q.P[0], q.P[1]);
+  scale = {FPointDistance(q.P[0], q.P[1]) / float(pic.Width()) * 100.0f,
+           FPointDistance(q.P[0], q.P[3]) / float(pic.Height()) * 100.0f};
+  return std::isfinite(angle) && std::isfinite(scale.X) && std::isfinite(scale.Y) && scale.X > 0 &&
+         scale.Y > 0;
+}
+
+TPoint CentreIn(const TFQuad& q, const TRect& r) {
+  const TFPoint c = FQuadCenter(q);
+  return {FastRound(c.X - float(r.Left)), FastRound(c.Y - float(r.Top))};
+}
+
+const TBitmap32& EmptyPattern(const TRenderMode& mode, bool preview) {
+  if (mode.Dpi < 75) return preview ? PxWhitePattern() : PxFineCheckerPattern();
+  if (mode.DpiMapped) return PxWhitePattern();
+  return preview ? PxWhitePattern() : PxCheckerPattern();
+}
+
+TFQuad MapQuad(const TPxView& view, uint8_t unit, const TFQuad& quad, const TRenderMode& mode) {
+  TFQuad q{};
+  DocToViewQuad(view, unit, quad, q, mode.Dpi, mode.DpiMapped);
+  return q;
+}
+
+}  // namespace
+
+// ---- helpers ---------------------------------------------------------------------
+
+void TPageRenderer::Step(IQfdProgress* progress) const {
+  if (progress) progress->StepProgress();
+}
+
+void TPageRenderer::DecodeSlot(TPxPiPRec& pip, bool noAutoRetouch, bool withMask) {
+  if (pip.ImgID == -1 || PiPBmp(pip) || !Settings.FileDB) return;
+  TPxEfts efts = pip.Efts;
+  if (noAutoRetouch) efts.AutoRetouch = 0;
+  std::string name;
+  std::unique_ptr<TBitmap32> bmp, mask;
+  bool maskOk = false;
+  Settings.FileDB->GetBitmap(pip.ImgID, name, bmp, mask, efts, maskOk);
+  if (!bmp || bmp->Empty()) return;
+  std::string upper = name;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const bool haveMask = maskOk && mask && !mask->Empty();
+  if (upper.find(".JP") != std::string::npos && !haveMask) SetBitmapAlpha(bmp.get(), 255);
+  SetPiPBmp(pip, std::shared_ptr<TBitmap32>(std::move(bmp)));
+  if (withMask) SetPiPMsk(pip, haveMask ? std::shared_ptr<TBitmap32>(std::move(mask)) : nullptr);
+}
+
+void TPageRenderer::DrawLowRes(TBitmap32& bmp, const TPxObjRec& obj, const TPxPiPRec& pip, TPoint centre) const {
+  if (HasBackgroundTag(obj) || !Settings.FileDB || !Settings.FileDB->Exists(pip.ImgID)) return;
+  const float dpi = CalcPlacedPictureDpi(pip.ImgQuad, pip.PtUnit, pip.DimWH);
+  DrawLowResMark(bmp, centre, Settings.DPIWarning, LangText(254), dpi);
+}
+
+bool TPageRenderer::ObjVisibleIn(const TPxView& view, const TPxObjRec& obj, bool dpiMapped) {
+  if (dpiMapped) {
+    const TFRect b = GetObjBounds(obj);
+    return std::isfinite(b.Left) && std::isfinite(b.Top) && std::isfinite(b.Right) && std::isfinite(b.Bottom);
+  }
+  return !IsObjOutsideView(view, obj);
+}
+
+bool TPageRenderer::IsPromptText(const TPxObjRec& obj) {
+  const std::u16string text = TrimUpper(PxWStrToU16(obj.TextInfo.Text));
+  if (text.empty() || text == u"TEXT HERE") return true;
+  for (int n : {681, 682, 683}) {
+    const std::u16string p = TrimUpper(LangText(n));
+    if (!p.empty() && text == p) return true;
+  }
+  for (int n : {685, 686}) {
+    const std::u16string p = TrimUpper(LangText(n));
+    if (!p.empty() && text.find(p) != std::u16string::npos) return true;
+  }
+  return false;
+}
+
+// ---- whole page --------------------------------------------------------------------
+
+void TPageRenderer::RenderPageAtDpi(TBitmap32& bmp, IQfdProgress* progress, const std::string& dumpPrefix,
+                                    float dpi, TPxPageRec& page, const TPxView& view) {
+  RenderPageInMode(bmp, progress, dumpPrefix, {true, true, dpi}, page, view);
+}
+
+void TPageRenderer::RenderPageInMode(TBitmap32& bmp, IQfdProgress* progress, const std::string& dumpPrefix,
+                                     const TRenderMode& mode, TPxPageRec& page, const TPxView& view) {
+  const float dpi = mode.Dpi;
+  const TFPoint size = PageDimSize(view.PageDim);
+  TFPoint px{};
+  ConvertPointUnit(view.PageDim.Unit, unPix, size, px, dpi);
+  int32_t w = FastRound(px.X), h = FastRound(px.Y);
+  if (w <= 0 || h <= 0 || w == INT32_MIN || h == INT32_MIN) w = h = 1;
+  ResetBitmap32(&bmp, w, h, SwapColorRB(page.Background.Color1 & 0xFFFFFF) | 0xFF000000u);
+
+  TPxView v = view;
+  v.ViewWidth = float(w);
+  v.ViewHeight = float(h);
+  v.Zoom = 100.0f;
+  v.PageRect = {0, 0, float(w), float(h)};
+  v.VisRect = {0, 0, size.X, size.Y};
+  v.PageAttr = page.Attr;
+  CalcPageGuides(v.PageDim, v.PageRect, v.VisRect, v.Guides, page.Margins);
+  {
+    TCanvas canvas(bmp.View());
+    PaintPageBackground(canvas, {0, 0, w, h}, v.Guides, page.Background, page.Attr);
+  }
+  if (progress) progress->BeginProgress(CountPagePictures(page));
+  RenderObjects(bmp, progress, dumpPrefix, mode, page, v);
+}
+
+void TPageRenderer::RenderObjects(TBitmap32& bmp, IQfdProgress* progress, const std::string& dumpPrefix,
+                                  const TRenderMode& mode, TPxPageRec& page, const TPxView& view) {
+  const int32_t count = PageObjCount(page);
+  for (int pass = 0; pass < 2; ++pass) {
+    if (pass == 1) FrameNumberCounter(0);
+    for (int32_t i = 0; i < count; ++i) {
+      TPxObjRec& obj = page.Objs[i];
+      if (!obj.Visible || (obj.Attr == paImgB) != (pass == 0)) continue;
+      RenderObj(bmp, progress, dumpPrefix, mode, i, obj, view);
+    }
+  }
+}
+
+void TPageRenderer::RenderObj(TBitmap32& bmp, IQfdProgress* progress, const std::string& dumpPrefix,
+                              const TRenderMode& mode, int32_t iObj, TPxObjRec& obj, const TPxView& view) {
+  switch (obj.Attr) {
+    case paImgS:
+    case paImgC:
+    case paImgB:
+      RenderImageObj(bmp, progress, mode, iObj, obj, view);
+      break;
+    case paImgM:
+      RenderFrameObj(bmp, progress, dumpPrefix, mode, iObj, obj, view);
+      break;
+    default:
+      RenderShapeObj(bmp, progress, mode, iObj, obj, view);
+      break;
+  }
+}
+
+void TPageRenderer::PaintPageBackground(TCanvas& canvas, const TRect& rect, const int32_t guides[13],
+                                        const TPxBackground& background, TPxPageAttr pageKind) {
+  auto fill = [&](int32_t l, int32_t r, TColor c) {
+    l = std::max(l, rect.Left);
+    r = std::min(r, rect.Right);
+    if (r <= l) return;
+    canvas.Brush.Style = bsSolid;
+    canvas.Brush.Color = c & 0xFFFFFF;
+    canvas.FillRect({l, rect.Top, r, rect.Bottom});
+  };
+  if (background.Style == 1) {
+    fill(rect.Left, rect.Right, background.Color1);
+    return;
+  }
+  if (background.Style != 0) return;
+  switch (pageKind) {
+    case ppaPageSingle:
+    case ppaCoverSingle:
+    case ppaEndPageSingle:
+      fill(rect.Left, rect.Right, background.Color1);
+      break;
+    case ppaPageDouble:
+    case ppaEndPageDouble:
+      fill(rect.Left, guides[4], background.Color1);
+      fill(guides[4], rect.Right, background.Color3);
+      break;
+    case ppaCoverDouble:
+      fill(rect.Left, guides[3], background.Color1);
+      fill(guides[3], guides[5], background.Color2);
+      fill(guides[5], rect.Right, background.Color3);
+      break;
+    default:
+      break;
+  }
+}
+
+// ---- shapes, texts, ID photos ------------------------------------------------------
+
+void TPageRenderer::RenderShapeObj(TBitmap32& bmp, IQfdProgress* progress, const TRenderMode& mode,
+                                   int32_t iObj, TPxObjRec& obj, const TPxView& view) {
+  if (!ObjVisibleIn(view, obj, mode.DpiMapped)) return;
+  const float zoom = mode.DpiMapped ? 1.0f : view.Zoom / 100.0f;
+  float lineWidth = mode.DpiMapped ? obj.Line.Width * mode.Dpi / 75.0f : obj.Line.Width * zoom;
+  if (!mode.DpiMapped && mode.Dpi < 75) lineWidth *= 4;
+  const int polyMode = mode.DpiMapped ? 1 : 0;
+
+  if (obj.Attr == paText) {
+    if (mode.DpiMapped && (mode.Final || mode.Dpi == 300.0f) && IsPromptText(obj)) return;
+    // The box is laid out on a copy: painting leaves the record as it is.
+    TPxObjRec text = obj;
+    FitTextObjBox(view, text);
+    TFPoly poly{};
+    DocToViewPoly(view, text.PtUnit, text.Poly, poly, mode.Dpi, polyMode);
+    if (poly.Count < 1) return;
+    const float height = ConvertUnit(text.PtUnit, unPix, text.TextInfo.FontHeight, mode.Dpi) * zoom;
+    TPxWStr shown = text.TextInfo.Text;
+    if (PxWStrLength(shown) == 0) {
+      const std::string hint = ShortStrText(text.Hint);
+      shown = StrToPxWStr(hint.empty() ? std::string("Text here") : hint);
+    }
+    DrawTextObj(bmp, poly.Points[0], text.Color & 0xFFFFFF, text.Angle, height,
+                ShortStrText(text.TextInfo.FontName), text.TextInfo.FontStyles, text.TextInfo.LineSpacing,
+                text.TextInfo.CharScale, text.TextInfo.TextAlign, shown);
+    return;
+  }
+
+  TFPoly poly{};
+  const bool hasPoly = ObjPtsCount(obj) > 0;
+  if (hasPoly) {
+    DocToViewPoly(view, obj.PtUnit, obj.Poly, poly, mode.Dpi, polyMode);
+    if (poly.Count < MaxFPolyPoints) poly.Points[poly.Count++] = poly.Points[0];
+    if (!IsTransparentColor(obj.Color)) {
+      FillPolygonAA(bmp, poly, SwapColorRB(obj.Color) & 0xFFFFFF);
+    } else if (!mode.DpiMapped) {
+      FillPolygonWithBitmap(bmp, EmptyPattern(mode, Settings.ShowPreviewMode), poly);
+    } else if (obj.Attr == paIDPhoto || mode.Dpi < 75) {
+      FillPolygonWithBitmap(bmp, PxFineCheckerPattern(), poly);
+    }
+  }
+
+  for (int32_t k = 0; k <= ObjPiPMax(obj); ++k) {
+    TPxPiPRec& pip = obj.PiPs[k];
+    if (pip.ImgID == -1) continue;
+    DecodeSlot(pip, false, false);
+    Step(progress);
+  }
+  const TPxPiPRec& slot0 = obj.PiPs[0];
+  const bool pressed = Settings.MouseState && Settings.MouseState->Pressed;
+  TFPoint centre{};
+  float placedDpi = -1;
+  DrawPiPImageEdit(bmp, view, 0, obj, centre, placedDpi, (slot0.Selected && pressed) ? 1 : 0, polyMode, mode.Dpi);
+  if (Settings.Trace) {
+    char line[48];
+    std::snprintf(line, sizeof line, "#01 %g", double(placedDpi));
+    Settings.Trace(line);
+  }
+  const TFRect bounds = FPolyBounds(poly);
+  const TPoint boxCentre{FastRound((bounds.Left + bounds.Right) / 2), FastRound((bounds.Top + bounds.Bottom) / 2)};
+  if (!mode.DpiMapped && hasPoly) DrawLowRes(bmp, obj, slot0, boxCentre);
+  if (!mode.DpiMapped && !mode.Final && mode.Dpi != 300.0f && !Settings.ShowPreviewMode && obj.Include_Imgs &&
+      hasPoly && !PiPBmp(slot0))
+    DrawFrameNumber(bmp, boxCentre, FrameNumberCounter(1));
+  if (Settings.XferState && Settings.XferPage && Settings.XferState->Active && Settings.XferState->SrcObj == iObj)
+    DrawXferPicture(bmp, view, *Settings.XferPage, *Settings.XferState, polyMode, mode.Dpi);
+  if (obj.Attr == paIDPhoto && !mode.DpiMapped && hasPoly) {
+    TCanvas canvas(bmp.View());
+    DrawIDPhotoHint(canvas, poly, std::string(ShortStrBytes(obj.Hint)), clWhite, clBlack);
+  }
+  if (hasPoly && !IsTransparentColor(obj.Line.Color) && obj.Line.Show) {
+    TPxFillRec fill = PxFillRec;
+    fill.Mode = 0;
+    fill.Alpha = 255;
+    DrawPolygonAA(bmp, poly, obj.Line.Color & 0xFFFFFF, lineWidth, true, fill);
+  }
+  if (mode.Final) ReleaseObjBitmaps(obj, 0);
+}
+
+// ---- pictures, clip art, backgrounds --------------------------------------------------
+
+void TPageRenderer::RenderImageObj(TBitmap32& bmp, IQfdProgress* progress, const TRenderMode& mode,
+                                   int32_t /*iObj*/, TPxObjRec& obj, const TPxView& view) {
+  if (!ObjVisibleIn(view, obj, mode.DpiMapped)) return;
+  TPxPiPRec& pip = obj.PiPs[0];
+  TFQuad placed = pip.ImgQuad;
+  RepairedPlacementQuad(pip, placed);
+  const TFQuad q = MapQuad(view, pip.PtUnit, placed, mode);
+  if (pip.ImgID != -1) {
+    DecodeSlot(pip, obj.Attr == paImgC || obj.Attr == paImgB, false);
+    Step(progress);
+  }
+  TBitmap32* pic = PiPBmp(pip);
+  const TRect r = ClipToView(FQuadBounds(q, 0), view);
+  float angle = 0;
+  TFPoint scale{};
+  if (pic && !EmptyRect(r) && QuadTransform(q, *pic, angle, scale)) {
+    TBitmap32 scratch(r.Right - r.Left, r.Bottom - r.Top, pf32bit);
+    DrawTransformed(&scratch, {0, 0, scratch.Width(), scratch.Height()}, pic, CentreIn(q, r), angle, scale, 255,
+                    4, 1);
+    BlendBitmapAt(bmp, {r.Left, r.Top}, scratch, 0, 0);
+    if (!mode.DpiMapped && obj.Attr != paImgC && view.PageAttr != ppaCoverProduct)
+      DrawLowRes(bmp, obj, pip, {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2});
+  }
+  if (mode.Final) ReleasePiPBitmaps(obj, 0, 0);
+}
+
+// ---- frames with photo windows -------------------------------------------------------
+
+void TPageRenderer::RenderFrameObj(TBitmap32& bmp, IQfdProgress* progress, const std::string& dumpPrefix,
+                                   const TRenderMode& mode, int32_t iObj, TPxObjRec& obj, const TPxView& view) {
+  if (!ObjVisibleIn(view, obj, mode.DpiMapped)) return;
+  TPxPiPRec& frame = obj.PiPs[0];
+  const TFQuad fq = MapQuad(view, frame.PtUnit, frame.ImgQuad, mode);
+  const TRect r = ClipToView(InflateFRect(FQuadBounds(fq, 0), -2), view);
+  if (EmptyRect(r)) return;
+  TBitmap32 s(r.Right - r.Left, r.Bottom - r.Top, pf32bit);
+  const TRect sClip{0, 0, s.Width(), s.Height()};
+  const TPxXferState* xfer = Settings.XferState;
+  auto dragSource = [&](int32_t k) {
+    return xfer && xfer->Active && xfer->SrcObj == iObj && xfer->SrcPiP == k && PiPBmp(xfer->Copy);
+  };
+
+  const int32_t last = ObjPiPMax(obj);
+  for (int32_t k = 1; k <= last; ++k) {
+    TPxPiPRec& pip = obj.PiPs[k];
+    const TFQuad wq = MapQuad(view, pip.PtUnit, pip.WinQuad, mode);
+    const TRect wr = ClipToView(InflateFRect(FQuadBounds(wq, 0), 1), view);
+    if (EmptyRect(wr)) continue;
+    TBitmap32 w(wr.Right - wr.Left, wr.Bottom - wr.Top, pf32bit);
+    const TRect wClip{0, 0, w.Width(), w.Height()};
+    TFQuad local = wq;
+    OffsetFQuad(local, {float(wr.Left), float(wr.Top)}, true);
+    FillQuadWithBitmap(w, EmptyPattern(mode, Settings.ShowPreviewMode), local);
+    if (pip.ImgID != -1) {
+      DecodeSlot(pip, false, true);
+      Step(progress);
+    }
+    if (TBitmap32* pic = PiPBmp(pip)) {
+      const TFQuad iq = MapQuad(view, pip.PtUnit, pip.ImgQuad, mode);
+      float angle = 0;
+      TFPoint scale{};
+      if (QuadTransform(iq, *pic, angle, scale))
+        DrawTransformedMasked(&w, wClip, pic, CentreIn(iq, wr), angle, scale, 255, 4, 1);
+      if (mode.Final) ReleasePiPBitmaps(obj, k, 0);
+      if (!dumpPrefix.empty())
+        SaveBitmapAs(&w, fmtJpg, dumpPrefix + "I" + std::to_string(iObj) + "_S" + std::to_string(k) + ".jpg", 0,
+                     100);
+      if (!mode.DpiMapped) DrawLowRes(w, obj, pip, {w.Width() / 2, w.Height() / 2});
+    }
+    if (dragSource(k)) {
+      const TFQuad iq = MapQuad(view, xfer->Copy.PtUnit, xfer->Copy.ImgQuad, mode);
+      TBitmap32* pic = PiPBmp(xfer->Copy);
+      float angle = 0;
+      TFPoint scale{};
+      if (QuadTransform(iq, *pic, angle, scale))
+        DrawTransformedMasked(&w, wClip, pic, CentreIn(iq, wr), angle, scale, 255, 4, 1);
+    }
+    if (Settings.ShowImgMPiP) BlendBitmapAt(s, {wr.Left - r.Left, wr.Top - r.Top}, w, 0, 0);
+  }
+
+  DecodeSlot(frame, false, true);
+  if (TBitmap32* pic = PiPBmp(frame)) {
+    Step(progress);
+    float angle = 0;
+    TFPoint scale{};
+    if (Settings.ShowImgMCover && QuadTransform(fq, *pic, angle, scale))
+      DrawTransformedWithMask(&s, sClip, pic, CentreIn(fq, r), angle, scale, PiPMsk(frame));
+    if (mode.Final) ReleasePiPBitmaps(obj, 0, 0);
+  }
+  BlendBitmapAt(bmp, {r.Left, r.Top}, s, 0, 0);
+
+  if (mode.Final || mode.Dpi < 75) return;
+  for (int32_t k = 1; k <= last; ++k) {
+    const TPxPiPRec& pip = obj.PiPs[k];
+    if (PiPBmp(pip) || dragSource(k)) continue;
+    const TFQuad wq = MapQuad(view, pip.PtUnit, pip.WinQuad, mode);
+    DrawQuadOutline(bmp, wq, PxWinOutlineColor, 2);
+    const TFPoint c = FQuadCenter(wq);
+    DrawFrameNumber(bmp, {FastRound(c.X), FastRound(c.Y)}, FrameNumberCounter(1));
+  }
+}
+
+// ---- badges and overlays ----------------------------------------------------------------
+
+void TPageRenderer::DrawFrameNumber(TBitmap32& bmp, TPoint centre, int32_t number) {
+  if (Settings.DropIcon && !Settings.DropIcon->Empty() &&
+      (Settings.ShowHintSize == hsLarge || Settings.ShowHintSize == hsSmall))
+    BlendBitmapAt(bmp, {centre.X - Settings.DropIcon->Width() / 2, centre.Y - Settings.DropIcon->Height() / 2},
+                  *Settings.DropIcon, 0, 0);
+  TCanvas canvas(bmp.View());
+  canvas.Font.Name = "Arial";
+  canvas.Font.Height = -13;
+  canvas.Font.Style = fsBold;
+  canvas.Font.Color = clWhite;
+  canvas.Brush.Style = bsClear;
+  const std::string text = std::to_string(number);
+  const TSize ext = canvas.TextExtent(text);
+  canvas.TextOut(centre.X - ext.cx / 2, centre.Y - ext.cy / 2, text);
+}
+
+void TPageRenderer::RenderPictureInQuad(TBitmap32& bmp, TBitmap32& picture, bool dpiMapped, float dpi,
+                                        const TPxView& view, const TFQuad& quad) {
+  TPxObjRec obj{};
+  obj.Attr = paImgS;
+  obj.PtUnit = unInch;
+  obj.Visible = 1;
+  obj.PtsCnt = 4;
+  for (int i = 0; i < 4; ++i) obj.Pts[i] = quad.P[i];
+  obj.PiPs[0].PtUnit = unInch;
+  obj.PiPs[0].ImgQuad = quad;
+  obj.PiPs[0].WinQuad = quad;
+  if (!ObjVisibleIn(view, obj, dpiMapped)) return;
+  const TRenderMode mode{false, dpiMapped, dpi};
+  const TFQuad q = MapQuad(view, unInch, quad, mode);
+  const TRect r = ClipToView(FQuadBounds(q, 0), view);
+  float angle = 0;
+  TFPoint scale{};
+  if (EmptyRect(r) || !QuadTransform(q, picture, angle, scale)) return;
+  TBitmap32 scratch(r.Right - r.Left, r.Bottom - r.Top, pf32bit);
+  DrawTransformed(&scratch, {0, 0, scratch.Width(), scratch.Height()}, &picture, CentreIn(q, r), angle, scale,
+                  255, 4, 1);
+  BlendBitmapAt(bmp, {r.Left, r.Top}, scratch, 0, 0);
+}

@@ -1,0 +1,88 @@
+// The object renderers of the page editor: one object of a page drawn into a
+// 32-bit bitmap in the editing view, as a small picture, or for output at a
+// resolution, and the whole page at a resolution. A renderer reads the page
+// records and writes nothing into them but the slots' picture caches; it
+// never processes messages. What it needs of the page editor comes in
+// TPageRenderSettings, so pages render without a control.
+#pragma once
+#include <functional>
+#include <string>
+
+#include "document/doc_records.h"
+#include "document/page_view.h"
+#include "document/picture_xfer.h"
+
+class TBitmap32;
+class TCanvas;
+class TObjFileDB;
+class IQfdProgress;
+
+enum THintSize : uint8_t { hsLarge, hsSmall, hsNone };
+
+// Final: output (prompts left out, no marks, caches released after drawing).
+// DpiMapped: document units map to pixels at Dpi, zoom 100, no offset;
+// else through the view's zoom and visible rectangle.
+struct TRenderMode {
+  bool Final = false;
+  bool DpiMapped = false;
+  float Dpi = 75.0f;
+};
+
+struct TPageRenderSettings {
+  bool ShowPreviewMode = false;
+  bool ShowImgMPiP = true;    // pictures in a frame's windows
+  bool ShowImgMCover = true;  // the frame picture itself
+  THintSize ShowHintSize = hsLarge;
+  int32_t DPIWarning = 50;
+  const TObjFileDB* FileDB = nullptr;           // decodes the slots' pictures
+  const TPxMouseState* MouseState = nullptr;    // Pressed outlines the placement
+  const TPxXferState* XferState = nullptr;      // the picture being dragged
+  const TPxPageRec* XferPage = nullptr;         // the page that drag lives on
+  const TBitmap32* DropIcon = nullptr;          // badge under frame numbers
+  std::function<void(const std::string&)> Trace;  // "#01 " dpi lines
+};
+
+class TPageRenderer final {
+public:
+  explicit TPageRenderer(TPageRenderSettings settings = {}) : Settings(std::move(settings)) {}
+  TPageRenderSettings Settings;
+
+  // The whole page, background pictures first, on a private copy of view
+  // (bitmap size, zoom 100, no offset); view's PageDim gives the page size.
+  void RenderPageAtDpi(TBitmap32& bmp, IQfdProgress* progress, const std::string& dumpPrefix, float dpi,
+                       TPxPageRec& page, const TPxView& view);
+  // The same in any dpi-mapped mode (the small pictures: Final off).
+  void RenderPageInMode(TBitmap32& bmp, IQfdProgress* progress, const std::string& dumpPrefix,
+                        const TRenderMode& mode, TPxPageRec& page, const TPxView& view);
+  // Every visible object of the page: backgrounds first, then the frame-number
+  // counter reset and the others, in page order.
+  void RenderObjects(TBitmap32& bmp, IQfdProgress* progress, const std::string& dumpPrefix,
+                     const TRenderMode& mode, TPxPageRec& page, const TPxView& view);
+  void RenderObj(TBitmap32& bmp, IQfdProgress* progress, const std::string& dumpPrefix, const TRenderMode& mode,
+                 int32_t iObj, TPxObjRec& obj, const TPxView& view);
+  void RenderShapeObj(TBitmap32& bmp, IQfdProgress* progress, const TRenderMode& mode, int32_t iObj,
+                      TPxObjRec& obj, const TPxView& view);
+  void RenderImageObj(TBitmap32& bmp, IQfdProgress* progress, const TRenderMode& mode, int32_t iObj,
+                      TPxObjRec& obj, const TPxView& view);
+  void RenderFrameObj(TBitmap32& bmp, IQfdProgress* progress, const std::string& dumpPrefix,
+                      const TRenderMode& mode, int32_t iObj, TPxObjRec& obj, const TPxView& view);
+  // A picture stretched and turned into a page quad in inches.
+  void RenderPictureInQuad(TBitmap32& bmp, TBitmap32& picture, bool dpiMapped, float dpi, const TPxView& view,
+                           const TFQuad& quad);
+  // The numbered drop badge of an empty frame.
+  void DrawFrameNumber(TBitmap32& bmp, TPoint centre, int32_t number);
+
+  // The background colours of a page kind split at the guides.
+  static void PaintPageBackground(TCanvas& canvas, const TRect& rect, const int32_t guides[13],
+                                  const TPxBackground& background, TPxPageAttr pageKind);
+  // With dpi mapping only non-finite bounds fail; else the bounds must meet
+  // the view's visible rectangle.
+  static bool ObjVisibleIn(const TPxView& view, const TPxObjRec& obj, bool dpiMapped);
+  // Template prompts that output leaves out of text objects.
+  static bool IsPromptText(const TPxObjRec& obj);
+
+private:
+  void DecodeSlot(TPxPiPRec& pip, bool noAutoRetouch, bool withMask);
+  void Step(IQfdProgress* progress) const;
+  void DrawLowRes(TBitmap32& bmp, const TPxObjRec& obj, const TPxPiPRec& pip, TPoint centre) const;
+};
