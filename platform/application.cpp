@@ -166,7 +166,10 @@ int TApplication::Run() {
   return QCoreApplication::exec();
 }
 
-void TApplication::Beep() { QApplication::beep(); }
+void TApplication::Beep() {
+  ++FBeeps;
+  QApplication::beep();
+}
 
 // ---------------------------------------------------------------- TScreen
 

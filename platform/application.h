@@ -46,6 +46,8 @@ public:
   // Runs the event loop until Terminate or the main form closes.
   int Run();
   void Beep();
+  // Beeps so far (tests check refused input with it).
+  int BeepCount() const { return FBeeps; }
 
   TNotifyEvent OnActivate, OnDeactivate;
 
@@ -71,6 +73,7 @@ private:
   std::vector<THeld> FHeld;
   QObject* FFilter = nullptr;
   int FRefusedPumps = 0;
+  int FBeeps = 0;
   int FPaintDepth = 0;
   bool FTerminated = false;
 };

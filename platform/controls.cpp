@@ -1,5 +1,7 @@
 #include "platform/controls.h"
 
+#include <cstring>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -10,11 +12,13 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QPointer>
 #include <QRegion>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/application.h"
 #include "platform/control_widget.h"
@@ -793,4 +797,24 @@ void TForm::SelectNext(TControl* current, bool forward) {
     i = forward ? (at + 1) % order.size() : (at + order.size() - 1) % order.size();
   }
   order[i]->SetFocus();
+}
+
+namespace {
+void RenderTree(TControl* c) {
+  if (auto* cc = dynamic_cast<TCustomControl*>(c)) cc->PaintToSurface();
+  for (int i = 0; i < c->ControlCount(); ++i) RenderTree(c->Controls(i));
+}
+}  // namespace
+
+TControl::TGrabbedPicture TControl::GrabPicture() {
+  TGrabbedPicture out;
+  RenderTree(this);
+  const QImage img = FWidget->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+  out.Width = img.width();
+  out.Height = img.height();
+  out.Pixels.resize(static_cast<size_t>(out.Width) * out.Height * 4);
+  for (int y = 0; y < out.Height; ++y)
+    std::memcpy(out.Pixels.data() + static_cast<size_t>(y) * out.Width * 4, img.constScanLine(y),
+                static_cast<size_t>(out.Width) * 4);
+  return out;
 }

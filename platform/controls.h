@@ -149,6 +149,13 @@ public:
   virtual void Repaint();
   void Refresh() { Repaint(); }
   void Update();
+  // What the control shows, its children included: top-down BGRA rows of
+  // Width * 4 bytes. Controls that paint themselves render first.
+  struct TGrabbedPicture {
+    int32_t Width = 0, Height = 0;
+    std::vector<uint8_t> Pixels;
+  };
+  TGrabbedPicture GrabPicture();
   void BringToFront();
   void SendToBack();
 

@@ -13,6 +13,7 @@
 #include "controls/knob.h"
 #include "controls/obj_panel.h"
 #include "controls/progress_osx.h"
+#include "controls/spin_num_edit.h"
 #include "controls/scroll_bar_ex.h"
 #include "controls/skin_pictures.h"
 #include "controls/trace_bar.h"
@@ -176,6 +177,33 @@ void GalleryPanels(const QString& dir, bool& ok) {
   ok &= Save(plain, dir, "panel_raised_caption");
 }
 
+// Controls made of child controls are grabbed with their children.
+bool SaveGrab(TControl& c, const QString& dir, const std::string& name) {
+  TControl::TGrabbedPicture g = c.GrabPicture();
+  QImage img(g.Pixels.data(), g.Width, g.Height, g.Width * 4, QImage::Format_ARGB32);
+  const QString path = dir + QLatin1Char('/') + QString::fromStdString(name) + QStringLiteral(".png");
+  if (g.Width <= 0 || !img.copy().save(path, "PNG")) {
+    std::fprintf(stderr, "cannot write %s\n", path.toUtf8().constData());
+    return false;
+  }
+  std::printf("%s\n", path.toUtf8().constData());
+  return true;
+}
+
+void GallerySpins(const QString& dir, bool& ok) {
+  struct { bool unit; int value; const char* name; } spins[] = {
+      {false, 12, "spinnumedit_plain"}, {true, 3, "spinnumedit_unit"},
+  };
+  for (const auto& s : spins) {
+    TSpinNumEdit e(nullptr);
+    e.SetBounds(0, 0, 60, 16);
+    e.SetUnitStr("mm");
+    e.SetShowUnit(s.unit);
+    e.SetValue(s.value);
+    ok &= SaveGrab(e, dir, s.name);
+  }
+}
+
 }  // namespace
 
 int CmdGallery(const TToolArgs& args) {
@@ -271,5 +299,6 @@ int CmdGallery(const TToolArgs& args) {
   }
   Gallery31(dir, ok);
   GalleryPanels(dir, ok);
+  GallerySpins(dir, ok);
   return ok ? 0 : 1;
 }
