@@ -5,13 +5,19 @@
 #pragma once
 #include "foundation/charset.h"
 #include "foundation/geometry.h"
+#include "foundation/stored_strings.h"
 
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
+
+class TBitmap32;
+class TControl;
 
 static_assert(std::endian::native == std::endian::little,
               "the records are stored as they lie in memory");
@@ -63,15 +69,8 @@ constexpr uint8_t pfsBold = 1, pfsItalic = 2, pfsUnderline = 4, pfsStrikeOut = 8
 
 #pragma pack(push, 1)
 
-// string[N]: one length byte, then N bytes of which the first Len count
-// (code page 949 text). Len comes from files: read it through ShortStrBytes,
-// which clamps it to N.
-template <int N>
-struct TShortStr {
-  uint8_t Len;
-  char Data[N];
-};
-
+// string[N] is TShortStr<N> (foundation/stored_strings.h): Len comes from
+// files, so read it through ShortStrBytes, which clamps it to N.
 using TPxStrObjName = TShortStr<32>;
 using TPxStrHint = TShortStr<32>;
 
@@ -463,12 +462,18 @@ extern const TPxProductType PxProductTypes[PxProductTypeCount];
 // "CloseWn" when no row has that type.
 std::string ProductTypeName(uint8_t type);
 
-// What is being dragged onto the page editor.
+// What is being dragged onto the page editor: filled by the drag sources,
+// read by the drop dispatcher. Not a file record. The picture is shared with
+// the drag component that shows it.
 struct TDragInfo {
-  std::string Kind;   // one of the kind words ("Img", "Doc", ...)
+  TControl* Source = nullptr;      // the control the drag started from
+  std::string Kind;                // one of the kind words ("Img", "Doc", ...)
+  std::string Text;                // name text
+  std::vector<std::string> Items;  // file names, URLs or item values
   int32_t Value = 0;
-  std::string Text;
+  std::shared_ptr<TBitmap32> Picture;
 };
+// Sets the kind word and the value; source, name, items and picture stay.
 void SetDragInfo(TDragInfo& info, const std::string& kind, int32_t value);
 
 // ---- initialisation ------------------------------------------------------

@@ -21,12 +21,12 @@ struct TLenStr {
   char Chars[Capacity];
 };
 
-template <size_t N>
+template <int N>
 struct TShortStr {
   static_assert(N >= 1 && N <= 255);
   static constexpr size_t Capacity = N;
   uint8_t Len;
-  char Chars[N];
+  char Data[N];
 };
 #pragma pack(pop)
 
@@ -59,16 +59,16 @@ void StrToLenStr(std::string_view s, TLenStr<FieldSize>& d,
   if (n > 0) std::memcpy(d.Chars, s.data(), n);
 }
 
-template <size_t N>
+template <int N>
 std::string ShortStrToStr(const TShortStr<N>& s) {
-  size_t n = s.Len > N ? N : s.Len;
-  return std::string(s.Chars, n);
+  size_t n = s.Len > N ? size_t(N) : s.Len;
+  return std::string(s.Data, n);
 }
 
-template <size_t N>
+template <int N>
 void StrToShortStr(std::string_view s, TShortStr<N>& d) {
-  size_t n = s.size() > N ? N : s.size();
+  size_t n = s.size() > size_t(N) ? size_t(N) : s.size();
   std::memset(&d, 0, sizeof d);
   d.Len = static_cast<uint8_t>(n);
-  if (n > 0) std::memcpy(d.Chars, s.data(), n);
+  if (n > 0) std::memcpy(d.Data, s.data(), n);
 }

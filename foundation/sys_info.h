@@ -61,8 +61,10 @@ static_assert(vdQuillPro == 33);
 extern TSysInfo SysInfo;
 extern TAppVersion AppVersion;
 
-// The date given to photos whose date cannot be read: 1970-02-20.
+// The date given to photos whose date cannot be read: 1970-02-20. The
+// photo browser's table knows it as NoDateValue.
 constexpr TDateTime DefaultPhotoDate = 25619.0;
+constexpr TDateTime NoDateValue = DefaultPhotoDate;
 
 // Fills the records, creates the data and common folders and joins the
 // instance counter; a second call does nothing. Finalize leaves the counter.

@@ -33,8 +33,8 @@ TRect FitAspectRect(TPoint area, TPoint aspect, int32_t margin) {
     hw = hh / r2;
   }
   const double cx = area.X / 2.0, cy = area.Y / 2.0;
-  auto trunc = [](double v) { return FastTrunc(static_cast<float>(v)); };
-  return TRect{trunc(cx - hw), trunc(cy - hh), trunc(cx + hw), trunc(cy + hh)};
+  auto round = [](double v) { return FastRound(static_cast<float>(v)); };
+  return TRect{round(cx - hw), round(cy - hh), round(cx + hw), round(cy + hh)};
 }
 
 void SetGreyPalette8(TBitmap32* bmp, int32_t width, int32_t height) {

@@ -18,7 +18,8 @@ constexpr uint32_t SwapRB(uint32_t v) {
 }
 
 // Largest rectangle of the aspect inside the area less margin, centred in
-// the full area. Needs a positive aspect and an area above twice the margin.
+// the full area; edges rounded to nearest, halves to even. Needs a positive
+// aspect and an area above twice the margin.
 TRect FitAspectRect(TPoint area, TPoint aspect, int32_t margin);
 
 void SetGreyPalette8(TBitmap32* bmp, int32_t width, int32_t height);

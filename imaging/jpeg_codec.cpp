@@ -15,6 +15,7 @@
 
 #include "imaging/color_management.h"
 #include "imaging/error_pictures.h"
+#include "imaging/picture_file.h"
 #include "imaging/resample.h"
 
 const char* const JpegEncoderComment = "Quillfen Jpeg Optimizer v1.0";
@@ -585,6 +586,37 @@ bool LoadJpegFileSquareThumb(TBitmap32& bmp, const std::string& fileName, int32_
   } catch (const std::exception&) {
     return false;
   }
+}
+
+int32_t LoadJpegExifThumbStream(TStream& stream, TJpegTInfo& info, TBitmap32& bmp, int32_t orientation) {
+  // The thumbnail lies inside the one APP1 segment of the EXIF block.
+  constexpr int32_t kMaxThumbBytes = 65535;
+  try {
+    if (!ReadJpegInfoFromStream(stream, info, 0) || !info.ThumbFound || info.ThumbSize < 4 ||
+        info.ThumbSize > kMaxThumbBytes)
+      return 0;
+    std::vector<uint8_t> bytes(static_cast<size_t>(info.ThumbSize));
+    stream.Seek(info.ThumbPos, soBeginning);
+    if (!stream.TryReadBuffer(bytes.data(), info.ThumbSize)) return 0;
+    TMemoryStream thumb(std::move(bytes));
+    if (orientation == jtoAuto) orientation = info.OrientFound ? info.Orientation : jtoNormal;
+    TBitmap32 t;
+    if (!DecodeJpeg(t, thumb, orientation, 0) || t.Empty()) return 0;
+    bmp = std::move(t);
+    return 1;
+  } catch (const std::exception&) {
+    return 0;
+  }
+}
+
+int32_t LoadJpegExifThumbFile(const std::string& fileName, TJpegTInfo& info, TBitmap32& bmp, int32_t orientation) {
+  InitJpegInfo(info);
+  int32_t result = 0;
+  ReadPictureFile(fileName, [&](TStream& file) {
+    result = LoadJpegExifThumbStream(file, info, bmp, orientation);
+    return result == 1;
+  });
+  return result;
 }
 
 // ---- Encoding ----

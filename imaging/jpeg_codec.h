@@ -33,6 +33,13 @@ bool LoadJpegFileScaled(TBitmap32& bmp, const std::string& fileName, int32_t siz
 bool LoadJpegStreamSquareThumb(TBitmap32& bmp, TStream& stream, int32_t size);
 bool LoadJpegFileSquareThumb(TBitmap32& bmp, const std::string& fileName, int32_t size, int32_t unused = 0);
 
+// The thumbnail embedded in the EXIF block (info is filled from the header),
+// turned by orientation (jtoAuto: by the photo's own EXIF orientation).
+// 1: decoded into Bmp; 0: no thumbnail, an unreadable file or a thumbnail
+// that does not decode, Bmp unchanged (callers then decode the photo).
+int32_t LoadJpegExifThumbStream(TStream& stream, TJpegTInfo& info, TBitmap32& bmp, int32_t orientation);
+int32_t LoadJpegExifThumbFile(const std::string& fileName, TJpegTInfo& info, TBitmap32& bmp, int32_t orientation);
+
 // Writes a baseline JPEG of bmp (pf8bit grey, pf24bit, pf32bit) into the
 // stream from its start and cuts the stream there. False when the library
 // reports an error or a write fails.

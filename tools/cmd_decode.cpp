@@ -8,11 +8,15 @@
 #include "tools/tool_pictures.h"
 
 // Decodes any picture kind with the system's own readers and writes a PNG.
-// --scale 1|2|4|8 applies the JPEG decoder's DCT reduction.
+// --scale 1|2|4|8 applies the JPEG decoder's DCT reduction; --exif-thumb
+// decodes a JPEG's embedded EXIF thumbnail instead of the photo.
 int CmdDecode(const TToolArgs& args) {
-  static const char* usage = "decode IN OUT.png [--scale 1|2|4|8]";
+  static const char* usage = "decode IN OUT.png [--scale 1|2|4|8 | --exif-thumb]";
   int32_t denom = 1;
-  if (args.size() == 4 && args[2] == "--scale") {
+  bool exifThumb = false;
+  if (args.size() == 3 && args[2] == "--exif-thumb") {
+    exifThumb = true;
+  } else if (args.size() == 4 && args[2] == "--scale") {
     if (!ParseToolInt(args[3], denom) || (denom != 1 && denom != 2 && denom != 4 && denom != 8)) return ToolUsage(usage);
   } else if (args.size() != 2) {
     return ToolUsage(usage);
@@ -20,7 +24,14 @@ int CmdDecode(const TToolArgs& args) {
   TBitmap32 bmp;
   bool ok;
   const TFormat kind = File_Format(args[0], true);
-  if (kind == fmtJpg || kind == fmtJpgP || kind == fmtMPO) {
+  if (exifThumb) {
+    TJpegTInfo info;
+    ok = LoadJpegExifThumbFile(args[0], info, bmp, jtoAuto) == 1;
+    if (!ok) {
+      std::fprintf(stderr, "decode: %s: no EXIF thumbnail\n", args[0].c_str());
+      return 1;
+    }
+  } else if (kind == fmtJpg || kind == fmtJpgP || kind == fmtMPO) {
     const int32_t scale = denom == 8 ? 3 : denom == 4 ? 2 : denom == 2 ? 1 : 0;
     ok = LoadJpegFile(bmp, args[0], denom == 1 ? jtoAuto : jtoNormal, scale);
     if (!ok) std::fprintf(stderr, "decode: Jpeg Err #%d %s\n", JpegLastError.Code, JpegLastError.Msg.c_str());

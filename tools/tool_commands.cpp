@@ -34,7 +34,7 @@ const std::vector<TToolCommand>& ToolCommands() {
       {"gallery", "gallery OUTDIR", CmdGallery},
       {"sysinfo", "sysinfo [--hold SECONDS]", CmdSysinfo},
       {"jpeginfo", "jpeginfo FILE", CmdJpegInfo},
-      {"decode", "decode IN OUT.png [--scale 1|2|4|8]", CmdDecode},
+      {"decode", "decode IN OUT.png [--scale 1|2|4|8 | --exif-thumb]", CmdDecode},
       {"size", "size FILE", CmdSize},
       {"encode", "encode IN OUT.jpg --quality Q [--alpha]", CmdEncode},
       {"jpegturn", "jpegturn IN OUT N", CmdJpegTurn},

@@ -254,3 +254,17 @@ TEST(DocBitmaps, HandlesAreNeverReusedAndStaleOnesFindNothing) {
 }
 
 }  // namespace
+
+TEST(DragInfo, SetDragInfoLeavesNameItemsAndPicture) {
+  TDragInfo info;
+  info.Text = "IL_03_Text";
+  info.Items = {"/photos/a.jpg", "/photos/b.jpg"};
+  auto picture = std::make_shared<TBitmap32>(8, 6);
+  info.Picture = picture;  // shared with the drag component, not copied
+  SetDragInfo(info, "Img", 100);
+  EXPECT_EQ(info.Kind, "Img");
+  EXPECT_EQ(info.Value, 100);
+  EXPECT_EQ(info.Text, "IL_03_Text");
+  EXPECT_EQ(info.Items, (std::vector<std::string>{"/photos/a.jpg", "/photos/b.jpg"}));
+  EXPECT_EQ(info.Picture.get(), picture.get());
+}

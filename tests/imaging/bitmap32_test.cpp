@@ -103,9 +103,11 @@ TEST(BitmapOps, FitAspectRect) {
     int32_t margin;
     TRect want;
   } cases[] = {
-      {{100, 50}, {4, 3}, 0, {16, 0, 83, 50}},
+      {{100, 50}, {4, 3}, 0, {17, 0, 83, 50}},  // 16.67 and 83.33 to the nearest
       {{50, 100}, {4, 3}, 5, {5, 35, 45, 65}},
       {{200, 200}, {1, 1}, 10, {10, 10, 190, 190}},
+      {{101, 50}, {1, 1}, 0, {26, 0, 76, 50}},  // 25.5 and 75.5: halves to even
+      {{103, 50}, {1, 1}, 0, {26, 0, 76, 50}},  // 26.5 and 76.5
   };
   for (const auto& c : cases) EXPECT_EQ(FitAspectRect(c.area, c.aspect, c.margin), c.want);
 }

@@ -388,3 +388,46 @@ TEST_F(JpegCodecTest, ReducedCopies) {
 }
 
 }  // namespace
+
+TEST_F(JpegCodecTest, ExifThumbnailTurnedByThePhotosOrientation) {
+  testsupport::TempDir dir;
+  auto photoWith = [](const std::string& thumb, uint16_t orient) {
+    W exif;
+    exif.Short(W::dIfd0, 274, orient);
+    if (!thumb.empty()) exif.Thumbnail(thumb);
+    return InsertAfterSoi(EncodeGradientJpeg(64, 48), {exif.App1()});
+  };
+  const std::string name = (dir / "photo.jpg").string();
+  testsupport::WriteFileBytes(name, photoWith(Quadrants(), 6));
+  struct {
+    int32_t orientation, w, h;
+    uint32_t topLeft;
+  } cases[] = {
+      {jtoAuto, 16, 32, kQuadColour[2]},  // EXIF 6: a quarter turn clockwise, blue comes to the top left
+      {jtoNormal, 32, 16, kQuadColour[0]},
+      {jtoR180, 32, 16, kQuadColour[3]},
+  };
+  for (const auto& c : cases) {
+    TBitmap32 bmp;
+    TJpegTInfo info;
+    ASSERT_EQ(LoadJpegExifThumbFile(name, info, bmp, c.orientation), 1) << c.orientation;
+    EXPECT_EQ(bmp.Width(), c.w);
+    EXPECT_EQ(bmp.Height(), c.h);
+    EXPECT_TRUE(Near(bmp.Pixel(1, 1), c.topLeft, 60)) << c.orientation;
+    EXPECT_EQ(info.Orientation, 6);  // the header of the photo itself
+    EXPECT_EQ(info.ThumbWidth, 32);
+  }
+
+  // No thumbnail, one that does not decode, a missing file: 0, bitmap kept.
+  const std::string broken = Quadrants().substr(0, 40);
+  for (const std::string& bytes : {photoWith("", 1), photoWith(broken, 1), std::string()}) {
+    const std::string file = (dir / "other.jpg").string();
+    std::filesystem::remove(file);
+    if (!bytes.empty()) testsupport::WriteFileBytes(file, bytes);
+    TBitmap32 bmp(3, 2);
+    TJpegTInfo info;
+    EXPECT_EQ(LoadJpegExifThumbFile(file, info, bmp, jtoAuto), 0);
+    EXPECT_EQ(bmp.Width(), 3);
+    EXPECT_EQ(bmp.Height(), 2);
+  }
+}

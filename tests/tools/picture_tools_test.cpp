@@ -101,6 +101,11 @@ TEST(PictureTools, EncodeJpegInfoDecodeAndTurn) {
   std::string out = RunTool({"decode", Q(dir / "exif.jpg"), Q(dir / "upright.png")}, &rc);
   ASSERT_EQ(rc, 0);
   EXPECT_EQ(Line(out, "size"), "48 64");
+  out = RunTool({"decode", Q(dir / "exif.jpg"), Q(dir / "thumb.png"), "--exif-thumb"}, &rc);
+  ASSERT_EQ(rc, 0);
+  EXPECT_EQ(Line(out, "size"), "48 64");  // the embedded 64 x 48 thumbnail, turned like the photo
+  RunTool({"decode", Q(dir / "plain.jpg"), Q(dir / "none.png"), "--exif-thumb"}, &rc);
+  EXPECT_EQ(rc, 1);
   RunTool({"jpegturn", Q(dir / "exif.jpg"), Q(dir / "turned.jpg"), "1"}, &rc);
   ASSERT_EQ(rc, 0);
   EXPECT_EQ(RunTool({"size", Q(dir / "turned.jpg")}), "48 64\n");
