@@ -12,9 +12,12 @@
 #include "app/server_link.h"
 #include "document/doc_records.h"
 #include "document/raster_marks.h"
+#include "foundation/cursors.h"
 #include "foundation/debug_log.h"
 #include "foundation/language_texts.h"
+#include "foundation/sound_effects.h"
 #include "foundation/sys_info.h"
+#include "foundation/touch_input.h"
 #include "imaging/jpeg_info.h"
 #include "imaging/tone_effects.h"
 #include "platform/application.h"
@@ -60,6 +63,9 @@ int main(int argc, char** argv) {
   InitializeSysInfo();
   InitializeDebugLog();
   InitializeLanguageTexts();
+  InitializeCursors();
+  InitializeTouchInput();
+  InitializeSoundEffects();
   SetJpegLibraryFolder(SysInfo.CommonFolder);
   InitializeToneEffects();
   InitializeDocRecords();
@@ -77,6 +83,7 @@ int main(int argc, char** argv) {
   FinalizeMarkPictures();
   FinalizeDocRecords();
   FinalizeToneEffects();
+  FinalizeSoundEffects();
   FinalizeLanguageTexts();
   FinalizeDebugLog();
   FinalizeSysInfo();

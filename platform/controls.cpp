@@ -15,6 +15,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QRegion>
+#include <QTouchEvent>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cstdlib>
@@ -87,6 +88,30 @@ bool TControlWidget::event(QEvent* e) {
       const TNotifyEvent& handler = e->type() == QEvent::WindowActivate ? form->OnActivate : form->OnDeactivate;
       if (handler) handler(form);
     }
+  }
+  if ((e->type() == QEvent::TouchBegin || e->type() == QEvent::TouchUpdate || e->type() == QEvent::TouchEnd ||
+       e->type() == QEvent::TouchCancel) &&
+      Live() && FControl->AcceptTouch()) {
+    auto* t = static_cast<QTouchEvent*>(e);
+    TTouchMessage m;
+    for (const QEventPoint& p : t->points()) {
+      TTouchContact c;
+      c.Id = p.id();
+      switch (p.state()) {
+        case QEventPoint::Pressed: c.State = tpsPressed; break;
+        case QEventPoint::Updated: c.State = tpsMoved; break;
+        case QEventPoint::Released: c.State = tpsReleased; break;
+        default: c.State = tpsStationary; break;
+      }
+      if (e->type() == QEvent::TouchCancel) c.State = tpsReleased;
+      c.Point = Pt(p.globalPosition().toPoint());
+      m.Contacts.push_back(c);
+    }
+    m.Count = static_cast<uint32_t>(m.Contacts.size());
+    m.Last = e->type() == QEvent::TouchEnd || e->type() == QEvent::TouchCancel;
+    e->accept();
+    FControl->TouchInput(m);
+    return true;
   }
   if (e->type() == QEvent::KeyPress && Live()) {
     auto* k = static_cast<QKeyEvent*>(e);
@@ -536,6 +561,13 @@ void TControl::KeyUp(uint16_t& Key, TShiftState Shift) {
 }
 void TControl::KeyPress(char16_t& Key) {
   if (OnKeyPress) OnKeyPress(this, Key);
+}
+void TControl::SetAcceptTouch(bool accept) {
+  FAcceptTouch = accept;
+  FWidget->setAttribute(Qt::WA_AcceptTouchEvents, accept);
+}
+void TControl::TouchInput(const TTouchMessage& Message) {
+  if (OnTouch) OnTouch(this, Message);
 }
 void TControl::Resize() {
   if (OnResize) OnResize(this);

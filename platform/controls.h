@@ -55,7 +55,24 @@ struct TMessage {
 constexpr uint32_t WM_USER = 0x0400;
 
 
+// One Qt touch event as the program sees it: every contact with its id,
+// state and point in whole screen pixels. Count is the number of contacts
+// the event reported; Contacts is empty when the event carried no data.
+enum TTouchPointState : uint8_t { tpsPressed, tpsMoved, tpsStationary, tpsReleased };
+struct TTouchContact {
+  int32_t Id = 0;
+  TTouchPointState State = tpsStationary;
+  TPoint Point;
+};
+struct TTouchMessage {
+  uint32_t Count = 0;
+  std::vector<TTouchContact> Contacts;
+  // The last contact lifted (or the sequence was cancelled).
+  bool Last = false;
+};
+
 using TNotifyEvent = std::function<void(TComponent* Sender)>;
+using TTouchEvent = std::function<void(TComponent* Sender, const TTouchMessage& Message)>;
 using TMouseEvent = std::function<void(TComponent* Sender, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y)>;
 using TMouseMoveEvent = std::function<void(TComponent* Sender, TShiftState Shift, int32_t X, int32_t Y)>;
 using TMouseWheelEvent =
@@ -176,6 +193,11 @@ public:
   virtual void KeyDown(uint16_t& Key, TShiftState Shift);
   virtual void KeyUp(uint16_t& Key, TShiftState Shift);
   virtual void KeyPress(char16_t& Key);
+  // Touch: only controls that accept it get TouchInput (and OnTouch); the
+  // others keep Qt's mouse emulation, so taps stay clicks.
+  bool AcceptTouch() const { return FAcceptTouch; }
+  void SetAcceptTouch(bool accept);
+  virtual void TouchInput(const TTouchMessage& Message);
   virtual void Resize();
   virtual void DoEnter();
   virtual void DoExit();
@@ -204,6 +226,7 @@ public:
   TDragOverEvent OnDragOver;
   TDragDropEvent OnDragDrop;
   TEndDragEvent OnEndDrag;
+  TTouchEvent OnTouch;
 
 protected:
   // For TForm: a top-level widget instead of a child one.
@@ -232,6 +255,7 @@ private:
   bool FWantTab = false;
   bool FShowHint = false;
   bool FMouseCapture = false;
+  bool FAcceptTouch = false;
   bool FAligning = false;
   TColor FColor = clBtnFace;
   TCursor FCursor = crDefault;

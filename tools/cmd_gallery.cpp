@@ -21,6 +21,12 @@
 
 namespace {
 
+}  // namespace
+
+bool SaveCursorGallery(const QString& dir);
+
+namespace {
+
 bool Save(TCustomControl& c, const QString& dir, const std::string& name) {
   c.PaintToSurface();
   const TPixelView v = c.SurfaceView();
@@ -300,5 +306,6 @@ int CmdGallery(const TToolArgs& args) {
   Gallery31(dir, ok);
   GalleryPanels(dir, ok);
   GallerySpins(dir, ok);
+  ok &= SaveCursorGallery(dir);
   return ok ? 0 : 1;
 }

@@ -25,12 +25,14 @@ int CmdEffect(const TToolArgs& args);
 int CmdEnhance(const TToolArgs& args);
 int CmdPrintSize(const TToolArgs& args);
 int CmdOrderName(const TToolArgs& args);
+int CmdSounds(const TToolArgs& args);
+int CmdSound(const TToolArgs& args);
 
 const std::vector<TToolCommand>& ToolCommands() {
   static const std::vector<TToolCommand> commands = {
       {"format", "format FILE", CmdFormat},
       {"text", "text OUT.png TEXT [FONT [HEIGHT [ANGLE [ALIGN]]]]", CmdText},
-      {"skins", "skins OUTDIR | skins editor OUTDIR", CmdSkins},
+      {"skins", "skins OUTDIR | skins editor OUTDIR | skins cursors OUTDIR", CmdSkins},
       {"gallery", "gallery OUTDIR", CmdGallery},
       {"sysinfo", "sysinfo [--hold SECONDS]", CmdSysinfo},
       {"jpeginfo", "jpeginfo FILE", CmdJpegInfo},
@@ -49,6 +51,8 @@ const std::vector<TToolCommand>& ToolCommands() {
       {"enhance", "enhance IN OUT MODE", CmdEnhance},
       {"printsize", "printsize ID|CODE [DPI]", CmdPrintSize},
       {"ordername", "ordername NAME [FIELD=VALUE ...]", CmdOrderName},
+      {"sounds", "sounds OUTDIR", CmdSounds},
+      {"sound", "sound INDEX", CmdSound},
   };
   return commands;
 }
