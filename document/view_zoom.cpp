@@ -13,6 +13,16 @@ constexpr float ViewDpi = 75.0f;
 
 bool Positive(float v) { return v > 0 && std::isfinite(v); }
 
+bool FinitePoint(const TFPoint& p) { return std::isfinite(p.X) && std::isfinite(p.Y); }
+
+// Every point the bounds are taken from; min and max would drop a NaN.
+bool ObjPointsFinite(const TPxObjRec& obj) {
+  const bool picture = obj.Attr == paImgS || obj.Attr == paImgM || obj.Attr == paImgC || obj.Attr == paImgB;
+  if (picture) return std::all_of(std::begin(obj.PiPs[0].ImgQuad.P), std::end(obj.PiPs[0].ImgQuad.P), FinitePoint);
+  const int n = std::max(FPolyCount(obj.Poly), 1);
+  return std::all_of(obj.Poly.Points, obj.Poly.Points + n, FinitePoint);
+}
+
 float PagePixels(const TPxView& view, float v) {
   return ConvertUnit(view.PageDim.Unit, unPix, v, ViewDpi);
 }
@@ -152,8 +162,9 @@ bool IsObjOutsideView(const TPxView& view, const TPxObjRec& obj) {
   const TFRect& vr = view.VisRect;
   int32_t vl = TruncClamped(double(vr.Left) * 10), vt = TruncClamped(double(vr.Top) * 10);
   int32_t vrr = TruncClamped(double(vr.Right) * 10), vb = TruncClamped(double(vr.Bottom) * 10);
+  // An object with a point that is not finite is never drawn.
+  if (!ObjPointsFinite(obj)) return true;
   TFRect b = GetObjBounds(obj);
-  if (!std::isfinite(b.Top)) return true;
   b = ScaleFRectAtCenter(b, 1.1f);
   if (!(b.Left <= 1000000.0f && b.Left >= -1000000.0f)) b = {0, 0, 0, 0};
   int32_t bl = TruncClamped(double(b.Left) * 10), bt = TruncClamped(double(b.Top) * 10);

@@ -563,19 +563,37 @@ void ReadThumbBlock(TStream& s, uint8_t compression, TBitmap32& bmp, bool& loade
   }
 }
 
+namespace {
+
+void SkipBlock(TStream& s, int64_t most = INT32_MAX) {
+  const int32_t n = ReadLength(s, most);
+  s.SetPosition(s.Position() + n);
+}
+
+}  // namespace
+
 bool ReadDocPreview(TStream& s, TBitmap32& bmp, bool& loaded) {
   loaded = false;
-  if (s.ReadI32() != QfdTagPreview) return false;
+  if (s.ReadI32() != QfdTagPreview) {
+    SkipBlock(s);  // image length + 12 covers the rest of the block
+    return false;
+  }
   s.ReadI32();  // image length + 12
   ReadThumbBlock(s, qcNone, bmp, loaded);
   return true;
 }
 
 bool ReadPageBlock(TDocVersion version, TStream& s, TPxPageRec& page, uint8_t compression, TBitmap32& thumb,
-                   bool& thumbLoaded) {
+                   bool& thumbLoaded, const TQfdEnv* env) {
   thumbLoaded = false;
   if (s.ReadI32() != QfdTagPage) {
+    // The page stays zeroed; the block is stepped over by its lengths.
     std::memset(static_cast<void*>(&page), 0, sizeof page);
+    s.ReadI32();  // page index
+    s.ReadI32();  // thumbnail width
+    s.ReadI32();  // thumbnail height
+    SkipBlock(s);
+    SkipBlock(s, static_cast<int64_t>(3 * QfdPageBytes));
     return false;
   }
   s.ReadI32();  // page index
@@ -594,8 +612,13 @@ bool ReadPageBlock(TDocVersion version, TStream& s, TPxPageRec& page, uint8_t co
     ReadPageRecBytes(block.data(), page);
     return true;
   }
-  const std::vector<uint8_t> raw = QfdUnpack(block.data(), block.size(), compression, QfdPageBytes);
-  if (raw.size() != QfdPageBytes) throw EQfdFormatError("page block of the wrong size");
+  // Run-length pages unpack into room for three pages and must come to one
+  // page exactly (537 otherwise); LZHUF pages are taken as far as they go.
+  // Either way the page is what was unpacked, the rest zero.
+  std::vector<uint8_t> raw = QfdUnpack(block.data(), block.size(), compression,
+                                       compression == qcRle ? 3 * QfdPageBytes : QfdPageBytes);
+  if (compression == qcRle && raw.size() != QfdPageBytes && env) QfdMessage(*env, 537);
+  raw.resize(QfdPageBytes, 0);
   ReadPageRecBytes(raw.data(), page);
   return true;
 }
@@ -657,7 +680,7 @@ void TQfdParsed::ReadPages(TStream& s, TDocVersion version, int mode) {
   for (int32_t i = 0; i < PageCount; ++i) {
     TParsedPage pp;
     pp.Page.reset(new TPxPageRec);  // every byte is written by ReadPageBlock
-    const bool tagOk = ReadPageBlock(version, s, *pp.Page, Compression, pp.Thumb, pp.ThumbLoaded);
+    const bool tagOk = ReadPageBlock(version, s, *pp.Page, Compression, pp.Thumb, pp.ThumbLoaded, Env);
     // A wrong tag leaves the page zeroed; versions without a converter
     // say so once per page and keep it empty.
     if (tagOk && !OldPageNotice.empty() && Env) QfdBox(*Env, OldPageNotice, "Error");
@@ -763,6 +786,7 @@ bool LoadQfdFile(const std::string& fileName, TPxDocRec& doc, TObjFileDB& store,
   if (!LoadQfdStream(fileName, s, env)) return false;
   TQfdParsed parsed;
   parsed.Progress = progress;
+  parsed.Env = &env;
   try {
     const bool trailer = HasQfdTrailer(s);
     TQfdHeader h;

@@ -194,16 +194,21 @@ void WriteQfdTrailer(TStream& s);
 bool HasQfdTrailer(TStream& s);
 int32_t CountUsedPictures(const TPxDocRec& doc, const TObjFileDB& store);
 
-// Block readers at the stream's position. A wrong tag gives False (only the
-// tag read); damaged or oversized data raises EQfdFormatError.
-// Settings: returns the unpacked block (389 bytes expected).
+// Block readers at the stream's position; damaged or oversized data raises
+// EQfdFormatError.
+// Settings: returns the unpacked block (389 bytes expected); a wrong tag
+// gives False with only the tag read.
 bool ReadSettingsBlock(TStream& s, uint8_t compression, std::vector<uint8_t>& settings);
+// A wrong tag gives False and steps over the block by its stored length.
 bool ReadDocPreview(TStream& s, TBitmap32& bmp, bool& loaded);
 // Thumbnail: loaded tells whether bmp was replaced.
 void ReadThumbBlock(TStream& s, uint8_t compression, TBitmap32& bmp, bool& loaded);
-// The page block of a file of the given version; page is zeroed first.
+// The page block of a file of the given version. A wrong tag gives False,
+// the page zeroed and the block stepped over by its stored lengths. A
+// current run-length page that does not unpack to one page exactly shows
+// text 537 through env (when given) and is taken as far as it goes.
 bool ReadPageBlock(TDocVersion version, TStream& s, TPxPageRec& page, uint8_t compression, TBitmap32& thumb,
-                   bool& thumbLoaded);
+                   bool& thumbLoaded, const TQfdEnv* env = nullptr);
 
 struct TQfdPicture {
   int32_t ID = 0;

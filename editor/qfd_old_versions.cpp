@@ -66,8 +66,10 @@ static_assert(Layout30.Size == sizeof(TPxPageRec));
 void ConvertHead(const TOldPageLayout& l, const uint8_t* src, TPxPageRec& page) {
   ShortStrAt(page.Tag, src, 32);
   if (l.Background == 3) {
-    // The current head, byte for byte.
+    // The current head, byte for byte, except the reserved text: it stays
+    // empty after conversion, as in every other version.
     std::memcpy(static_cast<void*>(&page), src, offsetof(TPxPageRec, Objs));
+    std::memset(&page.Reserved, 0, sizeof page.Reserved);
   } else {
     page.Attr = l.HasKind ? static_cast<TPxPageAttr>(src[33]) : ppaPageSingle;
     ShortStrAt(page.Name, src + (l.HasKind ? 34 : 33), 32);

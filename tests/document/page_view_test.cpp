@@ -462,6 +462,27 @@ TEST(ViewZoom, IsObjOutsideView) {
     obj.Pts[1] = c.b;
     EXPECT_EQ(IsObjOutsideView(v, obj), c.outside) << c.a.X << "," << c.a.Y << " " << c.b.X;
   }
+  // A 4-point shape inside the view with one coordinate not finite, in
+  // every point and axis; a picture's quad likewise.
+  const float bad[] = {std::nanf(""), std::numeric_limits<float>::infinity(),
+                       -std::numeric_limits<float>::infinity()};
+  const TFPoint square[4] = {{1.5f, 1.5f}, {2.5f, 1.5f}, {2.5f, 2.5f}, {1.5f, 2.5f}};
+  TPxObjRec pic;
+  InitObjRec(pic, true);
+  pic.Attr = paImgM;
+  obj.PtsCnt = 4;
+  for (float f : bad)
+    for (int i = 0; i < 4; ++i)
+      for (int axis = 0; axis < 2; ++axis) {
+        std::copy(square, square + 4, obj.Pts);
+        std::copy(square, square + 4, pic.PiPs[0].ImgQuad.P);
+        (axis ? obj.Pts[i].Y : obj.Pts[i].X) = f;
+        (axis ? pic.PiPs[0].ImgQuad.P[i].Y : pic.PiPs[0].ImgQuad.P[i].X) = f;
+        EXPECT_TRUE(IsObjOutsideView(v, obj)) << f << " point " << i << " axis " << axis;
+        EXPECT_TRUE(IsObjOutsideView(v, pic)) << f << " point " << i << " axis " << axis;
+      }
+  std::copy(square, square + 4, obj.Pts);
+  EXPECT_FALSE(IsObjOutsideView(v, obj));
 }
 
 TEST(ViewZoom, CalcPageGuides) {

@@ -374,17 +374,6 @@ TEST(QfdFile, DamagedFilesAreRefusedAndChangeNothing) {
     f(s);
     return s;
   };
-  // The run-length page block replaced by one that unpacks a byte short.
-  const std::string rleShortPage = [&] {
-    const size_t page = FirstPageAt(rle);
-    const size_t at = page + 20 + static_cast<size_t>(GetI32(rle, page + 16));
-    const size_t oldLen = static_cast<size_t>(GetI32(rle, at));
-    const Bytes shorter(1907587, 0);
-    const Bytes packed = RlePack(shorter.data(), shorter.size());
-    std::string len(4, '\0');
-    PutI32(len, 0, static_cast<int32_t>(packed.size()));
-    return rle.substr(0, at) + len + std::string(packed.begin(), packed.end()) + rle.substr(at + 4 + oldLen);
-  }();
   struct Case {
     const char* what;
     std::string bytes;
@@ -400,7 +389,23 @@ TEST(QfdFile, DamagedFilesAreRefusedAndChangeNothing) {
       {"uncompressed page of another length",
        edit(plain, [&](std::string& s) { PutI32(s, o.PageLength(), 1907587); })},
       {"page length beyond the file", edit(plain, [&](std::string& s) { PutI32(s, o.PageLength(), 5000000); })},
-      {"run-length page that unpacks short", rleShortPage},
+      {"run-length page longer than three pages",
+       edit(rle, [&](std::string& s) {
+         const size_t page = FirstPageAt(s);
+         const size_t at = page + 20 + static_cast<size_t>(GetI32(s, page + 16));
+         s.insert(at + 4, std::string(3 * 1907588, '\0'));
+         PutI32(s, at, 3 * 1907588 + 1);
+       })},
+      {"wrong page tag, page length beyond the file",
+       edit(plain, [&](std::string& s) {
+         PutI32(s, o.Page, 0x00100001);
+         PutI32(s, o.PageLength(), 5000000);
+       })},
+      {"wrong preview tag, length beyond the file",
+       edit(plain, [&](std::string& s) {
+         PutI32(s, o.Preview, 0x05000000);
+         PutI32(s, o.Preview + 4, 1 << 30);
+       })},
       {"LZHUF page announcing more than a page",
        edit(lzh, [&](std::string& s) {
          const size_t page = FirstPageAt(s);
@@ -437,33 +442,92 @@ TEST(QfdFile, DamagedFilesAreRefusedAndChangeNothing) {
   }
 }
 
-TEST(QfdFile, WrongTagsFollowTheirOwnRoutes) {
-  TempDir dir;
-  TSample sample({ppaPageSingle});
-  const std::string plain = ReadFileBytes(sample.Save(dir, qcNone));
-  const TOffsets o;
-  // A wrong preview tag: message 536, and only the tag is read; the page
-  // reader then meets no page tag and leaves the page zeroed.
-  std::string badPreview = plain;
-  PutI32(badPreview, o.Preview, 0x05000000);
-  WriteFileBytes(dir / "p.qfd", badPreview);
-  TLoaded l;
-  EXPECT_TRUE(l.Load((dir / "p.qfd").string()));
-  EXPECT_EQ(l.Messages.Numbers, std::vector<int32_t>{536});
-  EXPECT_EQ(l.Doc->Pages[0].ObjCount, 0);
-  EXPECT_EQ(l.Preview.Width(), 0);
+// Offset of page block i, from the stored lengths.
+size_t PageAt(const std::string& s, int32_t i) {
+  size_t at = FirstPageAt(s);
+  for (; i > 0; --i) {
+    const size_t len = at + 20 + static_cast<size_t>(GetI32(s, at + 16));
+    at = len + 4 + static_cast<size_t>(GetI32(s, len));
+  }
+  return at;
+}
 
-  // A settings block that unpacks to another length: 535, and the load goes on.
-  std::string shortSettings = plain.substr(0, o.Settings + 4);
-  std::string rest = plain.substr(o.Settings + 8 + 389);
-  std::string block = plain.substr(o.Settings + 8, 388);
-  std::string len(4, '\0');
-  PutI32(len, 0, 388);
-  WriteFileBytes(dir / "s.qfd", shortSettings + len + block + rest);
-  TLoaded s;
-  EXPECT_TRUE(s.Load((dir / "s.qfd").string()));
-  EXPECT_EQ(s.Messages.Numbers, std::vector<int32_t>{535});
-  EXPECT_EQ(std::memcmp(PxDocHeaderBytes(*s.Doc), PxDocHeaderBytes(*sample.Doc), 388), 0);
+// Page block i with its page record replaced by data packed as given.
+std::string WithPageData(const std::string& file, int32_t i, const Bytes& packed) {
+  const size_t at = PageAt(file, i);
+  const size_t len = at + 20 + static_cast<size_t>(GetI32(file, at + 16));
+  std::string n(4, '\0');
+  PutI32(n, 0, static_cast<int32_t>(packed.size()));
+  return file.substr(0, len) + n + std::string(packed.begin(), packed.end()) +
+         file.substr(len + 4 + static_cast<size_t>(GetI32(file, len)));
+}
+
+TEST(QfdFile, DamagedBlocksLoseOnlyThemselves) {
+  TempDir dir;
+  TSample sample;
+  const std::string rle = ReadFileBytes(sample.Save(dir, qcRle));
+  const std::string lzh = ReadFileBytes(sample.Save(dir, qcLzh));
+  const Bytes page1 = PageBytes(sample.Doc->Pages[1]);
+  const Bytes head1(page1.begin(), page1.begin() + 1000000);
+  Bytes cut1 = head1;
+  cut1.resize(page1.size(), 0);
+  Bytes longer1 = page1;
+  longer1.resize(page1.size() + 100, 7);
+  const std::string shortSettings = [&] {
+    const Bytes b(PxDocHeaderBytes(*sample.Doc), PxDocHeaderBytes(*sample.Doc) + 388);
+    const Bytes packed = RlePack(b.data(), b.size());
+    std::string n(4, '\0');
+    PutI32(n, 0, static_cast<int32_t>(packed.size()));
+    return rle.substr(0, 1832) + n + std::string(packed.begin(), packed.end()) +
+           rle.substr(1836 + static_cast<size_t>(GetI32(rle, 1832)));
+  }();
+  auto edit = [](std::string s, auto f) {
+    f(s);
+    return s;
+  };
+  const size_t preview = 1836 + static_cast<size_t>(GetI32(rle, 1832));
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::vector<int32_t> messages;
+    Bytes page1;       // what page 1 becomes
+    bool preview;      // the preview loaded
+    bool pictures;     // both pictures loaded
+  } cases[] = {
+      {"settings of another length", shortSettings, {535}, page1, true, true},
+      {"wrong preview tag", edit(rle, [&](std::string& s) { PutI32(s, preview, 0x05000000); }), {536}, page1,
+       false, true},
+      {"wrong page tag", edit(rle, [&](std::string& s) { PutI32(s, PageAt(s, 1), 0x00100001); }), {},
+       Bytes(page1.size(), 0), true, true},
+      {"run-length page unpacking short", WithPageData(rle, 1, RlePack(head1.data(), head1.size())), {537}, cut1,
+       true, true},
+      {"run-length page unpacking long", WithPageData(rle, 1, RlePack(longer1.data(), longer1.size())), {537},
+       page1, true, true},
+      {"LZHUF page unpacking short", WithPageData(lzh, 1, LzhPack(head1.data(), head1.size())), {}, cut1, true,
+       true},
+      {"wrong picture tag", edit(rle, [&](std::string& s) { PutI32(s, PageAt(s, 3), 0x00200001); }), {}, page1,
+       true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto path = dir / "damaged.qfd";
+    WriteFileBytes(path, c.bytes);
+    TLoaded l;
+    EXPECT_TRUE(l.Load(path.string()));
+    EXPECT_EQ(l.Messages.Numbers, c.messages);
+    ASSERT_EQ(l.Doc->PageCount, 3);
+    EXPECT_EQ(PageBytes(l.Doc->Pages[0]), PageBytes(sample.Doc->Pages[0]));
+    EXPECT_TRUE(PageBytes(l.Doc->Pages[1]) == c.page1);
+    EXPECT_EQ(PageBytes(l.Doc->Pages[2]), PageBytes(sample.Doc->Pages[2]));
+    EXPECT_EQ(std::memcmp(PxDocHeaderBytes(*l.Doc), PxDocHeaderBytes(*sample.Doc), 388), 0);
+    ASSERT_EQ(l.Strip.Added.size(), 3u);
+    EXPECT_TRUE(SameBitmap(l.Strip.Added[2].Thumb, sample.Strip.Source[2]));
+    EXPECT_EQ(l.Preview.Width(), c.preview ? 30 : 0);
+    EXPECT_EQ(l.Store.Exists(1) && l.Store.Exists(2), c.pictures);
+    if (!c.pictures) continue;
+    EXPECT_EQ(l.Store.Item(1)->Frame, Block(5000, 1));
+    EXPECT_EQ(l.Store.Item(2)->Mask, Block(900, 3));
+  }
 }
 
 TEST(QfdFile, FailedSaveKeepsTheOldFile) {

@@ -263,7 +263,13 @@ TEST(QfdOldVersions, EarlyTextsAndCountsFromFiles) {
   EXPECT_EQ(obj.PiPMax, 70);
 
   p.ObjCount = 9999;
-  ConvertPage30(BuildOldPage(ov30, p), *page);
+  // A reserved page text in the file (+67, string[48]) does not survive.
+  Bytes raw30 = BuildOldPage(ov30, p);
+  raw30[67] = 5;
+  std::memcpy(&raw30[68], "hello", 5);
+  ConvertPage30(raw30, *page);
+  EXPECT_EQ(page->Reserved.Len, 0);
+  EXPECT_EQ(page->Reserved.Data[0], 0);
   EXPECT_EQ(page->ObjCount, 150);
   EXPECT_EQ(page->Objs[0].PiPMax, 70);
   EXPECT_EQ(page->Objs[0].PiPs[0].Bmp, 0u);
