@@ -27,6 +27,7 @@ int CmdPrintSize(const TToolArgs& args);
 int CmdOrderName(const TToolArgs& args);
 int CmdSounds(const TToolArgs& args);
 int CmdSound(const TToolArgs& args);
+int CmdTemplate(const TToolArgs& args);
 
 const std::vector<TToolCommand>& ToolCommands() {
   static const std::vector<TToolCommand> commands = {
@@ -53,6 +54,8 @@ const std::vector<TToolCommand>& ToolCommands() {
       {"ordername", "ordername NAME [FIELD=VALUE ...]", CmdOrderName},
       {"sounds", "sounds OUTDIR", CmdSounds},
       {"sound", "sound INDEX", CmdSound},
+      {"template", "template parse FILE|--resource NAME [--kind 2|3] [--unit U] | template thumbs FILE|--resource NAME OUTDIR",
+       CmdTemplate},
   };
   return commands;
 }
