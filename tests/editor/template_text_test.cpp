@@ -3,6 +3,8 @@
 #include "document/doc_ops.h"
 #include "document/doc_units.h"
 #include "foundation/text_routines.h"
+#include "document/poly_fill.h"
+#include "tests/support/golden_image.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -267,6 +269,36 @@ TEST_F(TRecords, LoadTemplateTextFromResourcesAndFiles) {
   ASSERT_TRUE(LoadTemplateText(0, 3, unInch, (dir / "t.txt").string()));
   EXPECT_EQ(PxObjTplPage->ObjCount, 1);
   EXPECT_EQ(ShortStrText(PxObjTplPage->Objs[0].Name), "From file");
+}
+
+TEST_F(TRecords, TemplateThumbnails) {
+  ASSERT_TRUE(LoadTemplateText(1, 3, unPix, "OBJ"));
+  auto find = [](const std::string& name) {
+    for (int i = 0; i < PxObjTplPage->ObjCount; ++i)
+      if (ShortStrText(PxObjTplPage->Objs[i].Name) == name) return i;
+    return -1;
+  };
+  struct Case {
+    const char* name;
+    bool showName;
+    const char* golden;
+  } cases[] = {
+      {"Star 5", false, "editor/template_thumb_star.png"},
+      {"Text", false, "editor/template_thumb_text.png"},
+      {"ID photo (3x4cm)", true, "editor/template_thumb_id_photo.png"},
+  };
+  PxFillRec.Mode = 1;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int i = find(c.name);
+    ASSERT_GE(i, 0);
+    TBitmap32 bmp(42, 53, pf32bit);
+    DrawTemplateThumb(bmp, PxObjTplPage->Objs[i], 0xFFFFFF, 0x000000, c.showName, 0x00C0C0, 0x404040);
+    EXPECT_EQ(testsupport::CompareWithGolden(bmp, c.golden), "");
+    // The shared fill keeps the fill colour and its mode.
+    EXPECT_EQ(PxFillRec.Color, 0x00C0C0u);
+    EXPECT_EQ(PxFillRec.Mode, 1);
+  }
 }
 
 }  // namespace
