@@ -15,7 +15,7 @@ namespace {
 
 constexpr const char* QfdUsage =
     "qfd info FILE | qfd make-sample OUT | qfd roundtrip IN OUT | qfd render FILE OUT [--page N | --all] [--dpi D] "
-    "[--small] [--dump PREFIX]";
+    "[--small] [--dump PREFIX] | qfd view FILE OUT.png [--page N] [--size WxH] [--zoom P] [--select OBJ]";
 
 // Keeps the thumbnails a load delivers and hands them to the next save.
 class TToolStrip final : public IQfdThumbs {
@@ -228,8 +228,10 @@ int RoundTrip(const std::string& in, const std::string& out) {
 }  // namespace
 
 int QfdRender(const TToolArgs& args);
+int QfdView(const TToolArgs& args);
 
 int CmdQfd(const TToolArgs& args) {
+  if (!args.empty() && args[0] == "view") return QfdView(TToolArgs(args.begin() + 1, args.end()));
   if (!args.empty() && args[0] == "render") return QfdRender(TToolArgs(args.begin() + 1, args.end()));
   if (args.size() == 2 && args[0] == "info") return Info(args[1]);
   if (args.size() == 2 && args[0] == "make-sample") return MakeSample(args[1]);

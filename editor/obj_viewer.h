@@ -1,0 +1,462 @@
+// The page editor control: shows the current page of the current document
+// (PxDoc, CurPage) zoomed in a back buffer and edits its objects. The one
+// instance of the program ("OV" of the editor window) owns the picture store,
+// the scroll bars, the zoom controls and the sound-cue timer; the document,
+// the view, the mouse and drag states and the undo ring are the document
+// model's globals (PxDoc, PxView, PxMouseState, PxXferState, PxPageUndo).
+//
+// Rendering happens outside paint: Redraw(0) marks the view dirty and queues
+// one render step (RenderView, then OnChange); Paint only copies BackBuffer.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "controls/scroll_bar_ex.h"
+#include "controls/trace_bar.h"
+#include "document/doc_records.h"
+#include "document/page_view.h"
+#include "document/picture_store.h"
+#include "document/picture_xfer.h"
+#include "editor/page_render.h"
+#include "editor/qfd_file.h"
+#include "foundation/sys_info.h"
+#include "imaging/jpeg_info.h"
+#include "platform/controls.h"
+#include "platform/timer.h"
+
+class TBitmap32;
+class TProgressOSX;
+class TObjPreviews;
+class TObjLayerList;
+class TPopupMenu;
+class TMenuItem;
+struct TFrameCheck;
+
+// Names the unit shares with others; they live in the unit's namespace.
+namespace VCL_ObjViewer {
+enum TEditOption : uint8_t { eoCopy, eoPaste, eoUndo, eoRedo, eoTitleLock, eoReadOnly };
+using TEditOptions = uint8_t;  // bit n = TEditOption n
+constexpr TEditOptions EditOption(TEditOption o) { return TEditOptions(1u << o); }
+enum TEventType : uint8_t {
+  etInfo, etKeyBoard, etMouse, etResize, etScroll, etZoom, etSyncAct, etDebug, etReserved, etMouseState
+};
+using TOnChange = std::function<void(int32_t Page)>;
+// The parameters of OnSelect, in their order.
+struct TSelectInfo {
+  TPxAttr Attr = paNone;
+  TPxStrObjName Name{};
+  TPxStrHint Hint{};
+  TSelRgn SelRgn = srNone;
+  int32_t iObj = -1;
+  int32_t iPiP = -1;
+  TPxLock Lock = plLockNone;
+  bool Include_Imgs = false;
+  TColor OColor = 0;
+  float OAngle = 0;
+  bool LShow = false;
+  float LWidth = 0;
+  TColor LColor = 0;
+  TColor FontColor = 0;
+  std::string FontName;  // UTF-8
+  float FontHeight = 0;
+  TFontStyles FontStyles = 0;
+  TPxTextAlign TextAlign = ptaLeft;
+  TPxWStr Text{};
+  TPxEfts Efts = PxDefEfts;
+  TPxPageAttr AttrPage = ppaNone;
+};
+using TOnSelect = std::function<void(const TSelectInfo& info)>;
+using TOnDelete = std::function<void(int32_t iObj, int32_t iPiP, TPxAttr Attr)>;
+}  // namespace VCL_ObjViewer
+
+enum TZoomUI : uint8_t { zuNone, zuCombo, zuTrace };
+
+struct TZoomInfo {
+  TZoomStyle ZoomStyle;
+  float Zoom;  // per cent
+};
+
+// The zoom combo box: an editable list of zoom texts. It stands in for the
+// platform's combo box and keeps what the page editor uses of one.
+class TZoomComboBox final : public TControl {
+public:
+  explicit TZoomComboBox(TComponent* AOwner) : TControl(AOwner) {}
+  std::vector<std::string> Items;
+  const std::string& Text() const { return FText; }
+  // Typing or picking a text: OnChange follows.
+  void SetText(const std::string& text, bool notify = false);
+  TNotifyEvent OnChange;
+
+private:
+  std::string FText;
+};
+
+// A view gesture: a drag that pans the page or zooms about the pointer.
+struct TPxViewGesture {
+  uint8_t Active = 0;
+  uint8_t Kind = 0;     // 1 pan, 2 zoom about the pointer, 3 touch pan
+  TFPoint StartPt{};    // view point where it began
+  TFPoint DocPt{};      // the document point under StartPt
+  TFRect StartVis{};    // the visible rectangle when it began
+};
+
+class TObjViewer : public TCustomControl {
+public:
+  using TEditOptions = VCL_ObjViewer::TEditOptions;
+  using TEventType = VCL_ObjViewer::TEventType;
+  using TMsgEvent = std::function<void(TEventType meType, float meFloat, const std::string& meStr)>;
+  using TOnEdit = std::function<void(int32_t idImg, TBitmap32* Bmp, TBitmap32* OMsk)>;
+  using TOnImageList = std::function<void(const std::vector<std::string>& ImageList)>;
+  using TOnImageStatus = std::function<void(TComponent* Sender, int32_t ImgCnt, int32_t ImgTot)>;
+  using TOnPngEditor = std::function<void(int32_t iObj)>;
+  using TOnZoomChange = std::function<void(const TZoomInfo& ZoomInfo)>;
+  using TOnDebugMsg = std::function<void(const std::string& DebugMsg)>;
+  using TOnUndoRedo = std::function<void(TComponent* Sender, int32_t Undo, int32_t Redo)>;
+  using TDragOverEvent =
+      std::function<void(TComponent* Sender, TComponent* Source, int32_t X, int32_t Y, TDragState State, bool& Accept)>;
+  using TDragDropEvent = std::function<void(TComponent* Sender, TComponent* Source, int32_t X, int32_t Y)>;
+
+  explicit TObjViewer(TComponent* AOwner);
+  ~TObjViewer() override;
+
+  // ---- owned parts ----------------------------------------------------------------
+  TObjFileDB* FileDB = nullptr;
+  TScrollBarEx* VScroll = nullptr;
+  TScrollBarEx* HScroll = nullptr;
+  TZoomComboBox* ZoomCombo = nullptr;
+  TTraceBarBase* ZoomTrace = nullptr;
+  TTimer* SoundTimer = nullptr;
+  TPopupMenu* PopupMenu = nullptr;  // items owned by the control, found by name
+  std::vector<std::string> ImageNames;
+
+  // ---- published properties: plain values ------------------------------------------
+  int32_t DPIWarning = 50;
+  bool DocModified = false;
+  TDocVersion DocVerSave = dvVer_31;
+  TEditOptions EditOptions = VCL_ObjViewer::EditOption(VCL_ObjViewer::eoCopy) |
+                             VCL_ObjViewer::EditOption(VCL_ObjViewer::eoPaste) |
+                             VCL_ObjViewer::EditOption(VCL_ObjViewer::eoUndo) |
+                             VCL_ObjViewer::EditOption(VCL_ObjViewer::eoRedo);
+  bool ExportPSD = false;
+  bool FloatingBmp = true;
+  bool FloatingPiP = true;
+  float FontHeightMax = -1;
+  bool FrameEdit = true;
+  bool PiPResize = false;  // stored only
+  int32_t PreviewDim = 300;
+  bool ProtectBKGnd = false;
+  int32_t SnapAngle = 15;
+  int32_t SnapMove = 1;
+  bool RotateCenter = false;
+  bool ShowCtrlPt = true;
+  bool ShowCtrlMenu = true;
+  bool ShowPreviewMode = false;
+  bool ShowGuide = true;
+  THintSize ShowHintSize = hsLarge;
+  bool ShowImgMCover = true;
+  bool ShowImgMPiP = true;
+  bool ShowPopUpMenu = true;
+  bool ShowPropBtn = true;
+  bool ShowPropBtnText = false;
+  bool ShowProtected = true;
+  bool ShowBackPattern = false;
+  bool ShowBarCode = false;
+  bool ShowPageShadow = true;
+  bool ShowShadow = true;
+  bool SmartHelp = false;
+  bool SmartRender = true;
+  bool SoundEffect = true;
+  TXferImg XferImg = xiSwap;
+  TVendor Vendor = vdQuillfen;
+  TColor ColorDocTxt = clBlack;
+  TColor ColorDocTxtHlp = 0x0000D2FF;
+  int32_t InxObj = -1;
+  int32_t InxPiP = -1;
+  bool OptBackGroundPopUp = true;
+  std::string FileName = "quillfen01.qfd";
+  bool HasEditOption(VCL_ObjViewer::TEditOption o) const { return (EditOptions & VCL_ObjViewer::EditOption(o)) != 0; }
+
+  // ---- published properties with setters -------------------------------------------
+  uint8_t RulerUnit() const { return FRulerUnit; }
+  void SetRulerUnit(uint8_t unit);
+  TZoomStyle ZoomStyle() const { return FZoomStyle; }
+  void SetZoomStyle(TZoomStyle style);
+  bool ShowRuler() const { return FShowRuler; }
+  void SetShowRuler(bool show);
+  bool ShowDocInfo() const { return FShowDocInfo; }
+  void SetShowDocInfo(bool show);
+  bool ShowImgMProp() const { return FShowImgMProp; }
+  void SetShowImgMProp(bool show);
+  bool ShowImageErr() const { return FShowImageErr; }
+  void SetShowImageErr(bool show);
+  TJpegTOrient JpegOrient() const { return FJpegOrient; }
+  void SetJpegOrient(TJpegTOrient orient);
+  bool RetouchVirtual() const { return FRetouchVirtual; }
+  void SetRetouchVirtual(bool on);
+  bool SyncAct() const { return FSyncAct; }
+  void SetSyncAct(bool on) { FSyncAct = on; }
+  TsbrUIStyle UIScrollBar() const { return FUIScrollBar; }
+  void SetUIScrollBar(TsbrUIStyle style);
+  TZoomUI ZoomUI() const { return FZoomUI; }
+  void SetZoomUI(TZoomUI ui);
+  TUIDevice UIDevice() const { return FUIDevice; }
+  void SetUIDevice(TUIDevice device);
+
+  // ---- events ---------------------------------------------------------------------
+  TMsgEvent OnMsgEvent;
+  VCL_ObjViewer::TOnSelect OnSelect;
+  VCL_ObjViewer::TOnDelete OnDelete;
+  TOnEdit OnEdit;
+  TNotifyEvent OnSelNotify;
+  VCL_ObjViewer::TOnChange OnChange;
+  TOnImageList OnImageList;
+  TOnImageStatus OnImageStatus;
+  TNotifyEvent OnDocInfo;
+  TOnPngEditor OnPngEditor;
+  TOnZoomChange OnZoomChange;
+  TOnDebugMsg OnDebugMsg;
+  TNotifyEvent OnPopUp;
+  TOnUndoRedo OnUndoRedo;
+  TDragOverEvent OnDragOver;
+  TDragDropEvent OnDragDrop;
+  // Where sound cues go (the program's sound effects); unset: silence.
+  std::function<void(const std::string& soundName)> SoundOutput;
+  // Short debug lines (undo steps, "Started", touch samples); none attached.
+  std::vector<std::string>* DebugSink = nullptr;
+
+  // ---- painting and the common operations -----------------------------------------
+  void Redraw(int mode);
+  void RenderView(TPxView& view);
+  void SetViewSize(TPxView& view, float w, float h);
+  bool Dirty() const { return FDirty; }
+  // The renderer set up from the control's properties.
+  TPageRenderer MakeRenderer() const;
+
+  void MsgEvent(TEventType type, const std::string& text) const;
+  void DebugMsg(const std::string& text);
+  void NotifySelect(const TPxPageRec& page, int32_t iObj, int32_t iPiP);
+  void NotifyImageList();
+  void TraceStoreDump();
+  void PlaySoundCue(int kind);
+  void QueueSoundCue(int kind);
+
+  float GetZoom() const;
+  void SetZoom(float percent);
+  void ZoomComboChange(TComponent* Sender);
+  void ZoomTraceChange(TComponent* Sender, int32_t value);
+  void ZoomToFit();
+  void ShowZoomText(float zoom);
+  void DocPointAt(TFPoint viewPt, TFPoint& docPt) const;
+  void LayoutScrollBars(TPxView& view);
+  void VScrollScroll(TComponent* Sender, TScrollCode code, int32_t& pos);
+  void HScrollScroll(TComponent* Sender, TScrollCode code, int32_t& pos);
+  void DoResize(TComponent* Sender);
+
+  // ---- painting layers (obj_viewer_paint.cpp) -------------------------------------
+  void PrepareBackBuffer(TPxView& view);
+  void PaintPageAndObjects(TPxView& view);
+  void PaintProtected(TPxView& view);
+  void PaintBarCode(TPxView& view);
+  void PaintSpringTab(TPxView& view);
+  void PaintCenterShadow(TPxView& view);
+  void PaintPageSurround(TPxView& view);
+  void PaintRulers(TPxView& view);
+  void PaintTouchTab(TPxView& view);
+  void ExcludeChildControls();
+  void PaintViewBorder(TPxView& view);
+  void PaintGuides(TPxView& view);
+  void PaintZoomIcon(TPxView& view);
+  void PaintDocInfo(TPxView& view);
+  void FillViewBackground(TBitmap32& bmp, const TRect& rect);
+  void PlaceZoomUI();
+
+  // ---- the renderers (page_render) -------------------------------------------------
+  void RenderPageAtDpi(TBitmap32& bmp, IQfdProgress* progress, const std::string& dumpPrefix, float dpi,
+                       TPxPageRec& page, TPxView& view);
+  void RenderObj(TBitmap32& bmp, IQfdProgress* progress, const std::string& dumpPrefix, const TRenderMode& mode,
+                 int32_t iObj, TPxObjRec& obj, const TPxView& view);
+  void RenderPictureInQuad(TBitmap32& bmp, TBitmap32& picture, bool dpiMapped, float dpi, const TPxView& view,
+                           const TFQuad& quad);
+  void PaintPageBackground(TCanvas& canvas, const TRect& rect, const int32_t guides[13],
+                           const TPxBackground& background, TPxPageAttr pageKind);
+  void DrawFrameNumber(TBitmap32& bmp, TPoint centre, int32_t number);
+
+  // ---- input (obj_viewer_input.cpp) -----------------------------------------------
+  void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
+  void MouseMove(TShiftState Shift, int32_t X, int32_t Y) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
+  void KeyDown(uint16_t& Key, TShiftState Shift) override;
+  void KeyUp(uint16_t& Key, TShiftState Shift) override;
+  bool DoMouseWheel(TShiftState Shift, int32_t WheelDelta, TPoint MousePos) override;
+  void DragOver(TComponent* Source, int32_t X, int32_t Y, TDragState State, bool& Accept) override;
+  void DragDrop(TComponent* Source, int32_t X, int32_t Y) override;
+  // A left click (MouseDown then MouseUp) at a view point.
+  void ClickAt(TPoint pt);
+  void ClearSelection();
+  void ScaleSelection(const TPxHitInfo& hit, float percent);
+  void RotateObjSnap(int32_t iObj, int32_t iPiP, int state, bool useAngle, TFPoint pt, float angle);
+  void TouchZoom(int state, float scale, TPoint centre);
+  void TouchRotate(int state, float angle, TPoint centre);
+  void TwoFingerTap(TPoint pt);
+
+  // ---- document and pages (Part 4.112, obj_viewer_pages.cpp) ------------------------
+  // The view set-up of GoToPage: the page's own Dim (any unit) as the view's
+  // page, margins, zoom and visible rectangle reset for a fresh page.
+  void SetupPageView(int32_t page);
+  bool GoToPage(int32_t page, bool keepPictures, TControl* statusLabel, IQfdProgress* progress, uint8_t undoMode);
+  bool NextPage(IQfdProgress* progress);
+  bool PrevPage(IQfdProgress* progress);
+  int32_t GetCurPage() const;
+  TPxPageAttr GetPageAttr(int32_t page) const;
+  void GetPageSize(int32_t page, TPxPageDim& size) const;
+  void NewDocument(bool notifyImages);
+  bool LoadFromFile(const std::string& fileName, TBitmap32* bmp, TObjPreviews* previews, IQfdProgress* progress,
+                    int mode);
+  bool LoadPageFromFile(const std::string& fileName, TPxPageRec& pageBuffer);
+  bool SaveToFile(const std::string& fileName, TObjPreviews* previews, uint8_t compression, IQfdProgress* progress,
+                  bool withPictures);
+  void AddPage(TObjPreviews* previews);
+  bool CopyPage(TObjPreviews* previews, int32_t page);
+  bool DeletePage(int32_t page);
+  bool MovePage(int32_t from, int32_t to);
+  bool SwapPages(int32_t a, int32_t b);
+  void RenderPage(int32_t page, IQfdProgress* progress, float dpi, TBitmap32& bmp, const std::string& dumpPrefix);
+  void RenderPageThumb(TPoint maxSize, TBitmap32& bmp);
+  void FillLayerList(int32_t size, TColor backColor, TObjLayerList* layerList);
+  bool ApplyLayout(int32_t page, const TPxPageRec& layoutPage);
+  void ClearAllPictures(IQfdProgress* progress);
+  void SetPageBackColor(int32_t page, TColor color);
+  bool IsDocEmpty() const;
+  int32_t CountPages(int mode) const;
+  void GetDocCode(TShortStr<12>& code, uint8_t& flag1, uint8_t& flag2) const;
+  void GetDocData(uint8_t data[PxDocVendorSize]) const;
+  void SetDocData(const uint8_t data[PxDocVendorSize]);
+  void GetDocFormat(uint8_t& productType, int32_t& width, int32_t& height, TUnit& unit, int32_t& pageCount) const;
+  void PushUndo();
+  void StepUndo(int dir);
+  void Undo() { StepUndo(0); }
+  void Redo() { StepUndo(1); }
+  void ResetUndo();
+  int32_t AddStoreFile(const std::string& fileName, TBitmap32& bmp, TBitmap32& mask, bool& hasMask,
+                       TPxPiPWindows& windows);
+  int32_t AddStoreStream(TStream* stream, const std::string& name, TBitmap32& bmp, TBitmap32& mask, bool& hasMask,
+                         TPxPiPWindows& windows);
+  void DeleteStoreItem(int32_t id);
+  int32_t AddMaskBitmap(const TBitmap32& bmp);
+  int32_t AddBuiltInMask(int32_t index, TBitmap32& bmp);
+
+  // ---- order check (Part 4.114) ----------------------------------------------------
+  int32_t CountPlacedImages(int32_t& total) const;  // placed; total = every photo place
+  void CountPagePlaced(const TPxPageRec& page, int32_t& placed, int32_t& total) const;
+  bool CheckFrames(TFrameCheck& check, uint8_t flags);
+  bool HasNoEmptyFrames();
+  void GetOrderSummary(const TFrameCheck& check, uint8_t flags, int style, std::string& text);
+  void CountFrames(int32_t page, int32_t& frames, int32_t& filled) const;
+  int32_t AutoFillFrames(const std::vector<std::string>& files, bool autoFix, IQfdProgress* progress,
+                         const std::string& folder, int32_t page);
+
+  // ---- placing content (obj_viewer_insert.cpp) -------------------------------------
+  bool AddImgFile(int32_t page, TPoint viewPt, int32_t slot, const std::string& fileName, bool autoFix);
+  bool AddImgFileAt(int32_t page, TFPoint docPt, int32_t slot, const std::string& fileName, bool autoFix);
+  bool PlaceImgFile(int32_t page, TPoint viewPt, int32_t slot, const std::string& fileName, bool autoFix);
+  bool InsertBmpObj(int32_t page, TPoint viewPt, int32_t slot, TBitmap32* bmp, TBitmap32* mask, TPoint pixelSize,
+                    int32_t imgID, const TPxPiPWindows& windows, bool autoFix);
+  bool InsertBmpObjAt(int32_t page, TFPoint docPt, int32_t slot, TBitmap32* bmp, TBitmap32* mask, TPoint pixelSize,
+                      int32_t imgID, const TPxPiPWindows& windows, bool autoFix);
+  int32_t LastInsertedObj() const { return FLastInserted; }
+  bool PutPictureInObj(int32_t iObj, int32_t slot, TBitmap32* bmp, TBitmap32* mask, TPoint pixelSize, int32_t imgID);
+  bool InsertStoredImage(int32_t page, TPoint viewPt, int32_t imgID);
+  bool InsertSample(int32_t page, TPoint viewPt, int kind, int32_t slot);
+  bool SetPiPMask(int32_t iObj, int32_t iPiP, const TBitmap32& mask);
+  bool AddBackImgFile(int32_t page, const std::string& fileName, const TPxPiPWindows& placement);
+  bool AddBackgroundObj(int32_t page, int32_t imgID, TBitmap32* bmp, TPoint pixelSize);
+  void ClearPageBack();
+  int32_t InsertObjRec(int32_t page, TPoint viewPt, const TPxObjRec& tpl);
+  bool DuplicateObj(int32_t iObj);
+  bool ChangeZOrder(int32_t iObj, bool toFront);
+  void SwapObjs(int32_t a, int32_t b);
+  void DeleteObj(int32_t iObj);
+  bool ObjAtPoint(TPoint viewPt, int32_t& iObj, int32_t& iPiP);
+  void HitTestAt(TPoint viewPt, TPxSelInfo& sel);
+  bool IsOutsidePage(TPoint viewPt);
+
+  // ---- property setters (obj_viewer_props.cpp) ------------------------------------
+  void SetObjColor(int32_t iObj, TColor color);
+  void SetObjLineColor(int32_t iObj, TColor color);
+  void SetObjLineShow(int32_t iObj, bool show);
+  void SetObjLineWidth(int32_t iObj, float width);
+  void SetObjLockVisible(int32_t iObj, int lock, bool visible);
+  void SelectObj(int32_t iObj, int32_t iPiP);
+  void SetText(int32_t iObj, const TPxWStr& text);
+  void SetTextColor(int32_t iObj, TColor color);
+  void SetTextFontName(int32_t iObj, const std::string& name);
+  void SetTextHeight(int32_t iObj, float height);
+  void SetTextLineSpacing(int32_t iObj, float percent);
+  void SetTextCharScale(int32_t iObj, float percent);
+  void IncTextLineSpacing(int32_t iObj, float delta);
+  void IncTextCharScale(int32_t iObj, float delta);
+  void SetTextBold(int32_t iObj, uint8_t on);
+  void SetTextItalic(int32_t iObj, uint8_t on);
+  void SetTextUnderline(int32_t iObj, uint8_t on);
+  void SetTextAlign(int32_t iObj, TPxTextAlign align);
+  void SetPiPEfts(int32_t iObj, int32_t iPiP, const TPxEfts& efts);
+  void RotatePiP90(int32_t iObj, int32_t iPiP, int dir);
+  bool GetPiPAngle(int32_t iObj, int32_t iPiP, int32_t& angle) const;
+  void ScaleSelStep(int out);
+  void RotateSelPiP(float delta);
+  void SetSelAngle(float angle);
+  void Nudge(int dx, int dy);
+  void FindLinkedSlots(int32_t iObj, int32_t iPiP, std::vector<std::pair<int32_t, int32_t>>& slots) const;
+  void SyncOffset(int32_t iObj, int32_t iPiP, TFPoint offset);
+  void SyncScale(int32_t iObj, int32_t iPiP, TFPoint percent);
+  void SyncRotate(int32_t iObj, int32_t iPiP, float angle);
+  void SyncClear(int32_t iObj, int32_t iPiP);
+
+  // ---- popup menu (obj_viewer_popup.cpp) -------------------------------------------
+  void SetPopupItems(const TPxSelInfo& sel);
+  void SetRetouchCaption(int32_t iObj, int32_t iPiP);
+  void ShowPopup(TPoint screenPt);
+  void DeleteSelection();
+  void TraceViewGeometry();
+
+  // ---- state the other units of the control share ----------------------------------
+  TPxViewGesture ViewGesture;
+  int32_t CopiedObj = -1;
+  bool RotateStepBusy = false;
+  uint8_t PendingCue = 0;
+  TFQuad SelPiPQuad{};  // mapped picture quad of the selected slot (PiPResize)
+
+protected:
+  void Paint() override;
+
+private:
+  void RenderPending();
+  void LoadPictures();
+  bool FFocused = false;
+  bool FDirty = true;
+  bool FRenderQueued = false;
+  uint8_t FRulerUnit = unInch;
+  TZoomStyle FZoomStyle = zsZoomInFix;
+  bool FShowRuler = true;
+  bool FShowDocInfo = true;
+  bool FShowImgMProp = true;
+  bool FShowImageErr = true;
+  TJpegTOrient FJpegOrient = jtoAuto;
+  bool FRetouchVirtual = false;
+  bool FSyncAct = false;
+  TsbrUIStyle FUIScrollBar = sbuRect;
+  TZoomUI FZoomUI = zuNone;
+  TUIDevice FUIDevice = udMouse;
+  int32_t FLastInserted = -1;
+  std::unique_ptr<TBitmap32> FBackBuffer, FWorkBmp, FShadowCorners[4], FShadowSide;
+};
+
+// The pictures the page editor draws with, loaded by the control.
+struct TViewerPictures {
+  std::shared_ptr<TBitmap32> Knob, Rota, Move2, Frame, FrameMove, Prop, Warning, IconDrop, BackPattern, BarCode,
+      SpringTab, PageShadowC, PageShadowR, PageProtect, SplitVTab, BarInfo, IconZoom, DlgBaseWarn, DocInfo, DocLock;
+};
+extern TViewerPictures PxViewerPictures;

@@ -1,0 +1,237 @@
+#include "editor/obj_viewer.h"
+
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include "document/doc_bitmaps.h"
+#include "document/doc_ops.h"
+#include "editor/qfd_file.h"
+#include "foundation/language_texts.h"
+#include "platform/application.h"
+#include "tests/editor/doc_fixture.h"
+#include "tests/support/golden_image.h"
+
+using namespace docfixture;
+
+namespace {
+
+class ObjViewerTest : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() { InitializeLanguageTexts(); }
+  void SetUp() override {
+    LoadLanguage(langUS);
+    V = std::make_unique<TObjViewer>(nullptr);
+    V->SetColor(0x00808080);
+    BuildSpreadDoc(*PxDoc, *V->FileDB);
+    V->SetBounds(0, 0, 1000, 600);
+    Show(0);
+  }
+  void TearDown() override { V.reset(); }
+  // The page made current as a page change does, then rendered at once.
+  void Show(int32_t page) {
+    PxDoc->CurPage = page;
+    V->SetupPageView(page);
+    LoadPageImages(*PxDoc, *V->FileDB, page, nullptr);
+    V->Redraw(1);
+  }
+  const TBitmap32& Back() const { return *PxView.BackBuffer; }
+  TPxPageRec& Page(int32_t i = 0) { return PxDoc->Pages[i]; }
+  std::unique_ptr<TObjViewer> V;
+};
+
+uint32_t Rgb(uint32_t px) { return px & 0xFFFFFF; }
+
+}  // namespace
+
+TEST_F(ObjViewerTest, GoldenBackBuffers) {
+  EXPECT_EQ(testsupport::CompareWithGolden(Back(), "editor/view_spread.png"), "");
+  // A selected frame: red selection frame with knobs, the rotation knob.
+  const TRect r = ObjPolyViewRect(PxView, Page(), objFrame);
+  V->ClickAt({r.Left + 8, (r.Top + r.Bottom) / 2});
+  ASSERT_EQ(PxMouseState.Sel.iObj, objFrame);
+  V->Redraw(1);
+  EXPECT_EQ(testsupport::CompareWithGolden(Back(), "editor/view_spread_selected.png"), "");
+  V->ClearSelection();
+  V->ShowPreviewMode = true;
+  V->Redraw(1);
+  EXPECT_EQ(testsupport::CompareWithGolden(Back(), "editor/view_spread_preview.png"), "");
+}
+
+TEST_F(ObjViewerTest, GoldenCoverWithBarCodeAndRingCalendar) {
+  Page().Attr = ppaCoverDouble;
+  PxDoc->ProductType = 2;
+  V->ShowBarCode = true;
+  Show(0);
+  EXPECT_EQ(testsupport::CompareWithGolden(Back(), "editor/view_cover_barcode.png"), "");
+  PxDoc->ProductType = 33;
+  ASSERT_TRUE(V->ShowRuler());
+  Show(0);
+  EXPECT_FALSE(V->ShowRuler());  // the binding switched the rulers off for good
+  V->Redraw(1);
+  EXPECT_EQ(testsupport::CompareWithGolden(Back(), "editor/view_ring_calendar.png"), "");
+}
+
+TEST_F(ObjViewerTest, EndPagesProtectLeftHalfFirstThenRightHalf) {
+  for (int32_t i = 0; i < Page().ObjCount; ++i) Page().Objs[i].Visible = 0;
+  Page().Background = MakePxBackground(1, 0x000000FF, 0x000000FF, 0x000000FF);  // pure red
+  std::memcpy(static_cast<void*>(&PxDoc->Pages[1]), &PxDoc->Pages[0], sizeof(TPxPageRec));
+  PxDoc->PageCount = 2;
+  Page(0).Attr = Page(1).Attr = ppaEndPageDouble;
+  V->ShowPageShadow = false;
+  auto greyed = [&](int32_t x) {
+    const uint32_t px = Back().Pixel(x, FastRound((PxView.PageRect.Top + PxView.PageRect.Bottom) / 2) - 100);
+    return Rgb(px) != 0xFF0000;
+  };
+  const float pw = PxView.PageRect.Right - PxView.PageRect.Left;
+  const int32_t left = FastRound(PxView.PageRect.Left + pw / 4), right = FastRound(PxView.PageRect.Right - pw / 4);
+  Show(0);
+  EXPECT_TRUE(greyed(left));
+  EXPECT_FALSE(greyed(right));
+  Show(1);
+  EXPECT_FALSE(greyed(left));
+  EXPECT_TRUE(greyed(right));
+}
+
+TEST_F(ObjViewerTest, ZoomControlsAndCombo) {
+  V->SetZoomUI(zuTrace);
+  EXPECT_EQ(V->ZoomTrace->Parent(), V.get());
+  EXPECT_EQ(V->ZoomCombo->Parent(), nullptr);
+  V->SetZoomUI(zuNone);
+  EXPECT_EQ(V->ZoomTrace->Parent(), nullptr);
+  EXPECT_EQ(V->ZoomCombo->Parent(), nullptr);
+  V->SetZoomUI(zuCombo);
+  EXPECT_EQ(V->ZoomCombo->Parent(), V.get());
+  V->Redraw(1);
+  ASSERT_EQ(V->ZoomCombo->Items.size(), 14u);
+  EXPECT_EQ(V->ZoomCombo->Items.back(), "맞춤");
+  V->ZoomCombo->Items = {"50%"};
+  V->Redraw(1);
+  EXPECT_EQ(V->ZoomCombo->Items.size(), 1u);  // a filled list is kept
+
+  std::vector<TZoomInfo> seen;
+  V->OnZoomChange = [&](const TZoomInfo& z) { seen.push_back(z); };
+  const float fit = PxView.Zoom;
+  for (const char* text : {"200", "맞춤", "150%", "0"}) V->ZoomCombo->SetText(text, true);
+  ASSERT_EQ(seen.size(), 4u);
+  EXPECT_EQ(seen[0].ZoomStyle, zsZoomPercent);
+  EXPECT_FLOAT_EQ(seen[0].Zoom, 200);
+  EXPECT_EQ(seen[1].ZoomStyle, zsZoomInFix);
+  EXPECT_NEAR(seen[1].Zoom, fit, 0.01f);
+  EXPECT_FLOAT_EQ(seen[2].Zoom, 150);
+  EXPECT_EQ(seen[3].ZoomStyle, zsZoomInFix);
+  EXPECT_EQ(V->ZoomStyle(), zsZoomInFix);
+}
+
+TEST_F(ObjViewerTest, ResizeKeepsAtLeast100AndAtMostTheScreen) {
+  V->SetBounds(0, 0, 50, 50);
+  EXPECT_EQ(V->Width(), 100);
+  EXPECT_EQ(V->Height(), 100);
+  EXPECT_FLOAT_EQ(PxView.ViewWidth, 100);
+  const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+  V->SetBounds(0, 0, screen.width() + 300, 200);
+  EXPECT_FLOAT_EQ(PxView.ViewWidth, float(screen.width()));
+  EXPECT_FLOAT_EQ(PxView.ViewHeight, 200);
+}
+
+TEST_F(ObjViewerTest, OnlyTrackAndEndScrollCodesScroll) {
+  V->SetZoomStyle(zsZoomPercent);
+  V->SetZoom(400);
+  V->Redraw(1);
+  const TFRect before = PxView.VisRect;
+  for (TScrollCode code : {scLineDown, scPageDown, scPosition, scTop, scBottom}) {
+    int32_t pos = 200;
+    V->HScrollScroll(V->HScroll, code, pos);
+    EXPECT_EQ(std::memcmp(&before, &PxView.VisRect, sizeof before), 0) << int(code);
+  }
+  int32_t pos = 200;
+  V->HScrollScroll(V->HScroll, scTrack, pos);
+  EXPECT_NE(PxView.VisRect.Left, before.Left);
+}
+
+TEST_F(ObjViewerTest, SoundCues) {
+  std::vector<std::string> played;
+  V->SoundOutput = [&](const std::string& s) { played.push_back(s); };
+  for (int kind : {0, 2, 3, 10}) V->PlaySoundCue(kind);
+  EXPECT_TRUE(played.empty());
+  V->PlaySoundCue(9);
+  ASSERT_EQ(played.size(), 1u);
+  EXPECT_EQ(played[0], "SND_u8_22K_TRASH");
+  V->QueueSoundCue(8);
+  V->QueueSoundCue(7);  // within 50 ms: replaces the first
+  EXPECT_TRUE(played.size() == 1u && V->SoundTimer->Enabled());
+  V->SoundTimer->Tick();
+  EXPECT_FALSE(V->SoundTimer->Enabled());
+  ASSERT_EQ(played.size(), 2u);
+  EXPECT_EQ(played[1], "SND_u8_22K_SPRING");
+  V->SoundEffect = false;
+  V->PlaySoundCue(9);
+  EXPECT_EQ(played.size(), 2u);
+}
+
+TEST_F(ObjViewerTest, NotifySelectAndImageList) {
+  std::vector<VCL_ObjViewer::TSelectInfo> sel;
+  V->OnSelect = [&](const VCL_ObjViewer::TSelectInfo& i) { sel.push_back(i); };
+  V->NotifySelect(Page(), objFrame, 2);  // empty window
+  EXPECT_EQ(V->InxObj, objFrame);
+  V->NotifySelect(Page(), -1, -1);
+  ASSERT_EQ(sel.size(), 2u);
+  EXPECT_EQ(sel[0].iPiP, 0);
+  EXPECT_EQ(sel[0].Attr, paImgM);
+  EXPECT_EQ(sel[1].Attr, paPage);
+  EXPECT_EQ(sel[1].AttrPage, ppaPageDouble);
+  EXPECT_EQ(sel[1].iObj, -1);
+  EXPECT_EQ(V->InxObj, -1);
+
+  std::vector<std::string> names;
+  V->OnImageList = [&](const std::vector<std::string>& l) { names = l; };
+  Page().Objs[objShapeEmpty].PiPs[0].ImgID = Page().Objs[objPicture].PiPs[0].ImgID;  // used twice
+  V->NotifyImageList();
+  EXPECT_EQ(names.size(), 6u);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "turned.jpg"), 2);
+}
+
+TEST_F(ObjViewerTest, OneChangePerRenderedFrameAndTheStatusEvent) {
+  int changes = 0;
+  V->OnChange = [&](int32_t page) {
+    EXPECT_EQ(page, 0);
+    ++changes;
+  };
+  V->Redraw(0);
+  V->Redraw(0);
+  V->Redraw(0);
+  EXPECT_EQ(changes, 0);  // rendered later, outside paint
+  Application.ProcessMessages();
+  EXPECT_EQ(changes, 1);
+  V->Redraw(7);  // no such mode
+  Application.ProcessMessages();
+  EXPECT_EQ(changes, 1);
+
+  int placed = -1, total = -1;
+  V->SetShowDocInfo(false);
+  V->Redraw(1);  // no event assigned: nothing fires, no strip
+  V->OnImageStatus = [&](TComponent*, int32_t c, int32_t t) {
+    placed = c;
+    total = t;
+  };
+  V->Redraw(1);
+  EXPECT_EQ(placed, 1);  // the shape with a photo; frame windows and the empty shape are open
+  EXPECT_EQ(total, 5);
+}
+
+TEST_F(ObjViewerTest, NoGuidesOnReadyMadeCovers) {
+  V->ShowGuide = true;
+  V->SetShowRuler(false);
+  V->ShowShadow = false;
+  Page().Attr = ppaCoverProduct;
+  Show(0);
+  const TBitmap32 cover = Back();
+  V->ShowGuide = false;
+  V->Redraw(1);
+  // Only the one-pixel view border differs.
+  int32_t differ = 0;
+  for (int32_t y = 1; y < cover.Height() - 1; ++y)
+    for (int32_t x = 1; x < cover.Width() - 1; ++x) differ += cover.Pixel(x, y) != Back().Pixel(x, y);
+  EXPECT_EQ(differ, 0);
+}
