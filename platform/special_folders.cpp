@@ -68,6 +68,17 @@ std::string TempFolder() {
 std::string DesktopFolder() { return UserDir("XDG_DESKTOP_DIR", "Desktop"); }
 
 std::string DocumentsFolder() { return UserDir("XDG_DOCUMENTS_DIR", "Documents"); }
+std::string PicturesFolder() { return UserDir("XDG_PICTURES_DIR", "Pictures"); }
+std::string MusicFolder() { return UserDir("XDG_MUSIC_DIR", "Music"); }
+std::string VideosFolder() { return UserDir("XDG_VIDEOS_DIR", "Videos"); }
+std::string DownloadFolder() { return UserDir("XDG_DOWNLOAD_DIR", "Downloads"); }
+std::string TemplatesFolder() { return UserDir("XDG_TEMPLATES_DIR", "Templates"); }
+std::string PublicShareFolder() { return UserDir("XDG_PUBLICSHARE_DIR", "Public"); }
+
+std::string XdgCacheHome() {
+  std::string v = EnvPath("XDG_CACHE_HOME");
+  return v.empty() ? HomeFolder() + "/.cache" : StripSlash(v);
+}
 
 std::string ExeFileName() {
   char buf[PATH_MAX];

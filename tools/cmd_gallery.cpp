@@ -212,6 +212,8 @@ void GallerySpins(const QString& dir, bool& ok) {
 
 }  // namespace
 
+bool SaveFolderTreePictures(const QString& dir);  // cmd_folders.cpp
+
 int CmdGallery(const TToolArgs& args) {
   if (args.size() != 1) return ToolUsage("gallery OUTDIR");
   const QString dir = QString::fromStdString(args[0]);
@@ -307,5 +309,6 @@ int CmdGallery(const TToolArgs& args) {
   GalleryPanels(dir, ok);
   GallerySpins(dir, ok);
   ok &= SaveCursorGallery(dir);
+  ok &= SaveFolderTreePictures(dir);
   return ok ? 0 : 1;
 }

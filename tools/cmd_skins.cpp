@@ -30,6 +30,7 @@ enum TSkinLook {
   slKnobBtn,       // dial button: lit, normal, disabled
   slCheckBox,      // check box: unchecked, hover, down; checked, hover, down; disabled
   slRadio,         // radio button, the same seven states
+  slFolder,        // folder glyph: back with a tab, lighter front
 };
 
 enum TGlyph { glNone, glMinus, glPlus };
@@ -69,6 +70,7 @@ const TSkinRow SkinTable[] = {
     {"KnobBtn", 8, 24, 3, slKnobBtn, 0xFFF08C28, 0xFFE8E8E8, glNone, true},
     {"BtnXP_Check", 15, 105, 7, slCheckBox, 0xFF3F64CA, 0xFF7A808A, glNone, false},
     {"BtnXP_Radio", 15, 105, 7, slRadio, 0xFF3F64CA, 0xFF7A808A, glNone, false},
+    {"STFolderImage", 16, 16, 1, slFolder, 0xFFF2C14E, 0xFFB8862B, glNone, true},
 };
 
 // Frame 0 normal, 1 hover (lighter), 2 pressed (darker).
@@ -172,6 +174,24 @@ void DrawBubble(QPainter& p, const TSkinRow& r) {
   p.fillPath(path.simplified(), QColor::fromRgba(r.Main));
 }
 
+void DrawFolder(QPainter& p, const TSkinRow& r) {
+  const QColor face = QColor::fromRgba(r.Main), edge = QColor::fromRgba(r.Second);
+  p.setRenderHint(QPainter::Antialiasing, true);
+  p.setPen(QPen(edge, 1));
+  p.setBrush(face.darker(112));
+  QPainterPath back;  // back panel with the tab on its upper left
+  back.moveTo(1.5, 3.5);
+  back.lineTo(6.0, 3.5);
+  back.lineTo(7.5, 5.0);
+  back.lineTo(14.5, 5.0);
+  back.lineTo(14.5, 13.5);
+  back.lineTo(1.5, 13.5);
+  back.closeSubpath();
+  p.drawPath(back);
+  p.setBrush(face);
+  p.drawRoundedRect(QRectF(1.5, 6.5, 13.0, 7.0), 1.0, 1.0);
+}
+
 void DrawProgress(QPainter& p, const TSkinRow& r, bool full) {
   QLinearGradient g(0, 0, 0, r.Height);
   const QColor a = QColor::fromRgba(r.Main), b = QColor::fromRgba(r.Second);
@@ -260,6 +280,7 @@ QImage DrawSkin(const TSkinRow& r) {
       case slKnobBtn: DrawKnobBtn(p, r, frame, fh); break;
       case slCheckBox: DrawCheck(p, r, frame, fh, false); break;
       case slRadio: DrawCheck(p, r, frame, fh, true); break;
+      case slFolder: DrawFolder(p, r); break;
       case slScrollThumb: break;
     }
   }

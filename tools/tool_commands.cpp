@@ -28,6 +28,7 @@ int CmdOrderName(const TToolArgs& args);
 int CmdSounds(const TToolArgs& args);
 int CmdSound(const TToolArgs& args);
 int CmdTemplate(const TToolArgs& args);
+int CmdFolders(const TToolArgs& args);
 
 const std::vector<TToolCommand>& ToolCommands() {
   static const std::vector<TToolCommand> commands = {
@@ -56,6 +57,7 @@ const std::vector<TToolCommand>& ToolCommands() {
       {"sound", "sound INDEX", CmdSound},
       {"template", "template parse FILE|--resource NAME [--kind 2|3] [--unit U] | template thumbs FILE|--resource NAME OUTDIR",
        CmdTemplate},
+      {"folders", "folders [ROOT] [--expand PATH]... [--png OUT.png]", CmdFolders},
   };
   return commands;
 }
