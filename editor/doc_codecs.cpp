@@ -76,7 +76,7 @@ int32_t RleDecodeChunk(const uint8_t* src, int32_t length, uint8_t* dst, int32_t
   auto copyLiterals = [&](int32_t upTo) {
     const int32_t n = upTo - in;
     if (n > capacity - out) return false;
-    std::memcpy(dst + out, src + in, static_cast<size_t>(n));
+    if (n > 0) std::memcpy(dst + out, src + in, static_cast<size_t>(n));
     out += n;
     in = upTo;
     return true;
@@ -142,13 +142,29 @@ std::vector<uint8_t> RlePack(const uint8_t* src, size_t count) {
 
 bool RleUnpack(const uint8_t* src, size_t count, size_t capacity, std::vector<uint8_t>& out) {
   if (count > INT32_MAX) return false;
-  // A record item of at least 4 bytes yields at most 65,536 bytes.
-  const size_t most = count * 16385;
-  const int32_t cap = static_cast<int32_t>(std::min<size_t>({capacity, most, static_cast<size_t>(INT32_MAX)}));
-  std::vector<uint8_t> buf(static_cast<size_t>(cap));
-  const int32_t n = RleDecode(src, static_cast<int32_t>(count), buf.data(), cap);
-  if (n < 0) return false;
-  buf.resize(static_cast<size_t>(n));
+  const size_t cap = std::min<size_t>(capacity, static_cast<size_t>(INT32_MAX));
+  // The output grows record by record: a record is tried with room for one
+  // plain chunk, then with twice the room, up to what the capacity leaves.
+  std::vector<uint8_t> buf, chunk;
+  size_t in = 0;
+  while (in < count) {
+    if (count - in < 2) return false;
+    const int32_t len = GetU16(src + in);
+    in += 2;
+    if (static_cast<size_t>(len) > count - in) return false;
+    const size_t left = cap - buf.size();
+    size_t room = std::min<size_t>(left, 65536);
+    int32_t got;
+    for (;;) {
+      chunk.resize(room);
+      got = RleDecodeChunk(src + in, len, chunk.data(), static_cast<int32_t>(room));
+      if (got >= 0 || room == left) break;
+      room = std::min(left, room * 2);
+    }
+    if (got < 0) return false;
+    buf.insert(buf.end(), chunk.begin(), chunk.begin() + got);
+    in += static_cast<size_t>(len);
+  }
   out = std::move(buf);
   return true;
 }

@@ -31,19 +31,37 @@ struct TField {
 
 }  // namespace
 
+// The header rules of LoadBmpStream: a size only for what it decodes.
 bool ReadBmpHeaderSize(TStream& stream, TPoint& size) {
   size = {};
-  uint8_t h[26];
+  uint8_t h[34] = {};
   try {
-    if (!stream.TryReadBuffer(h, 26) || h[0] != 'B' || h[1] != 'M') return false;
+    if (!stream.TryReadBuffer(h, 18) || h[0] != 'B' || h[1] != 'M') return false;
+    const uint32_t headerSize = LE32(h + 14);
+    if (headerSize != 12 && (headerSize < 40 || headerSize > 124)) return false;
+    if (!stream.TryReadBuffer(h + 18, headerSize == 12 ? 8 : 16)) return false;
+    int64_t w, hg;
+    uint32_t bpp, compression = 0;
+    if (headerSize == 12) {
+      w = LE16(h + 18);
+      hg = static_cast<int16_t>(LE16(h + 20));
+      bpp = LE16(h + 24);
+    } else {
+      w = static_cast<int32_t>(LE32(h + 18));
+      hg = static_cast<int32_t>(LE32(h + 22));
+      bpp = LE16(h + 28);
+      compression = LE32(h + 30);
+    }
+    if (hg < 0) hg = -hg;
+    if (w <= 0 || hg <= 0 || hg > INT32_MAX) return false;
+    if (compression != 0 && compression != 3) return false;
+    if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return false;
+    if (compression == 3 && bpp != 16 && bpp != 32) return false;
+    size = {static_cast<int32_t>(w), static_cast<int32_t>(hg)};
+    return true;
   } catch (const EStreamError&) {
     return false;
   }
-  const int32_t w = static_cast<int32_t>(LE32(h + 18)), hg = static_cast<int32_t>(LE32(h + 22));
-  const int64_t ah = hg < 0 ? -int64_t(hg) : hg;
-  if (w <= 0 || ah <= 0 || ah > INT32_MAX) return false;
-  size = {w, static_cast<int32_t>(ah)};
-  return true;
 }
 
 bool LoadBmpStream(TBitmap32& bmp, TStream& stream) {

@@ -297,7 +297,7 @@ void ParseExif(TStream& stream, const TExifBlock& exif, TJpegTInfo& info, bool f
       default: break;
     }
   }
-  if (!frameGaveSize && width > 0 && height > 0 && width <= INT32_MAX && height <= INT32_MAX) {
+  if (!frameGaveSize && width > 0 && height > 0 && width <= 65535 && height <= 65535) {
     info.Width = static_cast<int32_t>(width);
     info.Height = static_cast<int32_t>(height);
   }
@@ -385,9 +385,15 @@ std::string Trim(const std::string& s) {
   return s.substr(a, b - a + 1);
 }
 
+// Huffman baseline, extended and progressive, and their arithmetic-coded
+// forms: the frames the decoder reads.
+bool DecodableFrameMarker(uint8_t m) { return (m >= 0xC0 && m <= 0xC2) || m == 0xC9 || m == 0xCA; }
+
 bool AcceptFrame(const uint8_t* f, TJpegTInfo& info) {
   // f: precision, height (2), width (2), component count.
+  // Only what the decoder takes: 8-bit samples and a non-empty frame.
   const int32_t h = BE16(f + 1), w = BE16(f + 3), nc = f[5];
+  if (f[0] != 8 || w == 0 || h == 0) return false;
   if ((nc != 1 && nc != 3 && nc != 4) || (h >= 12000 && w >= 12000)) return false;
   info.Width = w;
   info.Height = h;
@@ -420,13 +426,13 @@ bool WalkMarkers(TStream& s, int64_t start, TJpegTInfo& info, int32_t keepStored
     const uint32_t len = BE16(b + 2);
     const int64_t dataPos = pos + 4;
     const int64_t dataLen = len >= 2 ? len - 2 : 0;
-    if (m >= 0xC0 && m <= 0xC3) {
+    if (DecodableFrameMarker(m)) {
       if (AcceptFrame(b + 4, info)) {
         frame = true;
         break;
       }
-    } else if (m >= 0xC5 && m <= 0xCF) {
-      return false;
+    } else if (m == 0xC3 || (m >= 0xC5 && m <= 0xCF && m != 0xC8 && m != 0xCC)) {
+      return false;  // lossless and hierarchical frames
     } else if (m == 0xE1) {
       if (std::memcmp(b + 4, "Exif", 4) == 0) {
         if (!exif.Found && dataLen > 6) {
@@ -469,7 +475,7 @@ bool WalkMarkers(TStream& s, int64_t start, TJpegTInfo& info, int32_t keepStored
     uint8_t buf[4096];
     const int64_t n = ReadAt(s, start, buf, sizeof buf);
     for (int64_t i = 0; i + 10 <= n && !frame; ++i) {
-      if (buf[i] == 0xFF && buf[i + 1] >= 0xC0 && buf[i + 1] <= 0xC3 && buf[i + 2] == 0x00 && buf[i + 3] == 0x11)
+      if (buf[i] == 0xFF && DecodableFrameMarker(buf[i + 1]) && buf[i + 2] == 0x00 && buf[i + 3] == 0x11)
         frame = AcceptFrame(buf + i + 4, info);
     }
     if (!frame) return false;

@@ -34,13 +34,29 @@ int64_t ReadAt(TStream& s, int64_t pos, void* buf, int64_t n) {
 [[noreturn]] void PngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void PngWarning(png_structp, png_const_charp) {}
 
+// Ancillary chunks above this are refused (libpng only warns about them and
+// then allocates their declared length). Critical chunks (IDAT and the
+// private ExtA/ExtS) are only held to the bytes the stream has left.
+constexpr int64_t kMaxAncillaryChunk = int64_t(8) << 20;
+
+// libpng reads sequentially: the signature, then per chunk its 8-byte
+// header, the data and the CRC. Each header is checked before libpng acts
+// on its length.
+struct TPngSource {
+  TStream* Stream;
+  int64_t NextChunk;  // stream position of the next chunk header
+  int64_t End;
+};
+
 void PngRead(png_structp png, png_bytep data, size_t length) {
-  auto* s = static_cast<TStream*>(png_get_io_ptr(png));
+  auto* src = static_cast<TPngSource*>(png_get_io_ptr(png));
   size_t done = 0;
   bool failed = false;
+  int64_t at = 0;
   try {
+    at = src->Stream->Position();
     while (done < length) {
-      const int64_t n = s->Read(data + done, static_cast<int64_t>(length - done));
+      const int64_t n = src->Stream->Read(data + done, static_cast<int64_t>(length - done));
       if (n <= 0) break;
       done += static_cast<size_t>(n);
     }
@@ -48,6 +64,13 @@ void PngRead(png_structp png, png_bytep data, size_t length) {
     failed = true;
   }
   if (failed || done != length) png_error(png, "short read");
+  if (at == src->NextChunk && length == 8) {
+    const int64_t len = BE32(data);
+    const bool ancillary = (data[4] & 0x20) != 0;
+    if (len > src->End - at - 12) png_error(png, "chunk beyond the end of the file");
+    if (ancillary && len > kMaxAncillaryChunk) png_error(png, "chunk too large");
+    src->NextChunk = at + 12 + len;
+  }
 }
 
 // The private chunks are critical by their names; libpng would refuse the
@@ -119,7 +142,15 @@ bool ReadPngImage(TStream& stream, TPngImage& out) {
     out = std::move(img);
     return true;
   }
-  png_set_read_fn(png, &stream, PngRead);
+  TPngSource source{&stream, 0, 0};
+  try {
+    source.NextChunk = stream.Position() + 8;
+    source.End = stream.Size();
+  } catch (const EStreamError&) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return false;
+  }
+  png_set_read_fn(png, &source, PngRead);
   png_set_read_user_chunk_fn(png, nullptr, PngUserChunk);
   png_set_user_limits(png, MaxPictureSide, MaxPictureSide);
   png_set_chunk_malloc_max(png, 8u << 20);  // bounds zTXt inflation

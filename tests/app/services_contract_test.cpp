@@ -4,6 +4,7 @@
 #include "document/doc_ops.h"
 #include "document/doc_records.h"
 #include "document/doc_units.h"
+#include "document/meta_tags.h"
 #include "document/obj_geometry.h"
 #include "document/photo_filters.h"
 #include "document/picture_io.h"
@@ -216,6 +217,9 @@ namespace {
   RepairPage(page);
   TPxAttr attr = paPoly1;
   SetLetterShape(attr, poly);
+  TMetaTagRec stamps;
+  ok = InitMetaTag(stamps) && ReadMetaTag(name, stamps);
+  DrawMetaTags(canvas, r, stamps);
   TDragInfo drag;
   SetDragInfo(drag, "Img", 100);
   drag.Source = control;

@@ -150,6 +150,28 @@ TEST(RleCodec, DecoderRefusesDamagedRecords) {
   Bytes out(5);
   EXPECT_EQ(RleDecode(good.data(), static_cast<int32_t>(good.size()), out.data(), 5), 5);
   EXPECT_EQ(out, Repeat(7, 5));
+
+  // An empty chunk fits a capacity of 0 (no copy into the empty buffer).
+  const Bytes empty = {0x02, 0x00, 0x02, 0x00};
+  Bytes none = {1};
+  EXPECT_TRUE(RleUnpack(empty.data(), empty.size(), 0, none));
+  EXPECT_TRUE(none.empty());
+}
+
+TEST(RleCodec, UnpackGrowsWithWhatItDecodes) {
+  // A generous capacity costs nothing: one zero page, 1 GiB allowed.
+  const Bytes page(PageBytes, 0);
+  const Bytes packed = RlePack(page.data(), page.size());
+  Bytes out;
+  ASSERT_TRUE(RleUnpack(packed.data(), packed.size(), size_t{1} << 30, out));
+  EXPECT_EQ(out, page);
+  EXPECT_LT(out.capacity(), size_t{4} * PageBytes);
+  // A run record far beyond one chunk still decodes when the capacity allows.
+  const Bytes big = {0x08, 0x00, 0x06, 0x00, 9, 0x00, 0xFF, 0xFF, 0x03, 0x00};  // 65,536 nines
+  const Bytes twice = Concat({big, big});
+  ASSERT_TRUE(RleUnpack(twice.data(), twice.size(), 131072, out));
+  EXPECT_EQ(out, Repeat(9, 131072));
+  EXPECT_FALSE(RleUnpack(twice.data(), twice.size(), 131071, out));
 }
 
 // ---- LZHUF -------------------------------------------------------------------

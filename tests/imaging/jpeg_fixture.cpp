@@ -8,7 +8,7 @@
 
 namespace jpegfixture {
 
-std::string EncodeJpeg(int width, int height, int components, const TPixelFn& pixel, int quality) {
+std::string EncodeJpeg(int width, int height, int components, const TPixelFn& pixel, int quality, bool arithmetic) {
   jpeg_compress_struct c{};
   jpeg_error_mgr err{};
   c.err = jpeg_std_error(&err);
@@ -26,6 +26,7 @@ std::string EncodeJpeg(int width, int height, int components, const TPixelFn& pi
     c.write_Adobe_marker = TRUE;
   }
   jpeg_set_quality(&c, quality, TRUE);
+  c.arith_code = arithmetic ? TRUE : FALSE;
   jpeg_start_compress(&c, TRUE);
   std::vector<uint8_t> row(static_cast<size_t>(width) * components);
   for (int y = 0; y < height; ++y) {

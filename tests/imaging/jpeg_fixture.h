@@ -12,8 +12,10 @@ namespace jpegfixture {
 using TPixelFn = std::function<uint8_t(int x, int y, int c)>;
 
 // A baseline JPEG of components 1 (grey), 3 (RGB) or 4 (CMYK, stored as
-// given, with an Adobe marker so that it reads as inverted CMYK).
-std::string EncodeJpeg(int width, int height, int components, const TPixelFn& pixel, int quality = 95);
+// given, with an Adobe marker so that it reads as inverted CMYK); Huffman or
+// arithmetic coding.
+std::string EncodeJpeg(int width, int height, int components, const TPixelFn& pixel, int quality = 95,
+                       bool arithmetic = false);
 // Smooth colour gradient, handy default.
 std::string EncodeGradientJpeg(int width, int height, int components = 3);
 

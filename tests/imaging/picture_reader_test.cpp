@@ -5,6 +5,7 @@
 #include <webp/encode.h>
 
 #include <cstdlib>
+#include <sys/resource.h>
 
 #include "imaging/bmp_reader.h"
 #include "imaging/gif_reader.h"
@@ -490,3 +491,77 @@ TEST(PictureReaderTest, GifSizeSkipsExtensionsHoldingCommas) {
 }
 
 }  // namespace
+
+TEST(PngReaderTest, OverLongChunksAreRefusedBeforeTheyAreRead) {
+  // A text chunk declaring 2 GB behind a valid zTXt, and a real 9 MB one.
+  const std::string declared = std::string("\x7F\xFF\xFF\xF0tEXt", 8) + "key";
+  const std::string real = PngChunk("tEXt", "key" + std::string(1, '\0') + std::string(9 << 20, 'x'));
+  for (const std::string& extra : {declared, real}) {
+    TBitmap32 bmp(3, 3);
+    TMemoryStream s = Stream(MakePng(1, 1, 2, 8, Pattern, {ZtxtChunk("k", "v"), extra}));
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
+    EXPECT_EQ(LoadPngEx(bmp, s, nullptr, nullptr), 0);
+    getrusage(RUSAGE_SELF, &after);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 50 * 1024);  // kilobytes
+    EXPECT_EQ(bmp.Width(), 3);
+  }
+}
+
+namespace {
+
+std::string LE16s(uint16_t v) { return {char(v), char(v >> 8)}; }
+std::string LE32s(uint32_t v) { return {char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; }
+
+// 4 x 2 at 24 bits: an OS/2 header (12 bytes, 16-bit sides) or a 40-byte
+// header with the given compression.
+std::string SmallBmp(bool os2, uint32_t compression) {
+  const std::string pixels(2 * 12, '\x40');
+  const std::string info = os2 ? LE32s(12) + LE16s(4) + LE16s(2) + LE16s(1) + LE16s(24)
+                               : LE32s(40) + LE32s(4) + LE32s(2) + LE16s(1) + LE16s(24) + LE32s(compression) +
+                                     LE32s(0) + LE32s(0) + LE32s(0) + LE32s(0) + LE32s(0);
+  const uint32_t offset = 14 + uint32_t(info.size());
+  return "BM" + LE32s(offset + uint32_t(pixels.size())) + LE32s(0) + LE32s(offset) + info + pixels;
+}
+
+// The baseline frame header's byte at offset (0 precision, 1-2 height, 3-4 width) set to value.
+std::string PatchFrame(std::string jpeg, size_t offset, uint8_t value) {
+  const size_t sof = jpeg.find("\xFF\xC0");
+  jpeg[sof + 4 + offset] = static_cast<char>(value);
+  return jpeg;
+}
+
+std::string ZeroWidthWithExifSides(const std::string& jpeg) {
+  jpegfixture::TExifWriter exif;
+  exif.Long(jpegfixture::TExifWriter::dIfd0, 256, 1751672936);
+  exif.Long(jpegfixture::TExifWriter::dIfd0, 257, 671088832);
+  return jpegfixture::InsertAfterSoi(PatchFrame(PatchFrame(jpeg, 3, 0), 4, 0), {exif.App1()});
+}
+
+}  // namespace
+
+TEST(PictureReaderTest, SizeAndDecodeGiveOneAnswer) {
+  using jpegfixture::EncodeJpeg;
+  const auto grey = [](int x, int y, int) { return uint8_t(x * 8 + y); };
+  struct {
+    const char* what;
+    std::string bytes;
+    bool ok;
+  } cases[] = {
+      {"arithmetic-coded JPEG", EncodeJpeg(16, 8, 3, grey, 90, true), true},
+      {"12-bit JPEG", PatchFrame(EncodeJpeg(16, 8, 3, grey), 0, 12), false},
+      {"JPEG frame of width 0, huge EXIF sides", ZeroWidthWithExifSides(EncodeJpeg(16, 8, 3, grey)), false},
+      {"OS/2 BMP", SmallBmp(true, 0), true},
+      {"RLE BMP", SmallBmp(false, 1), false},
+      {"plain BMP", SmallBmp(false, 0), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TMemoryStream a = Stream(c.bytes), b = Stream(c.bytes);
+    TPoint size;
+    TBitmap32 bmp;
+    EXPECT_EQ(GetImageStreamSize(a, size), c.ok);
+    EXPECT_EQ(LoadImageStream(b, bmp, 0), c.ok);
+    if (c.ok) EXPECT_EQ(size, (TPoint{bmp.Width(), bmp.Height()}));
+  }
+}
