@@ -17,6 +17,7 @@
 #include "controls/scroll_bar_ex.h"
 #include "controls/skin_pictures.h"
 #include "controls/trace_bar.h"
+#include "editor/obj_layer_list.h"
 #include "tools/tool_commands.h"
 
 namespace {
@@ -310,5 +311,20 @@ int CmdGallery(const TToolArgs& args) {
   GallerySpins(dir, ok);
   ok &= SaveCursorGallery(dir);
   ok &= SaveFolderTreePictures(dir);
+  // Layer list: selected, locked and hidden rows; twelve rows bring the bar.
+  {
+    TObjLayerList layers(nullptr);
+    layers.SetBounds(0, 0, 140, 320);
+    const uint32_t colours[] = {0xFF3F64CA, 0xFFF08C28, 0xFF5CA05C, 0xFFC84646};
+    for (int i = 0; i < 12; ++i) {
+      TBitmap32 thumb(50, 50, pf32bit);
+      for (int y = 0; y < 50; ++y)
+        for (int x = 0; x < 50; ++x)
+          thumb.Pixel(x, y) = (x > 8 && x < 42 && y > 8 && y < 42) ? colours[i % 4] : 0xFFFFFFFFu;
+      layers.AddLayer(i, "Object " + std::to_string(i), i % 2 ? "Picture" : "Shape", i % 3 == 0, i % 4 != 1, thumb);
+    }
+    layers.SelectLayerOf(10);
+    ok = Save(layers, dir, "layer_list") && ok;
+  }
   return ok ? 0 : 1;
 }
