@@ -85,6 +85,7 @@ TCustomShellTree::TBusySection::TBusySection(TCustomShellTree* tree) : FTree(tre
 
 TCustomShellTree::TBusySection::~TBusySection() {
   if (--FTree->FBusy > 0 || FTree->Destroying()) return;
+  FTree->SyncWatches();
   while (!FTree->FDeferred.empty() && FTree->FBusy == 0) {
     auto work = std::move(FTree->FDeferred.front());
     FTree->FDeferred.erase(FTree->FDeferred.begin());
@@ -97,12 +98,14 @@ void TCustomShellTree::Defer(std::function<void()> work) { FDeferred.push_back(s
 TCustomShellTree::TCustomShellTree(TComponent* AOwner) : TTreeView(AOwner) {
   SetChangeDelay(500);
   RightClickSelect = true;
+  InitLinks();
   ApplyImages();
   Rebuild();
 }
 
 TCustomShellTree::~TCustomShellTree() {
   BeginDestroy();
+  DoneLinks();
   FDeferred.clear();
   ++FBusy;
   Clear();
@@ -121,6 +124,7 @@ const TPidl& TCustomShellTree::PidlOf(const TTreeNode* node) const {
 void TCustomShellTree::SetPidl(TTreeNode* node, const TPidl& pidl) { FPidls[node] = pidl; }
 
 void TCustomShellTree::Delete(TTreeNode* node) {
+  if (node == FDropNode) FDropNode = nullptr;
   TTreeView::Delete(node);
   FPidls.erase(node);
 }
@@ -189,6 +193,7 @@ void TCustomShellTree::FillNode(TTreeNode* node) {
   node->SetText(GetDisplayName(pidl));
   node->SetHasChildren((a & SFGAO_HASSUBFOLDER) != 0);
   node->SetOverlayIndex((a & SFGAO_SHARE) ? 0 : -1);
+  node->SetCut(IsClipboardMarked(node));
 }
 
 bool TCustomShellTree::CanExpand(TTreeNode* node) {
@@ -196,6 +201,7 @@ bool TCustomShellTree::CanExpand(TTreeNode* node) {
   if (node->HasChildren() && node->Count() == 0) {
     if (!PopulateNode(node)) return false;  // keeps the button: the user may try again
     node->SetHasChildren(node->Count() > 0);
+    if (FBusy == 0) SyncWatches();
   }
   return true;
 }

@@ -6,12 +6,14 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "photos/shell_namespace.h"
+#include "platform/folder_watcher.h"
 #include "platform/tree_view.h"
 
 class TCustomShellList;
@@ -19,6 +21,10 @@ class TCustomShellList;
 namespace VCL_ShellTree {
 
 enum TSortStyle : uint8_t { ssAlpha, ssDate };
+
+// Change events the tree handles, with the shell's codes.
+constexpr int cnFolderCreated = 8, cnFolderRemoved = 16, cnDriveRemoved = 128, cnDriveAdded = 256,
+              cnRenamed = 0x20000;
 
 using TRoot = std::string;
 
@@ -60,6 +66,16 @@ public:
   void EditNodeName(TTreeNode* node);
   bool Busy() const { return FBusy > 0; }
 
+  // Links with the desktop (shell_tree_links.cpp).
+  TFolderWatcher& Watcher();
+  // One change event on item (cnRenamed: item became newItem).
+  void ChangeNotify(int eventCode, const TPidl& item, const TPidl* newItem = nullptr);
+  void ClipboardChanged();
+  bool IsClipboardMarked(const TTreeNode* node) const;
+  TTreeNode* DropNode() const { return FDropNode; }
+  // Milliseconds for hover expansion and auto-scroll (replaceable in tests).
+  std::function<uint32_t()> TickCount;
+
   bool AutoContext = true;
   bool FullContextMenu = true;
   TSortStyle opSortStyle = ssAlpha;
@@ -82,6 +98,11 @@ public:
   void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
   void KeyDown(uint16_t& Key, TShiftState Shift) override;
   void KeyPress(char16_t& Key) override;
+  uint32_t DropEnter(const TExternalDrop& drop) override;
+  uint32_t DropOver(const TExternalDrop& drop) override;
+  void DropLeave() override;
+  uint32_t DropFiles(const TExternalDrop& drop) override;
+  void StartShellDrag(TTreeNode* node) override;
 
 protected:
   virtual void DoHistory();
@@ -111,6 +132,21 @@ private:
   void ApplyImages();
   void WidenToDesktop(TPidl select);  // a copy: the rebuild frees the nodes' lists
   void RunVerb(TTreeNode* node, const TPidl& target, const std::string& verb);
+  struct TLocated {
+    TTreeNode* Node = nullptr;
+    TTreeNode* Parent = nullptr;
+  };
+  void InitLinks();
+  void DoneLinks();
+  void SyncWatches();
+  void FolderEvent(const TFolderEvent& e);
+  std::vector<TPidl> ItemsIn(const std::string& folder, const std::string& name) const;
+  TLocated Locate(const TPidl& p);
+  void NotifyAdd(const TPidl& p);
+  bool NotifyRemove(const TPidl& p);  // false: the tree was reset to the desktop
+  std::string FolderTarget(TPoint point);
+  void AutoScroll(TPoint point);
+  uint32_t ChooseEffect(const TExternalDrop& drop, const std::string& target) const;
 
   TRoot FRoot = "rsDesktop";
   TRoot FPreviousRoot;
@@ -119,6 +155,13 @@ private:
   std::vector<std::function<void()>> FDeferred;
   int FImageStyle = 0;
   int FBusy = 0;
+  std::unique_ptr<TFolderWatcher> FWatcher;
+  int FClipHandler = 0;
+  std::string FClipParent;
+  std::vector<std::string> FClipItems;  // sorted paths
+  TTreeNode* FDropNode = nullptr;
+  uint32_t FHoverTick = 0, FScrollTick = 0;
+  bool FLeftDrag = false;
 };
 
 class TShellTree final : public TCustomShellTree {

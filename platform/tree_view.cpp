@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QMimeData>
 #include <QHeaderView>
 #include <QIcon>
 #include <QImage>
@@ -128,6 +130,61 @@ protected:
       FOwner->MouseUp(b, ShiftStateFromQt(static_cast<unsigned>(e->modifiers().toInt()), 0), p.x(), p.y());
     }
     QTreeWidget::mouseReleaseEvent(e);
+  }
+  static uint32_t EffectsOf(Qt::DropActions a) {
+    uint32_t e = 0;
+    if (a & Qt::CopyAction) e |= DROPEFFECT_COPY;
+    if (a & Qt::MoveAction) e |= DROPEFFECT_MOVE;
+    if (a & Qt::LinkAction) e |= DROPEFFECT_LINK;
+    return e;
+  }
+  static Qt::DropAction ActionOf(uint32_t effect) {
+    if (effect & DROPEFFECT_MOVE) return Qt::MoveAction;
+    if (effect & DROPEFFECT_COPY) return Qt::CopyAction;
+    if (effect & DROPEFFECT_LINK) return Qt::LinkAction;
+    return Qt::IgnoreAction;
+  }
+  static TExternalDrop DropOf(QDropEvent* e) {
+    TExternalDrop d;
+    if (const QMimeData* m = e->mimeData())
+      for (const QString& f : m->formats()) d.Data.Formats.emplace_back(f.toStdString(), m->data(f).toStdString());
+    d.KeyState = ShiftStateFromQt(static_cast<unsigned>(e->modifiers().toInt()),
+                                  static_cast<unsigned>(e->buttons().toInt()));
+    d.Offered = EffectsOf(e->possibleActions());
+    const QPoint p = e->position().toPoint();
+    d.Point = TPoint{p.x(), p.y()};
+    return d;
+  }
+  static void Answer(QDropEvent* e, uint32_t effect) {
+    if (effect == DROPEFFECT_NONE) {
+      e->setDropAction(Qt::IgnoreAction);
+      e->ignore();
+      return;
+    }
+    e->setDropAction(ActionOf(effect));
+    e->accept();
+  }
+  // The view always takes the drag in, so that it keeps hearing of it.
+  void dragEnterEvent(QDragEnterEvent* e) override {
+    if (!FOwner) return e->ignore();
+    const uint32_t effect = FOwner->DropEnter(DropOf(e));
+    e->setDropAction(ActionOf(effect));
+    e->accept();
+  }
+  void dragMoveEvent(QDragMoveEvent* e) override {
+    if (!FOwner) return e->ignore();
+    Answer(e, FOwner->DropOver(DropOf(e)));
+  }
+  void dragLeaveEvent(QDragLeaveEvent* e) override {
+    if (FOwner) FOwner->DropLeave();
+    e->accept();
+  }
+  void dropEvent(QDropEvent* e) override {
+    if (!FOwner) return e->ignore();
+    Answer(e, FOwner->DropFiles(DropOf(e)));
+  }
+  void startDrag(Qt::DropActions) override {
+    if (FOwner) FOwner->StartShellDrag(FOwner->NodeOf(currentItem()));
   }
   void contextMenuEvent(QContextMenuEvent* e) override {
     if (!FOwner) return;
@@ -613,3 +670,16 @@ bool TTreeView::CheckClicked(TTreeNode*, bool) { return true; }
 void TTreeView::DoContextPopup(TPoint mousePos, bool& handled) {
   if (OnContextPopup) OnContextPopup(this, mousePos, handled);
 }
+
+void TTreeView::SetAcceptFileDrops(bool on) {
+  FTree->setAcceptDrops(on);
+  FTree->viewport()->setAcceptDrops(on);
+}
+
+void TTreeView::SetDragSource(bool on) { FTree->setDragEnabled(on); }
+
+uint32_t TTreeView::DropEnter(const TExternalDrop&) { return DROPEFFECT_NONE; }
+uint32_t TTreeView::DropOver(const TExternalDrop&) { return DROPEFFECT_NONE; }
+void TTreeView::DropLeave() {}
+uint32_t TTreeView::DropFiles(const TExternalDrop&) { return DROPEFFECT_NONE; }
+void TTreeView::StartShellDrag(TTreeNode*) {}

@@ -16,8 +16,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/clipboard.h"
 #include "platform/controls.h"
 #include "platform/pixel_view.h"
+#include "platform/shell_drag.h"
 
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -92,6 +94,15 @@ using TTVChangedEvent = std::function<void(TComponent* Sender, TTreeNode* Node)>
 using TTVEditingEvent = std::function<void(TComponent* Sender, TTreeNode* Node, bool& AllowEdit)>;
 using TTVEditedEvent = std::function<void(TComponent* Sender, TTreeNode* Node, std::string& S)>;
 using TTVCompareEvent = std::function<void(TComponent* Sender, TTreeNode* Node1, TTreeNode* Node2, int& Compare)>;
+// A drag from another program over the view: its data, the keys and
+// buttons held, the effects the source offers, the point in client pixels.
+struct TExternalDrop {
+  TMimeData Data;
+  TShiftState KeyState = 0;
+  uint32_t Offered = 0;
+  TPoint Point;
+};
+
 using TContextPopupEvent = std::function<void(TComponent* Sender, TPoint MousePos, bool& Handled)>;
 
 class TTreeView : public TControl {
@@ -143,6 +154,11 @@ public:
   bool GetScrollInfo(bool vertical, int32_t& min, int32_t& max, int32_t& page, int32_t& pos) const;
   void SetScrollPos(bool vertical, int32_t pos);
 
+  // Drops from other programs reach DropEnter/DropOver/DropLeave/DropFiles;
+  // a drag started on a node reaches StartShellDrag.
+  void SetAcceptFileDrops(bool on);
+  void SetDragSource(bool on);
+
   void Resize() override;
   QTreeWidget* Native() const;
 
@@ -164,6 +180,12 @@ public:
   // A check box was clicked towards checked; false refuses the click.
   virtual bool CheckClicked(TTreeNode* node, bool checked);
   virtual void DoContextPopup(TPoint mousePos, bool& handled);
+  // The effect a drop would have (DROPEFFECT_*); none by default.
+  virtual uint32_t DropEnter(const TExternalDrop& drop);
+  virtual uint32_t DropOver(const TExternalDrop& drop);
+  virtual void DropLeave();
+  virtual uint32_t DropFiles(const TExternalDrop& drop);
+  virtual void StartShellDrag(TTreeNode* node);
 
 protected:
   TTreeNode* NodeOf(QTreeWidgetItem* item) const;
