@@ -335,15 +335,17 @@ public:
   void GetDocData(uint8_t data[PxDocVendorSize]) const;
   void SetDocData(const uint8_t data[PxDocVendorSize]);
   void GetDocFormat(uint8_t& productType, int32_t& width, int32_t& height, TUnit& unit, int32_t& pageCount) const;
-  void PushUndo();
-  void StepUndo(int dir);
-  void Undo() { StepUndo(0); }
-  void Redo() { StepUndo(1); }
+  // The page undo ring (eoUndo): a snapshot when the page changed, then
+  // OnUndoRedo(steps back, steps forward).
+  bool PushUndo();
+  bool StepUndo(int dir);  // 0 undo, 1 redo
+  bool Undo() { return StepUndo(0); }
+  bool Redo() { return StepUndo(1); }
   void ResetUndo();
-  int32_t AddStoreFile(const std::string& fileName, TBitmap32& bmp, TBitmap32& mask, bool& hasMask,
-                       TPxPiPWindows& windows);
-  int32_t AddStoreStream(TStream* stream, const std::string& name, TBitmap32& bmp, TBitmap32& mask, bool& hasMask,
-                         TPxPiPWindows& windows);
+  bool AddStoreFile(const std::string& fileName, int32_t& id, TBitmap32& bmp, TBitmap32& mask, bool& hasMask,
+                    TPxPiPWindows& windows);
+  bool AddStoreStream(TStream* stream, const std::string& name, int32_t& id, TBitmap32& bmp, TBitmap32& mask,
+                      bool& hasMask, TPxPiPWindows& windows);
   void DeleteStoreItem(int32_t id);
   int32_t AddMaskBitmap(const TBitmap32& bmp);
   int32_t AddBuiltInMask(int32_t index, TBitmap32& bmp);
@@ -359,24 +361,35 @@ public:
                          const std::string& folder, int32_t page);
 
   // ---- placing content (obj_viewer_insert.cpp) -------------------------------------
-  bool AddImgFile(int32_t page, TPoint viewPt, int32_t slot, const std::string& fileName, bool autoFix);
-  bool AddImgFileAt(int32_t page, TFPoint docPt, int32_t slot, const std::string& fileName, bool autoFix);
-  bool PlaceImgFile(int32_t page, TPoint viewPt, int32_t slot, const std::string& fileName, bool autoFix);
+  // Picture files into the store and onto the page (a view point, or one
+  // object); False, store and undo ring unchanged, when nothing was placed.
+  bool AddImgFile(int32_t page, TPoint viewPt, int32_t slot, const std::string& fileName, bool autoFix,
+                  bool autoFixPng);
+  bool AddImgFileAt(int32_t page, int32_t iObj, int32_t slot, const std::string& fileName, bool autoFix,
+                    bool autoFixPng);
+  void PlaceImgFile(int32_t page, TPoint viewPt, int32_t slot, const std::string& fileName, bool autoFix,
+                    bool autoFixPng);
+  // The picture, already in the store under imgID, into the object under the
+  // point (or object iObj), else as a new object of its inch size at 300 dpi.
   bool InsertBmpObj(int32_t page, TPoint viewPt, int32_t slot, TBitmap32* bmp, TBitmap32* mask, TPoint pixelSize,
                     int32_t imgID, const TPxPiPWindows& windows, bool autoFix);
-  bool InsertBmpObjAt(int32_t page, TFPoint docPt, int32_t slot, TBitmap32* bmp, TBitmap32* mask, TPoint pixelSize,
+  bool InsertBmpObjAt(int32_t page, int32_t iObj, int32_t slot, TBitmap32* bmp, TBitmap32* mask, TPoint pixelSize,
                       int32_t imgID, const TPxPiPWindows& windows, bool autoFix);
   int32_t LastInsertedObj() const { return FLastInserted; }
-  bool PutPictureInObj(int32_t iObj, int32_t slot, TBitmap32* bmp, TBitmap32* mask, TPoint pixelSize, int32_t imgID);
-  bool InsertStoredImage(int32_t page, TPoint viewPt, int32_t imgID);
+  // The slot of object iObj that took the picture at docPt, or -1.
+  int32_t PutPictureInObj(int32_t page, TFPoint docPt, int32_t imgID, TBitmap32* bmp, int32_t slot, int32_t iObj);
+  bool InsertStoredImage(int32_t page, TPoint viewPt, int32_t imgID, int32_t slot);
   bool InsertSample(int32_t page, TPoint viewPt, int kind, int32_t slot);
-  bool SetPiPMask(int32_t iObj, int32_t iPiP, const TBitmap32& mask);
-  bool AddBackImgFile(int32_t page, const std::string& fileName, const TPxPiPWindows& placement);
-  bool AddBackgroundObj(int32_t page, int32_t imgID, TBitmap32* bmp, TPoint pixelSize);
+  void SetPiPMask(int32_t iObj, int32_t iPiP, const TBitmap32& mask);
+  bool AddBackImgFile(int32_t page, const std::string& fileName, const TPxPiPWindows& windows);
+  bool AddBackgroundObj(int32_t page, TBitmap32* bmp, TPoint pixelSize, int32_t imgID, const TPxPiPWindows& windows,
+                        bool autoFix, TPxLock lock);
   void ClearPageBack();
+  // A new object from a template centred at the point; its index or -1.
   int32_t InsertObjRec(int32_t page, TPoint viewPt, const TPxObjRec& tpl);
   bool DuplicateObj(int32_t iObj);
-  bool ChangeZOrder(int32_t iObj, bool toFront);
+  // Mode 0 to the front (last), 1 or 2 exchanged with object 0.
+  bool ChangeZOrder(int32_t iObj, int mode);
   void SwapObjs(int32_t a, int32_t b);
   void DeleteObj(int32_t iObj);
   bool ObjAtPoint(TPoint viewPt, int32_t& iObj, int32_t& iPiP);
