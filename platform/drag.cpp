@@ -26,6 +26,8 @@ struct TDragRun {
   bool Accepted = false;
   std::unique_ptr<QLabel> ImageWindow;
   TPoint HotSpot;
+  bool ImageHidden = false;
+  TPoint LastPos;
   std::function<TControl*(TPoint)> ControlAtFn;
 };
 
@@ -39,7 +41,8 @@ TComponent* SourceOf(TDragObject* o) { return o ? o->Source() : nullptr; }
 void ShowImage(TPoint screen) {
   TDragRun& s = S();
   if (!s.ImageWindow) return;
-  const bool show = s.Target && s.Target->DisplayDragImage;
+  s.LastPos = screen;
+  const bool show = s.Target && s.Target->DisplayDragImage && !s.ImageHidden;
   s.ImageWindow->setVisible(show);
   s.ImageWindow->move(screen.X - s.HotSpot.X, screen.Y - s.HotSpot.Y);
 }
@@ -55,6 +58,7 @@ void Finish() {
   s.Pending = false;
   s.Active = false;
   s.ImageWindow.reset();
+  s.ImageHidden = false;
   Screen.SetCursor(crDefault);
 }
 
@@ -98,6 +102,13 @@ void Start() {
 }  // namespace
 
 bool TDragObject::GetDragImage(TPixelView&, TPoint&) { return false; }
+
+void DragManager::SetDragImageVisible(bool visible) {
+  S().ImageHidden = !visible;
+  ShowImage(S().LastPos);
+}
+
+bool DragManager::DragImageVisible() { return !S().ImageHidden && S().ImageWindow && S().ImageWindow->isVisible(); }
 
 TComponent* TDragObject::Source() {
   if (TControl* c = Control()) return c;

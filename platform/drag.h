@@ -56,6 +56,9 @@ void Drop(TPoint screen);
 // Esc or a lost grab: dsDragLeave, OnEndDrag with no target.
 void Cancel();
 void ControlDestroyed(TControl* control);
+// Hides (false) or shows again the drag object's picture at once.
+void SetDragImageVisible(bool visible);
+bool DragImageVisible();
 // The showing control under a screen point. Replaceable (tests place
 // controls without a window manager); an empty function restores the default.
 void SetControlAtFunction(std::function<TControl*(TPoint)> fn);

@@ -25,6 +25,7 @@ namespace {
 }  // namespace
 
 bool SaveCursorGallery(const QString& dir);
+bool SaveImgListGallery(const QString& dir);
 
 namespace {
 
@@ -326,5 +327,6 @@ int CmdGallery(const TToolArgs& args) {
     layers.SelectLayerOf(10);
     ok = Save(layers, dir, "layer_list") && ok;
   }
+  ok &= SaveImgListGallery(dir);
   return ok ? 0 : 1;
 }
