@@ -264,3 +264,14 @@ void TScreen::ClearCursors() {
   SetCursor(crDefault);
   FCursors.clear();
 }
+
+void TApplication::Minimize() {
+  for (int i = 0; i < Screen.FormCount(); ++i) {
+    TForm* f = Screen.Forms(i);
+    if (!f->Parent() && f->Visible()) f->SetWindowState(wsMinimized);
+  }
+}
+
+void TScreen::AddForm(TForm* form) { FForms.push_back(form); }
+
+void TScreen::RemoveForm(TForm* form) { FForms.erase(std::remove(FForms.begin(), FForms.end(), form), FForms.end()); }

@@ -43,6 +43,8 @@ public:
   std::string Title;
   bool Terminated() const { return FTerminated; }
   void Terminate();
+  // Minimises the program's top-level forms.
+  void Minimize();
   // Runs the event loop until Terminate or the main form closes.
   int Run();
   void Beep();
@@ -98,10 +100,17 @@ public:
   // Drops the program cursors and the override (before the QApplication goes).
   void ClearCursors();
 
+  // Every form of the program, in creation order.
+  int FormCount() const { return static_cast<int>(FForms.size()); }
+  TForm* Forms(int index) const { return FForms.at(static_cast<size_t>(index)); }
+  void AddForm(TForm* form);
+  void RemoveForm(TForm* form);
+
 private:
   TCursor FCursor = crDefault;
   bool FOverride = false;
   std::map<TCursor, std::shared_ptr<QCursor>> FCursors;
+  std::vector<TForm*> FForms;
 };
 
 extern TApplication Application;

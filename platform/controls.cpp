@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QEventLoop>
+#include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
@@ -17,6 +18,7 @@
 #include <QRegion>
 #include <QTouchEvent>
 #include <QWheelEvent>
+#include <QWindow>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -679,10 +681,12 @@ TPixelView TCustomControl::SurfaceView() const {
 TForm::TForm(TComponent* AOwner) : TCustomControl(AOwner, TTopLevel{}) {
   FVisible = false;
   SetBounds(0, 0, 320, 240);
+  Screen.AddForm(this);
 }
 
 TForm::~TForm() {
   BeginDestroy();
+  Screen.RemoveForm(this);
   if (Application.MainForm == this) Application.MainForm = nullptr;
   if (FModalLoop) static_cast<QEventLoop*>(FModalLoop)->exit(0);
 }
@@ -690,6 +694,51 @@ TForm::~TForm() {
 void TForm::SetParent(TControl* parent) {
   TControl::SetParent(parent);
   ApplyWindowFlags();
+  ApplyAlpha();
+}
+
+void TForm::SetWindowState(TWindowState state) {
+  FWindowState = state;
+  if (FParent) return;
+  Qt::WindowStates s = FWidget->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized);
+  if (state == wsMinimized) s |= Qt::WindowMinimized;
+  if (state == wsMaximized) s |= Qt::WindowMaximized;
+  FWidget->setWindowState(s);
+}
+
+void TForm::SetAlphaBlend(bool on) {
+  FAlphaBlend = on;
+  ApplyAlpha();
+}
+
+void TForm::SetAlphaBlendValue(uint8_t value) {
+  FAlphaBlendValue = value;
+  ApplyAlpha();
+}
+
+void TForm::ApplyAlpha() {
+  const qreal opacity = FAlphaBlend ? FAlphaBlendValue / 255.0 : 1.0;
+  if (FParent) {
+    FWidget->setWindowOpacity(1.0);
+    if (opacity >= 1.0) {
+      FWidget->setGraphicsEffect(nullptr);
+    } else {
+      auto* e = qobject_cast<QGraphicsOpacityEffect*>(FWidget->graphicsEffect());
+      if (!e) {
+        e = new QGraphicsOpacityEffect(FWidget);
+        FWidget->setGraphicsEffect(e);
+      }
+      e->setOpacity(opacity);
+    }
+    return;
+  }
+  FWidget->setGraphicsEffect(nullptr);
+  FWidget->setWindowOpacity(opacity);
+}
+
+void TForm::StartSystemMove() {
+  if (FParent) return;
+  if (QWindow* w = FWidget->windowHandle()) w->startSystemMove();
 }
 
 void TForm::ApplyWindowFlags() {

@@ -296,6 +296,7 @@ private:
 enum TBorderStyle : uint8_t { bsNoneBorder, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
 enum TFormStyle : uint8_t { fsNormal, fsStayOnTop };
 enum TCloseAction : uint8_t { caNone, caHide, caFree, caMinimize };
+enum TWindowState : uint8_t { wsNormal, wsMinimized, wsMaximized };
 using TModalResult = int32_t;
 constexpr TModalResult mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6,
                        mrNo = 7;
@@ -332,6 +333,17 @@ public:
   bool Active() const;
   // Moves the focus to the next (or previous) control with TabStop.
   void SelectNext(TControl* current, bool forward);
+  TWindowState WindowState() const { return FWindowState; }
+  void SetWindowState(TWindowState state);
+  // Opacity of a top-level form; an embedded one is drawn translucent over
+  // its parent instead.
+  bool AlphaBlend() const { return FAlphaBlend; }
+  void SetAlphaBlend(bool on);
+  uint8_t AlphaBlendValue() const { return FAlphaBlendValue; }
+  void SetAlphaBlendValue(uint8_t value);
+  // Lets the window system move a top-level form with the pointer (a
+  // borderless window dragged by its own title strip).
+  void StartSystemMove();
 
   TNotifyEvent OnShow, OnHide, OnActivate, OnDeactivate;
   TCloseEvent OnClose;
@@ -343,7 +355,11 @@ protected:
 private:
   friend class TControlWidget;
   void ApplyWindowFlags();
+  void ApplyAlpha();
   bool CloseQueryAndClose();
+  TWindowState FWindowState = wsNormal;
+  bool FAlphaBlend = false;
+  uint8_t FAlphaBlendValue = 255;
   std::string FCaption;
   TBorderStyle FBorderStyle = bsSizeable;
   TFormStyle FFormStyle = fsNormal;
