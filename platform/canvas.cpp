@@ -448,7 +448,7 @@ void TCanvas::SetPixel(int32_t x, int32_t y, TColor color) {
 
 QFont QtFontFor(const TFont& font) {
   QFont f(QString::fromUtf8(SubstituteFontName(font.Name).c_str()));
-  f.setBold(font.Style & fsBold);
+  f.setBold((font.Style & fsBold) || SubstituteFontBold(font.Name));
   f.setItalic(font.Style & fsItalic);
   f.setUnderline(font.Style & fsUnderline);
   f.setStrikeOut(font.Style & fsStrikeOut);

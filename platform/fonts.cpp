@@ -3,6 +3,9 @@
 #include <QByteArray>
 #include <QFont>
 #include <QFontDatabase>
+#include <QRawFont>
+#include <map>
+#include <mutex>
 #include <QString>
 #include <QStringList>
 
@@ -43,10 +46,42 @@ constexpr TFontRow FontTable[] = {
     {"Gungsuh", "NanumMyeongjo"},
 };
 
+struct TAddedFace {
+  std::string Family;
+  int Weight;
+};
+std::map<QString, TAddedFace>& AddedFaces() {
+  static std::map<QString, TAddedFace> m;
+  return m;
+}
+
 }  // namespace
+
+void AddFontSubstitution(const std::string& face, const std::string& family, int weight) {
+  AddedFaces()[QString::fromUtf8(face.c_str()).trimmed().toCaseFolded()] = TAddedFace{family, weight};
+}
+
+int FontFileWeight(const std::string& path) {
+  QRawFont raw(QString::fromUtf8(path.c_str()), 12);
+  if (!raw.isValid()) return 0;
+  return raw.weight();
+}
+
+std::vector<std::string> InstalledFontFamilies() {
+  std::vector<std::string> out;
+  for (const QString& f : QFontDatabase::families()) out.push_back(f.toUtf8().toStdString());
+  return out;
+}
+
+bool SubstituteFontBold(const std::string& face) {
+  const auto it = AddedFaces().find(QString::fromUtf8(face.c_str()).trimmed().toCaseFolded());
+  return it != AddedFaces().end() && it->second.Weight >= 600;
+}
 
 std::string SubstituteFontName(const std::string& face) {
   const QString f = QString::fromUtf8(face.c_str()).trimmed();
+  const auto added = AddedFaces().find(f.toCaseFolded());
+  if (added != AddedFaces().end()) return added->second.Family;
   for (const auto& row : FontTable)
     if (f.compare(QString::fromUtf8(row.Face), Qt::CaseInsensitive) == 0) return row.Installed;
   return face;

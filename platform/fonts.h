@@ -3,6 +3,7 @@
 // metrics or script (fonts-liberation, fonts-nanum). One table, fonts.cpp.
 #pragma once
 #include <string>
+#include <vector>
 
 // The installed family drawn for a face name (case-insensitive); unknown
 // names come back unchanged (embedded fonts register under their own name).
@@ -13,3 +14,12 @@ void InitializeFonts();
 // Adds a font file (TTF/OTF) for this run; returns the family name, or "" on failure.
 std::string AddApplicationFont(const std::string& path);
 std::string AddApplicationFontData(const std::string& bytes);
+// Makes a face name (a display name of an embedded font) draw as an
+// installed family, bold when Weight is 600 or more.
+void AddFontSubstitution(const std::string& face, const std::string& family, int weight);
+// True when face was added as a bold cut.
+bool SubstituteFontBold(const std::string& face);
+// The weight (100..900) of the first face in a font file, 0 when unreadable.
+int FontFileWeight(const std::string& path);
+// Every family the font database knows.
+std::vector<std::string> InstalledFontFamilies();

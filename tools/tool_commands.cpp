@@ -5,6 +5,8 @@
 // One declaration and one table row per subcommand; the bodies live in
 // tools/cmd_<name>.cpp.
 int CmdFormat(const TToolArgs& args);
+int CmdFonts(const TToolArgs& args);
+int CmdStamp(const TToolArgs& args);
 int CmdText(const TToolArgs& args);
 int CmdSkins(const TToolArgs& args);
 int CmdGallery(const TToolArgs& args);
@@ -33,6 +35,8 @@ int CmdFolders(const TToolArgs& args);
 const std::vector<TToolCommand>& ToolCommands() {
   static const std::vector<TToolCommand> commands = {
       {"format", "format FILE", CmdFormat},
+      {"fonts", "fonts FOLDER", CmdFonts},
+      {"stamp", "stamp FILE [OUT.png]", CmdStamp},
       {"text", "text OUT.png TEXT [FONT [HEIGHT [ANGLE [ALIGN]]]]", CmdText},
       {"skins", "skins OUTDIR | skins editor OUTDIR | skins cursors OUTDIR", CmdSkins},
       {"gallery", "gallery OUTDIR", CmdGallery},
