@@ -269,6 +269,7 @@ TEST_F(UploadTest, RefusalsThatATryCannotChangeEndTheTries) {
   EXPECT_NE(FXfer.LastError().find("form field"), std::string::npos) << FXfer.LastError();
   EXPECT_EQ(FStatuses.back().Tries, 1);
   EXPECT_TRUE(Messages(4).empty());
+  EXPECT_EQ(server.Connections(), 0);
 
   // The shop refuses a body while it arrives: the rest is not sent, the
   // reason is the shop's, and no further try is made.
