@@ -362,6 +362,8 @@ bool TWebXfer::SendBlock(const char* data, size_t size) {
   size_t asked = size;
   for (int k = 0; done < size && k < Retry_Max + 1; ++k) {
     const std::string numbers = std::to_string(k) + " Block:" + std::to_string(sent) + "/" + std::to_string(asked);
+    // A peer that stopped reading may have answered already.
+    if (EarlyAnswer()) return false;
     Fire(4, "[전송 오류] Retry:" + numbers);
     if (XferLog) Log("[Xfer] Stream (Send < Read) , Wait 100[ms]Retry:" + numbers);
     Wait(100);
