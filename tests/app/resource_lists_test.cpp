@@ -6,7 +6,9 @@
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
+#include <chrono>
 #include <map>
+#include <thread>
 
 using namespace shoptest;
 
@@ -64,9 +66,16 @@ TEST(ResourceLists, ShopListsAndThumbnailsAreFetchedOnce) {
     EXPECT_FALSE(lines.empty()) << ResourceKindWord(kind);
     for (const auto& line : lines) EXPECT_NE(line.find(" :: " + shop.Base + "/res/"), std::string::npos) << line;
   }
+  // The shop logs a request once it has answered: counts are read after the log settles.
   const auto pictureGets = [&] {
-    int n = 0;
-    for (const auto& line : shop.LogLines()) n += line.find("_t.") != std::string::npos;
+    int n = -1;
+    for (int settled = 0; settled < 3;) {
+      int now = 0;
+      for (const auto& line : shop.LogLines()) now += line.find("_t.") != std::string::npos;
+      settled = now == n ? settled + 1 : 0;
+      n = now;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
     return n;
   };
   std::vector<TResourceItem> items;
