@@ -9,6 +9,7 @@
 // configuration rounds), --config-deadline MS (the whole configuration
 // fetch, 60000 by default) and --quit-after-login-page.
 #include "app/main_window.h"
+#include "app/resource_lists.h"
 #include "app/server_link.h"
 #include "document/doc_records.h"
 #include "document/raster_marks.h"
@@ -71,6 +72,7 @@ int main(int argc, char** argv) {
   InitializeDocRecords();
   InitializeMarkPictures();
   PrepareWebView2Loader(SysInfo.CommonFolder + "Edge/");
+  CreateResourceLists(ResourceLists);
 
   Application.Title = "Brevano";
   auto* form = new TForm_Brevano(nullptr);
@@ -80,6 +82,7 @@ int main(int argc, char** argv) {
   if (result == 0) result = form->ExitCode();
   delete form;
 
+  FreeResourceLists(ResourceLists);
   FinalizeMarkPictures();
   FinalizeDocRecords();
   FinalizeToneEffects();

@@ -3,6 +3,9 @@
 #include "app/dialogs/debug_window.h"
 #include "app/page_commands.h"
 #include "app/server_link.h"
+#include "controls/progress_osx.h"
+#include "document/picture_store.h"
+#include "imaging/bitmap32_ops.h"
 #include "foundation/charset.h"
 #include "foundation/date_time.h"
 #include "foundation/debug_log.h"
@@ -12,11 +15,11 @@
 #include "foundation/text_routines.h"
 #include "platform/application.h"
 #include "platform/message_box.h"
+#include "platform/shell_open.h"
 #include "platform/special_folders.h"
 #include "platform/timer.h"
 #include "platform/web_view.h"
 
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QScreen>
@@ -127,6 +130,20 @@ TForm_Brevano::TForm_Brevano(TComponent* AOwner) : TForm(AOwner) {
   };
   Web->OnDocumentComplete = [this](TComponent*, bool ok) { WebDocumentComplete(ok); };
   Web->OnError = [this](TComponent*, const std::string& msg) { WebError(msg); };
+
+  // The progress bar sits in the title bar's middle.
+  ProgOSX = new TProgressOSX(this);
+  ProgOSX->SetParent(OP_Top);
+  ProgOSX->SetBounds(482, 13, 400, 16);
+  {
+    TBitmap32 back(400, 16), bar(400, 16);
+    FillRect32(&back, TRect{0, 0, 400, 16}, 0xFF505050);
+    FillRect32(&bar, TRect{0, 0, 400, 16}, 0xFF2E8AD0);
+    ProgOSX->SetProgBack(back);
+    ProgOSX->SetProgBar(bar);
+  }
+  ProgOSX->Hide();
+  WebXfer.OnStatus = [this](const VCL_WebXfer::TXferStatus& status) { WebXferStatus(status); };
 
   Timer_Web = new TTimer(this);
   Timer_Web->SetInterval(50);
@@ -326,17 +343,17 @@ void TForm_Brevano::PutDesktopEntry() {
 }
 
 void TForm_Brevano::CreateChildWindows() {
-  OP_Top->BeginProgress(100, "Loading...");
+  TProgressOSX::BeginProgress(ProgOSX, 100, "Loading...");
   // The progress box, hover thumbnail, colour dialog and editor window are
   // made here once they exist.
-  OP_Top->StepProgress(10);
-  OP_Top->StepProgress(20);
-  OP_Top->StepProgress(25);
+  TProgressOSX::StepProgress(ProgOSX, 10, "");
+  TProgressOSX::StepProgress(ProgOSX, 20, "");
+  TProgressOSX::StepProgress(ProgOSX, 25, "");
   if (Debug) {
     FillEnvReport(Debug->Memo_Dbg());
     Debug->Refresh();
   }
-  OP_Top->EndProgress();
+  TProgressOSX::EndProgress(ProgOSX);
 }
 
 void TForm_Brevano::FillEnvReport(std::vector<std::string>& memo) {
@@ -393,38 +410,169 @@ std::string TForm_Brevano::NavigateWebKind(uint8_t kind) {
 
 void TForm_Brevano::WebBeforeNavigate2(const std::string& url, const TNavigationInfo& info, bool& cancel) {
   cancel = false;
-  const TWebCommand command = ClassifyWebCommand(url);
-  if (command == wcNone) {
-    Log("[App] Web:Navi.Before:none");
-    return;
-  }
-  // Commands come only from the shop's own pages: the command URL and the
-  // page it starts from on a shop origin, and no redirect on the way.
-  if (info.Redirect || !IsShopOrigin(url) || !IsShopOrigin(info.FromURL)) {
+  try {
+    const TWebCommand command = ClassifyWebCommand(url);
+    if (command == wcNone) {
+      Log("[App] Web:Navi.Before:none");
+      return;
+    }
+    // Commands come only from the shop's own pages: the command URL and the
+    // page it starts from on a shop origin, and no redirect on the way.
+    if (info.Redirect || !IsShopOrigin(url) || !IsShopOrigin(info.FromURL)) {
+      cancel = true;
+      Log("[App] Web:Navi.Before:Refused (origin) " + MaskPasswordInUrl(url) + " from " +
+          (info.Redirect ? std::string("a redirect") : MaskPasswordInUrl(info.FromURL)));
+      return;
+    }
+    // Commands wait for the end of start-up: the windows they reach exist only then.
+    if (!FStartupDone) {
+      cancel = true;
+      Log("[App] Web:Navi.Before:Refused (start-up)");
+      return;
+    }
+    // One command at a time: its work may pump messages and bring the next.
+    if (FCommandBusy) {
+      cancel = true;
+      Log("[App] Web:Navi.Before:Refused (busy) " + MaskPasswordInUrl(url));
+      return;
+    }
+    // Download, FileSave and FileUpload need a logged-in customer and the editor.
+    if (command == wcDownload || command == wcFileSave || command == wcFileUpload) {
+      if (!IsLoggedIn() || !FEditor) {
+        cancel = true;
+        Log(std::string("[App] Web:Navi.Before:Refused (") + (!IsLoggedIn() ? "logged out" : "no editor") + ") " +
+            MaskPasswordInUrl(url));
+        return;
+      }
+    }
+    // The callback only parses and cancels; the work runs after it returned.
+    switch (ParseWebCommand(url, Server_Info)) {
+      case wcLogin:
+        cancel = true;
+        SetWebSchedule(Timer_Web, 1, BuildServerURL(ukHome, 0));
+        Log("[App] Web:Navi.Before:Login");
+        return;
+      case wcDownload:
+        cancel = true;
+        PostCommand(&TForm_Brevano::OpenDownloadedDesign);
+        return;
+      case wcFileSave:
+        cancel = true;
+        Log("[App] Web:Navi.Before:Save");
+        PostCommand(&TForm_Brevano::RunFileSave);
+        return;
+      case wcFileUpload:
+        cancel = true;
+        Log("[App] Web:Navi.Before:Upload");
+        PostCommand(&TForm_Brevano::RunFileUpload);
+        return;
+      case wcPopupClose:
+        cancel = true;
+        Log("[App] Web:Navi.Before:Close");
+        ShowPage(1);
+        return;
+      default:
+        Log("[App] Web:Navi.Before:none");
+        return;
+    }
+  } catch (const std::exception& e) {
     cancel = true;
-    Log("[App] Web:Navi.Before:Refused (origin) " + MaskPasswordInUrl(url) + " from " +
-        (info.Redirect ? std::string("a redirect") : MaskPasswordInUrl(info.FromURL)));
+    Log(std::string("[Err] Web:Navi.Before: ") + e.what());
+  }
+}
+
+void TForm_Brevano::PostCommand(void (TForm_Brevano::*work)()) {
+  FCommandBusy = true;
+  Application.PostCall(this, [this, work] {
+    try {
+      (this->*work)();
+    } catch (const std::exception& e) {
+      Log(std::string("[Err] Web:Command: ") + e.what());
+    }
+    FCommandBusy = false;
+  });
+}
+
+void TForm_Brevano::OpenDownloadedDesign() {
+  const std::string designURL = Server_Info.QFD.FileName;
+  const std::string local = PathWSs.Editor + DesignFileName(designURL);
+  // Only a complete download opens: an older file of that name never does.
+  std::error_code ec;
+  if (!DownloadToFile(designURL, local) || !std::filesystem::is_regular_file(local, ec)) {
+    Log("[Err] Web:Navi.Before:Down failed " + MaskPasswordInUrl(designURL));
     return;
   }
-  // Commands wait for the end of start-up: the windows they reach exist only then.
-  if (!FStartupDone) {
-    cancel = true;
-    Log("[App] Web:Navi.Before:Refused (start-up)");
-    return;
+  ShowPage(1);
+  FEditor->ResetDocument();
+  JpegScaleOff();
+  OpenDesignInEditor(local);
+  Log("[App] Web:Navi.Before:Down " + MaskPasswordInUrl(designURL));
+  Log("[App] Web:Navi.Before:Load " + local);
+}
+
+bool TForm_Brevano::OpenDesignInEditor(const std::string& fileName) {
+  Widget()->window()->raise();
+  if (!IsLoggedIn() || !FEditor) return false;
+  FEditor->OP_Body_Menu_TopResize();
+  FEditor->OpenDesign(fileName);
+  return true;
+}
+
+void TForm_Brevano::RunFileSave() {
+  Widget()->window()->raise();
+  if (!IsLoggedIn() || !FEditor) return;
+  TRender render;
+  ShowPage(1);
+  FEditor->SaveAsImages(render);
+  if (!render.Done) return;
+  const std::string message = BuildServerURL(ukMessage, 0);
+  if (ConfirmFileSave()) {
+    std::string reason;
+    const bool moved = MoveRenderedFiles(render.Pairs, reason);
+    FEditor->ResetDocument();
+    ShowPage(0);
+    if (!moved) {
+      // A final name was taken: the save did not complete.
+      Log("[App] Editor_RenderToFile:Fail (" + reason + ")");
+      SetWebSchedule(Timer_Web, 1, message + "edit::order::N");
+      return;
+    }
+    SetWebSchedule(Timer_Web, 1, message + "edit::order::Y");
+    Log("[App] Editor_RenderToFile:Success Web_Schedule:" + MaskPasswordInUrl(Server_Info.Schedule.URL));
+    OpenFolderInShell(std::filesystem::path(render.ImagePath).parent_path().string());
+    Log("[App] Editor_RenderToFile:Success Shell:" + render.ImagePath);
+  } else {
+    Log("[App] Editor_RenderToFile:Fail");
+    SetWebSchedule(Timer_Web, 1, message + "edit::order::N");
+    ShowPage(0);
+    DeleteRenderedFiles(render.Pairs);
   }
-  if (command == wcLogin && ParseLoginCommand(url, Server_Info)) {
-    cancel = true;
-    SetWebSchedule(Timer_Web, 1, BuildServerURL(ukHome, 0));
-    Log("[App] Web:Navi.Before:Login");
-    return;
+}
+
+void TForm_Brevano::RunFileUpload() {
+  Widget()->window()->raise();
+  if (!IsLoggedIn() || !FEditor) return;
+  const std::string option = UploadOptionText(Server_Info);
+  const std::string message = BuildServerURL(ukMessage, 0);
+  if (FEditor->UploadDesign(BuildServerURL(ukUpload, 0)) == 1) {
+    FEditor->ResetDocument();
+    SetWebSchedule(Timer_Web, 1, message + "edit::upload::Y" + option);
+    Log("[App] Editor_UploadFile:Success Web_Schedule:" + MaskPasswordInUrl(Server_Info.Schedule.URL));
+  } else {
+    SetWebSchedule(Timer_Web, 1, message + "edit::upload::N" + option);
+    Log("[App] Editor_UploadFile:Fail");
   }
-  if (command == wcPopupClose) {
-    cancel = true;
-    Log("[App] Web:Navi.Before:Close");
-    ShowPage(1);
-    return;
+}
+
+void TForm_Brevano::WebXferStatus(const VCL_WebXfer::TXferStatus& status) {
+  switch (status.Kind) {
+    case 1: TProgressOSX::BeginProgress(ProgOSX, 100, status.Message); break;
+    case 2: TProgressOSX::StepProgress(ProgOSX, status.Percent, std::to_string(status.Percent) + "%"); break;
+    case 3: TProgressOSX::EndProgress(ProgOSX); break;
+    default:
+      if (!status.Message.empty()) Log("[App] Upload: " + VCL_WebXfer::MaskPassword(status.Message));
+      break;
   }
-  Log("[App] Web:Navi.Before:none");
 }
 
 void TForm_Brevano::WebDocumentComplete(bool) {
@@ -440,10 +588,11 @@ void TForm_Brevano::WebError(const std::string&) {
 
 void TForm_Brevano::Timer_WebTimer() {
   Timer_Web->SetEnabled(false);
+  // Taken and cleared first: a result scheduled during the navigation wait survives it.
   const std::string url = Server_Info.Schedule.URL;
+  SetWebSchedule(Timer_Web, 0, "");
   NavigateWebURL(url);
   Log("[App] Web:Navi.Timer:" + MaskPasswordInUrl(url));
-  SetWebSchedule(Timer_Web, 0, "");
 }
 
 void TForm_Brevano::GoTo(uint8_t kind, bool switchPage) {
@@ -461,7 +610,7 @@ void TForm_Brevano::MenuClick(TTitleItem item) {
       if (!IsLoggedIn()) return;
       if (!onEditor) return GoTo(ukHome, false);
       if (!ask()) return;
-      if (EditorResetDocument) EditorResetDocument();
+      if (FEditor) FEditor->ResetDocument();
       return GoTo(ukHome, true);
     case tiPoint:
     case tiOrderInfo:
@@ -476,11 +625,11 @@ void TForm_Brevano::MenuClick(TTitleItem item) {
       if (!onEditor) return GoTo(ukAgent, false);
       OP_Top->SetItemVisible(tiEdit, true);
       if (!ask()) return;
-      if (EditorResetDocument) EditorResetDocument();
+      if (FEditor) FEditor->ResetDocument();
       OP_Top->SetItemVisible(tiEdit, false);
       return GoTo(ukAgent, true);
     case tiEdit:
-      if (!EditorIsDocEmpty || EditorIsDocEmpty()) {
+      if (!FEditor || FEditor->IsDocEmpty()) {
         MessageBox(nullptr, "빈 문서입니다.", "오류", MB_OK | MB_ICONERROR);
         return;
       }
@@ -497,7 +646,7 @@ void TForm_Brevano::MenuClick(TTitleItem item) {
       return;
     case tiVersion:
       if (++FVersionClicks >= 5) {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(PathWSs.Root)));
+        OpenFolderInShell(PathWSs.Root);
         if (Debug) Debug->Show();
       }
       return;

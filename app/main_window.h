@@ -4,7 +4,9 @@
 // start-up: folders and log, the instance check, the configuration, the
 // version check, the desktop entry, the debug window and the login page.
 #pragma once
+#include "app/editor_commands.h"
 #include "app/title_bar.h"
+#include "app/upload_client.h"
 #include "platform/controls.h"
 #include "platform/instance_counter.h"
 
@@ -15,6 +17,7 @@
 
 class TWebView;
 class TTimer;
+class TProgressOSX;
 class TForm_cDlg_Debug;
 struct TNavigationInfo;
 
@@ -49,6 +52,9 @@ public:
   TWebView* Web = nullptr;
   TTimer* Timer_Web = nullptr;
   TForm_cDlg_Debug* Debug = nullptr;
+  // The progress bar in the title bar, and the upload client whose transfers it follows.
+  TProgressOSX* ProgOSX = nullptr;
+  VCL_WebXfer::TWebXfer WebXfer;
 
   // Handlers, public for the tests that drive them.
   void FormActivate();
@@ -63,9 +69,18 @@ public:
   std::string NavigateWebKind(uint8_t kind);
   std::string NavigateWebURL(const std::string& url);
 
-  // What the editor window offers the main window; empty until it exists.
-  std::function<void()> EditorResetDocument;
-  std::function<bool()> EditorIsDocEmpty;
+  // The editor the page commands reach; until one is set the commands that
+  // need it are refused. The main window does not own it.
+  void SetEditor(TEditorCommands* editor) { FEditor = editor; }
+  TEditorCommands* Editor() const { return FEditor; }
+
+  // The page commands' work, run after the navigation event has returned.
+  bool OpenDesignInEditor(const std::string& fileName);
+  void RunFileSave();
+  void RunFileUpload();
+  void WebXferStatus(const VCL_WebXfer::TXferStatus& status);
+  // True while a command's work is pending or running.
+  bool CommandBusy() const { return FCommandBusy; }
 
   // The 25 lines of the environment report.
   void FillEnvReport(std::vector<std::string>& memo);
@@ -80,12 +95,16 @@ private:
   void PutDesktopEntry();
   void CreateChildWindows();
   void GoTo(uint8_t kind, bool switchPage);
+  void OpenDownloadedDesign();
+  void PostCommand(void (TForm_Brevano::*work)());
   void ToggleMaximized();
 
   bool FFirstActivation = true;
   bool FStartupDone = false;
   bool FLoginPageShown = false;
   bool FClosedInStartup = false;
+  bool FCommandBusy = false;
+  TEditorCommands* FEditor = nullptr;
   int FExitCode = 0;
   uint8_t FPage = 0;
   int FVersionClicks = 0;

@@ -39,31 +39,6 @@ void TTitleBar::SetMaximized(bool maximized) {
   Invalidate();
 }
 
-void TTitleBar::BeginProgress(int max, const std::string& caption) {
-  FProgressMax = max;
-  FProgress = 0;
-  FProgressCaption = caption.empty() ? "..." : caption;
-  Repaint();
-}
-
-void TTitleBar::StepProgress(int position, const std::string& caption) {
-  FProgress = position;
-  if (!caption.empty()) FProgressCaption = caption;
-  Repaint();
-}
-
-void TTitleBar::SetProgress(int position) {
-  if (FProgress == position) return;
-  FProgress = position;
-  Invalidate();
-}
-
-void TTitleBar::EndProgress() {
-  FProgressMax = 0;
-  FProgress = 0;
-  Invalidate();
-}
-
 TRect TTitleBar::ItemRect(TTitleItem item) const {
   const int32_t w = Width();
   switch (item) {
@@ -127,17 +102,4 @@ void TTitleBar::Paint() {
   c.Font.Color = VersionColor;
   TRect v = ItemRect(tiVersion);
   c.DrawText(FVersion, v, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
-  if (FProgressMax > 0) {
-    const TRect bar{482, 13, 882, 29};
-    c.Brush.Style = bsSolid;
-    c.Brush.Color = 0x00505050;
-    c.FillRect(bar);
-    const int filled = FProgressMax > 0 ? (bar.Right - bar.Left) * std::min(FProgress, FProgressMax) / FProgressMax : 0;
-    c.Brush.Color = 0x00D08A2E;
-    c.FillRect(TRect{bar.Left, bar.Top, bar.Left + filled, bar.Bottom});
-    c.Brush.Style = bsClear;
-    c.Font.Color = TextColor;
-    TRect t = bar;
-    c.DrawText(FProgressCaption, t, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-  }
 }

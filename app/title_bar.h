@@ -1,5 +1,6 @@
 // The main window's own title bar: the menu of shop pages, the window
-// buttons, the version label and the progress bar, drawn on one control.
+// buttons and the version label, drawn on one control (the progress bar
+// is a control of its own on top of it).
 // Pressing the background moves the window; a double click toggles maximise.
 #pragma once
 #include "platform/controls.h"
@@ -23,12 +24,6 @@ public:
   void SetVersionText(const std::string& text);
   const std::string& VersionText() const { return FVersion; }
   void SetMaximized(bool maximized);
-  // The progress bar of start-up and uploads; hidden while max is 0.
-  void BeginProgress(int max, const std::string& caption);
-  void StepProgress(int position, const std::string& caption = {});
-  void SetProgress(int position);
-  void EndProgress();
-  int ProgressPosition() const { return FProgress; }
 
   // Left edge and size of an item at the current width.
   TRect ItemRect(TTitleItem item) const;
@@ -46,7 +41,4 @@ private:
   bool FVisible[tiCount];
   bool FMaximized = false;
   std::string FVersion;
-  int FProgressMax = 0;
-  int FProgress = 0;
-  std::string FProgressCaption = "...";
 };

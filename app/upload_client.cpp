@@ -362,6 +362,8 @@ bool TWebXfer::SendBlock(const char* data, size_t size) {
   size_t asked = size;
   for (int k = 0; done < size && k < Retry_Max + 1; ++k) {
     const std::string numbers = std::to_string(k) + " Block:" + std::to_string(sent) + "/" + std::to_string(asked);
+    // A peer that stopped reading may have answered already.
+    if (EarlyAnswer()) return false;
     Fire(4, "[전송 오류] Retry:" + numbers);
     if (XferLog) Log("[Xfer] Stream (Send < Read) , Wait 100[ms]Retry:" + numbers);
     Wait(100);
@@ -503,28 +505,31 @@ bool TWebXfer::SendMultipart(const std::string& rawEntry) {
   const int64_t size = XferType == xtFiles ? FileSize(entry) : static_cast<int64_t>(XferStream.size());
   const TXferHost host = ParseXferHost(Host);
   bool ok = false;
+  // The part names the file only: its folders would tell the customer's user name and layout.
+  std::string fileName = XferType == xtFiles ? std::filesystem::path(entry).filename().string() : entry;
+  if (OnHeader) OnHeader(fileName);
+  if (OnParams) OnParams(params);
+  // Quotes and line breaks in a name, or the delimiter inside a value,
+  // would change the parts the shop reads: such a request is not sent,
+  // and no connection is made for it.
+  std::string bad;
+  if (HasHeaderBreakers(fileName) || HasHeaderBreakers(Param_File)) bad = "file name";
+  for (const auto& line : params) {
+    const size_t eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    if (HasHeaderBreakers(Trim(line.substr(0, eq))) || line.find(kBoundaryLine) != std::string::npos)
+      bad = "form field " + Trim(line.substr(0, eq));
+  }
+  if (!bad.empty()) {
+    FFinal = true;
+    FLastError = "the " + bad + " cannot be sent in a form part";
+    Fire(5, "[전송 오류] " + FLastError);
+    return false;
+  }
   if (Connect(host, "[접속 오류] 서버 접속 오류")) {
-    // The part names the file only: its folders would tell the customer's user name and layout.
-    std::string fileName = XferType == xtFiles ? std::filesystem::path(entry).filename().string() : entry;
-    if (OnHeader) OnHeader(fileName);
-    if (OnParams) OnParams(params);
-    // Quotes and line breaks in a name, or the delimiter inside a value,
-    // would change the parts the shop reads: such a request is not sent.
-    std::string bad;
-    if (HasHeaderBreakers(fileName) || HasHeaderBreakers(Param_File)) bad = "file name";
-    for (const auto& line : params) {
-      const size_t eq = line.find('=');
-      if (eq == std::string::npos) continue;
-      if (HasHeaderBreakers(Trim(line.substr(0, eq))) || line.find(kBoundaryLine) != std::string::npos)
-        bad = "form field " + Trim(line.substr(0, eq));
-    }
     const std::string head = MultipartHead(params, fileName, size, host);
     const std::string closing = ClosingText();
-    if (!bad.empty()) {
-      FFinal = true;
-      FLastError = "the " + bad + " cannot be sent in a form part";
-      Fire(5, "[전송 오류] " + FLastError);
-    } else if (SendStream(head.data(), head.size(), false, {})) {
+    if (SendStream(head.data(), head.size(), false, {})) {
       textsSent += static_cast<int64_t>(head.size());
       bool dataSent = false;
       if (XferType == xtFiles) {

@@ -20,6 +20,8 @@ int CmdRle(const TToolArgs& args);
 int CmdLzh(const TToolArgs& args);
 int CmdQfd(const TToolArgs& args);
 int CmdGet(const TToolArgs& args);
+int CmdCommand(const TToolArgs& args);
+int CmdResources(const TToolArgs& args);
 int CmdUpload(const TToolArgs& args);
 int CmdResample(const TToolArgs& args);
 int CmdTurn(const TToolArgs& args);
@@ -51,6 +53,8 @@ const std::vector<TToolCommand>& ToolCommands() {
       {"qfd", "qfd info FILE | qfd make-sample OUT | qfd roundtrip IN OUT | qfd render FILE OUT [--page N | --all] [--dpi D] [--small] [--dump PREFIX] | qfd view FILE OUT.png [--page N] [--size WxH] [--zoom P] [--select OBJ]", CmdQfd},
       {"get", "get URL OUT", CmdGet},
       {"upload", "upload URL FILE [NAME=VALUE ...]", CmdUpload},
+      {"command", "command URL", CmdCommand},
+      {"resources", "resources INDEX_URL [FOLDER]", CmdResources},
       {"resample", "resample IN OUT W H KIND", CmdResample},
       {"turn", "turn IN OUT N", CmdTurn},
       {"effect", "effect IN OUT NAME [ARGS]", CmdEffect},

@@ -269,14 +269,15 @@ TEST_F(UploadTest, RefusalsThatATryCannotChangeEndTheTries) {
   EXPECT_NE(FXfer.LastError().find("form field"), std::string::npos) << FXfer.LastError();
   EXPECT_EQ(FStatuses.back().Tries, 1);
   EXPECT_TRUE(Messages(4).empty());
+  EXPECT_EQ(server.Connections(), 0);
 
-  // The shop refuses a body while it arrives: the rest is not sent, the
-  // reason is the shop's, and no further try is made.
+  // The shop refuses a body while it arrives (and reads no more of it): the
+  // rest is not sent, the reason is the shop's, and no further try is made.
   TLoopbackServer early([](TLoopbackServer&, int fd, const std::string&) {
     TLoopbackServer::SendAll(fd, Answer("ResultCode:0 ResultMessage:TooLarge"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::this_thread::sleep_for(std::chrono::milliseconds(3000));
   }, false);
-  testsupport::WriteFileBytes(FFile, std::string(8 << 20, 'q'));
+  testsupport::WriteFileBytes(FFile, std::string(32 << 20, 'q'));
   FStatuses.clear();
   EXPECT_FALSE(WebXferUploadFile(FXfer, Url(early), FFile, {}));
   EXPECT_NE(FXfer.LastError().find("refused the upload before it was sent whole (TooLarge)"), std::string::npos)

@@ -1,0 +1,194 @@
+// The page commands on the road against the bundled shop: a stand-in editor
+// records each call and whether it came inside the navigation callback;
+// Login opens home, Download stores and opens the design, FileSave ends on
+// the message page with the save check's verdict, FileUpload with the
+// editor's result and the six option values; a foreign site's commands are
+// refused and its save check gets nothing.
+#include "app/dialogs/debug_window.h"
+#include "app/editor_commands.h"
+#include "app/main_window.h"
+#include "app/server_link.h"
+#include "foundation/debug_log.h"
+#include "platform/shell_open.h"
+#include "platform/web_view.h"
+#include "tests/app/pump_fixture.h"
+#include "tests/server/shop_process.h"
+#include "tests/support/test_support.h"
+
+#include <gtest/gtest.h>
+
+using namespace shoptest;
+
+namespace {
+
+using appfixture::PumpUntil;
+
+bool InCallback = false;
+
+class TStandInEditor final : public TEditorCommands {
+public:
+  struct TCall {
+    std::string What;
+    bool InCallback;
+  };
+  void ResetDocument() override { Record("ResetDocument"); }
+  void OpenDesign(const std::string& fileName) override {
+    Record("OpenDesign " + fileName);
+    Opened = fileName;
+  }
+  void OP_Body_Menu_TopResize() override { Record("TopResize"); }
+  void SaveAsImages(TRender& render) override {
+    Record("SaveAsImages");
+    // Two rendered pages into the temporary folder, final names in Out.
+    render.ImagePath = Out + "/" + NextName + ".jpg";
+    for (int i = 0; i < 2; ++i) {
+      const std::string temp = PathWSs.Temp + "00" + std::to_string(i) + ".bin";
+      testsupport::WriteFileBytes(temp, "page " + std::to_string(i));
+      render.Pairs.push_back(temp + "::" + Out + "/" + NextName + "_0" + std::to_string(i + 1) + ".jpg");
+    }
+    render.Done = true;
+  }
+  uint8_t UploadDesign(const std::string& url) override {
+    Record("UploadDesign " + url);
+    return UploadResult;
+  }
+  bool IsDocEmpty() override { return Opened.empty(); }
+  void Record(const std::string& what) { Calls.push_back({what, InCallback}); }
+  bool Called(const std::string& prefix) const {
+    for (const auto& c : Calls)
+      if (c.What.rfind(prefix, 0) == 0) return true;
+    return false;
+  }
+
+  std::vector<TCall> Calls;
+  std::string Opened, Out, NextName = "first";
+  uint8_t UploadResult = 1;
+};
+
+TEST(PageCommandRoad, LoginDownloadSaveAndUploadAgainstTheShop) {
+  testsupport::TempDir dir;
+  TShopProcess shop, foreign;
+  ASSERT_TRUE(shop.Start(dir / "shop"));
+  ASSERT_TRUE(foreign.Start(dir / "foreign"));
+  InitializeDebugLog();
+  StartupSettings.DataFolder = (dir / "data").string() + "/";
+  StartupSettings.DesktopFolder = (dir / "no-desktop").string();
+  ServerSettings.ConfigURL = shop.Base + ConfigFolderPath;
+  ASSERT_TRUE(PrepareWebView2Loader((dir / "edge").string()));
+  std::vector<std::string> opened;
+  SetShellOpenRecorder([&](const std::string& folder) { opened.push_back(folder); });
+  const std::string logFile = StartupSettings.DataFolder + "Provider/Brevano/log.txt";
+  const auto log = [&] { return testsupport::ReadFileBytes(logFile); };
+
+  TStandInEditor editor;
+  editor.Out = (dir / "out").string();
+  std::filesystem::create_directories(editor.Out);
+  auto form = std::make_unique<TForm_Brevano>(nullptr);
+  form->SetEditor(&editor);
+  // Marks the calls made while the navigation event runs.
+  const auto original = form->Web->OnBeforeNavigate2;
+  form->Web->OnBeforeNavigate2 = [&](TComponent* s, const std::string& url, const TNavigationInfo& info, bool& cancel) {
+    InCallback = true;
+    original(s, url, info, cancel);
+    InCallback = false;
+  };
+  form->Show();
+  ASSERT_TRUE(PumpUntil([&] { return form->StartupDone() && log().find("[App] Web:Navi.Complete:") != std::string::npos; }));
+  const auto at = [&](const std::string& url) {
+    return PumpUntil([&] { return form->Web->LocationURL() == url && !form->Web->Busy() && !form->CommandBusy(); });
+  };
+  const auto click = [&](const std::string& id) { form->Web->RunScript("document.getElementById('" + id + "').click()"); };
+
+  // Logged out, a Download is refused and nothing is fetched.
+  form->NavigateWebURL(shop.Base + "/home.html?id=&pw=");
+  ASSERT_TRUE(at(shop.Base + "/home.html?id=&pw="));
+  click("download-album01");
+  ASSERT_TRUE(PumpUntil([&] { return log().find("Refused (logged out)") != std::string::npos; }));
+  EXPECT_TRUE(editor.Calls.empty());
+
+  // Login: the home page opens; the password reaches no log line.
+  form->NavigateWebURL(shop.Base + "/login.html");
+  ASSERT_TRUE(at(shop.Base + "/login.html"));
+  form->Web->RunScript("document.getElementById('id').value='kim';document.getElementById('pw').value='pa ss';"
+                       "document.getElementById('login').click()");
+  const std::string home = shop.Base + "/home.html?id=kim&pw=pa%20ss";
+  ASSERT_TRUE(at(home)) << form->Web->LocationURL();
+
+  // Download: stored under its safe name, opened after the callback returned.
+  click("download-album01");
+  ASSERT_TRUE(PumpUntil([&] { return !editor.Opened.empty() && !form->CommandBusy(); }));
+  EXPECT_EQ(editor.Opened, PathWSs.Editor + "album01.qfd");
+  EXPECT_EQ(testsupport::ReadFileBytes(editor.Opened), HttpFetch(shop.Base + "/designs/album01.qfd").Body);
+  EXPECT_EQ(form->ActivePage(), 1);
+  ASSERT_GE(editor.Calls.size(), 3u);
+  EXPECT_EQ(editor.Calls[0].What, "ResetDocument");
+  EXPECT_EQ(editor.Calls[1].What, "TopResize");
+  for (const auto& c : editor.Calls) EXPECT_FALSE(c.InCallback) << c.What;
+
+  // FileSave, the save check at Y, N and DENY, then a final name that is taken.
+  struct {
+    const char* Check;
+    const char* Name;
+    bool TakeName;
+    const char* Word;
+  } saves[] = {
+      {"Y", "first", false, "edit::order::Y"},
+      {"N", "second", false, "edit::order::N"},
+      {"DENY", "third", false, "edit::order::N"},
+      {"Y", "fourth", true, "edit::order::N"},
+  };
+  for (const auto& s : saves) {
+    ASSERT_EQ(HttpFetch(shop.Base + std::string("/_shop/set?savecheck=") + s.Check).Status, 200);
+    editor.NextName = s.Name;
+    const std::string taken = editor.Out + "/" + s.Name + "_02.jpg";
+    if (s.TakeName) testsupport::WriteFileBytes(taken, "the customer's own file");
+    form->NavigateWebURL(home);
+    ASSERT_TRUE(at(home));
+    opened.clear();
+    click("save");
+    const std::string message = shop.Base + "/message.html?id=kim&pw=pa%20ss&msg=" + s.Word;
+    ASSERT_TRUE(at(message)) << s.Check << " " << form->Web->LocationURL();
+    const bool saved = std::string(s.Word) == "edit::order::Y";
+    EXPECT_EQ(std::filesystem::exists(editor.Out + "/" + s.Name + "_01.jpg"), saved) << s.Name;
+    EXPECT_EQ(opened, saved ? std::vector<std::string>{editor.Out} : std::vector<std::string>{}) << s.Name;
+    if (s.TakeName) EXPECT_EQ(testsupport::ReadFileBytes(taken), "the customer's own file");
+    for (const auto& e : std::filesystem::directory_iterator(PathWSs.Temp)) ADD_FAILURE() << "left: " << e.path();
+  }
+
+  // FileUpload: the editor's result and the six option values.
+  for (uint8_t result : {1, 0}) {
+    editor.UploadResult = result;
+    form->NavigateWebURL(home);
+    ASSERT_TRUE(at(home));
+    click("upload");
+    const std::string message = shop.Base + "/message.html?id=kim&pw=pa%20ss&msg=edit::upload::" +
+                                (result ? "Y" : "N") + "&Option=%ED%8F%AC%EB%98%90%EB%B6%81::album01::20::15000::500::A4";
+    EXPECT_TRUE(PumpUntil([&] { return form->Web->LocationURL().rfind(message.substr(0, message.find("&Option")), 0) == 0 &&
+                                       !form->CommandBusy(); }))
+        << form->Web->LocationURL();
+    EXPECT_NE(form->Web->LocationURL().find("::album01::20::15000::500::A4"), std::string::npos)
+        << form->Web->LocationURL();
+  }
+  EXPECT_TRUE(editor.Called("UploadDesign " + shop.UploadBase));
+
+  // A foreign site's save link: refused, its save check asked nothing, still logged in.
+  const size_t before = editor.Calls.size();
+  const std::string foreignHome = foreign.Base + "/home.html?id=x&pw=y";
+  form->NavigateWebURL(foreignHome);
+  ASSERT_TRUE(at(foreignHome));
+  click("save");
+  EXPECT_TRUE(PumpUntil([&] {
+    return log().find("Refused (origin) " + foreign.Base + "/PCApp/CmdType=FileSave") != std::string::npos;
+  }));
+  EXPECT_EQ(editor.Calls.size(), before);
+  EXPECT_TRUE(IsLoggedIn());
+  for (const auto& line : foreign.LogLines()) EXPECT_EQ(line.find("/savecheck/"), std::string::npos) << line;
+  EXPECT_EQ(log().find("pa%20ss"), std::string::npos);
+  EXPECT_EQ(log().find("pa ss"), std::string::npos);
+
+  form.reset();
+  SetShellOpenRecorder({});
+  FinalizeDebugLog();
+}
+
+}  // namespace

@@ -1,0 +1,32 @@
+#include "app/resource_lists.h"
+#include "tools/tool_commands.h"
+#include "tools/tool_pictures.h"
+
+#include <cstdio>
+#include <filesystem>
+
+// resources INDEX_URL [FOLDER]: reads the shop's resource index and lists,
+// prints each kind's line count and lines; with FOLDER the thumbnails are
+// built there (cache) and written as FOLDER/thumbs/<kind>_<n>.png.
+int CmdResources(const TToolArgs& args) {
+  if (args.empty() || args.size() > 2) return ToolUsage("resources INDEX_URL [FOLDER]");
+  TResourceLists lists;
+  LoadResourceIndex(args[0], lists);
+  for (int k = rkFont; k <= rkBackGround; ++k) {
+    const auto kind = static_cast<TResourceKind>(k);
+    const auto& lines = lists.Of(kind);
+    std::printf("%s: %zu\n", ResourceKindWord(kind), lines.size());
+    for (const auto& line : lines) std::printf("  %s\n", line.c_str());
+    if (args.size() < 2) continue;
+    const std::string folder = args[1] + "/" + ResourceKindWord(kind) + "/";
+    std::filesystem::create_directories(args[1] + "/thumbs");
+    int n = 0;
+    BuildResourceThumbnails(kind, [&](const TResourceItem& item) {
+      const std::string png = args[1] + "/thumbs/" + ResourceKindWord(kind) + "_" + std::to_string(++n) + ".png";
+      SaveToolPicture(png, item.Picture);
+      std::printf("  thumb %s: %s #%d %s (%dx%d)\n", png.c_str(), item.Name.c_str(), item.Number, item.Title.c_str(),
+                  item.Picture.Width(), item.Picture.Height());
+    }, folder, {}, 0x00D9D9D9, 80, lines);
+  }
+  return 0;
+}
