@@ -60,11 +60,6 @@ std::string XdgConfigHome() {
   return v.empty() ? HomeFolder() + "/.config" : StripSlash(v);
 }
 
-std::string XdgCacheHome() {
-  std::string v = EnvPath("XDG_CACHE_HOME");
-  return v.empty() ? HomeFolder() + "/.cache" : StripSlash(v);
-}
-
 std::string TempFolder() {
   std::string v = EnvPath("TMPDIR");
   return v.empty() ? std::string("/tmp") : StripSlash(v);

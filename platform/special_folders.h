@@ -9,7 +9,6 @@
 std::string HomeFolder();        // $HOME, else the password entry's home
 std::string XdgDataHome();       // $XDG_DATA_HOME or ~/.local/share
 std::string XdgConfigHome();     // $XDG_CONFIG_HOME or ~/.config
-std::string XdgCacheHome();      // $XDG_CACHE_HOME or ~/.cache
 std::string TempFolder();        // $TMPDIR or /tmp
 std::string DesktopFolder();     // XDG_DESKTOP_DIR or ~/Desktop
 std::string DocumentsFolder();   // XDG_DOCUMENTS_DIR or ~/Documents
