@@ -12,6 +12,8 @@
 #include "imaging/auto_enhance.h"
 #include "imaging/bitmap32.h"
 #include "imaging/jpeg_info.h"
+#include "photos/folder_listing.h"
+#include "photos/img_db.h"
 #include "photos/photo_types.h"
 #include "photos/print_sizes.h"
 #include "platform/component.h"
@@ -113,6 +115,33 @@ class TDSP_Effect : public TComponent {
   // Rebuilds a name written in a partner lab's convention into the
   // option-prefixed form; other names come back unchanged.
   virtual std::string ConvertForeignName(int32_t index, const std::string& name, const std::string& fullPath);
+
+  // --- picture loading and folder scan (picture_loading.cpp)
+  void ScanFolder(const std::string& folder, TBrowserMode mode, int32_t size, xTypes_Photo::TPaperMaterial paper,
+                  xTypes_Photo::TPrintStyle style, TFormats formats, int64_t& totalBytes, TImgDB& db);
+  void AddScanEntry(const std::string& folder, const TListedFile& file, int64_t& totalBytes, TImgDB& db);
+  // Size: in the wanted thumbnail size for resizeMode 1, out the picture's
+  // upright pixel size. False for a missing file or one under 100 bytes.
+  bool MakeThumbnail(const std::string& fileName, TBitmap32& thumb, TRetouchType retouch, int32_t thumbSize,
+                     uint8_t resizeMode, TPoint& size, TImgDBEntry& entry, xTypes_Photo::TThumbStyle style);
+  bool MakeThumbnailFromBitmap(const TBitmap32& source, TBitmap32& thumb, TRetouchType retouch, int32_t thumbSize,
+                               uint8_t resizeMode, TPoint& size, TImgDBEntry& entry);
+  void Thumbnail_Quick(const std::string& fileName, TBitmap32& bitmap, int32_t thumbSize, int32_t longSide);
+  // The pixel size of the picture as the decoder gives it with this
+  // engine's JpegOrient: JPEG and MPO sides swapped for EXIF orientations 5-8.
+  bool UprightImageSize(const std::string& fileName, TPoint& size) const;
+  static int32_t SizeForPixels(TPoint size);
+  static uint8_t OrientationOf(TPoint size);
+  static void RetouchThumbnail(TBitmap32& bmp, TRetouchType retouch);
+  // A missing file gives False without drawing; a file without a readable
+  // preview draws "Doc Error".
+  static bool LoadQfdPreview(const std::string& fileName, TBitmap32& bmp);
+  static bool LoadShellIcon(const std::string& fileName, TBitmap32& bmp);
+  static bool LoadIconPowerPoint(const std::string& fileName, TBitmap32& bmp);
+  static bool LoadIconExcel(const std::string& fileName, TBitmap32& bmp);
+  static bool LoadIconHwp(const std::string& fileName, TBitmap32& bmp);
+  static bool LoadIconInDesign(const std::string& fileName, TBitmap32& bmp);
+  static bool LoadIconZip(const std::string& fileName, TBitmap32& bmp);
 
   // --- geometry (print_layout.cpp)
   static TPoint CenterOffset(TPoint outer, TPoint inner);

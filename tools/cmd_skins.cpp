@@ -31,6 +31,8 @@ enum TSkinLook {
   slCheckBox,      // check box: unchecked, hover, down; checked, hover, down; disabled
   slRadio,         // radio button, the same seven states
   slFolder,        // folder glyph: back with a tab, lighter front
+  slDocIcon,       // document page with a folded corner and a kind label (8-bit palettised)
+  slFileIcon,      // generic file page
 };
 
 enum TGlyph { glNone, glMinus, glPlus };
@@ -71,7 +73,50 @@ const TSkinRow SkinTable[] = {
     {"BtnXP_Check", 15, 105, 7, slCheckBox, 0xFF3F64CA, 0xFF7A808A, glNone, false},
     {"BtnXP_Radio", 15, 105, 7, slRadio, 0xFF3F64CA, 0xFF7A808A, glNone, false},
     {"STFolderImage", 16, 16, 1, slFolder, 0xFFF2C14E, 0xFFB8862B, glNone, true},
+    {"ICN_PowerPoint", 100, 100, 1, slDocIcon, 0xFFD04A26, 0xFFFFFFFF, glNone, false},
+    {"ICN_Excel", 100, 100, 1, slDocIcon, 0xFF1F7A45, 0xFFFFFFFF, glNone, false},
+    {"ICN_HWP", 100, 100, 1, slDocIcon, 0xFF2C6FC4, 0xFFFFFFFF, glNone, false},
+    {"ICN_InDesign", 100, 100, 1, slDocIcon, 0xFFC8306E, 0xFFFFFFFF, glNone, false},
+    {"ICN_Zip", 100, 100, 1, slDocIcon, 0xFF8A6A2C, 0xFFFFFFFF, glNone, false},
+    {"ICN_File", 32, 32, 1, slFileIcon, 0xFFF4F6F8, 0xFF7A808A, glNone, true},
 };
+
+// A white page with a folded top-right corner; document icons carry a
+// coloured band with the kind's short label.
+void DrawPage(QPainter& p, const TSkinRow& r, bool band) {
+  const double w = r.Width, h = r.Height, fold = w * 0.28;
+  QPainterPath page;
+  page.moveTo(w * 0.16, h * 0.06);
+  page.lineTo(w * 0.84 - fold, h * 0.06);
+  page.lineTo(w * 0.84, h * 0.06 + fold);
+  page.lineTo(w * 0.84, h * 0.94);
+  page.lineTo(w * 0.16, h * 0.94);
+  page.closeSubpath();
+  p.setPen(QPen(QColor(0x7A, 0x80, 0x8A), std::max(1.0, w / 50)));
+  p.setBrush(band ? QColor(Qt::white) : QColor::fromRgba(r.Main));
+  p.drawPath(page);
+  p.setBrush(QColor(0xD8, 0xDC, 0xE2));
+  QPainterPath corner;
+  corner.moveTo(w * 0.84 - fold, h * 0.06);
+  corner.lineTo(w * 0.84 - fold, h * 0.06 + fold);
+  corner.lineTo(w * 0.84, h * 0.06 + fold);
+  corner.closeSubpath();
+  p.drawPath(corner);
+  if (!band) return;
+  const QRectF label(w * 0.06, h * 0.52, w * 0.88, h * 0.26);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor::fromRgba(r.Main));
+  p.drawRoundedRect(label, w * 0.04, w * 0.04);
+  const std::string name = r.Name;
+  const char* text = name == "ICN_PowerPoint" ? "PPT" : name == "ICN_Excel" ? "XLS" : name == "ICN_HWP" ? "HWP"
+                     : name == "ICN_InDesign" ? "INDD" : "ZIP";
+  QFont f("Liberation Sans");
+  f.setBold(true);
+  f.setPixelSize(static_cast<int>(h * 0.18));
+  p.setFont(f);
+  p.setPen(QColor::fromRgba(r.Second));
+  p.drawText(label, Qt::AlignCenter, QString::fromLatin1(text));
+}
 
 // Frame 0 normal, 1 hover (lighter), 2 pressed (darker).
 QColor StateColor(QRgb c, int frame) {
@@ -281,6 +326,8 @@ QImage DrawSkin(const TSkinRow& r) {
       case slCheckBox: DrawCheck(p, r, frame, fh, false); break;
       case slRadio: DrawCheck(p, r, frame, fh, true); break;
       case slFolder: DrawFolder(p, r); break;
+      case slDocIcon: DrawPage(p, r, true); break;
+      case slFileIcon: DrawPage(p, r, false); break;
       case slScrollThumb: break;
     }
   }
@@ -301,7 +348,7 @@ int CmdSkins(const TToolArgs& args) {
   QDir().mkpath(dir);
   for (const TSkinRow& r : SkinTable) {
     QImage img = DrawSkin(r);
-    if (r.Look == slKnobBack) img = img.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither | Qt::AvoidDither);
+    if (r.Look == slKnobBack || r.Look == slDocIcon) img = img.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither | Qt::AvoidDither);
     else if (!r.Alpha) img = img.convertToFormat(QImage::Format_RGB888);
     const QString path = dir + QLatin1Char('/') + QString::fromLatin1(r.Name) + QStringLiteral(".png");
     if (!img.save(path, "PNG")) {

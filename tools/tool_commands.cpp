@@ -33,6 +33,8 @@ int CmdSounds(const TToolArgs& args);
 int CmdSound(const TToolArgs& args);
 int CmdTemplate(const TToolArgs& args);
 int CmdFolders(const TToolArgs& args);
+int CmdThumbs(const TToolArgs& args);
+int CmdThumbCache(const TToolArgs& args);
 
 const std::vector<TToolCommand>& ToolCommands() {
   static const std::vector<TToolCommand> commands = {
@@ -66,6 +68,8 @@ const std::vector<TToolCommand>& ToolCommands() {
       {"template", "template parse FILE|--resource NAME [--kind 2|3] [--unit U] | template thumbs FILE|--resource NAME OUTDIR",
        CmdTemplate},
       {"folders", "folders [ROOT] [--expand PATH]... [--png OUT.png]", CmdFolders},
+      {"thumbs", "thumbs FOLDER OUTDIR [--size N] [--square] [--cache]", CmdThumbs},
+      {"thumbcache", "thumbcache FILE", CmdThumbCache},
   };
   return commands;
 }

@@ -1,0 +1,334 @@
+#include "photos/cache_db.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "foundation/file_format.h"
+#include "foundation/file_helpers.h"
+#include "foundation/text_routines.h"
+#include "imaging/auto_enhance.h"
+#include "imaging/bitmap32_ops.h"
+#include "photos/folder_listing.h"
+#include "photos/photo_types.h"
+#include "platform/special_folders.h"
+
+const char* const CacheMagic = "Zaltic Image Cache Database Ver 1.4.0.0c16";
+
+namespace {
+
+constexpr TFormats CachePictureFormats = FormatBit(fmtJpg) | FormatBit(fmtMPO) | FormatBit(fmtBmp) |
+                                         FormatBit(fmtPNG) | FormatBit(fmtTif) | FormatBit(fmtPSD) |
+                                         FormatBit(fmtQFD);
+
+std::string BareName(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string Digits20(int64_t v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%020lld", static_cast<long long>(v));
+  return buf;
+}
+
+std::string HashHex(const std::string& s) {
+  uint64_t h = 1469598103934665603ull;  // FNV-1a
+  for (unsigned char c : s) {
+    h ^= c;
+    h *= 1099511628211ull;
+  }
+  char buf[20];
+  std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
+  return buf;
+}
+
+bool FolderWritable(const std::string& folder) { return ::access(folder.c_str(), W_OK | X_OK) == 0; }
+
+std::string BareLenStr(const TLenStr<514>& s) {
+  TLenStr<514> copy = s;
+  return BareName(LenStrToStr(copy));
+}
+
+}  // namespace
+
+std::string CheckCacheRecord(const TCacheRecordHead& head, int64_t offset, int64_t fileSize) {
+  if (head.Width < 1 || head.Width > CacheMaxSide || head.Height < 1 || head.Height > CacheMaxSide)
+    return "thumbnail size out of range";
+  int64_t expect = 1915 + int64_t(head.Width) * head.Height * 4;
+  if (int64_t(head.RecSize) != expect) return "record size does not match the thumbnail";
+  if (offset + expect > fileSize) return "record runs past the end of the file";
+  if (LenStrLength(head.Name) > 510) return "name too long";
+  if (head.Entry.Format > fmtEtc) return "entry format out of range";
+  if (head.Entry.PaperSize >= xTypes_Photo::PaperSizeCount) return "entry print size out of range";
+  if (head.Entry.Retouch > rtSF9) return "entry retouch out of range";
+  return "";
+}
+
+TCacheDB::TCacheDB(TComponent* AOwner) : TComponent(AOwner) {}
+
+TCacheDB::~TCacheDB() { Close(); }
+
+void TCacheDB::DoDbgCache(const std::string& info) {
+  if (OnDbgCache) OnDbgCache(this, info);
+}
+
+void TCacheDB::Close() {
+  if (FFd >= 0) ::close(FFd);  // releases the lock
+  FFd = -1;
+  FActive = false;
+  FLines.clear();
+  FFirst.clear();
+}
+
+void TCacheDB::SetFileName(const std::string& value) {
+  if (FFd >= 0) {
+    Close();
+    DoDbgCache("SetActive , Close");
+  }
+  FFolder = FolderOfPath(value);
+  std::string name = BareName(value);
+  if (!name.empty() && name[0] != '.') name = "." + name;
+  FDotName = value.empty() ? std::string() : FFolder + name;
+  FInUse.clear();
+  DoDbgCache("SetDBFileName " + value);
+}
+
+std::string TCacheDB::GetFolder() const { return FFolder; }
+
+std::string TCacheDB::PathInUse() const {
+  std::error_code ec;
+  if (FolderWritable(FFolder) || (std::filesystem::exists(FDotName, ec) && ::access(FDotName.c_str(), W_OK) == 0))
+    return FDotName;
+  // A folder we cannot write into keeps its cache with the user.
+  std::string canonical = std::filesystem::weakly_canonical(FFolder, ec).string();
+  return XdgCacheHome() + "/brevano/thumbnails/" + HashHex(canonical.empty() ? FFolder : canonical) + ".qfc";
+}
+
+bool TCacheDB::DB_IsValid(const std::string& path) {
+  std::error_code ec;
+  if (Trim(FFolder).empty() || !std::filesystem::is_regular_file(path, ec) ||
+      std::filesystem::file_size(path, ec) < sizeof(TCacheHeader))
+    return false;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  TCacheHeader h{};
+  bool ok = ::pread(fd, &h, sizeof h, 0) == static_cast<ssize_t>(sizeof h);
+  ::close(fd);
+  return ok && Trim(ShortStrToStr(h.Magic)) == CacheMagic;
+}
+
+void TCacheDB::DB_Create(int32_t cacheType) {
+  std::string path = FInUse;
+  DoDbgCache("DB_Create::" + path + "  " + BoolToText(IsOnDesktop(FDotName)));
+  if (path.empty() || FFolder.empty() || IsOnDesktop(FDotName)) return;
+  DoDbgCache(FFd < 0 ? "DB_Create , FDBStream =  nil" : "DB_Create , FDBStream <> nil");
+  Close();
+  std::error_code ec;
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+  ::unlink(path.c_str());
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  TCacheHeader h{};
+  StrToShortStr(CacheMagic, h.Magic);
+  h.CacheTypeR = cacheType;
+  h.Count = 0;
+  StrToShortStr(FFolder, h.Folder);
+  bool ok = ::pwrite(fd, &h, sizeof h, 0) == static_cast<ssize_t>(sizeof h);
+  ::close(fd);
+  if (!ok) ::unlink(path.c_str());
+  DoDbgCache("DB_Create , " + path);
+}
+
+void TCacheDB::SetActive(bool value) {
+  DoDbgCache("SetActive -------------" + BoolToText(value));
+  if (FDotName.empty() || value == FActive) return;
+  if (!value) {
+    Close();
+    DoDbgCache("SetActive , DBStream Free " + FileName());
+    DoDbgCache("SetActive : " + Name() + "." + BoolToText(FActive));
+    return;
+  }
+  DoDbgCache("SetActive : Before : File_IsExistsFormat");
+  if (!ForceCreate && !File_IsExistsFormat(FFolder, CachePictureFormats)) return;
+  DoDbgCache("SetActive : After : File_IsExistsFormat");
+  FInUse = PathInUse();
+  if (IsFileLocked(FInUse) && std::filesystem::exists(FInUse)) {
+    // Held by another browser: never delete its file.
+    DoDbgCache("A Sharing violation in cache file");
+    DoDbgCache("SetActive : App. used cache files already");
+    return;
+  }
+  if (!DB_IsValid(FInUse)) {
+    DoDbgCache("SetActive , DB_Create");
+    DB_Create(CacheTypeW);
+  }
+  std::error_code ec;
+  if (!std::filesystem::exists(FInUse, ec)) {
+    DoDbgCache("SetActive , " + FInUse + " No Exists");
+  } else {
+    DoDbgCache("SetActive , " + FInUse + " Exists");
+    int fd = ::open(FInUse.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      if (fd >= 0) ::close(fd);
+      DoDbgCache("SetActive : App. used cache files already");
+      return;
+    }
+    FFd = fd;
+    if (!DB_LoadIndex()) {
+      // Too many records for the index: start a fresh file.
+      Close();
+      DB_Create(CacheTypeW);
+      fd = ::open(FInUse.c_str(), O_RDWR | O_CLOEXEC);
+      if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (fd >= 0) ::close(fd);
+        return;
+      }
+      FFd = fd;
+      DB_LoadIndex();
+    }
+    FActive = true;
+  }
+  DoDbgCache("SetActive : " + Name() + "." + BoolToText(FActive));
+}
+
+bool TCacheDB::ReadAt(int64_t offset, void* data, size_t size) {
+  return ::pread(FFd, data, size, offset) == static_cast<ssize_t>(size);
+}
+
+bool TCacheDB::WriteAt(int64_t offset, const void* data, size_t size) {
+  return ::pwrite(FFd, data, size, offset) == static_cast<ssize_t>(size);
+}
+
+std::string TCacheDB::Key(const std::string& name, uint32_t time, uint32_t attr, uint32_t size, int32_t thumbSize) {
+  // Separated, so that no two field splits give one key.
+  return name + "|" + std::to_string(time) + "|" + std::to_string(attr) + "|" + std::to_string(size) + "|" +
+         std::to_string(thumbSize);
+}
+
+bool TCacheDB::DB_LoadIndex() {
+  FLines.clear();
+  FFirst.clear();
+  if (!ReadAt(0, &FHeader, sizeof FHeader)) {
+    FHeader = TCacheHeader{};
+    return true;
+  }
+  if (FHeader.Count > CacheMaxRecords) return false;
+  struct stat st;
+  int64_t fileSize = ::fstat(FFd, &st) == 0 ? st.st_size : 0;
+  int64_t pos = sizeof(TCacheHeader);
+  int32_t good = 0;
+  TCacheRecordHead head;
+  while (good < FHeader.Count && pos + int64_t(sizeof head) <= fileSize && ReadAt(pos, &head, sizeof head) &&
+         CheckCacheRecord(head, pos, fileSize).empty()) {
+    std::string key = Key(LenStrToStr(head.Name), head.FileTime, head.FileAttr, head.FileSize, head.ThumbSize);
+    FFirst.emplace(key, FLines.size());
+    FLines.emplace_back(pos, key);
+    pos += head.RecSize;
+    ++good;
+  }
+  if (good != FHeader.Count || pos != fileSize) {
+    // A damaged tail (a record half-written in a crash): keep the good part.
+    DoDbgCache("DB_LoadIndex: kept " + std::to_string(good) + " of " + std::to_string(FHeader.Count) + " records");
+    FHeader.Count = good;
+    if (::ftruncate(FFd, pos) != 0 || !WriteAt(0, &FHeader, sizeof FHeader)) DoDbgCache("DB_LoadIndex: repair failed");
+  }
+  return true;
+}
+
+std::vector<std::string> TCacheDB::IndexLines() const {
+  std::vector<std::string> lines;
+  lines.reserve(FLines.size());
+  for (const auto& [offset, key] : FLines) lines.push_back(Digits20(offset) + key);
+  return lines;
+}
+
+bool TCacheDB::DB_Find(const std::string& fileName, int32_t thumbSize, TCacheFindResult& r) {
+  r = TCacheFindResult{};
+  std::string name = BareName(fileName);
+  TListedFile f;
+  if (StatListedFile(GetFolder() + name, f)) {
+    r.FileTime = f.DosTime;
+    r.FileSize = static_cast<uint32_t>(std::min<int64_t>(f.Size, INT32_MAX));
+    r.FileAttr = f.Attr;
+  }
+  if (FFd < 0) return false;
+  auto it = FFirst.find(Key(name, r.FileTime, r.FileAttr, r.FileSize, thumbSize));
+  if (it == FFirst.end()) return false;
+  r.Found = true;
+  r.Index = static_cast<int32_t>(it->second);
+  r.Offset = FLines[it->second].first;
+  return true;
+}
+
+bool TCacheDB::DB_Read(const std::string& fileName, TBitmap32& bitmap, TImgDBEntry& entry, int32_t thumbSize) {
+  TCacheFindResult r;
+  if (FFd < 0 || !DB_Find(fileName, thumbSize, r)) return false;
+  TCacheRecordHead head;
+  if (!ReadAt(r.Offset, &head, sizeof head)) return false;
+  struct stat st;
+  if (::fstat(FFd, &st) != 0 || !CheckCacheRecord(head, r.Offset, st.st_size).empty()) return false;
+  TBitmap32 pixels(head.Width, head.Height, pf32bit);
+  if (!ReadAt(r.Offset + int64_t(sizeof head), pixels.Bits(), pixels.ByteSize())) return false;
+  entry = head.Entry;
+  bitmap = std::move(pixels);
+  return true;
+}
+
+bool TCacheDB::DB_Add(const std::string& fileName, const TBitmap32& bitmap, const TImgDBEntry& entry,
+                      int32_t thumbSize) {
+  if (FFd < 0) {
+    DoDbgCache("DB_Add:nil , Now Exit");
+    return false;
+  }
+  TCacheFindResult r;
+  if (DB_Find(fileName, thumbSize, r)) {
+    DoDbgCache("  Record Exists ");
+    return false;
+  }
+  if (bitmap.Width() < 1 || bitmap.Width() > CacheMaxSide || bitmap.Height() < 1 || bitmap.Height() > CacheMaxSide)
+    return false;
+  TBitmap32 pixels = bitmap;
+  if (pixels.PixelFormat() != pf32bit) {
+    pixels.SetPixelFormat(pf32bit);
+    SetBitmapAlpha(&pixels, 255);
+  }
+  TCacheRecordHead head;
+  std::memset(static_cast<void*>(&head), 0, sizeof head);
+  std::string name = BareName(fileName);
+  StrToLenStr(name, head.Name);
+  head.FileTime = r.FileTime;
+  head.FileSize = r.FileSize;
+  head.FileAttr = r.FileAttr;
+  head.Width = pixels.Width();
+  head.Height = pixels.Height();
+  head.ThumbSize = thumbSize;
+  head.RecSize = static_cast<uint32_t>(1915 + int64_t(head.Width) * head.Height * 4);
+  head.Entry = entry;
+  StrToLenStr(BareLenStr(entry.Path), head.Entry.Path);
+  StrToLenStr(BareLenStr(entry.SourceName), head.Entry.SourceName);
+
+  struct stat st;
+  if (::fstat(FFd, &st) != 0) return false;
+  int64_t offset = st.st_size;
+  if (!WriteAt(offset, &head, sizeof head) || !WriteAt(offset + int64_t(sizeof head), pixels.Bits(), pixels.ByteSize())) {
+    if (::ftruncate(FFd, offset) != 0) DoDbgCache("DB_Add: could not cut the file back");
+    return false;
+  }
+  DoDbgCache("DB_Add::FDBStream::" + std::to_string(offset + int64_t(head.RecSize)));
+  ++FHeader.Count;
+  if (!WriteAt(0, &FHeader, sizeof FHeader)) {
+    --FHeader.Count;
+    if (::ftruncate(FFd, offset) != 0) DoDbgCache("DB_Add: could not cut the file back");
+    return false;
+  }
+  std::string key = Key(name, head.FileTime, head.FileAttr, head.FileSize, thumbSize);
+  FFirst.emplace(key, FLines.size());
+  FLines.emplace_back(offset, key);
+  return true;
+}

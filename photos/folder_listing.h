@@ -1,0 +1,21 @@
+// A folder's plain files matched against a name mask with the Windows
+// wildcard rules ('?' one character, '*' any run, "*.*" every name, ASCII
+// case folded). Hidden (dot) files and anything not a regular file are
+// skipped; the result is sorted by name (bytes).
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct TListedFile {
+  std::string Name;   // without folder
+  int64_t Size = 0;
+  uint32_t DosTime = 0;  // local modification time, 2-second steps
+  uint32_t Attr = 0x20;  // $20, $21 without owner write permission
+};
+
+bool MatchFileMask(const std::string& name, const std::string& mask);
+// Empty for a folder that does not exist.
+std::vector<TListedFile> ListFolder(const std::string& folder, const std::string& mask);
+// The facts of one file as a listing gives them; false when it is not a plain file.
+bool StatListedFile(const std::string& path, TListedFile& file);

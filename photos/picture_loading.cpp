@@ -1,0 +1,286 @@
+// Folder scans into the browser's table and thumbnails with their picture
+// facts, for every file kind the browser lists.
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <filesystem>
+
+#include "foundation/date_time.h"
+#include "foundation/file_format.h"
+#include "foundation/sys_info.h"
+#include "imaging/auto_enhance.h"
+#include "imaging/bmp_reader.h"
+#include "imaging/gif_reader.h"
+#include "imaging/heif_decoder.h"
+#include "imaging/jpeg_codec.h"
+#include "imaging/picture_reader.h"
+#include "imaging/png_reader.h"
+#include "imaging/psd_reader.h"
+#include "imaging/qfd_preview.h"
+#include "imaging/raw_picture.h"
+#include "imaging/resample.h"
+#include "imaging/tiff_reader.h"
+#include "imaging/tone_effects.h"
+#include "imaging/webp_decoder.h"
+#include "controls/skin_pictures.h"
+#include "photos/dsp_effect.h"
+#include "platform/application.h"
+
+using namespace xTypes_Photo;
+
+namespace {
+
+constexpr int64_t MaxStoredSize = INT32_MAX;
+constexpr size_t MaxPathChars = 510;
+
+int32_t ClampSize(int64_t size) { return static_cast<int32_t>(std::clamp<int64_t>(size, 0, MaxStoredSize)); }
+
+// A path too long for its field is stored as its bare name, which every use
+// joins to the folder; a cut path could name another file.
+void StorePath(const std::string& path, TLenStr<514>& field) {
+  if (path.size() <= MaxPathChars) {
+    StrToLenStr(path, field);
+    return;
+  }
+  size_t slash = path.rfind('/');
+  std::string bare = slash == std::string::npos ? path : path.substr(slash + 1);
+  StrToLenStr(bare.size() <= MaxPathChars ? bare : std::string(), field);
+}
+
+bool StartsWithJpegMarker(const std::string& path) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  unsigned char b[2] = {0, 0};
+  size_t n = std::fread(b, 1, 2, f);
+  std::fclose(f);
+  return n == 2 && b[0] == 0xFF && b[1] == 0xD8;
+}
+
+bool LoadIcon(const char* name, TBitmap32& bmp) { return LoadSkinBitmap(name, bmp); }
+
+}  // namespace
+
+int32_t TDSP_Effect::SizeForPixels(TPoint size) {
+  int32_t l = std::max(size.X, size.Y);
+  if (l < 1000) return ps03x05;
+  if (l < 1200) return ps04x06;
+  if (l < 1400) return ps05x07;
+  if (l < 2000) return ps08x10;
+  if (l < 2400) return ps10x15;
+  if (l < 2800) return ps11x14;
+  if (l < 3400) return ps12x17;
+  return ps04x06;
+}
+
+uint8_t TDSP_Effect::OrientationOf(TPoint size) { return size.X < size.Y ? 2 : 1; }
+
+bool TDSP_Effect::UprightImageSize(const std::string& fileName, TPoint& size) const {
+  size = {0, 0};
+  TFormat f = File_Format(fileName, true);
+  if (f != fmtJpg && f != fmtMPO) return GetImageFileSize(fileName, size);
+  TJpegTInfo info;
+  if (!ReadJpegInfo(fileName, info, 1) || info.Width <= 0 || info.Height <= 0) return false;
+  size = {info.Width, info.Height};
+  int32_t turn = JpegOrient == jtoAuto ? (info.OrientFound ? info.Orientation : 1) : JpegOrient;
+  if (turn >= 5 && turn <= 8) std::swap(size.X, size.Y);
+  return true;
+}
+
+void TDSP_Effect::ScanFolder(const std::string& folder, TBrowserMode mode, int32_t size, TPaperMaterial paper,
+                             TPrintStyle style, TFormats formats, int64_t& totalBytes, TImgDB& db) {
+  totalBytes = 0;
+  std::string dir = folder;
+  if (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  std::error_code ec;
+  if (!std::filesystem::is_directory(dir, ec)) {
+    db.Count = 0;
+    return;
+  }
+  std::string mask;
+  std::string codes = GetSizeFileCode(size) + "?" + PaperMaterialCode(paper);
+  if (mode == bmImage) {
+    if (!(paper == pDnCare && size == psAll)) mask = "?????P????" + codes;
+  } else {
+    static const char* const starts[] = {"?????P????", "?????Photo", "?????PhotP", "?????PhotS", "?????Photo",
+                                         "?????Photo"};
+    mask = std::string(style <= prsAlbumPage ? starts[style] : starts[0]) + codes;
+  }
+  mask += "*.*";
+  int32_t examined = 0;
+  for (const TListedFile& file : ListFolder(dir, mask)) {
+    if (!InFormats(formats, File_Format(file.Name, false))) continue;
+    if (mode == bmOrder) {
+      std::string path = dir + "/" + file.Name;
+      bool take = HasOptionPrefix(GetOrderName(path, 0));
+      if (take && style == prsAlbumCover) take = IsAlbumCoverSize(SizeIdOfOrderName(path));
+      if (take && style == prsAlbumPage) take = IsAlbumPageSize(SizeIdOfOrderName(path));
+      if (++examined % 200 == 0) Application.ProcessMessages();
+      if (!take) continue;
+    }
+    AddScanEntry(dir, file, totalBytes, db);
+  }
+}
+
+void TDSP_Effect::AddScanEntry(const std::string& folder, const TListedFile& file, int64_t& totalBytes, TImgDB& db) {
+  if (db.Count >= ImgDBCapacity) return;
+  TImgDBEntry& e = db.Items[static_cast<size_t>(++db.Count)];
+  std::string path = folder + "/" + file.Name;
+  if (path.size() > MaxPathChars) DoDspDbg("* Path kept as its name: " + path);
+  StorePath(path, e.Path);
+  e.FileSize = ClampSize(file.Size);
+  e.FileTime = file.DosTime;
+  e.ExifDate = DefaultPhotoDate;
+  if (StartsWithJpegMarker(path)) {
+    TJpegTInfo info;
+    if (ReadJpegInfo(path, info, 0) && info.DateFound) e.ExifDate = info.Date;
+  }
+  totalBytes += file.Size;
+}
+
+void TDSP_Effect::Thumbnail_Quick(const std::string& fileName, TBitmap32& bitmap, int32_t thumbSize,
+                                  int32_t longSide) {
+  int32_t scale = 0;
+  if (thumbSize != 0 && longSide != 0) {
+    int32_t q8 = longSide / 8, q4 = longSide / 4, q2 = longSide / 2;
+    if (thumbSize <= q8) scale = 3;
+    else if (thumbSize <= q4) scale = 2;
+    else if (thumbSize <= q2) scale = 1;
+  }
+  if (bitmap.Empty()) bitmap.SetSize(12, 12);
+  DoDspDbg("* Before Jpg_Load[fl_maxthumb]");
+  if (JpegThumbnail) {
+    TJpegTInfo info;
+    if (LoadJpegExifThumbFile(fileName, info, bitmap, JpegOrient) == 1) return;
+  }
+  LoadJpegFile(bitmap, fileName, JpegOrient, scale);
+}
+
+void TDSP_Effect::RetouchThumbnail(TBitmap32& bmp, TRetouchType retouch) {
+  static const int32_t presets[] = {1, 4, 5, 6, 7, 9, 10, 14};
+  switch (retouch) {
+    case rtSharpen: SharpenBitmap(&bmp, 1); break;
+    case rtPerfect:
+    case rtAll:
+    case rtSF0:
+    case rtSF9: AutoCorrect(&bmp, 0); break;
+    case rtCurve: ApplyRgbCurve(&bmp, MakeCurvePoints({0, 0}, {116, 137}, {255, 255})); break;
+    default:
+      if (retouch >= rtSF1 && retouch <= rtSF8) {
+        AutoCorrect(&bmp, 0);
+        ApplyRetouchPreset(&bmp, presets[retouch - rtSF1]);
+      }
+      break;
+  }
+}
+
+bool TDSP_Effect::MakeThumbnail(const std::string& fileName, TBitmap32& thumb, TRetouchType retouch,
+                                int32_t thumbSize, uint8_t resizeMode, TPoint& size, TImgDBEntry& entry,
+                                TThumbStyle style) {
+  ClearEntry(entry);
+  DoDspDbg("* before MakeThumb");
+  TFormat fmt = File_Format(fileName, true);
+  entry.Format = fmt;
+  DoDspDbg(std::string("* After File_Format :") + File_FormatInfo(fmt).Ext);
+  TListedFile facts;
+  if (!StatListedFile(fileName, facts) || facts.Size < 100) return false;
+
+  entry.FileSize = ClampSize(facts.Size);
+  StorePath(fileName, entry.Path);
+  StorePath(fileName, entry.SourceName);
+  TDateTime modified = DosTimeToDateTime(facts.DosTime);
+  StrToShortStr(ShortDateText("-", modified), entry.DateText);
+  StrToShortStr(TimeText(":", modified), entry.TimeText);
+  entry.FileTime = facts.DosTime;
+
+  DoDspDbg("* Before GetDim ");
+  TPoint dim;
+  UprightImageSize(fileName, dim);
+  DoDspDbg("* After GetDim ");
+  if (fmt == fmtPDF || fmt == fmtEtc) dim = {32, 32};
+  int32_t longSide = 0;
+  entry.PaperSize = static_cast<uint16_t>(ps04x06);
+  if (fmt != fmtEtc) {
+    entry.PaperSize = static_cast<uint16_t>(SizeForPixels(dim));
+    longSide = std::max(dim.X, dim.Y);
+  }
+
+  TBitmap32 work(12, 12, pf32bit);
+  bool takeWorkSize = false;
+  switch (fmt) {
+    case fmtJpg:
+    case fmtMPO:
+      DoDspDbg("* TQ_ImgInfo.Format");
+      if (fmt == fmtJpg && style == tsSquare) LoadJpegFileSquareThumb(work, fileName, thumbSize);
+      else Thumbnail_Quick(fileName, work, thumbSize, longSide);
+      DoDspDbg("* TQ_ImgInfo.Format End " + std::to_string(work.Width()));
+      break;
+    case fmtBmp: LoadBmpFile(work, fileName); takeWorkSize = true; break;
+    case fmtPNG: LoadPngExFile(work, fileName, nullptr, nullptr); takeWorkSize = true; break;
+    case fmtGIF: work.SetSize(60, 60); LoadGifFile(work, fileName); takeWorkSize = true; break;
+    case fmtTif: LoadTiffFile(work, fileName); takeWorkSize = true; break;
+    case fmtPSD: LoadPsdFile(work, fileName); takeWorkSize = true; break;
+    case fmtRAW: LoadRawFile(work, fileName); takeWorkSize = true; break;
+    case fmtWebP: LoadWebPFile(work, fileName); takeWorkSize = true; break;
+    case fmtHeif: LoadHeifFile(work, fileName); takeWorkSize = true; break;
+    case fmtPDF: case fmtPS: case fmtEPS: case fmtAI: takeWorkSize = true; break;
+    case fmtIndd: LoadIconInDesign(fileName, work); takeWorkSize = true; break;
+    case fmtPPT: LoadIconPowerPoint(fileName, work); takeWorkSize = true; break;
+    case fmtXLS: LoadIconExcel(fileName, work); takeWorkSize = true; break;
+    case fmtHWP: LoadIconHwp(fileName, work); takeWorkSize = true; break;
+    case fmtZIP: LoadIconZip(fileName, work); takeWorkSize = true; break;
+    case fmtQFD: work.SetSize(60, 60); LoadQfdPreview(fileName, work); takeWorkSize = true; break;
+    case fmtEtc: LoadShellIcon(fileName, work); break;
+    default: break;
+  }
+  if (work.PixelFormat() != pf32bit) work = As32WithAlpha(work);
+  if (takeWorkSize) dim = {work.Width(), work.Height()};
+  entry.PixelSize = dim;
+  entry.Orientation = OrientationOf(dim);
+
+  TPoint extent = size;
+  if (fmt != fmtEtc) {
+    if (resizeMode == 1) ResampleBitmap(&work, &thumb, size.X, size.Y, rkBilinear);
+    else if (resizeMode == 0) ResampleBitmapFit(&work, &thumb, thumbSize, rkBilinear);
+    if (resizeMode <= 1) extent = {thumb.Width(), thumb.Height()};
+  } else {
+    thumb = work;
+    extent = {thumb.Width(), thumb.Height()};
+  }
+  entry.ThumbExtent = extent;
+  size = dim;
+  RetouchThumbnail(thumb, retouch);
+  entry.ThumbOffset = CenterOffset({thumbSize, thumbSize}, extent);
+  return true;
+}
+
+bool TDSP_Effect::MakeThumbnailFromBitmap(const TBitmap32& source, TBitmap32& thumb, TRetouchType retouch,
+                                          int32_t thumbSize, uint8_t resizeMode, TPoint& size, TImgDBEntry& entry) {
+  ClearEntry(entry);
+  entry.Format = fmtBmp;
+  TPoint dim{source.Width(), source.Height()};
+  entry.PixelSize = dim;
+  entry.Orientation = OrientationOf(dim);
+  entry.PaperSize = static_cast<uint16_t>(SizeForPixels(dim));
+  TPoint extent = size;
+  entry.ThumbExtent = extent;
+  TBitmap32 src = source.PixelFormat() == pf32bit ? source : As32WithAlpha(source);
+  if (resizeMode == 0) ResampleBitmapFit(&src, &thumb, thumbSize, rkBilinear);
+  else if (resizeMode == 1) ResampleBitmap(&src, &thumb, size.X, size.Y, rkBilinear);
+  size = dim;
+  RetouchThumbnail(thumb, retouch);
+  entry.ThumbOffset = CenterOffset({thumbSize, thumbSize}, extent);
+  return true;
+}
+
+bool TDSP_Effect::LoadQfdPreview(const std::string& fileName, TBitmap32& bmp) {
+  std::error_code ec;
+  if (!std::filesystem::exists(fileName, ec)) return false;
+  return LoadQfdPreviewFile(bmp, fileName);
+}
+
+bool TDSP_Effect::LoadShellIcon(const std::string&, TBitmap32& bmp) { return LoadSkinBitmap("ICN_File", bmp); }
+bool TDSP_Effect::LoadIconPowerPoint(const std::string&, TBitmap32& bmp) { return LoadIcon("ICN_PowerPoint", bmp); }
+bool TDSP_Effect::LoadIconExcel(const std::string&, TBitmap32& bmp) { return LoadIcon("ICN_Excel", bmp); }
+bool TDSP_Effect::LoadIconHwp(const std::string&, TBitmap32& bmp) { return LoadIcon("ICN_HWP", bmp); }
+bool TDSP_Effect::LoadIconInDesign(const std::string&, TBitmap32& bmp) { return LoadIcon("ICN_InDesign", bmp); }
+bool TDSP_Effect::LoadIconZip(const std::string&, TBitmap32& bmp) { return LoadIcon("ICN_Zip", bmp); }

@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "photos/cache_db.h"
+#include "tests/support/bitmap_support.h"
+#include "tests/support/temp_home.h"
+#include "tests/support/test_support.h"
+
+using testsupport::TempDir;
+using testsupport::WriteFileBytes;
+
+namespace {
+
+TImgDBEntry EntryFor(const std::string& path) {
+  TImgDBEntry e;
+  ClearEntry(e);
+  e.Format = 0;
+  e.FileSize = 1234;
+  StrToLenStr(path, e.Path);
+  StrToLenStr(path, e.SourceName);
+  e.PixelSize = TPoint{300, 200};
+  e.PaperSize = 14;
+  e.Dpi = 7;
+  return e;
+}
+
+struct TCacheFixture {
+  TempDir dir;
+  TCacheDB cache{nullptr};
+  std::string photo;
+  TCacheFixture() {
+    photo = (dir / "a.jpg").string();
+    WriteFileBytes(photo, "jpeg bytes");
+    cache.SetFileName((dir / "quillfen.qfc").string());
+  }
+};
+
+}  // namespace
+
+TEST(CacheDB, RoundTripWithBareNames) {
+  TCacheFixture f;
+  f.cache.SetActive(true);
+  ASSERT_TRUE(f.cache.Active());
+  EXPECT_EQ(f.cache.FileName(), (f.dir / ".quillfen.qfc").string());
+  EXPECT_EQ(f.cache.GetFolder(), f.dir.Path().string() + "/");
+  TBitmap32 thumb = testsupport::Noise(5, 3, 1);
+  ASSERT_TRUE(f.cache.DB_Add(f.photo, thumb, EntryFor(f.photo), 80));
+  EXPECT_FALSE(f.cache.DB_Add(f.photo, thumb, EntryFor(f.photo), 80));  // a key is stored once
+  EXPECT_TRUE(f.cache.DB_Add(f.photo, thumb, EntryFor(f.photo), 145));  // another size, another record
+  EXPECT_EQ(f.cache.Count(), 2);
+  TBitmap32 back;
+  TImgDBEntry e;
+  ASSERT_TRUE(f.cache.DB_Read(f.photo, back, e, 80));
+  EXPECT_TRUE(testsupport::SameBitmap(back, thumb));
+  EXPECT_EQ(LenStrToStr(e.Path), "a.jpg");
+  EXPECT_EQ(LenStrToStr(e.SourceName), "a.jpg");
+  EXPECT_EQ(e.Dpi, 7);
+  EXPECT_FALSE(f.cache.DB_Read(f.dir.Path().string() + "/A.jpg", back, e, 80));  // names match exactly
+  // A 24-bit picture is stored opaque 32-bit.
+  std::string other = (f.dir / "b.jpg").string();
+  WriteFileBytes(other, "other");
+  TBitmap32 rgb(2, 2, pf24bit);
+  ASSERT_TRUE(f.cache.DB_Add(other, rgb, EntryFor(other), 80));
+  ASSERT_TRUE(f.cache.DB_Read(other, back, e, 80));
+  EXPECT_EQ(back.PixelFormat(), pf32bit);
+  EXPECT_EQ(back.Pixel(1, 1) >> 24, 255u);
+
+  // Reopening gives the same index; a changed file gets a new record.
+  std::vector<std::string> lines = f.cache.IndexLines();
+  f.cache.SetActive(false);
+  f.cache.SetActive(true);
+  EXPECT_EQ(f.cache.IndexLines(), lines);
+  WriteFileBytes(f.photo, "changed jpeg bytes");
+  EXPECT_FALSE(f.cache.DB_Read(f.photo, back, e, 80));
+  EXPECT_TRUE(f.cache.DB_Add(f.photo, thumb, EntryFor(f.photo), 80));
+  EXPECT_EQ(f.cache.Count(), 4);
+}
+
+TEST(CacheDB, KeyFieldsAreSeparated) {
+  TCacheFixture f;
+  f.cache.SetActive(true);
+  for (const auto& line : f.cache.IndexLines()) (void)line;
+  ASSERT_TRUE(f.cache.DB_Add(f.photo, testsupport::Noise(2, 2, 3), EntryFor(f.photo), 1));
+  ASSERT_EQ(f.cache.IndexLines().size(), 1u);
+  EXPECT_NE(f.cache.IndexLines()[0].find("a.jpg|"), std::string::npos);
+  EXPECT_EQ(f.cache.IndexLines()[0].substr(0, 20), "00000000000000000297");
+}
+
+TEST(CacheDB, OpeningRules) {
+  TempDir dir;
+  TCacheDB cache(nullptr);
+  WriteFileBytes(dir / "notes.txt", "text");
+  cache.SetFileName((dir / "quillfen.qfc").string());
+  cache.SetActive(true);
+  EXPECT_FALSE(cache.Active());
+  EXPECT_FALSE(std::filesystem::exists(dir / ".quillfen.qfc"));
+  cache.ForceCreate = true;
+  cache.SetActive(true);
+  EXPECT_TRUE(cache.Active());
+  EXPECT_EQ(std::filesystem::file_size(dir / ".quillfen.qfc"), 297u);
+
+  // A second cache on the same folder runs without a file of its own.
+  TCacheDB second(nullptr);
+  second.ForceCreate = true;
+  second.SetFileName((dir / "quillfen.qfc").string());
+  second.SetActive(true);
+  EXPECT_FALSE(second.Active());
+  EXPECT_EQ(std::filesystem::file_size(dir / ".quillfen.qfc"), 297u);
+
+  // A file without the magic is re-created.
+  cache.SetActive(false);
+  WriteFileBytes(dir / ".quillfen.qfc", std::string(400, 'z'));
+  cache.SetActive(true);
+  EXPECT_TRUE(cache.Active());
+  EXPECT_EQ(std::filesystem::file_size(dir / ".quillfen.qfc"), 297u);
+}
+
+TEST(CacheDB, DesktopGetsNoFile) {
+  testsupport::TTempHome home;
+  std::string desktop = std::string(std::getenv("HOME")) + "/Desktop";
+  std::filesystem::create_directories(desktop);
+  WriteFileBytes(desktop + "/a.jpg", "x");
+  TCacheDB cache(nullptr);
+  cache.SetFileName(desktop + "/quillfen.qfc");
+  cache.SetActive(true);
+  EXPECT_FALSE(cache.Active());
+  EXPECT_FALSE(std::filesystem::exists(desktop + "/.quillfen.qfc"));
+}
+
+TEST(CacheDB, ReadOnlyFolderKeepsItsCacheWithTheUser) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+  TempDir dir, xdg;
+  setenv("XDG_CACHE_HOME", xdg.Path().c_str(), 1);
+  WriteFileBytes(dir / "a.jpg", "x");
+  ::chmod(dir.Path().c_str(), 0555);
+  TCacheDB cache(nullptr);
+  cache.SetFileName((dir / "quillfen.qfc").string());
+  cache.SetActive(true);
+  EXPECT_TRUE(cache.Active());
+  EXPECT_EQ(cache.FileName().rfind(xdg.Path().string() + "/brevano/thumbnails/", 0), 0u);
+  EXPECT_EQ(cache.GetFolder(), dir.Path().string() + "/");
+  EXPECT_TRUE(cache.DB_Add((dir / "a.jpg").string(), testsupport::Noise(2, 2, 1), EntryFor("a.jpg"), 80));
+  ::chmod(dir.Path().c_str(), 0755);
+  unsetenv("XDG_CACHE_HOME");
+}
+
+TEST(CacheDB, DamagedTailIsCutAndHugeFilesRecreated) {
+  TCacheFixture f;
+  f.cache.SetActive(true);
+  std::string b = (f.dir / "b.jpg").string();
+  WriteFileBytes(b, "b");
+  ASSERT_TRUE(f.cache.DB_Add(f.photo, testsupport::Noise(3, 3, 1), EntryFor(f.photo), 80));
+  ASSERT_TRUE(f.cache.DB_Add(b, testsupport::Noise(3, 3, 2), EntryFor(b), 80));
+  f.cache.SetActive(false);
+  const auto path = f.dir / ".quillfen.qfc";
+  const uintmax_t good = 297 + 1915 + 36;
+  std::filesystem::resize_file(path, std::filesystem::file_size(path) - 10);  // second record half-written
+  f.cache.SetActive(true);
+  EXPECT_EQ(f.cache.Count(), 1);
+  EXPECT_EQ(std::filesystem::file_size(path), good);
+  TBitmap32 back;
+  TImgDBEntry e;
+  EXPECT_TRUE(f.cache.DB_Read(f.photo, back, e, 80));
+  EXPECT_FALSE(f.cache.DB_Read(b, back, e, 80));
+
+  // A record whose sizes disagree ends the index there.
+  f.cache.SetActive(false);
+  std::string bytes = testsupport::ReadFileBytes(path);
+  bytes[297 + 530] = 9;  // Width 9 no longer matches RecSize
+  WriteFileBytes(path, bytes);
+  f.cache.SetActive(true);
+  EXPECT_EQ(f.cache.Count(), 0);
+  EXPECT_EQ(std::filesystem::file_size(path), 297u);
+
+  // A header claiming more than 10,000 records: a fresh file.
+  f.cache.SetActive(false);
+  bytes = testsupport::ReadFileBytes(path);
+  int32_t many = 10001;
+  std::memcpy(&bytes[47], &many, 4);
+  WriteFileBytes(path, bytes + std::string(5000, 'q'));
+  f.cache.SetActive(true);
+  EXPECT_TRUE(f.cache.Active());
+  EXPECT_EQ(f.cache.Count(), 0);
+  EXPECT_EQ(std::filesystem::file_size(path), 297u);
+}
