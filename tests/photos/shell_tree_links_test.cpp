@@ -8,6 +8,7 @@
 #include "platform/application.h"
 #include "platform/clipboard.h"
 #include "tests/support/message_box_hook.h"
+#include "tests/photos/fake_mounts.h"
 #include "tests/support/temp_home.h"
 
 namespace fs = std::filesystem;
@@ -16,12 +17,6 @@ using testsupport::TDialogAnswers;
 using testsupport::TTempHome;
 
 namespace {
-
-class TFakeMounts final : public TMountProvider {
-public:
-  std::vector<TMountEntry> Mounts() override { return List; }
-  std::vector<TMountEntry> List;
-};
 
 TTreeNode* Child(TTreeNode* node, const std::string& text) {
   for (int i = 0; i < node->Count(); ++i)

@@ -11,6 +11,7 @@
 #include "platform/menus.h"
 #include "platform/special_folders.h"
 #include "tests/support/message_box_hook.h"
+#include "tests/photos/fake_mounts.h"
 #include "tests/support/temp_home.h"
 
 namespace fs = std::filesystem;
@@ -19,12 +20,6 @@ using testsupport::TDialogAnswers;
 using testsupport::TTempHome;
 
 namespace {
-
-class TFakeMounts final : public TMountProvider {
-public:
-  std::vector<TMountEntry> Mounts() override { return List; }
-  std::vector<TMountEntry> List;
-};
 
 std::vector<std::string> ChildNames(TTreeNode* node) {
   std::vector<std::string> names;
