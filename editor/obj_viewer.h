@@ -302,7 +302,7 @@ public:
   void TouchRotate(int state, float angle, TPoint centre);
   void TwoFingerTap(TPoint pt);
 
-  // ---- document and pages (Part 4.112, obj_viewer_pages.cpp) ------------------------
+  // ---- document and pages (obj_viewer_pages.cpp) --------------------------------
   // The view set-up of GoToPage: the page's own Dim (any unit) as the view's
   // page, margins, zoom and visible rectangle reset for a fresh page.
   void SetupPageView(int32_t page);
@@ -350,7 +350,7 @@ public:
   int32_t AddMaskBitmap(const TBitmap32& bmp);
   int32_t AddBuiltInMask(int32_t index, TBitmap32& bmp);
 
-  // ---- order check (Part 4.114) ----------------------------------------------------
+  // ---- order check ----------------------------------------------------------------
   int32_t CountPlacedImages(int32_t& total) const;  // placed; total = every photo place
   void CountPagePlaced(const TPxPageRec& page, int32_t& placed, int32_t& total) const;
   bool CheckFrames(TFrameCheck& check, uint8_t flags);
