@@ -25,11 +25,14 @@ std::string ShortText(const uint8_t* field, size_t capacity) {
 
 // Everything the drawing trusts is brought inside the record.
 void Clamp(TMetaTagRec& rec) {
-  rec.Count = std::clamp(rec.Count, 0, 4);
+  // Packed fields are copied out first: std::clamp binds references.
+  const int32_t count = rec.Count;
+  rec.Count = std::clamp(count, 0, 4);
   for (TMetaTagBlock& b : rec.Blocks) {
     b.FontName[0] = std::min<uint8_t>(b.FontName[0], 60);
     for (auto& line : b.Lines) line[0] = std::min<uint8_t>(line[0], 160);
-    b.Size = std::clamp(b.Size, 0, 1000);
+    const int32_t size = b.Size;
+    b.Size = std::clamp(size, 0, 1000);
   }
 }
 
