@@ -48,7 +48,7 @@ TEST(MetaTags, TrailerIsFoundOnlyWhenWholeAndExact) {
     std::memset(&rec, 0x5A, sizeof rec);
     EXPECT_EQ(ReadMetaTag((dir / "p.jpg").string(), rec), c.Found) << c.Name;
     if (c.Found) {
-      EXPECT_EQ(rec.Count, 1) << c.Name;
+      EXPECT_EQ(int32_t(rec.Count), 1) << c.Name;
       EXPECT_EQ(rec.Blocks[0].Lines[0][0], 5) << c.Name;
     } else {
       EXPECT_TRUE(AllZero(rec)) << c.Name;
@@ -67,10 +67,10 @@ TEST(MetaTags, HostileFieldsAreClamped) {
   for (auto& b : hostile.Blocks) b.Size = 2000000000;
   TMetaTagRec rec;
   ASSERT_TRUE(ReadMetaTagBytes(RecBytes(hostile) + "QfdMetaTagText", rec));
-  EXPECT_EQ(rec.Count, 4);
+  EXPECT_EQ(int32_t(rec.Count), 4);
   EXPECT_EQ(rec.Blocks[3].FontName[0], 60);
   EXPECT_EQ(rec.Blocks[3].Lines[29][0], 160);
-  EXPECT_EQ(rec.Blocks[3].Size, 1000);
+  EXPECT_EQ(int32_t(rec.Blocks[3].Size), 1000);
   TBitmap32 bmp(40, 30);
   TCanvas canvas(bmp.View());
   DrawMetaTags(canvas, TRect{0, 0, 40, 30}, rec);  // reads nothing past the record (ASan)
