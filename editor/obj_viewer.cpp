@@ -141,6 +141,7 @@ TObjViewer::TObjViewer(TComponent* AOwner) : TCustomControl(AOwner) {
   PxView.WorkBmp = FWorkBmp.get();
 
   LoadPictures();
+  CreatePopupMenu();
   FFocused = false;
   ResetMouseState(PxMouseState, false);
   SetSelInfo(PxMouseState.Sel, srNone, plLockNone, -1, -1);
@@ -325,7 +326,7 @@ void TObjViewer::RenderView(TPxView& view) {
   if (ViewGesture.Active && (ViewGesture.Kind == 1 || ViewGesture.Kind == 2))
     PanViewByDrag(view, ViewGesture.StartPt, ViewGesture.DocPt);
   else if (ViewGesture.Active && ViewGesture.Kind == 3)
-    PanViewFromOrigin(view, ViewGesture.StartPt, ViewGesture.StartPt, ViewGesture.StartVis);
+    PanViewFromOrigin(view, ViewGesture.StartPt, ViewGesture.CurPt, ViewGesture.StartVis);
   PrepareBackBuffer(view);
   PaintPageAndObjects(view);
   PaintBarCode(view);
@@ -347,6 +348,7 @@ void TObjViewer::RenderView(TPxView& view) {
     OnImageStatus(this, placed, total);
   }
   ShowZoomText(view.Zoom);
+  TraceViewGeometry();
 }
 
 void TObjViewer::SetViewSize(TPxView& view, float w, float h) {

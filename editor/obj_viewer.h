@@ -101,6 +101,11 @@ struct TPxViewGesture {
   TFPoint StartPt{};    // view point where it began
   TFPoint DocPt{};      // the document point under StartPt
   TFRect StartVis{};    // the visible rectangle when it began
+  TFPoint CurPt{};      // the pointer now (touch pan)
+  float StartZoom = 100;
+  float Factor = 1;
+  float SavedSnap = 0;  // SnapAngle kept by a rotate gesture
+  TPoint LastTouch{};
 };
 
 class TObjViewer : public TCustomControl {
@@ -298,6 +303,11 @@ public:
   void ClearSelection();
   void ScaleSelection(const TPxHitInfo& hit, float percent);
   void RotateObjSnap(int32_t iObj, int32_t iPiP, int state, bool useAngle, TFPoint pt, float angle);
+  // A view gesture at a view point on empty space (kind 0 wheel zoom about
+  // the point, checked at both points; kind 1 touch drag); False when the
+  // points hit something or a wheel zoom is under way.
+  bool BeginViewGesture(TPoint pt, TPoint pt2, int kind);
+  void EndViewGesture();
   void TouchZoom(int state, float scale, TPoint centre);
   void TouchRotate(int state, float angle, TPoint centre);
   void TwoFingerTap(TPoint pt);
@@ -418,21 +428,43 @@ public:
   void SetPiPEfts(int32_t iObj, int32_t iPiP, const TPxEfts& efts);
   void RotatePiP90(int32_t iObj, int32_t iPiP, int dir);
   bool GetPiPAngle(int32_t iObj, int32_t iPiP, int32_t& angle) const;
-  void ScaleSelStep(int out);
+  void ScaleSelStep(int out);  // 0 enlarge, 1 reduce: one wheel notch
   void RotateSelPiP(float delta);
   void SetSelAngle(float angle);
-  void Nudge(int dx, int dy);
-  void FindLinkedSlots(int32_t iObj, int32_t iPiP, std::vector<std::pair<int32_t, int32_t>>& slots) const;
-  void SyncOffset(int32_t iObj, int32_t iPiP, TFPoint offset);
-  void SyncScale(int32_t iObj, int32_t iPiP, TFPoint percent);
-  void SyncRotate(int32_t iObj, int32_t iPiP, float angle);
-  void SyncClear(int32_t iObj, int32_t iPiP);
+  // Direction 0 up, 1 down, 2 left, 3 right, by view pixels.
+  void Nudge(int direction, int pixels);
+  // Linked windows: the windows 1..PiPMax of frame iObj whose window has the
+  // size of window iPiP's (iPiP itself included when it is one of them).
+  void FindLinkedSlots(const TPxPageRec& page, int32_t iObj, int32_t iPiP, std::vector<int32_t>& slots) const;
+  // Each repeats a change of window iPiP in its other linked windows; the
+  // centres are each window's picture top-left plus relCentre.
+  void SyncOffset(TPxPageRec& page, int32_t iObj, int32_t iPiP, TFPoint offset);
+  void SyncScale(TPxPageRec& page, int32_t iObj, int32_t iPiP, TFPoint relCentre, TFPoint percent);
+  void SyncRotate(TPxPageRec& page, int32_t iObj, int32_t iPiP, TFPoint relCentre, float angle);
+  void SyncClear(TPxPageRec& page, int32_t iObj, int32_t iPiP);
+  // Decodes the slot's stored picture with efts into its Bmp and Msk.
+  bool DecodeSlotPicture(TPxPiPRec& pip, const TPxEfts& efts);
 
   // ---- popup menu (obj_viewer_popup.cpp) -------------------------------------------
+  // Item visibility by the region and kind of sel (Property always shown).
   void SetPopupItems(const TPxSelInfo& sel);
-  void SetRetouchCaption(int32_t iObj, int32_t iPiP);
-  void ShowPopup(TPoint screenPt);
+  void SetPopupItems(bool del, bool retouch, bool fitFrame, bool fitPage, bool bringFront, bool sendBack,
+                     bool copyObject, bool pngEditor, bool actAs);
+  void SetRetouchCaption(int32_t page, int32_t iObj, int32_t iPiP);
+  // OnPopUp, then the menu at the view point (client pixels).
+  void ShowPopup(TPoint viewPt);
+  TMenuItem* PopupItem(const std::string& name) const;
   void DeleteSelection();
+  void ToggleAutoRetouch();
+  void EditPicture();
+  void FitSelInFrame();
+  void FitSelInPage();
+  void BringSelToFront();
+  void SendSelToBack();
+  void CopySelObject();
+  void ToggleActAs();
+  void SelProperty();
+  void OpenPngEditor();
   void TraceViewGeometry();
 
   // ---- state the other units of the control share ----------------------------------
@@ -448,6 +480,8 @@ protected:
 private:
   void RenderPending();
   void LoadPictures();
+  void CreatePopupMenu();
+  TMenuItem* FPngEditorItem = nullptr;  // not one of the menu's entries
   bool FFocused = false;
   bool FDirty = true;
   bool FRenderQueued = false;

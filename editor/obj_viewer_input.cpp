@@ -2,7 +2,10 @@
 // Selection by click is here; moving, resizing, turning and the picture
 // transfer build on the same press and release.
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 
+#include "document/doc_bitmaps.h"
 #include "document/doc_ops.h"
 #include "editor/obj_viewer.h"
 
@@ -55,8 +58,61 @@ void TObjViewer::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int3
 void TObjViewer::KeyDown(uint16_t& Key, TShiftState Shift) { TCustomControl::KeyDown(Key, Shift); }
 void TObjViewer::KeyUp(uint16_t& Key, TShiftState Shift) { TCustomControl::KeyUp(Key, Shift); }
 
+// The platform hands over whole notches (multiples of 120); ScaleSelStep
+// sends +1 or -1. The factor applies once per notch.
 bool TObjViewer::DoMouseWheel(TShiftState Shift, int32_t WheelDelta, TPoint MousePos) {
-  return TCustomControl::DoMouseWheel(Shift, WheelDelta, MousePos);
+  if (WheelDelta == 0) return false;
+  const TPoint pt = ScreenToClient(MousePos);
+  const int32_t notches = WheelDelta == 9999 || WheelDelta == -9999 ? 1 : std::max(1, std::abs(WheelDelta) / 120);
+  if (Shift & ssLeft) {
+    BeginViewGesture(pt, pt, 0);
+    if (ViewGesture.Active && ViewGesture.Kind == 2) {
+      for (int32_t i = 0; i < notches; ++i) ViewGesture.Factor *= WheelDelta < 1 ? 0.9f : 1.1f;
+      SetZoom(ViewGesture.StartZoom * ViewGesture.Factor);
+    }
+  }
+  if (HasEditOption(eoReadOnly)) return true;
+  float factor = WheelDelta < 1 ? 0.9f : 1.1f;
+  if (WheelDelta == 9999) factor = 1.04f;
+  else if (WheelDelta == -9999) factor = 0.96f;
+  else factor = std::pow(factor, float(notches));
+  ScaleSelection(PxMouseState.Hit, factor * 100.0f);
+  return true;
+}
+
+bool TObjViewer::BeginViewGesture(TPoint pt, TPoint pt2, int kind) {
+  if (ViewGesture.Active && ViewGesture.Kind == 2) return false;
+  const TPxPageRec& page = CurrentPage();
+  auto emptyAt = [&](TPoint p, TPxHitInfo& hit) {
+    HitTest({float(p.X), float(p.Y)}, PxView, page, hit, 0);
+    const int32_t o = hit.Sel.iObj, k = hit.Sel.iPiP;
+    if (!ObjIndexValid(page, o)) return true;
+    if (PiPFillsPage(page, o) && k < 0) return true;
+    const TPxObjRec& obj = page.Objs[o];
+    return obj.Attr == paImgM && k >= 1 && k <= ObjPiPMax(obj) && !PiPBmp(obj.PiPs[k]);
+  };
+  TPxHitInfo a{}, b{};
+  bool empty = emptyAt(pt, a);
+  if (empty && kind == 0) {
+    const bool emptyB = emptyAt(pt2, b);
+    empty = emptyB || a.Sel.iObj != b.Sel.iObj || a.Sel.iPiP != b.Sel.iPiP;
+  }
+  if (!empty) return false;
+  SetZoomStyle(zsZoomPercent);
+  ViewGesture.Active = 1;
+  ViewGesture.Kind = kind == 0 ? 2 : 3;
+  ViewGesture.StartPt = ViewGesture.CurPt = {float(pt.X), float(pt.Y)};
+  DocPointAt(ViewGesture.StartPt, ViewGesture.DocPt);
+  ViewGesture.StartZoom = PxView.Zoom;
+  ViewGesture.Factor = 1;
+  ViewGesture.StartVis = PxView.VisRect;
+  ResetMouseState(PxMouseState, false);
+  return true;
+}
+
+void TObjViewer::EndViewGesture() {
+  ViewGesture.Active = 0;
+  ViewGesture.Kind = 0;
 }
 
 void TObjViewer::DragOver(TComponent* Source, int32_t X, int32_t Y, TDragState State, bool& Accept) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/base_types.h"
+#include "platform/component.h"
 
 class TControl;
 
@@ -31,6 +32,37 @@ void Enable();
 void Disable();
 bool Enabled();
 void QueueChoice(int index);
+// Answers the next menu with the command whose Verb is verb (cancelled when
+// it has none).
+void QueueVerb(const std::string& verb);
 const std::vector<std::vector<TMenuCommand>>& Shown();
 void Clear();
 }  // namespace MenuTestHook
+
+// A pop-up menu of named items, owned by a component. Popup shows the
+// visible items (a caption "-" is a separator) and runs the chosen item's
+// OnClick after the menu has closed. The item's Name is the command's Verb.
+class TMenuItem final : public TComponent {
+public:
+  explicit TMenuItem(TComponent* AOwner) : TComponent(AOwner) {}
+  std::string Caption;  // UTF-8
+  bool Visible = true;
+  bool Enabled = true;
+  std::function<void(TComponent* Sender)> OnClick;
+  bool IsSeparator() const { return Caption == "-"; }
+};
+
+class TPopupMenu final : public TComponent {
+public:
+  explicit TPopupMenu(TComponent* AOwner, TControl* control = nullptr) : TComponent(AOwner), FControl(control) {}
+  // Appends an item owned by the menu.
+  TMenuItem* Add(const std::string& name, const std::string& caption, std::function<void(TComponent*)> onClick);
+  const std::vector<TMenuItem*>& Items() const { return FItems; }
+  TMenuItem* Item(const std::string& name) const;
+  // The chosen item, or null when cancelled.
+  TMenuItem* Popup(TPoint screen);
+
+private:
+  TControl* FControl;
+  std::vector<TMenuItem*> FItems;
+};
