@@ -26,6 +26,7 @@ namespace {
 
 bool SaveCursorGallery(const QString& dir);
 bool SaveImgListGallery(const QString& dir);
+bool SavePhotoBrowserGallery(const QString& dir);
 
 namespace {
 
@@ -328,5 +329,6 @@ int CmdGallery(const TToolArgs& args) {
     ok = Save(layers, dir, "layer_list") && ok;
   }
   ok &= SaveImgListGallery(dir);
+  ok &= SavePhotoBrowserGallery(dir);
   return ok ? 0 : 1;
 }

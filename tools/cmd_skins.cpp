@@ -337,13 +337,16 @@ QImage DrawSkin(const TSkinRow& r) {
 }  // namespace
 
 int DrawEditorPictures(const std::string& outDir);
+int DrawPhotoPictures(const std::string& outDir);
 bool DrawCursorSkins(const std::string& outDir);
 
 int CmdSkins(const TToolArgs& args) {
   if (args.size() == 2 && args[0] == "editor") return DrawEditorPictures(args[1]);
+  // The photo browser's pictures (resources/photos in the tree).
+  if (args.size() == 2 && args[0] == "photos") return DrawPhotoPictures(args[1]);
   // The cursor pictures (resources/cursors/CURSOR in the tree).
   if (args.size() == 2 && args[0] == "cursors") return DrawCursorSkins(args[1]) ? 0 : 1;
-  if (args.size() != 1) return ToolUsage("skins OUTDIR | skins editor OUTDIR | skins cursors OUTDIR");
+  if (args.size() != 1) return ToolUsage("skins OUTDIR | skins editor OUTDIR | skins photos OUTDIR | skins cursors OUTDIR");
   const QString dir = QString::fromStdString(args[0]);
   QDir().mkpath(dir);
   for (const TSkinRow& r : SkinTable) {

@@ -1,0 +1,434 @@
+// Folder loads: the directory request, the operation state with its stop
+// flag, the one-deep deferred command, the load itself and the making of one
+// cell picture.
+//
+// No worker thread waits for the idle state: QueueCommand keeps one command
+// (a later one replaces it) and SetBusy(osIdle) posts the hand-over that
+// sets Pending and enables the command timer. Nothing nests in a running
+// load: reloading requests stop it and run once it is idle.
+#include <QTime>
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
+#include "controls/progress_osx.h"
+#include "controls/scroll_bar_ex.h"
+#include "foundation/file_format.h"
+#include "foundation/file_helpers.h"
+#include "foundation/language_texts.h"
+#include "imaging/bitmap32_ops.h"
+#include "imaging/resample.h"
+#include "photos/cache_db.h"
+#include "photos/dsp_effect.h"
+#include "photos/folder_listing.h"
+#include "photos/image_array.h"
+#include "photos/photo_browser.h"
+#include "photos/print_sizes.h"
+#include "platform/application.h"
+#include "platform/status_bar.h"
+#include "platform/timer.h"
+
+using namespace xTypes_Photo;
+
+namespace VCL_PhotoBrowser {
+
+namespace {
+
+// Internal deferred codes (the public table ends at 11).
+// "Only the first 3500 are listed."
+constexpr int ListLimitText = 731;
+
+constexpr uint8_t cmdRescan = 100, cmdSortBy = 101, cmdRebuildCache = 102, cmdReload = 103;
+
+std::string FileNamePart(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+uint32_t PixelOf(TColor c) { return 0xFF000000u | SwapRB(ColorToRGB(c) & 0xFFFFFF); }
+
+bool IsFolder(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::is_directory(path, ec);
+}
+
+bool FileExists(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(path, ec);
+}
+
+int64_t ElapsedMs(const QTime& start) {
+  int64_t ms = start.msecsTo(QTime::currentTime());
+  if (ms < 0) ms += 24LL * 3600 * 1000;
+  return ms;
+}
+
+}  // namespace
+
+void TPhoto_Browser::RequestDirectory(const std::string& folder) {
+  if (FOperation.Busy == osIdle) SetDirectoryNow(folder);
+  else QueueCommand(2, 0, folder);
+}
+
+void TPhoto_Browser::SetDirectoryNow(const std::string& folderIn) {
+  DebugInfo("SetDirectory.Started");
+  SetCacheActive(false);
+  SetCacheActive(true);
+  if (folderIn.empty()) {
+    FDirectory.clear();
+    ClearTable();
+    Refresh();
+    SetCacheActive(false);
+    DebugInfo("SetDirectory.Directory Nul");
+    return;
+  }
+  std::string folder = folderIn;
+  if (!((folder.front() == '/' || FChgThumbSize) && IsFolder(folder))) return;
+  if (folder.back() != '/') folder += '/';
+  Application.ProcessMessages();
+  if (FOperation.Busy == osBusy) {
+    // A load started while messages were pumped: this request follows it.
+    QueueCommand(2, 0, folder);
+    return;
+  }
+  FDirectory = folder;
+  FDSP->BorderWidth = BorderWidth;
+  DebugInfo("SetDirectory.Directory " + FDirectory);
+  HideInfoBar();
+  FScrollBar->SetPageSize(0);
+  FScrollBar->SetPosition(0);
+  FScrollBar->SetMax(100000);
+  FScroll.ScrollPos = 0;
+  DebugInfo("SetDirectory.Started");
+  if (FOperation.Busy == osIdle) Get_ScreenDir(FDirectory);
+  DebugInfo("SetDirectory.Stop");
+}
+
+void TPhoto_Browser::Rescan() {
+  if (FDirectory.empty() || !IsFolder(FDirectory)) return;
+  if (FOperation.Busy == osBusy) {
+    StopNow();
+    QueueCommand(cmdRescan, 0, "");
+    return;
+  }
+  HideInfoBar();
+  Get_ScreenDir(FDirectory);
+}
+
+void TPhoto_Browser::ReloadAfterWriter(uint8_t mode) {
+  if (FOperation.Busy == osBusy) {
+    StopNow();
+    QueueCommand(cmdReload, mode, "");
+    return;
+  }
+  if (mode == 1) FImgDB->Count = 0;
+  if (!FDirectory.empty() && IsFolder(FDirectory)) Get_ScreenDir(FDirectory);
+}
+
+void TPhoto_Browser::RebuildCache(const std::string& tracePrefix) {
+  if (FOperation.Busy == osBusy) {
+    StopNow();
+    QueueCommand(cmdRebuildCache, 0, tracePrefix);
+    return;
+  }
+  if (FDirectory.empty()) return;
+  SetCacheActive(false);
+  DebugInfo(tracePrefix + ".FCacheDB:False");
+  std::error_code ec;
+  const std::string file = FCacheDB->FileName();
+  if (!file.empty()) std::filesystem::remove(file, ec);
+  SetCacheActive(true);
+  DebugInfo(tracePrefix + ".FCacheDB:True");
+  if (tracePrefix == "VK_F5") FScroll.ScrollPos = 0;
+  Rescan();
+}
+
+void TPhoto_Browser::QueueCommand(uint8_t code, int32_t value, const std::string& text) {
+  FQueued = true;
+  FQueuedCode = code;
+  FQueuedValue = value;
+  FQueuedText = text;
+  if (FOperation.Busy == osIdle) HandOver();
+}
+
+void TPhoto_Browser::HandOver() {
+  if (FHandOverPosted) return;
+  FHandOverPosted = true;
+  Application.PostCall(this, [this] {
+    FHandOverPosted = false;
+    if (!FQueued || FOperation.Busy != osIdle) return;
+    DebugInfo("--------------- Thread.Execute.Stop");
+    FOperation.Pending = true;
+    FOperation.Code = FQueuedCode;
+    FOperation.Value = FQueuedValue;
+    FOperation.Text = FQueuedText;
+    FQueued = false;
+    FCommandTimer->SetEnabled(true);
+  });
+}
+
+void TPhoto_Browser::Stop() {
+  DebugInfo("Stop.Start ");
+  StopNow();
+}
+
+void TPhoto_Browser::StopNow() {
+  if (FOperation.Busy != osBusy) return;
+  DebugInfo("StopNow.Thread Spawn");
+  FOperation.Stop = true;
+  FOperation.Code = 0;
+  // The empty command never replaces a request that waits for the idle state.
+  if (!FQueued) QueueCommand(0, 0, "");
+}
+
+void TPhoto_Browser::SetBusy(TOpStatus busy, bool stop, const std::string& name) {
+  FOperation.Busy = busy;
+  FOperation.Stop = stop;
+  const std::string head = name.empty() ? "-- " : "-- " + name + " ";
+  DebugInfo(head + (busy == osBusy ? "Busy" : "Idle") + " , " + (stop ? "Stop" : "None"));
+  if (busy == osIdle && FQueued) HandOver();
+}
+
+void TPhoto_Browser::DeferredCommandTimer() {
+  DebugInfo("Timer ... ");
+  FCommandTimer->SetEnabled(false);
+  if (!FOperation.Pending) return;
+  FOperation.Pending = false;
+  const int32_t value = FOperation.Value;
+  const std::string text = FOperation.Text;
+  switch (FOperation.Code) {
+    case 0: break;
+    case 1: SetThumbSize(value); break;
+    case 2: RequestDirectory(text); break;
+    case 3: SelectAll(); ChangeFitSelected(fsPaper); break;
+    case 4: SelectAll(); ChangeFitSelected(fsImage); break;
+    case 5: SelectAll(); ChangeRetouchAll(rtPerfect); break;
+    case 6: SelectAll(); ChangeRetouchAll(rtNone); break;
+    case 7: SelectAll(); ChangeBorderSelected(bsBorderYes, clWhite, value); break;
+    case 8: SelectAll(); ChangeBorderSelected(bsBorderNo, clWhite, value); break;
+    case 9: SelectAll(); SetCopiesSelected(value); break;
+    case 10: SelectAll(); ChangeDateSelected(dtDateOn); break;
+    case 11: SelectAll(); ChangeDateSelected(dtDateOff); break;
+    case cmdRescan: Rescan(); break;
+    case cmdSortBy: SortBy(static_cast<TSortItem>(value & 0xFF), static_cast<TSortStyle>((value >> 8) & 0xFF)); break;
+    case cmdRebuildCache: RebuildCache(text); break;
+    case cmdReload: ReloadAfterWriter(static_cast<uint8_t>(value)); break;
+    default: break;
+  }
+}
+
+void TPhoto_Browser::MakeDummy(TBitmap32& dummy) const {
+  dummy.SetSize(FThumbSize, FCellHeight);
+  FillRect32(&dummy, TRect{0, 0, FThumbSize, FCellHeight}, PixelOf(Color()));
+  if (!FDummyBase.Empty()) {
+    const TPoint off = TDSP_Effect::CenterOffset({FThumbSize, FThumbSize}, {FDummyBase.Width(), FDummyBase.Height()});
+    TBitmap32 base = FDummyBase;
+    if (base.PixelFormat() != pf32bit) base.SetPixelFormat(pf32bit);
+    DrawBitmapAlpha(&dummy, off.X, off.Y, &base, 255);
+  }
+  TImgDBEntry blank;
+  ClearEntry(blank);
+  blank.PaperSize = static_cast<uint16_t>(ps04x06);
+  blank.Retouch = rtNone;
+  const_cast<TPhoto_Browser*>(this)->PaintStrip(dummy, blank, false);
+  SetBitmapAlpha(&dummy, 255);
+}
+
+void TPhoto_Browser::Get_ScreenDir(const std::string& folder) {
+  TImgDB& db = *FImgDB;
+  // 1.
+  DebugInfo("Get_ScreenDir.Started");
+  if (OnBrowseStart) OnBrowseStart(this);
+  Screen.SetCursor(crHourGlass);
+  const QTime start = QTime::currentTime();
+  SetBusy(osBusy, false, "Get_ScreenDir");
+  Application.ProcessMessages();
+  FScroll.ScrollPos = 0;
+  // 2.
+  if (db.Count == 0) FChgThumbSize = false;
+  // 3.
+  bool overflow = false;
+  if (!FChgThumbSize) {
+    ClearTable();
+    SetStatusText(2, "Gathering File Info.");
+    EndProgressBar();
+    int64_t total = 0;
+    if (FBrowserMode == bmImage)
+      FDSP->ScanFolder(folder, bmImage, FFilter_Size, pDnCare, prsAll, FormatFilter, total, db);
+    else
+      FDSP->ScanFolder(folder, bmOrder, FFilter_Size, FFilter_Paper, FFilter_PrintStyle, FormatFilter, total, db);
+    if (db.Count >= ImgDBCapacity) overflow = CountMatchingFiles(folder) > ImgDBCapacity;
+    if (db.Count < 1500) SortEntries(FSortItem, FSortStyle);
+    DebugInfo("Get_ScreenDir.FChgThumbSize False");
+  } else {
+    DebugInfo("Get_ScreenDir.FChgThumbSize True");
+  }
+  // 4.
+  UpdateCountPanels();
+  BeginProgressBar(db.Count);
+  if (db.Count == 0 && OnEmpty) OnEmpty(this);
+  DebugInfo("Get_ScreenDir.Before Dummy Thumb");
+  // 5. Placeholders: one shared picture for every entry.
+  if (!FChgThumbSize) {
+    SetStatusText(2, "Making Initial Thumbnail");
+    auto dummy = std::make_shared<TBitmap32>();
+    MakeDummy(*dummy);
+    std::shared_ptr<const TBitmap32> shared = dummy;
+    for (int32_t i = 1; i <= db.Count; ++i) {
+      db.Items[static_cast<size_t>(i)].ImageId = i;
+      FImages->PutShared(i, shared);
+      if (i % 200 == 0) {
+        StepProgressBar(i);
+        Application.ProcessMessages();
+      }
+      if (FOperation.Stop) {
+        DebugInfo("Get_ScreenDir.Dummy Thumb.Stop");
+        break;
+      }
+    }
+  } else {
+    for (int32_t i = 1; i <= db.Count && !FOperation.Stop; ++i) {
+      const TBitmap32* stored = FImages->Peek(i);
+      if (!stored) continue;
+      TBitmap32 square = *stored;
+      square.SetHeight(square.Width());
+      TBitmap32 scaled;
+      ResampleBitmap(&square, &scaled, FThumbSize, FThumbSize, rkBilinear);
+      FImages->PutBitmap(i, scaled);
+    }
+  }
+  EndProgressBar();
+  // 6.
+  DebugInfo("Get_ScreenDir.After Dummy Thumb");
+  FChgThumbSize = false;
+  Screen.SetCursor(crDefault);
+  // 7. The cache file of this folder.
+  if (FCacheDB->Active()) {
+    FCacheDB->SetActive(false);
+    DebugInfo("Get_ScreenDir.FCacheDB:False");
+  }
+  FCacheDB->SetFileName(folder + CacheFile);
+  DebugInfo("Get_ScreenDir.Cache DB : " + folder + CacheFile);
+  FCacheDB->SetActive(true);
+  DebugInfo("Get_ScreenDir.Cache DB Active");
+  // 8. Thumbnails in order, the window kept alive.
+  DebugInfo("################ Now Get_Thumbnail");
+  BeginProgressBar(db.Count);
+  for (int32_t i = 1; i <= db.Count; ++i) {
+    if (FOperation.Stop) break;
+    const std::string path = folder + FileNamePart(LenStrToStr(db.Items[static_cast<size_t>(i)].Path));
+    Get_Thumbnail(db.Items[static_cast<size_t>(i)].Cell, path, 1, i);
+    StepProgressBar(i);
+    TPoint size;
+    int32_t rows = 0, columns = 1;
+    GridMetrics(db.Count, ClientWidth() - FScrollBar->Width(), size, rows, columns);
+    Layout(columns, rows);
+    if (i % 4 == 0) {
+      const TPoint at = db.Items[static_cast<size_t>(i)].Cell;
+      if (at.Y + FCellHeight > FScroll.ScrollPos && at.Y < FScroll.ScrollPos + FScroll.PageHeight) Refresh();
+    }
+    if (OnPrepare) OnPrepare(this, db.Count, i);
+    Application.ProcessMessages();
+  }
+  // 9.
+  DebugInfo("Get_ScreenDir.Repeat End");
+  if (FOperation.Stop) DebugInfo("Get_ScreenDir.Repeat.Stop");
+  const int64_t ms = ElapsedMs(start);
+  char avg[64];
+  std::snprintf(avg, sizeof avg, "%4.2F", db.Count > 0 ? static_cast<double>(ms) / db.Count : 0.0);
+  std::string status = LangTextUtf8(255) + " : " + std::to_string(ms) + "ms, " + LangTextUtf8(256) + " : " + avg + "ms";
+  if (overflow) status += "  " + LangTextUtf8(ListLimitText);
+  SetStatusText(2, status);
+  // 10.
+  if (db.Count == 0 && OnEmpty) OnEmpty(this);
+  if (OnBrowseEnd) OnBrowseEnd(this);
+  EndProgressBar();
+  Refresh();
+  SetBusy(osIdle, false, "Get_ScreenDir");
+}
+
+bool TPhoto_Browser::Get_Thumbnail(TPoint cellAt, const std::string& path, uint8_t mode, int32_t index) {
+  TImgDB& db = *FImgDB;
+  if (index < 1 || index > ImgDBCapacity) return false;
+  TImgDBEntry& cur = db.Items[static_cast<size_t>(index)];
+  // 1.
+  int32_t keep = mode == 0 ? cur.Copies : 0;
+  TBitmap32 cell(FThumbSize, FCellHeight, pf32bit);
+  FillRect32(&cell, TRect{0, 0, FThumbSize, FCellHeight}, PixelOf(Color()));
+  TBitmap32 thumb;
+  TImgDBEntry work;
+  ClearEntry(work);
+  uint8_t retouch = 0;
+  uint32_t cmyd = 0;
+  bool result = true;
+  const bool exists = FileExists(path);
+  // 2.
+  if (exists) {
+    TCacheFindResult found;
+    if (FBrowserMode == bmImage) {
+      if (!FCacheDB->DB_Find(path, FThumbSize, found) || !FCacheDB->DB_Read(path, thumb, work, FThumbSize)) {
+        DebugInfo("Get_Thumbnail : Cache : DB_Find -> False ");
+        TPoint want{FThumbSize, FThumbSize};
+        FDSP->MakeThumbnail(path, thumb, rtNone, FThumbSize, 0, want, work, ThumbStyle);
+        work.Copies = keep;
+        result = FCacheDB->DB_Add(path, thumb, work, FThumbSize);
+      } else {
+        DebugInfo("Get_Thumbnail : Cache : DB_Find -> True ");
+        keep = work.Copies;
+      }
+    } else {
+      DSP::TEditOptions o;
+      TDSP_Effect::DecodeOrderName(FDSP->GetOrderName(path, 0), o);
+      retouch = static_cast<uint8_t>(o.RetouchType);
+      cmyd = PackCMYD(o.CMYD.C, o.CMYD.M, o.CMYD.Y, o.CMYD.D);
+      if (!FCacheDB->DB_Find(path, FThumbSize, found) || !FCacheDB->DB_Read(path, thumb, work, FThumbSize)) {
+        // The print preview of the options is the engine's; until it renders
+        // one the order cell shows the photo's thumbnail.
+        TPoint want{FThumbSize, FThumbSize};
+        FDSP->MakeThumbnail(path, thumb, rtNone, FThumbSize, 0, want, work, ThumbStyle);
+        StrToLenStr(FDSP->GetOrderName(path, 1), work.SourceName, 510);
+        work.PaperSize = static_cast<uint16_t>(o.PaperSize);
+        work.Copies = keep;
+        work.Selected = cur.Selected;
+        StrToLenStr(path, work.Path, 510);
+        result = FCacheDB->DB_Add(path, thumb, work, FThumbSize);
+      } else {
+        const std::string dir = FCacheDB->GetFolder();
+        StrToLenStr(dir + FileNamePart(LenStrToStr(work.Path)), work.Path, 510);
+        StrToLenStr(dir + FileNamePart(LenStrToStr(work.SourceName)), work.SourceName, 510);
+      }
+    }
+    // 3. The fresh entry replaces the slot; the scan's facts stay.
+    work.Selected = cur.Selected;
+    work.ExifDate = cur.ExifDate;
+    work.FileSize = cur.FileSize;
+    work.FileTime = cur.FileTime;
+    cur = work;
+  }
+  // A file gone by now keeps its scanned entry and gets a blank cell.
+  cur.Copies = keep;
+  cur.ImageId = index;
+  cur.Cell = cellAt;
+  cur.Retouch = FBrowserMode == bmOrder ? retouch : 0;
+  cur.CMYD = FBrowserMode == bmOrder ? cmyd : 0;
+  // 4.
+  PaintStrip(cell, cur, cur.Selected != 0);
+  // 5.
+  if (exists && !thumb.Empty()) {
+    if (thumb.PixelFormat() != pf32bit) thumb.SetPixelFormat(pf32bit);
+    const TPoint off = FBrowserMode == bmImage ? static_cast<TPoint>(cur.ThumbOffset) : TPoint{0, 0};
+    DrawBitmapAlpha(&cell, off.X, off.Y, &thumb, 255);
+  }
+  SetBitmapAlpha(&cell, 255);
+  FImages->PutBitmap(index, cell);
+  return result;
+}
+
+int32_t TPhoto_Browser::CountMatchingFiles(const std::string& folder) const {
+  int32_t n = 0;
+  for (const TListedFile& f : ListFolder(folder, "*.*"))
+    if (InFormats(FormatFilter, File_Format(f.Name, false))) ++n;
+  return n;
+}
+
+}  // namespace VCL_PhotoBrowser
