@@ -4,6 +4,8 @@
 #include "document/poly_fill.h"
 #include "document/raster_marks.h"
 #include "document/template_values.h"
+#include "controls/img_list.h"
+#include "controls/skin_pictures.h"
 #include "foundation/charset.h"
 #include "foundation/text_routines.h"
 #include "imaging/bitmap32_ops.h"
@@ -312,4 +314,30 @@ void DrawTemplateThumb(TBitmap32& bmp, const TPxObjRec& obj, TColor backColor, T
   canvas.Brush.Style = bsClear;
   canvas.TextOut(2, h - 1 - canvas.TextHeight(label), label);
   canvas.Unbind();
+}
+
+void FillClipList(TImgList& list, const TPxPageRec& page, const std::string& group, int32_t from, bool withTitles,
+                  TColor textColor, TColor fillColor, TColor lineColor, TColor backColor) {
+  const std::string want = UpperCase(Trim(group));
+  const int32_t w = withTitles ? 42 : 40, h = withTitles ? 53 : 40;
+  TBitmap32 textIcon;
+  LoadSkinBitmap("CLIP_ICON_Text", textIcon);
+  const int32_t count = std::min<int32_t>(page.ObjCount, PxMaxObjs);
+  int32_t added = 0;
+  for (int32_t i = std::max(0, from); i < count; ++i) {
+    const TPxObjRec& obj = page.Objs[i];
+    if (UpperCase(Trim(ShortStrText(obj.Tag))) != want) continue;
+    if (withTitles) {
+      const char* title = i == 0 ? "1.Text  " : i == 1 ? "2.Shapes  " : i == ClipFirstIDPhoto ? "3.ID Photos  " : nullptr;
+      if (title) list.AddItem(2, "", -1, nullptr, "", title, ClipTitleText + i);
+    }
+    TBitmap32 thumb;
+    if (i == 0 && !textIcon.Empty()) {
+      thumb = textIcon;
+    } else {
+      ResetBitmap32(&thumb, w, h, 0xFF000000u);
+      DrawTemplateThumb(thumb, obj, backColor, textColor, i >= ClipFirstIDPhoto, fillColor, lineColor);
+    }
+    list.AddItem(1, "Img_Obj_" + std::to_string(++added), 0, &thumb, "URL", "", i);
+  }
 }

@@ -66,3 +66,11 @@ void DrawTemplateThumb(TBitmap32& bmp, const TPxObjRec& obj, TColor backColor, T
 constexpr int32_t ClipTitleText = 20000, ClipTitleShapes = 20001, ClipTitleIDPhotos = 20044;
 // Index of the first ID-photo frame of the OBJ text; objects above 43 show their name.
 constexpr int32_t ClipFirstIDPhoto = 44;
+
+class TImgList;
+// Adds the objects from..ObjCount-1 whose trimmed Tag equals group (any
+// case) to list, as 40 x 40 thumbnails, or 42 x 53 under group titles
+// ("1.Text  ", "2.Shapes  ", "3.ID Photos  ") with withTitles. Each item:
+// name "Img_Obj_<n>" (n from 1), value "URL", id = the object's index.
+void FillClipList(TImgList& list, const TPxPageRec& page, const std::string& group, int32_t from, bool withTitles,
+                  TColor textColor, TColor fillColor, TColor lineColor, TColor backColor);

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "foundation/geometry.h"
 #include "foundation/stored_strings.h"
@@ -15,7 +16,20 @@ enum TBrowserMode : uint8_t { bmImage, bmOrder };
 constexpr int32_t ImgDBCapacity = 3500;
 
 #pragma pack(push, 1)
-// Point fields are copied, never bound by reference (they are unaligned).
+// A point at any byte offset: trivial (no initialisers) and of alignment 1,
+// so entries may be created and copied in place. Copy it out as a TPoint.
+struct TPackedPoint {
+  int32_t X;
+  int32_t Y;
+  TPackedPoint& operator=(const TPoint& p) {
+    X = p.X;
+    Y = p.Y;
+    return *this;
+  }
+  operator TPoint() const { return TPoint{X, Y}; }
+};
+
+// Point fields are copied, never bound by reference.
 struct TImgDBEntry {
   uint8_t Format;              // TFormat
   int32_t FileSize;            // clamped to 2^31 - 1
@@ -24,7 +38,7 @@ struct TImgDBEntry {
   TShortStr<80> DateText;
   TShortStr<80> TimeText;
   uint32_t FileTime;           // DOS date-time
-  TPoint PixelSize;
+  TPackedPoint PixelSize;
   uint8_t Orientation;         // 1 width >= height, 2 portrait
   uint16_t PaperSize;          // TPaper_Size
   uint8_t Reserved1[16];
@@ -33,17 +47,18 @@ struct TImgDBEntry {
   uint8_t Retouch;             // TRetouchType
   uint32_t CMYD;               // packed, C in the lowest byte
   uint8_t Reserved2[96];
-  TPoint Cell;
+  TPackedPoint Cell;
   uint8_t Selected;
   uint8_t InBand;
   int32_t Copies;
   int32_t ImageId;
-  TPoint ThumbOffset;
-  TPoint ThumbExtent;
+  TPackedPoint ThumbOffset;
+  TPackedPoint ThumbExtent;
 };
 #pragma pack(pop)
 
 static_assert(sizeof(TImgDBEntry) == 1373);
+static_assert(alignof(TPackedPoint) == 1 && std::is_trivially_default_constructible_v<TPackedPoint>);
 static_assert(offsetof(TImgDBEntry, FileSize) == 1);
 static_assert(offsetof(TImgDBEntry, Path) == 5);
 static_assert(offsetof(TImgDBEntry, SourceName) == 519);

@@ -218,7 +218,24 @@ void DocSign(QPainter& p, int w, int h, bool lock) {
   }
 }
 
+// The text tool of the frame palette: a capital T on a light card.
+void TextTool(QPainter& p, int w, int h) {
+  p.fillRect(0, 0, w, h, QColor(255, 255, 255));
+  p.setPen(QPen(QColor(128, 128, 128), 1));
+  p.setBrush(Qt::NoBrush);
+  const int side = std::min(w, h) - 8;
+  const QRect box((w - side) / 2, 4, side, side);
+  p.drawRect(box);
+  QFont f(QStringLiteral("DejaVu Sans"));
+  f.setBold(true);
+  f.setPixelSize(side * 3 / 4);
+  p.setFont(f);
+  p.setPen(QColor(80, 80, 80));
+  p.drawText(box, Qt::AlignCenter, QStringLiteral("T"));
+}
+
 const TEditorPicture EditorPictures[] = {
+    {"CLIP_ICON_Text", 42, 53, false, TextTool},
     {"SPOT_KNOB", 17, 17, true, Knob},
     {"SPOT_KNOBX2", 34, 34, true, Knob},
     {"SPOT_ROTA", 30, 25, true, Rota},

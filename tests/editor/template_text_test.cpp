@@ -1,5 +1,7 @@
 #include "editor/template_text.h"
 
+#include "controls/img_list.h"
+
 #include "document/doc_ops.h"
 #include "document/doc_units.h"
 #include "foundation/text_routines.h"
@@ -9,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -302,3 +305,56 @@ TEST_F(TRecords, TemplateThumbnails) {
 }
 
 }  // namespace
+
+TEST_F(TRecords, FillClipListListsOneGroup) {
+  ASSERT_TRUE(LoadTemplateText(1, 3, unPix, "OBJ"));
+  const int objs = PxObjTplPage->ObjCount;
+  SetShortStrText(PxObjTplPage->Objs[5].Tag, "Other");
+  struct Item {
+    int kind, id;
+    std::string name, title, hint;
+    int w, h;
+  };
+  auto fill = [](const std::string& group, int from, bool titles) {
+    TImgList list(nullptr);
+    FillClipList(list, *PxObjTplPage, group, from, titles, 0x000000, 0x808080, 0x808080, 0xFFFFFF);
+    std::vector<Item> items;
+    for (TImg_Data* d = list.FirstItem(); d; d = d->Next)
+      items.push_back({d->Kind, d->Id, d->Name, d->Title, d->Hint, d->Bitmap.Width(), d->Bitmap.Height()});
+    return items;
+  };
+
+  // With titles from the text tool on: the three group titles before objects 0, 1 and 44.
+  std::vector<Item> all = fill("  basic ", 0, true);
+  ASSERT_EQ(all.size(), size_t(objs - 1 + 3));
+  EXPECT_EQ(all[0].kind, 2);
+  EXPECT_EQ(all[0].title, "1.Text");
+  EXPECT_EQ(all[0].id, ClipTitleText);
+  EXPECT_EQ(all[1].id, 0);  // the text tool, shown by its own icon
+  EXPECT_EQ(all[1].name, "Img_Obj_1");
+  EXPECT_EQ(all[1].hint, "URL");
+  EXPECT_EQ(all[2].id, ClipTitleShapes);
+  int titles = 0, n = 0;
+  for (const Item& it : all) {
+    if (it.kind == 2) {
+      ++titles;
+      continue;
+    }
+    EXPECT_NE(it.id, 5);  // another group
+    EXPECT_EQ(it.name, "Img_Obj_" + std::to_string(++n));
+    EXPECT_EQ(it.w, 42);
+    EXPECT_EQ(it.h, 53);
+  }
+  EXPECT_EQ(titles, 3);
+  auto idTitle = std::find_if(all.begin(), all.end(), [](const Item& it) { return it.id == ClipTitleIDPhotos; });
+  ASSERT_NE(idTitle, all.end());
+  EXPECT_EQ((idTitle + 1)->id, ClipFirstIDPhoto);
+
+  // From index 1 without titles: 40 x 40 shapes only; an unknown group adds nothing.
+  std::vector<Item> shapes = fill("Basic", 1, false);
+  ASSERT_EQ(shapes.size(), size_t(objs - 2));
+  EXPECT_EQ(shapes[0].id, 1);
+  EXPECT_EQ(shapes[0].w, 40);
+  EXPECT_EQ(shapes[0].h, 40);
+  EXPECT_TRUE(fill("Nothing", 0, true).empty());
+}
