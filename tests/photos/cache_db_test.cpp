@@ -59,7 +59,7 @@ TEST(CacheDB, RoundTripWithBareNames) {
   EXPECT_TRUE(testsupport::SameBitmap(back, thumb));
   EXPECT_EQ(LenStrToStr(e.Path), "a.jpg");
   EXPECT_EQ(LenStrToStr(e.SourceName), "a.jpg");
-  EXPECT_EQ(e.Dpi, 7);
+  EXPECT_EQ(+e.Dpi, 7);
   EXPECT_FALSE(f.cache.DB_Read(f.dir.Path().string() + "/A.jpg", back, e, 80));  // names match exactly
   // A 24-bit picture is stored opaque 32-bit.
   std::string other = (f.dir / "b.jpg").string();

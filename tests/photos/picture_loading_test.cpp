@@ -70,12 +70,12 @@ TEST(FolderScan, ListsPlainFilesSortedWithSizesAndDates) {
     ASSERT_EQ(db->Count, 3) << folder;
     EXPECT_EQ(Path(db->Items[1]), (dir / "a.jpg").string());
     EXPECT_EQ(Path(db->Items[3]), (dir / "c.png").string());
-    EXPECT_EQ(db->Items[1].ExifDate, DefaultPhotoDate);
-    EXPECT_NE(db->Items[2].ExifDate, DefaultPhotoDate);
-    EXPECT_EQ(db->Items[3].ExifDate, DefaultPhotoDate);
-    EXPECT_EQ(db->Items[3].FileSize, 36);
-    EXPECT_NE(db->Items[3].FileTime, 0u);
-    EXPECT_EQ(total, int64_t(db->Items[1].FileSize) + db->Items[2].FileSize + db->Items[3].FileSize);
+    EXPECT_EQ(+db->Items[1].ExifDate, DefaultPhotoDate);
+    EXPECT_NE(+db->Items[2].ExifDate, DefaultPhotoDate);
+    EXPECT_EQ(+db->Items[3].ExifDate, DefaultPhotoDate);
+    EXPECT_EQ(+db->Items[3].FileSize, 36);
+    EXPECT_NE(+db->Items[3].FileTime, 0u);
+    EXPECT_EQ(total, int64_t(+db->Items[1].FileSize) + db->Items[2].FileSize + db->Items[3].FileSize);
   }
   // A size filter lists only option-prefixed names of that size.
   WriteFileBytes(dir / "0001_Photo04x06___iGlo_SN_x.jpg", "x");
@@ -154,12 +154,12 @@ TEST(Thumbnails, EntriesByKind) {
     EXPECT_EQ(size, (TPoint{c.w, c.h})) << c.file;
     TPoint px = e.PixelSize, ext = e.ThumbExtent, off = e.ThumbOffset;
     EXPECT_EQ(px, (TPoint{c.w, c.h})) << c.file;
-    EXPECT_EQ(e.Orientation, c.orient) << c.file;
-    EXPECT_EQ(e.PaperSize, c.size) << c.file;
+    EXPECT_EQ(+e.Orientation, c.orient) << c.file;
+    EXPECT_EQ(+e.PaperSize, c.size) << c.file;
     EXPECT_EQ(ext, (TPoint{c.tw, c.th})) << c.file;
     EXPECT_EQ(off, (TPoint{c.ox, c.oy})) << c.file;
     EXPECT_EQ(Path(e), (dir / c.file).string());
-    EXPECT_GT(e.FileSize, 99);
+    EXPECT_GT(+e.FileSize, 99);
   }
   // A portrait phone photo's thumbnail is portrait too.
   TBitmap32 thumb;
@@ -169,7 +169,7 @@ TEST(Thumbnails, EntriesByKind) {
   EXPECT_LT(thumb.Width(), thumb.Height());
   // Unknown kinds take the generic icon unscaled with print size 4x6.
   ASSERT_TRUE(dsp.MakeThumbnail((dir / "thing.xyz").string(), thumb, rtNone, 80, 0, size, e, tsRatio));
-  EXPECT_EQ(e.PaperSize, ps04x06);
+  EXPECT_EQ(+e.PaperSize, ps04x06);
   TPoint px = e.PixelSize;
   EXPECT_EQ(px, (TPoint{32, 32}));
   EXPECT_EQ(thumb.Width(), 32);
@@ -194,11 +194,11 @@ TEST(Thumbnails, FromBitmap) {
   TPoint size{0, 0};
   TImgDBEntry e;
   ASSERT_TRUE(dsp.MakeThumbnailFromBitmap(src, thumb, rtNone, 100, 0, size, e));
-  EXPECT_EQ(e.Format, fmtBmp);
+  EXPECT_EQ(+e.Format, fmtBmp);
   EXPECT_EQ(thumb.Width(), 100);
   EXPECT_EQ(thumb.Height(), 50);
   EXPECT_EQ(size, (TPoint{1200, 600}));
-  EXPECT_EQ(e.PaperSize, ps05x07);
+  EXPECT_EQ(+e.PaperSize, ps05x07);
 }
 
 TEST(Thumbnails, QfdPreviews) {
