@@ -202,6 +202,8 @@ TPoint TScreen::CursorPos() const {
   return TPoint{p.x(), p.y()};
 }
 
+void TScreen::SetCursorPos(TPoint p) { QCursor::setPos(p.X, p.Y); }
+
 void TScreen::SetCursor(TCursor cursor) {
   FCursor = cursor;
   if (!QGuiApplication::instance()) return;
@@ -273,5 +275,11 @@ void TApplication::Minimize() {
 }
 
 void TScreen::AddForm(TForm* form) { FForms.push_back(form); }
+
+void TScreen::FormActivated(TForm* form) {
+  auto it = std::find(FForms.begin(), FForms.end(), form);
+  if (it == FForms.end()) return;
+  std::rotate(FForms.begin(), it, it + 1);
+}
 
 void TScreen::RemoveForm(TForm* form) { FForms.erase(std::remove(FForms.begin(), FForms.end(), form), FForms.end()); }

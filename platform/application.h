@@ -89,6 +89,8 @@ public:
   int MonitorCount() const;
   int PixelsPerInch() const { return 96; }
   TPoint CursorPos() const;
+  // Moves the pointer (the offscreen platform keeps the point for tests).
+  void SetCursorPos(TPoint p);
 
   // Global override cursor (crHourGlass while busy); crDefault removes it.
   TCursor Cursor() const { return FCursor; }
@@ -100,11 +102,14 @@ public:
   // Drops the program cursors and the override (before the QApplication goes).
   void ClearCursors();
 
-  // Every form of the program, in creation order.
+  // Every form of the program: the most recently activated first, forms
+  // never activated after them in creation order.
   int FormCount() const { return static_cast<int>(FForms.size()); }
   TForm* Forms(int index) const { return FForms.at(static_cast<size_t>(index)); }
   void AddForm(TForm* form);
   void RemoveForm(TForm* form);
+  // Called by the layer when a form's window became active.
+  void FormActivated(TForm* form);
 
 private:
   TCursor FCursor = crDefault;

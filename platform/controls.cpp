@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include <QApplication>
+#include <QBitmap>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QCursor>
@@ -87,6 +88,7 @@ bool TControlWidget::event(QEvent* e) {
   }
   if ((e->type() == QEvent::WindowActivate || e->type() == QEvent::WindowDeactivate) && Live()) {
     if (auto* form = dynamic_cast<TForm*>(FControl)) {
+      if (e->type() == QEvent::WindowActivate) Screen.FormActivated(form);
       const TNotifyEvent& handler = e->type() == QEvent::WindowActivate ? form->OnActivate : form->OnDeactivate;
       if (handler) handler(form);
     }
@@ -132,7 +134,23 @@ void TControlWidget::paintEvent(QPaintEvent*) {
     if (!cc->FSurface || cc->FSurface->width() != width() || cc->FSurface->height() != height() ||
         cc->FPaintPending)
       cc->RenderPending();
-    if (cc->FSurface) p.drawImage(0, 0, *cc->FSurface);
+    if (!cc->FSurface) return;
+    auto* form = dynamic_cast<TForm*>(FControl);
+    if (form && form->FTransparentColor && !form->Parent()) {
+      // Keyed pixels become alpha 0 on a translucent window.
+      const TColor key = ColorToRGB(form->FTransparentColorValue);
+      const QRgb keyRgb = qRgb(GetRValue(key), GetGValue(key), GetBValue(key));
+      QImage img = cc->FSurface->convertToFormat(QImage::Format_ARGB32);
+      for (int y = 0; y < img.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(img.scanLine(y));
+        for (int x = 0; x < img.width(); ++x)
+          if ((row[x] & 0xFFFFFFu) == (keyRgb & 0xFFFFFFu)) row[x] = 0;
+      }
+      p.setCompositionMode(QPainter::CompositionMode_Source);
+      p.drawImage(0, 0, img);
+      return;
+    }
+    p.drawImage(0, 0, *cc->FSurface);
     return;
   }
   const TColor c = ColorToRGB(FControl->Color());
@@ -642,6 +660,7 @@ void TCustomControl::PaintToSurface() {
   FCanvas.Unbind();
   Application.LeavePaint();
   FInPaint = false;
+  if (auto* form = dynamic_cast<TForm*>(this)) form->ApplyTransparentKey();
 }
 
 void TCustomControl::RenderPending() {
@@ -736,6 +755,57 @@ void TForm::ApplyAlpha() {
   FWidget->setWindowOpacity(opacity);
 }
 
+void TForm::SetTransparentColor(bool on) {
+  if (on == FTransparentColor) return;
+  FTransparentColor = on;
+  FWidget->setAttribute(Qt::WA_TranslucentBackground, on);
+  if (on) {
+    FWidget->setAttribute(Qt::WA_OpaquePaintEvent, false);
+  } else {
+    FWidget->setAttribute(Qt::WA_OpaquePaintEvent);
+    FWidget->setAttribute(Qt::WA_NoSystemBackground);
+    FWidget->clearMask();
+  }
+  Invalidate();
+}
+
+void TForm::SetTransparentColorValue(TColor color) {
+  FTransparentColorValue = color;
+  Invalidate();
+}
+
+void TForm::ApplyTransparentKey() {
+  if (!FTransparentColor || FParent || !FSurface) return;
+  // The shape as well as the alpha: without a compositor the alpha alone
+  // would show black.
+  const TColor key = ColorToRGB(FTransparentColorValue);
+  const QRgb keyRgb = qRgb(GetRValue(key), GetGValue(key), GetBValue(key)) & 0xFFFFFFu;
+  std::vector<QRect> runs;
+  for (int y = 0; y < FSurface->height(); ++y) {
+    const auto* row = reinterpret_cast<const QRgb*>(FSurface->constScanLine(y));
+    for (int x = 0; x < FSurface->width();) {
+      if ((row[x] & 0xFFFFFFu) == keyRgb) {
+        ++x;
+        continue;
+      }
+      const int from = x;
+      while (x < FSurface->width() && (row[x] & 0xFFFFFFu) != keyRgb) ++x;
+      runs.emplace_back(from, y, x - from, 1);
+    }
+  }
+  QRegion shape;
+  shape.setRects(runs.data(), static_cast<int>(runs.size()));
+  FWidget->setMask(shape);
+}
+
+void TForm::SetInputTransparent(bool on) {
+  if (on == FInputTransparent) return;
+  FInputTransparent = on;
+  FWidget->setAttribute(Qt::WA_ShowWithoutActivating, on);
+  FWidget->setAttribute(Qt::WA_TransparentForMouseEvents, on);
+  ApplyWindowFlags();
+}
+
 void TForm::StartSystemMove() {
   if (FParent) return;
   if (QWindow* w = FWidget->windowHandle()) w->startSystemMove();
@@ -753,6 +823,7 @@ void TForm::ApplyWindowFlags() {
   if (FBorderStyle == bsToolWindow || FBorderStyle == bsSizeToolWin) f |= Qt::Tool;
   if (FBorderStyle == bsDialog) f |= Qt::Dialog;
   if (FFormStyle == fsStayOnTop) f |= Qt::WindowStaysOnTopHint;
+  if (FInputTransparent) f |= Qt::Tool | Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus;
   const bool wasVisible = FWidget->isVisible();
   FWidget->setWindowFlags(f);
   FWidget->setWindowTitle(QString::fromUtf8(FCaption.c_str()));

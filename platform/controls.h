@@ -285,6 +285,7 @@ protected:
 
 private:
   friend class TControlWidget;
+  friend class TForm;
   void RenderPending();
   TCanvas FCanvas;
   std::unique_ptr<QImage> FSurface;
@@ -344,6 +345,16 @@ public:
   // Lets the window system move a top-level form with the pointer (a
   // borderless window dragged by its own title strip).
   void StartSystemMove();
+  // Pixels of TransparentColorValue in what a top-level form paints are
+  // see-through (alpha 0, and cut out of the window's shape).
+  bool TransparentColor() const { return FTransparentColor; }
+  void SetTransparentColor(bool on);
+  TColor TransparentColorValue() const { return FTransparentColorValue; }
+  void SetTransparentColorValue(TColor color);
+  // A top-level form that lets input through to the windows below it: a
+  // tool window that never takes the focus when shown.
+  bool InputTransparent() const { return FInputTransparent; }
+  void SetInputTransparent(bool on);
 
   TNotifyEvent OnShow, OnHide, OnActivate, OnDeactivate;
   TCloseEvent OnClose;
@@ -354,10 +365,15 @@ protected:
 
 private:
   friend class TControlWidget;
+  friend class TCustomControl;
   void ApplyWindowFlags();
   void ApplyAlpha();
+  void ApplyTransparentKey();
   bool CloseQueryAndClose();
   TWindowState FWindowState = wsNormal;
+  bool FTransparentColor = false;
+  bool FInputTransparent = false;
+  TColor FTransparentColorValue = 0;
   bool FAlphaBlend = false;
   uint8_t FAlphaBlendValue = 255;
   std::string FCaption;

@@ -27,6 +27,7 @@ namespace {
 bool SaveCursorGallery(const QString& dir);
 bool SaveImgListGallery(const QString& dir);
 bool SavePhotoBrowserGallery(const QString& dir);
+bool SaveDragGallery(const QString& dir);  // gallery_drag.cpp
 
 namespace {
 
@@ -330,5 +331,6 @@ int CmdGallery(const TToolArgs& args) {
   }
   ok &= SaveImgListGallery(dir);
   ok &= SavePhotoBrowserGallery(dir);
+  ok &= SaveDragGallery(dir);
   return ok ? 0 : 1;
 }
