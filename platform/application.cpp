@@ -144,9 +144,22 @@ void TApplication::InstallFilter() {
   QCoreApplication::instance()->installEventFilter(FFilter);
   if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
     QObject::connect(gui, &QGuiApplication::applicationStateChanged, FFilter, [this](Qt::ApplicationState st) {
-      const TNotifyEvent& handler = st == Qt::ApplicationActive ? OnActivate : OnDeactivate;
-      if (handler) handler(nullptr);
+      ActivationChanged(st == Qt::ApplicationActive);
     });
+}
+
+void TApplication::ActivationChanged(bool active) {
+  const TNotifyEvent& handler = active ? OnActivate : OnDeactivate;
+  if (handler) handler(nullptr);
+  // A form may free others while it handles the message: only live ones get it.
+  std::vector<TForm*> forms;
+  for (int i = 0; i < Screen.FormCount(); ++i)
+    if (!Screen.Forms(i)->Parent()) forms.push_back(Screen.Forms(i));
+  for (TForm* f : forms) {
+    bool live = false;
+    for (int i = 0; i < Screen.FormCount() && !live; ++i) live = Screen.Forms(i) == f;
+    if (live && !f->Destroying()) f->Perform(WM_ACTIVATEAPP, active ? 1 : 0);
+  }
 }
 
 void TApplication::RemoveFilter() {

@@ -52,6 +52,10 @@ public:
   int BeepCount() const { return FBeeps; }
 
   TNotifyEvent OnActivate, OnDeactivate;
+  // The application became active or inactive: OnActivate/OnDeactivate, then
+  // WM_ACTIVATEAPP (WParam 1 or 0) to every top-level form. The layer calls
+  // it on Qt's application state; tests call it directly.
+  void ActivationChanged(bool active);
 
   // Used by the layer: messages held for busy windows.
   void HoldMessage(TControl* target, const TMessage& message);

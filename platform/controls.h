@@ -53,6 +53,7 @@ struct TMessage {
   intptr_t Result = 0;
 };
 constexpr uint32_t WM_USER = 0x0400;
+constexpr uint32_t WM_ACTIVATEAPP = 0x001C;
 
 
 // One Qt touch event as the program sees it: every contact with its id,

@@ -339,6 +339,7 @@ QImage DrawSkin(const TSkinRow& r) {
 int DrawEditorPictures(const std::string& outDir);
 int DrawPhotoPictures(const std::string& outDir);
 bool DrawCursorSkins(const std::string& outDir);
+bool DrawInfoBarSkins(const std::string& outDir);  // skins_info_bar.cpp
 
 int CmdSkins(const TToolArgs& args) {
   if (args.size() == 2 && args[0] == "editor") return DrawEditorPictures(args[1]);
@@ -346,7 +347,10 @@ int CmdSkins(const TToolArgs& args) {
   if (args.size() == 2 && args[0] == "photos") return DrawPhotoPictures(args[1]);
   // The cursor pictures (resources/cursors/CURSOR in the tree).
   if (args.size() == 2 && args[0] == "cursors") return DrawCursorSkins(args[1]) ? 0 : 1;
-  if (args.size() != 1) return ToolUsage("skins OUTDIR | skins editor OUTDIR | skins photos OUTDIR | skins cursors OUTDIR");
+  // The photo info bar's pictures (resources/skins/BITMAP in the tree).
+  if (args.size() == 2 && args[0] == "infobar") return DrawInfoBarSkins(args[1]) ? 0 : 1;
+  if (args.size() != 1)
+    return ToolUsage("skins OUTDIR | skins editor OUTDIR | skins photos OUTDIR | skins cursors OUTDIR | skins infobar OUTDIR");
   const QString dir = QString::fromStdString(args[0]);
   QDir().mkpath(dir);
   for (const TSkinRow& r : SkinTable) {
