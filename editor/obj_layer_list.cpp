@@ -223,7 +223,8 @@ void TObjLayerList::DragOver(TComponent* Source, int32_t X, int32_t Y, TDragStat
                        std::to_string(X) + "," + std::to_string(Y));
   const TLayerHit hit = HitTest(X, Y);
   Accept = hit.Row > 0 && RowOfObj(hit.ObjIndex) > 0;
-  TCustomControl::DragOver(Source, X, Y, State, Accept);
+  // The base would reset Accept; only an assigned OnDragOver refines it.
+  if (OnDragOver) OnDragOver(this, Source, X, Y, State, Accept);
 }
 
 void TObjLayerList::DragDrop(TComponent* Source, int32_t X, int32_t Y) {

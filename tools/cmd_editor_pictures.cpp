@@ -158,6 +158,28 @@ void ShadowRight(QPainter& p, int w, int h) {
   p.fillRect(0, 0, w, h, g);
 }
 
+// The strip's fold shadow (dark in the middle) and bottom shadows (dark at
+// the top edge, fading down and towards both ends).
+void StripFold(QPainter& p, int w, int h) {
+  QLinearGradient g(0, 0, w, 0);
+  g.setColorAt(0.0, QColor(0, 0, 0, 0));
+  g.setColorAt(0.5, QColor(0, 0, 0, 90));
+  g.setColorAt(1.0, QColor(0, 0, 0, 0));
+  p.fillRect(0, 0, w, h, g);
+}
+
+void StripBottom(QPainter& p, int w, int h) {
+  for (int y = 0; y < h; ++y) {
+    const int a = 110 * (h - y) / h;
+    QLinearGradient g(0, 0, w, 0);
+    g.setColorAt(0.0, QColor(0, 0, 0, a / 3));
+    g.setColorAt(0.08, QColor(0, 0, 0, a));
+    g.setColorAt(0.92, QColor(0, 0, 0, a));
+    g.setColorAt(1.0, QColor(0, 0, 0, a / 3));
+    p.fillRect(0, y, w, 1, g);
+  }
+}
+
 void Protect(QPainter& p, int w, int h) {
   p.setPen(QPen(QColor(120, 120, 120, 200), 6, Qt::DashLine));
   p.setBrush(QColor(255, 255, 255, 60));
@@ -252,6 +274,9 @@ const TEditorPicture EditorPictures[] = {
     {"Page_ShadowC", 199, 491, true, ShadowCentre},
     {"Page_ShadowR", 108, 546, true, ShadowRight},
     {"Page_Protect", 828, 528, true, Protect},
+    {"ShadowCD", 35, 4, true, StripFold},
+    {"ShadowBD", 161, 4, true, StripBottom},
+    {"ShadowBS", 80, 4, true, StripBottom},
     {"SPLT_VTab", 29, 86, true, VTab},
     {"Dlg_BaseWarn", 233, 60, true, BaseWarn},
     {"Bar_Info", 475, 24, false, InfoStrip},

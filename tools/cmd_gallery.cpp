@@ -18,6 +18,7 @@
 #include "controls/skin_pictures.h"
 #include "controls/trace_bar.h"
 #include "editor/obj_layer_list.h"
+#include "editor/obj_previews.h"
 #include "tools/tool_commands.h"
 
 namespace {
@@ -328,6 +329,32 @@ int CmdGallery(const TToolArgs& args) {
     }
     layers.SelectLayerOf(10);
     ok = Save(layers, dir, "layer_list") && ok;
+  }
+  // Page strip: cover, spreads, single and end pages with the current frame;
+  // a narrower strip scrolled to its end brings the bar.
+  for (int scrolled = 0; scrolled < 2; ++scrolled) {
+    TObjPreviews strip(nullptr);
+    strip.SetHeightMax(200);
+    strip.SetBounds(0, 0, scrolled ? 420 : 900, 110);
+    const TPxPageAttr kinds[] = {ppaCoverDouble, ppaPageDouble, ppaPageDouble, ppaPageSingle,
+                                 ppaEndPageSingle, ppaEndPageDouble};
+    const uint32_t colours[] = {0xFF3F64CA, 0xFFF08C28, 0xFF5CA05C, 0xFFC84646, 0xFF8C5CB4, 0xFF40A0B0};
+    for (int i = 0; i < 6; ++i) {
+      const bool dbl = kinds[i] != ppaPageSingle && kinds[i] != ppaEndPageSingle;
+      const int w = dbl ? 240 : 120, h = 80;
+      TBitmap32 thumb(w, h, pf32bit);
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+          thumb.Pixel(x, y) = (x % 120 > 15 && x % 120 < 105 && y > 15 && y < 65) ? colours[i] : 0xFFFFFFFFu;
+      strip.AddPage(i, "Page " + std::to_string(i), kinds[i], TFPoint{float(w), float(h)}, thumb);
+    }
+    strip.SelectPage(scrolled ? 5 : 2);
+    // Grabbed with its children, so the bar shows.
+    const TControl::TGrabbedPicture g = strip.GrabPicture();
+    QImage img(g.Pixels.data(), g.Width, g.Height, g.Width * 4, QImage::Format_RGB32);
+    const QString path = dir + (scrolled ? QStringLiteral("/page_strip_scrolled.png") : QStringLiteral("/page_strip.png"));
+    ok = img.copy().save(path, "PNG") && ok;
+    std::printf("%s\n", path.toUtf8().constData());
   }
   ok &= SaveImgListGallery(dir);
   ok &= SavePhotoBrowserGallery(dir);

@@ -81,6 +81,9 @@ TEST(ObjLayerList, DropSwapsRows) {
   t.L.MouseDown(mbLeft, ssLeft, 40, 20);  // thumbnail of row 1 (object 2)
   t.L.DragDrop(nullptr, 40, 20);          // on itself
   t.Events.clear();
+  bool accept = false;
+  t.L.DragOver(&t.L, 40, 58 * 2 + 20, dsDragMove, accept);
+  EXPECT_TRUE(accept);  // over a row, without an OnDragOver of its own
   t.L.DragDrop(nullptr, 40, 58 * 2 + 20);  // row 3, object 0
   ASSERT_EQ(t.Events.size(), 1u);
   EXPECT_EQ(t.Events[0].Change, lcSwap);
