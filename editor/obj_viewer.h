@@ -33,7 +33,28 @@ class TObjPreviews;
 class TObjLayerList;
 class TPopupMenu;
 class TMenuItem;
-struct TFrameCheck;
+
+// The result of CheckFrames: per page the empty photo places and the
+// pictures that were missing from the store.
+struct TFrameCheckPage {
+  int32_t Empty;
+  int32_t Missing;
+};
+struct TFrameCheck {
+  int32_t PageCount = 0;
+  TFrameCheckPage Pages[PxMaxPages] = {};
+  int32_t EmptyPages = 0;
+  int32_t MissingPages = 0;
+};
+
+// The picture ids a layout change collected from a page's photo places.
+constexpr int32_t PxPhotoListMax = 10501;
+struct TPxPhotoList {
+  int32_t Next;
+  int32_t Count;
+  int32_t IDs[PxPhotoListMax];
+};
+extern TPxPhotoList PxPhotoList;
 
 // Names the unit shares with others; they live in the unit's namespace.
 namespace VCL_ObjViewer {
@@ -312,7 +333,7 @@ public:
   void TouchRotate(int state, float angle, TPoint centre);
   void TwoFingerTap(TPoint pt);
 
-  // ---- document and pages (obj_viewer_pages.cpp) --------------------------------
+  // ---- document and pages (obj_viewer_doc.cpp) ----------------------------------
   // The view set-up of GoToPage: the page's own Dim (any unit) as the view's
   // page, margins, zoom and visible rectangle reset for a fresh page.
   void SetupPageView(int32_t page);
@@ -320,15 +341,34 @@ public:
   bool NextPage(IQfdProgress* progress);
   bool PrevPage(IQfdProgress* progress);
   int32_t GetCurPage() const;
+  TPxPageAttr GetCurPageAttr() const;
   TPxPageAttr GetPageAttr(int32_t page) const;
   void GetPageSize(int32_t page, TPxPageDim& size) const;
   void NewDocument(bool notifyImages);
   bool LoadFromFile(const std::string& fileName, TBitmap32* bmp, TObjPreviews* previews, IQfdProgress* progress,
                     int mode);
+  // ProductType receives the reader's product byte (66 when nothing was read).
+  bool LoadFromFile(const std::string& fileName, TBitmap32* bmp, TObjPreviews* previews, IQfdProgress* progress,
+                    uint8_t& productType, int mode);
+  // Reads the first page of a current, 3.0, 2.6, 2.4 or 2.2 file; False
+  // (pageBuffer untouched) for other versions and damaged files.
   bool LoadPageFromFile(const std::string& fileName, TPxPageRec& pageBuffer);
+  // The writer's result; DocModified is cleared only when the file was written.
   bool SaveToFile(const std::string& fileName, TObjPreviews* previews, uint8_t compression, IQfdProgress* progress,
                   bool withPictures);
-  void AddPage(TObjPreviews* previews);
+  // The document preview SaveToFile stores: the current page at 30 dpi fitted into maxSide x maxSide.
+  void SaveThumb(int32_t maxSide, TBitmap32& thumb);
+  void FillProductInfo(TPxDocRec& doc) const;
+  // False for an index outside 0..98 or the pages, or a full document.
+  bool InsertPageAfter(const TPxPageRec& pageRec, int32_t index, TObjPreviews* previews, const TBitmap32& thumb);
+  bool AllFramesFilled(const TPxPageRec& page, int32_t& counter) const;
+  void CollectPagePhotos(const TPxPageRec& page, TPxPhotoList& list) const;
+  void RefillPagePhotos(int32_t page, TPxPhotoList& list);
+  void ClearPagePictures(TPxPageRec& page, bool notify);
+  void RepairDocument();
+  // The reader's and writer's message boxes (unset: the platform's).
+  TQfdEnv QfdEnv;
+  bool AddPage(TObjPreviews* previews);
   bool CopyPage(TObjPreviews* previews, int32_t page);
   bool DeletePage(int32_t page);
   bool MovePage(int32_t from, int32_t to);
@@ -336,8 +376,9 @@ public:
   void RenderPage(int32_t page, IQfdProgress* progress, float dpi, TBitmap32& bmp, const std::string& dumpPrefix);
   void RenderPageThumb(TPoint maxSize, TBitmap32& bmp);
   void FillLayerList(int32_t size, TColor backColor, TObjLayerList* layerList);
+  void FillLayerList(TPoint size, TColor backColor, TObjLayerList* layerList);
   bool ApplyLayout(int32_t page, const TPxPageRec& layoutPage);
-  void ClearAllPictures(IQfdProgress* progress);
+  void ClearAllPictures(IQfdProgress* progress, bool notify = false);
   void SetPageBackColor(int32_t page, TColor color);
   bool IsDocEmpty() const;
   int32_t CountPages(int mode) const;
@@ -369,6 +410,13 @@ public:
   void CountFrames(int32_t page, int32_t& frames, int32_t& filled) const;
   int32_t AutoFillFrames(const std::vector<std::string>& files, bool autoFix, IQfdProgress* progress,
                          const std::string& folder, int32_t page);
+  // Loop: the list starts again at its end (one pass without a usable entry ends it).
+  int32_t AutoFillFrames(const std::vector<std::string>& files, bool autoFix, bool loop, IQfdProgress* progress,
+                         const std::string& folder, int32_t page);
+  // The next usable entry from position on: a JPEG, BMP or PNG file, or a web
+  // address downloaded into tempFolder and checked alike; empty at the end.
+  std::string NextAutoFillFile(const std::vector<std::string>& files, size_t& position, bool loop,
+                               const std::string& tempFolder);
 
   // ---- placing content (obj_viewer_insert.cpp) -------------------------------------
   // Picture files into the store and onto the page (a view point, or one
@@ -478,6 +526,7 @@ protected:
   void Paint() override;
 
 private:
+  bool PlaceListedPhoto(int32_t page, int32_t iObj, int32_t slot, TPxPhotoList& list);
   void RenderPending();
   void LoadPictures();
   void CreatePopupMenu();
