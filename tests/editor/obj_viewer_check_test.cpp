@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QImage>
+#include <filesystem>
+#include <memory>
+
+#include "document/doc_bitmaps.h"
+#include "document/doc_ops.h"
+#include "editor/obj_viewer.h"
+#include "foundation/language_texts.h"
+#include "tests/editor/doc_fixture.h"
+#include "tests/foundation/loopback_server.h"
+#include "tests/support/test_support.h"
+
+using namespace docfixture;
+
+namespace {
+
+std::string JpegBytes() {
+  QImage img(40, 30, QImage::Format_RGB32);
+  img.fill(Qt::darkCyan);
+  QByteArray data;
+  QBuffer buf(&data);
+  buf.open(QIODevice::WriteOnly);
+  img.save(&buf, "JPG");
+  return data.toStdString();
+}
+
+class ObjViewerCheckTest : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() { InitializeLanguageTexts(); }
+  void SetUp() override {
+    V = std::make_unique<TObjViewer>(nullptr);
+    V->SetBounds(0, 0, 800, 500);
+    V->NewDocument(false);
+  }
+  void TearDown() override {
+    FreeDocBitmaps(*PxDoc);
+    InitDocRec(*PxDoc);
+  }
+  void Pages(std::initializer_list<TPxPageAttr> kinds) {
+    PxDoc->PageCount = int32_t(kinds.size());
+    int32_t i = 0;
+    for (TPxPageAttr k : kinds) {
+      InitPageRec(PxDoc->Pages[i], true);
+      PxDoc->Pages[i++].Attr = k;
+    }
+  }
+  int32_t Photo() { return StorePicture(*V->FileDB, Gradient(40, 30, 3), nullptr, "p.jpg"); }
+  TPxObjRec& Add(int32_t page, TPxAttr attr, int32_t id, float x = 1) {
+    TPxPageRec& p = PxDoc->Pages[page];
+    TPxObjRec& o = p.Objs[p.ObjCount++];
+    InitObjRec(o, true);
+    o.Attr = attr;
+    o.Visible = 1;
+    o.Include_Imgs = 1;
+    o.PtUnit = unInch;
+    SetObjRect(o, x, 1, x + 0.8f, 2);
+    o.PiPs[0].ImgID = id;
+    return o;
+  }
+  std::string Summary(uint8_t flags, int style) {
+    TFrameCheck check;
+    V->CheckFrames(check, flags);
+    std::string text;
+    V->GetOrderSummary(check, flags, style, text);
+    return text;
+  }
+  std::string WriteJpeg(const std::string& name) {
+    const std::string path = (Dir / name).string();
+    testsupport::WriteFileBytes(path, JpegBytes());
+    return path;
+  }
+  std::unique_ptr<TObjViewer> V;
+  testsupport::TempDir Dir;
+};
+
+}  // namespace
+
+TEST_F(ObjViewerCheckTest, FilledPlacesPassAndMissingPicturesAreRepaired) {
+  Pages({ppaPageSingle, ppaPageSingle});
+  Add(0, paPoly1, Photo());
+  Add(0, paIDPhoto, Photo());
+  TPxObjRec& frame = Add(1, paImgM, Photo());
+  frame.PiPMax = 2;
+  frame.PiPs[1].ImgID = Photo();
+  frame.PiPs[2].ImgID = Photo();
+  TFrameCheck check;
+  EXPECT_TRUE(V->CheckFrames(check, 2));
+  EXPECT_EQ(check.EmptyPages, 0);
+  EXPECT_EQ(Summary(2, 0), "");
+  EXPECT_TRUE(V->HasNoEmptyFrames());
+
+  // A picture object whose picture left the store goes.
+  const int32_t gone = Photo();
+  Add(1, paImgS, gone);
+  V->FileDB->Delete(gone);
+  EXPECT_FALSE(V->CheckFrames(check, 4));
+  EXPECT_EQ(check.Pages[1].Missing, 1);
+  EXPECT_EQ(check.MissingPages, 1);
+  EXPECT_EQ(PxDoc->Pages[1].ObjCount, 1);
+  EXPECT_TRUE(V->CheckFrames(check, 4));
+  EXPECT_FALSE(V->CheckFrames(check, 0));
+}
+
+TEST_F(ObjViewerCheckTest, SummaryStyles) {
+  Pages({ppaCoverDouble, ppaPageSingle, ppaPageSingle, ppaPageSingle, ppaPageSingle});
+  Add(1, paPoly1, -1);  // shown as 1
+  Add(2, paPoly1, -1);  // 2
+  Add(3, paPoly1, -1, 1);
+  Add(3, paPoly1, -1, 3);  // 3, two places
+  Add(4, paPoly1, Photo());
+  EXPECT_EQ(Summary(2, 1), "페이지:1,2,3 \r\n");
+  EXPECT_EQ(Summary(2, 0), "페이지:1(#1),2(#1),3(#2) \r\n");
+  Add(0, paIDPhoto, -1);
+  EXPECT_EQ(Summary(2, 1), "커버, 페이지:1,2,3 \r\n");
+
+  // Only the cover: the cover word and a blank.
+  Pages({ppaCoverSingle, ppaPageSingle});
+  Add(0, paPoly1, -1);
+  Add(1, paPoly1, Photo());
+  EXPECT_EQ(Summary(2, 0), "커버 \r\n");
+  const int32_t gone = Photo();
+  PxDoc->Pages[0].Objs[0].PiPs[0].ImgID = gone;
+  V->FileDB->Delete(gone);
+  EXPECT_EQ(Summary(4, 0), "커버 ");
+}
+
+TEST_F(ObjViewerCheckTest, AutoFillTakesPicturesInOrderAndLoops) {
+  Pages({ppaPageSingle});
+  for (int i = 0; i < 5; ++i) Add(0, paPoly1, -1, 0.2f + i);
+  const std::string notPicture = (Dir / "notes.jpg").string();
+  testsupport::WriteFileBytes(notPicture, "plain text");
+  const std::vector<std::string> files{WriteJpeg("a.jpg"), notPicture, (Dir / "missing.jpg").string(),
+                                       WriteJpeg("b.jpg"), WriteJpeg("c.jpg")};
+  auto filled = [] {
+    int n = 0;
+    for (int i = 0; i < PxDoc->Pages[0].ObjCount; ++i) n += PxDoc->Pages[0].Objs[i].PiPs[0].ImgID != -1;
+    return n;
+  };
+  EXPECT_EQ(V->AutoFillFrames({}, false, nullptr, Dir.Path().string(), -1), 0);
+  EXPECT_EQ(V->AutoFillFrames(files, false, nullptr, Dir.Path().string(), -1), 1);
+  EXPECT_EQ(filled(), 3);
+  EXPECT_EQ(PxDoc->Pages[0].ObjCount, 5);  // placed into the shapes
+  for (int i = 0; i < 5; ++i) ClearPiP(PxDoc->Pages[0], i, 0, 0);
+  EXPECT_EQ(V->AutoFillFrames(files, false, true, nullptr, Dir.Path().string(), -1), 1);
+  EXPECT_EQ(filled(), 5);
+  // Loop without a usable entry ends.
+  for (int i = 0; i < 5; ++i) ClearPiP(PxDoc->Pages[0], i, 0, 0);
+  EXPECT_EQ(V->AutoFillFrames({notPicture, (Dir / "http_backup.jpg").string()}, false, true, nullptr,
+                              Dir.Path().string(), -1),
+            1);
+  EXPECT_EQ(filled(), 0);
+}
+
+TEST_F(ObjViewerCheckTest, WebAddressesAreDownloadedCheckedAndNeverOverwrite) {
+  const std::string jpeg = JpegBytes();
+  testsupport::TLoopbackServer server([&](testsupport::TLoopbackServer&, int fd, const std::string& request) {
+    const bool good = request.find("GET /img/a.jpg") != std::string::npos;
+    const std::string body = good ? jpeg : std::string("<html>no picture</html>");
+    testsupport::TLoopbackServer::SendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
+                                                  "\r\nConnection: close\r\n\r\n" + body);
+  });
+  const std::string base = "http://127.0.0.1:" + std::to_string(server.Port());
+  const std::filesystem::path temp = Dir / "temp";
+  std::filesystem::create_directories(temp);
+  size_t pos = 0;
+  const std::vector<std::string> list{base + "/page/b.jpg", base + "/img/a.jpg?size=2"};
+  EXPECT_EQ(V->NextAutoFillFile(list, pos, false, temp.string()), (temp / "a.jpg").string());
+  EXPECT_FALSE(std::filesystem::exists(temp / "b.jpg"));  // no picture: removed
+  // A second download of the same name gets a numbered file.
+  pos = 1;
+  EXPECT_EQ(V->NextAutoFillFile(list, pos, false, temp.string()), (temp / "a(1).jpg").string());
+  EXPECT_EQ(testsupport::ReadFileBytes(temp / "a.jpg"), jpeg);
+  EXPECT_EQ(V->NextAutoFillFile(list, pos, false, temp.string()), "");
+}
+
+TEST_F(ObjViewerCheckTest, DocumentHeaderFields) {
+  uint8_t data[PxDocVendorSize];
+  for (size_t i = 0; i < PxDocVendorSize; ++i) data[i] = uint8_t(i * 7);
+  V->SetDocData(data);
+  EXPECT_EQ(PxDoc->Vendor.Len, data[0]);
+  uint8_t back[PxDocVendorSize] = {};
+  V->GetDocData(back);
+  EXPECT_EQ(std::memcmp(back, data, PxDocVendorSize), 0);
+}
