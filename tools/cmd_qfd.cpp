@@ -15,7 +15,8 @@ namespace {
 
 constexpr const char* QfdUsage =
     "qfd info FILE | qfd make-sample OUT | qfd roundtrip IN OUT | qfd render FILE OUT [--page N | --all] [--dpi D] "
-    "[--small] [--dump PREFIX] | qfd view FILE OUT.png [--page N] [--size WxH] [--zoom P] [--select OBJ]";
+    "[--small] [--dump PREFIX] | qfd view FILE OUT.png [--page N] [--size WxH] [--zoom P] [--select OBJ] | "
+    "qfd thumb FILE OUT.png [--page N] [--max N] | qfd check FILE";
 
 // Keeps the thumbnails a load delivers and hands them to the next save.
 class TToolStrip final : public IQfdThumbs {
@@ -229,10 +230,14 @@ int RoundTrip(const std::string& in, const std::string& out) {
 
 int QfdRender(const TToolArgs& args);
 int QfdView(const TToolArgs& args);
+int QfdThumb(const TToolArgs& args);
+int QfdCheck(const TToolArgs& args);
 
 int CmdQfd(const TToolArgs& args) {
   if (!args.empty() && args[0] == "view") return QfdView(TToolArgs(args.begin() + 1, args.end()));
   if (!args.empty() && args[0] == "render") return QfdRender(TToolArgs(args.begin() + 1, args.end()));
+  if (!args.empty() && args[0] == "thumb") return QfdThumb(TToolArgs(args.begin() + 1, args.end()));
+  if (!args.empty() && args[0] == "check") return QfdCheck(TToolArgs(args.begin() + 1, args.end()));
   if (args.size() == 2 && args[0] == "info") return Info(args[1]);
   if (args.size() == 2 && args[0] == "make-sample") return MakeSample(args[1]);
   if (args.size() == 3 && args[0] == "roundtrip") return RoundTrip(args[1], args[2]);

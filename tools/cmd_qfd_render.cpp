@@ -1,14 +1,14 @@
-// brevano-tool qfd render: a document's pages rendered as the editor saves
-// them (or as its small pictures are drawn) into PNG files.
+// brevano-tool qfd render / thumb / check: a document opened in an offscreen
+// page editor as the editor window opens it; its pages rendered as the
+// editor saves them (or as its small pictures are drawn), a page thumbnail
+// as the page strip gets it, and the order check of every page.
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
 
 #include "document/doc_ops.h"
-#include "document/doc_switches.h"
-#include "document/doc_units.h"
-#include "editor/page_render.h"
+#include "editor/obj_viewer.h"
 #include "editor/qfd_file.h"
 #include "foundation/language_texts.h"
 #include "tools/tool_commands.h"
@@ -18,21 +18,37 @@ namespace {
 
 constexpr const char* RenderUsage =
     "qfd render FILE OUT [--page N | --all] [--dpi D] [--small] [--dump PREFIX]";
+constexpr const char* ThumbUsage = "qfd thumb FILE OUT.png [--page N] [--max N]";
+constexpr const char* CheckUsage = "qfd check FILE";
 
-struct TDocFree {
-  void operator()(TPxDocRec* d) const { delete d; }
-};
+// The document opened into viewer; false (with a message) when it did not load.
+bool OpenInViewer(TObjViewer& viewer, const std::string& file) {
+  viewer.SetBounds(0, 0, 1000, 700);
+  viewer.QfdEnv.Message = [](int32_t no, const std::string& text, const std::string&) {
+    std::fprintf(stderr, "message %d: %s\n", no, text.c_str());
+  };
+  viewer.NewDocument(false);
+  if (!viewer.LoadFromFile(file, nullptr, nullptr, nullptr, 0) && PxDoc->PageCount == 0) {
+    std::fprintf(stderr, "error: %s did not load\n", file.c_str());
+    return false;
+  }
+  return true;
+}
 
-bool RenderOne(TPageRenderer& renderer, TPxDocRec& doc, const TObjFileDB& store, int32_t index, float dpi,
-               bool small, const std::string& dump, const std::string& out) {
-  LoadPageImages(doc, store, index, nullptr);
-  TPxPageRec& page = doc.Pages[index];
-  TPxView view;
-  view.PageDim = page.Dim;
-  view.PageAttr = page.Attr;
+bool PageInRange(int32_t page) {
+  if (page >= 0 && page < DocPageCount(*PxDoc)) return true;
+  std::fprintf(stderr, "error: page %d of %d\n", page, DocPageCount(*PxDoc));
+  return false;
+}
+
+bool RenderOne(TObjViewer& viewer, int32_t index, float dpi, bool small, const std::string& dump,
+               const std::string& out) {
+  viewer.GoToPage(index, false, nullptr, nullptr, 1);
   TBitmap32 bmp;
-  renderer.RenderPageInMode(bmp, nullptr, dump, {!small, true, dpi}, page, view);
-  ReleasePageBitmaps(page, 0);
+  if (small)
+    viewer.MakeRenderer().RenderPageInMode(bmp, nullptr, dump, {false, true, dpi}, PxDoc->Pages[index], PxView);
+  else
+    viewer.RenderPage(index, nullptr, dpi, bmp, dump);
   if (!SaveToolPicture(out, bmp)) {
     std::fprintf(stderr, "error: cannot write %s\n", out.c_str());
     return false;
@@ -64,35 +80,62 @@ int QfdRender(const TToolArgs& args) {
   }
   InitializeLanguageTexts();
   InitializeDocRecords();
-  std::unique_ptr<TPxDocRec, TDocFree> doc(new TPxDocRec);
-  InitDocRec(*doc);
-  TObjFileDB store(nullptr);
-  uint8_t productType = 0;
-  TQfdEnv env;
-  env.Message = [](int32_t no, const std::string& text, const std::string&) {
-    std::fprintf(stderr, "message %d: %s\n", no, text.c_str());
-  };
-  if (!LoadQfdFile(file, *doc, store, 0, productType, nullptr, nullptr, nullptr, env) && doc->PageCount == 0) {
-    std::fprintf(stderr, "error: %s did not load\n", file.c_str());
-    return 1;
-  }
-  RepairDoc(*doc);
-  const int32_t pages = DocPageCount(*doc);
-  if (!all && (pageNo < 0 || pageNo >= pages)) {
-    std::fprintf(stderr, "error: page %d of %d\n", pageNo, pages);
-    return 1;
-  }
-  TPageRenderSettings settings;
-  settings.FileDB = &store;
-  TPageRenderer renderer(settings);
-  if (!all) return RenderOne(renderer, *doc, store, pageNo, dpi, small, dump, out) ? 0 : 1;
+  TObjViewer viewer(nullptr);
+  if (!OpenInViewer(viewer, file)) return 1;
+  if (!all) return PageInRange(pageNo) && RenderOne(viewer, pageNo, dpi, small, dump, out) ? 0 : 1;
   std::error_code ec;
   std::filesystem::create_directories(out, ec);
-  for (int32_t i = 0; i < pages; ++i) {
+  for (int32_t i = 0; i < DocPageCount(*PxDoc); ++i) {
     char name[32];
     std::snprintf(name, sizeof name, "page%03d.png", i + 1);
-    if (!RenderOne(renderer, *doc, store, i, dpi, small, dump, (std::filesystem::path(out) / name).string()))
-      return 1;
+    if (!RenderOne(viewer, i, dpi, small, dump, (std::filesystem::path(out) / name).string())) return 1;
   }
+  return 0;
+}
+
+int QfdThumb(const TToolArgs& args) {
+  if (args.size() < 2) return ToolUsage(ThumbUsage);
+  int32_t pageNo = 0, maxSide = 300;
+  for (size_t i = 2; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (i + 1 >= args.size()) return ToolUsage(ThumbUsage);
+    const std::string& v = args[++i];
+    bool ok = false;
+    if (a == "--page") ok = ParseToolInt(v, pageNo);
+    else if (a == "--max") ok = ParseToolInt(v, maxSide) && maxSide > 0 && maxSide <= 4000;
+    if (!ok) return ToolUsage(ThumbUsage);
+  }
+  InitializeLanguageTexts();
+  InitializeDocRecords();
+  TObjViewer viewer(nullptr);
+  if (!OpenInViewer(viewer, args[0]) || !PageInRange(pageNo)) return 1;
+  viewer.GoToPage(pageNo, false, nullptr, nullptr, 1);
+  TBitmap32 bmp;
+  viewer.RenderPageThumb(TPoint{maxSide, maxSide}, bmp);
+  if (!SaveToolPicture(args[1], bmp)) {
+    std::fprintf(stderr, "error: cannot write %s\n", args[1].c_str());
+    return 1;
+  }
+  std::printf("thumb: %s %dx%d\n", args[1].c_str(), bmp.Width(), bmp.Height());
+  return 0;
+}
+
+int QfdCheck(const TToolArgs& args) {
+  if (args.size() != 1) return ToolUsage(CheckUsage);
+  InitializeLanguageTexts();
+  InitializeDocRecords();
+  TObjViewer viewer(nullptr);
+  if (!OpenInViewer(viewer, args[0])) return 1;
+  auto check = std::make_unique<TFrameCheck>();
+  const bool ok = viewer.CheckFrames(*check, 6);
+  for (int32_t i = 0; i < check->PageCount && i < PxMaxPages; ++i)
+    std::printf("page %d: empty %d missing %d\n", i, check->Pages[i].Empty, check->Pages[i].Missing);
+  std::printf("pages with empty places: %d, with missing pictures: %d\n", check->EmptyPages, check->MissingPages);
+  for (int style = 0; style < 2; ++style) {
+    std::string text;
+    viewer.GetOrderSummary(*check, 6, style, text);
+    std::printf("summary %d: %s\n", style, text.c_str());
+  }
+  std::printf("complete: %s\n", ok ? "yes" : "no");
   return 0;
 }
