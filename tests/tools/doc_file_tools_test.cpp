@@ -109,3 +109,15 @@ TEST(DocFileTools, QfdRenderWritesEveryPageAtItsMillimetreSize) {
   EXPECT_EQ(Tool({"qfd", "render", Q(dir / "sample.qfd"), Q(dir / "p.png"), "--page", "3"}, dir).Code, 1);
   EXPECT_EQ(Tool({"qfd", "render", Q(dir / "sample.qfd"), Q(dir / "p.png"), "--dpi", "0"}, dir).Code, 2);
 }
+
+TEST(DocFileTools, QfdThumbAndCheck) {
+  TempDir dir;
+  ASSERT_EQ(Tool({"qfd", "make-sample", Q(dir / "sample.qfd")}, dir).Code, 0);
+  const TRun thumb = Tool({"qfd", "thumb", Q(dir / "sample.qfd"), Q(dir / "t.png"), "--page", "1", "--max", "150"}, dir);
+  ASSERT_EQ(thumb.Code, 0) << thumb.Err;
+  EXPECT_EQ(QImage(QString::fromStdString((dir / "t.png").string())).size(), QSize(150, 75));
+  const TRun check = Tool({"qfd", "check", Q(dir / "sample.qfd")}, dir);
+  ASSERT_EQ(check.Code, 0) << check.Err;
+  EXPECT_NE(check.Out.find("complete: yes"), std::string::npos) << check.Out;
+  EXPECT_EQ(Tool({"qfd", "check", Q(dir / "missing.qfd")}, dir).Code, 1);
+}
