@@ -28,10 +28,15 @@ bool OpenInViewer(TObjViewer& viewer, const std::string& file) {
     std::fprintf(stderr, "message %d: %s\n", no, text.c_str());
   };
   viewer.NewDocument(false);
-  if (!viewer.LoadFromFile(file, nullptr, nullptr, nullptr, 0) && PxDoc->PageCount == 0) {
+  // A refused file leaves the document alone; one without its trailer loads
+  // and reports False.
+  PxDoc->PageCount = 0;
+  if (viewer.LoadFromFile(file, nullptr, nullptr, nullptr, 0)) return true;
+  if (PxDoc->PageCount == 0) {
     std::fprintf(stderr, "error: %s did not load\n", file.c_str());
     return false;
   }
+  RepairDoc(*PxDoc);
   return true;
 }
 
