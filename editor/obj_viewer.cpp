@@ -1,4 +1,5 @@
 #include "editor/obj_viewer.h"
+#include "foundation/sound_effects.h"
 
 #include <algorithm>
 #include <cmath>
@@ -76,6 +77,11 @@ TObjViewer::TObjViewer(TComponent* AOwner) : TCustomControl(AOwner) {
   InitializeMarkPictures();
   SetBounds(0, 0, 100, 100);
   SetWantArrows(true);
+  // Cues go to the program's sound effects (silent until they are initialised).
+  SoundOutput = [](const std::string& name) {
+    for (int i = 0; i < SoundEffectCount; ++i)
+      if (name == SoundEffectName(i)) PlaySoundEffect(uint8_t(i));
+  };
 
   FileDB = new TObjFileDB(this);
   FileDB->Clear();

@@ -248,7 +248,7 @@ public:
   TOnUndoRedo OnUndoRedo;
   TDragOverEvent OnDragOver;
   TDragDropEvent OnDragDrop;
-  // Where sound cues go (the program's sound effects); unset: silence.
+  // Where sound cues go; Create points it at the program's sound effects.
   std::function<void(const std::string& soundName)> SoundOutput;
   // Short debug lines (undo steps, "Started", touch samples); none attached.
   std::vector<std::string>* DebugSink = nullptr;

@@ -12,6 +12,8 @@
 #include "platform/application.h"
 #include "tests/editor/doc_fixture.h"
 #include "tests/support/golden_image.h"
+#include "tests/support/fake_wave_out.h"
+#include "platform/resources.h"
 
 using namespace docfixture;
 
@@ -168,6 +170,22 @@ TEST_F(ObjViewerTest, SoundCues) {
   V->SoundEffect = false;
   V->PlaySoundCue(9);
   EXPECT_EQ(played.size(), 2u);
+}
+
+TEST_F(ObjViewerTest, CuesReachTheSoundEffectsByDefault) {
+  auto log = std::make_shared<testsupport::TFakeWaveLog>();
+  InitializeSoundEffects(std::make_unique<testsupport::TFakeWaveOut>(log));
+  TObjViewer fresh(nullptr);
+  fresh.PlaySoundCue(2);  // silent kind
+  EXPECT_TRUE(log->Written.empty());
+  fresh.PlaySoundCue(9);
+  ASSERT_EQ(log->Written.size(), 1u);
+  std::vector<uint8_t> trash;
+  std::string bytes;
+  ASSERT_TRUE(LoadResourceData("SOUND", "SND_u8_22K_TRASH", bytes));
+  ASSERT_TRUE(ReadWaveSamples(bytes, trash));
+  EXPECT_EQ(log->Written[0], trash);
+  FinalizeSoundEffects();
 }
 
 TEST_F(ObjViewerTest, NotifySelectAndImageList) {
