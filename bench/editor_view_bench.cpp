@@ -1,0 +1,227 @@
+// The page editor's view while an object is dragged: a 1920 x 1080 view of a
+// 16 x 8 inch spread with 20 photos of 3000 x 2000 (decoded before timing),
+// fitted, a picture object selected. Each frame moves it by 3 view pixels
+// (MoveObjBy, as a drag does) and renders the view with its marks, layer by
+// layer as RenderView does. Reports ms per frame, each layer's share of it,
+// and the ratio to QPainter compositing the same decoded pictures with the
+// same transforms into 1920 x 1080 ("vs_qpainter" < 1 means faster).
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QTransform>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "document/doc_bitmaps.h"
+#include "document/doc_ops.h"
+#include "document/view_zoom.h"
+#include "editor/obj_viewer.h"
+#include "editor/qfd_file.h"
+#include "foundation/language_texts.h"
+#include "foundation/streams.h"
+#include "imaging/jpeg_codec.h"
+
+namespace {
+
+constexpr float W = 16.0f, H = 8.0f;
+constexpr int32_t PicW = 3000, PicH = 2000, ViewW = 1920, ViewH = 1080;
+
+using TClock = std::chrono::steady_clock;
+double Ms(TClock::time_point a) { return std::chrono::duration<double, std::milli>(TClock::now() - a).count(); }
+
+int32_t StorePhoto(TObjFileDB& store, uint32_t seed) {
+  TBitmap32 b(PicW, PicH);
+  for (int32_t y = 0; y < PicH; ++y)
+    for (int32_t x = 0; x < PicW; ++x)
+      b.Pixel(x, y) = 0xFF000000u | (uint32_t((x / 7 + seed * 40) & 255) << 16) | (uint32_t((y / 5) & 255) << 8) |
+                      uint32_t(((x + y) / 11 + seed) & 255);
+  TMemoryStream jpeg;
+  EncodeJpeg(b, jpeg, 90);
+  const int32_t id = store.Counter();
+  store.AddEncodedBytes(id, "photo" + std::to_string(seed) + ".jpg", fmtJpg, jpeg.TakeBytes(), {});
+  return id;
+}
+
+TFQuad Box(float l, float t, float r, float b) { return FQuad(l, t, r, t, r, b, l, b); }
+
+TPxObjRec& NewObj(TPxPageRec& page, TPxAttr attr, TFQuad outline) {
+  TPxObjRec& o = page.Objs[page.ObjCount++];
+  InitObjRec(o, true);
+  o.Attr = attr;
+  o.Visible = 1;
+  o.PtUnit = unInch;
+  o.PtsCnt = 4;
+  for (int i = 0; i < 4; ++i) o.Pts[i] = outline.P[i];
+  o.CtrlPt = FQuadCenter(outline);
+  return o;
+}
+
+void Place(TPxPiPRec& pip, int32_t id, TFQuad quad) {
+  pip.ImgID = id;
+  pip.PtUnit = unInch;
+  pip.DimWH = {float(PicW), float(PicH)};
+  pip.ImgQuad = quad;
+  pip.WinQuad = quad;
+}
+
+TFQuad Cover(TFQuad box, float angle) {
+  const TFPoint c = FQuadCenter(box), s = FQuadSize(box);
+  const float h = std::max(s.Y, s.X * PicH / PicW);
+  TFQuad q = FQuadFromCenter(c, {h * PicW / PicH, h});
+  RotateFQuad(q, c, angle);
+  return q;
+}
+
+// The render bench's spread as page 0 of the document; returns the index
+// of the first picture object.
+int32_t BuildSpread(TPxPageRec& p, TObjFileDB& store) {
+  InitPageRec(p, true);
+  p.Attr = ppaPageDouble;
+  p.Dim = {unInch, {0, 0, 0}, W, H, 300};
+  uint32_t seed = 0;
+  Place(NewObj(p, paImgB, Box(0, 0, W, H)).PiPs[0], StorePhoto(store, seed++), Box(0, 0, W, H));
+  TPxObjRec& frame = NewObj(p, paImgM, Box(0.5f, 0.5f, 7.5f, 7.5f));
+  frame.PiPs[0].PtUnit = unInch;
+  frame.PiPs[0].ImgQuad = Box(0.5f, 0.5f, 7.5f, 7.5f);
+  frame.PiPMax = 8;
+  for (int k = 0; k < 8; ++k) {
+    const float l = 0.6f + float(k % 2) * 3.5f, t = 0.6f + float(k / 2) * 1.72f;
+    const TFQuad win = Box(l, t, l + 3.3f, t + 1.6f);
+    Place(frame.PiPs[k + 1], StorePhoto(store, seed++), Cover(win, k % 3 == 0 ? 5.0f : 0.0f));
+    frame.PiPs[k + 1].WinQuad = win;
+  }
+  for (int k = 0; k < 8; ++k) {
+    const float l = 8.2f + float(k % 4) * 1.9f, t = 0.4f + float(k / 4) * 2.0f;
+    TPxObjRec& shape = NewObj(p, paPoly1, Box(l, t, l + 1.7f, t + 1.8f));
+    shape.Color = PxNoColor;
+    Place(shape.PiPs[0], StorePhoto(store, seed++), Cover(Box(l, t, l + 1.7f, t + 1.8f), k % 2 ? 8.0f : 0.0f));
+  }
+  const int32_t firstPicture = p.ObjCount;
+  for (int k = 0; k < 4; ++k) {
+    const float l = 8.3f + float(k) * 1.9f;
+    const TFQuad box = Box(l, 4.6f, l + 1.7f, 5.8f);
+    Place(NewObj(p, paImgS, box).PiPs[0], StorePhoto(store, seed++), Cover(box, float(k) * 12.0f));
+  }
+  for (int k = 0; k < 4; ++k) {
+    TPxObjRec& text = NewObj(p, paText, Box(8.3f + float(k) * 1.9f, 6.3f, 10.0f + float(k) * 1.9f, 6.8f));
+    text.Color = 0x00202020;
+    text.TextInfo.FontHeight = 0.3f;
+    SetPxWStr(text.TextInfo.Text, u"Summer 2026");
+  }
+  return firstPicture;
+}
+
+QImage ToImage(const TBitmap32& b) {
+  QImage img(b.Width(), b.Height(), QImage::Format_ARGB32);
+  for (int32_t y = 0; y < b.Height(); ++y) std::memcpy(img.scanLine(y), b.ScanLine(y), size_t(b.Width()) * 4);
+  return img;
+}
+
+// The same decoded pictures drawn at their placement quads, mapped into the
+// view, with QPainter into a 1920 x 1080 image.
+double QPainterMs(const TPxPageRec& page, int frames) {
+  std::vector<std::pair<QImage, TFQuad>> pics;
+  for (int32_t i = 0; i < page.ObjCount; ++i)
+    for (int32_t k = 0; k <= ObjPiPMax(page.Objs[i]); ++k)
+      if (TBitmap32* b = PxBitmap(page.Objs[i].PiPs[k].Bmp)) {
+        TFQuad v{};
+        DocToViewQuad(PxView, unInch, page.Objs[i].PiPs[k].ImgQuad, v, 75.0f, false);
+        pics.push_back({ToImage(*b), v});
+      }
+  QImage view(ViewW, ViewH, QImage::Format_ARGB32);
+  const auto start = TClock::now();
+  for (int f = 0; f < frames; ++f) {
+    view.fill(0xFF808080);
+    QPainter p(&view);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    for (const auto& [img, q] : pics) {
+      const TFPoint c = FQuadCenter(q);
+      const float angle = FPointAngle(q.P[0], q.P[1]);
+      QTransform t;
+      t.translate(c.X, c.Y);
+      t.rotate(angle);
+      t.scale(FPointDistance(q.P[0], q.P[1]) / float(img.width()), FPointDistance(q.P[0], q.P[3]) / float(img.height()));
+      t.translate(-img.width() / 2.0, -img.height() / 2.0);
+      p.setTransform(t);
+      p.drawImage(0, 0, img);
+    }
+  }
+  return Ms(start) / frames;
+}
+
+void BM_EditorViewDrag(benchmark::State& state) {
+  InitializeLanguageTexts();
+  TObjViewer viewer(nullptr);
+  viewer.SetBounds(0, 0, ViewW, ViewH);
+  InitDocRec(*PxDoc);
+  PxDoc->PageCount = 1;
+  const int32_t obj = BuildSpread(PxDoc->Pages[0], *viewer.FileDB);
+  viewer.GoToPage(0, false, nullptr, nullptr, 1);  // decodes the pictures
+  viewer.ZoomToFit();
+  viewer.Redraw(1);
+  TPxPageRec& page = PxDoc->Pages[0];
+  TFPoint c{};
+  DocToViewPt(PxView, unInch, FQuadCenter(page.Objs[obj].PiPs[0].ImgQuad), c, 75.0f, false);
+  viewer.ClickAt({int32_t(c.X), int32_t(c.Y)});
+  viewer.Redraw(1);
+
+  const char* names[] = {"zoom", "back", "objects", "barcode", "spring", "centre", "surround", "rulers", "touch",
+                         "border", "guides", "scrollbars", "docinfo"};
+  constexpr int Layers = 13;
+  double layerMs[Layers] = {};
+  double total = 0;
+  int64_t frames = 0;
+  const float step = 3.0f / (PxView.PxPerInch * PxView.Zoom / 100.0f);
+  for (auto _ : state) {
+    const float dx = (frames / 40) % 2 ? -step : step;
+    const auto start = TClock::now();
+    MoveObjBy(page, obj, {dx, 0});
+    TPxView& v = PxView;
+    auto layer = [&](int i, auto&& fn) {
+      const auto t = TClock::now();
+      fn();
+      layerMs[i] += Ms(t);
+    };
+    layer(0, [&] { ApplyViewZoom(v, viewer.ShowDocInfo(), v.Zoom); });
+    layer(1, [&] { viewer.PrepareBackBuffer(v); });
+    layer(2, [&] { viewer.PaintPageAndObjects(v); });
+    layer(3, [&] { viewer.PaintBarCode(v); });
+    layer(4, [&] { viewer.PaintSpringTab(v); });
+    layer(5, [&] { viewer.PaintCenterShadow(v); });
+    layer(6, [&] { viewer.PaintPageSurround(v); });
+    layer(7, [&] { viewer.PaintRulers(v); });
+    layer(8, [&] { viewer.PaintTouchTab(v); });
+    layer(9, [&] { viewer.PaintViewBorder(v); });
+    layer(10, [&] { viewer.PaintGuides(v); });
+    layer(11, [&] { viewer.LayoutScrollBars(v); });
+    layer(12, [&] {
+      viewer.PaintZoomIcon(v);
+      viewer.PaintDocInfo(v);
+    });
+    total += Ms(start);
+    ++frames;
+    benchmark::DoNotOptimize(PxView.BackBuffer->Bits());
+  }
+  const double ms = total / double(frames);
+  state.counters["ms_per_frame"] = ms;
+  for (int i = 0; i < Layers; ++i) state.counters[std::string("pct_") + names[i]] = 100.0 * layerMs[i] / total;
+  state.counters["vs_qpainter"] = ms / QPainterMs(page, 10);
+  state.counters["zoom"] = PxView.Zoom;
+}
+BENCHMARK(BM_EditorViewDrag)->Unit(benchmark::kMillisecond)->Iterations(120);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
