@@ -8,6 +8,7 @@
 // configuration host. For tests: --config-pause MS (pause between failed
 // configuration rounds), --config-deadline MS (the whole configuration
 // fetch, 60000 by default) and --quit-after-login-page.
+#include "app/dialogs/question_dialogs.h"
 #include "app/main_window.h"
 #include "app/resource_lists.h"
 #include "app/server_link.h"
@@ -74,6 +75,7 @@ int main(int argc, char** argv) {
   PrepareWebView2Loader(SysInfo.CommonFolder + "Edge/");
   CreateResourceLists(ResourceLists);
 
+  InstallDialogPresenters();
   Application.Title = "Brevano";
   auto* form = new TForm_Brevano(nullptr);
   Application.MainForm = form;

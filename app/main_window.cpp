@@ -1,6 +1,10 @@
 #include "app/main_window.h"
 
+#include "app/dialogs/color_picker.h"
 #include "app/dialogs/debug_window.h"
+#include "app/dialogs/progress_dialog.h"
+#include "app/dialogs/question_dialogs.h"
+#include "app/dialogs/thumb_preview.h"
 #include "app/page_commands.h"
 #include "app/server_link.h"
 #include "controls/progress_osx.h"
@@ -13,6 +17,7 @@
 #include "foundation/language_texts.h"
 #include "foundation/sys_info.h"
 #include "foundation/text_routines.h"
+#include "foundation/window_helpers.h"
 #include "platform/application.h"
 #include "platform/message_box.h"
 #include "platform/shell_open.h"
@@ -218,8 +223,7 @@ bool TForm_Brevano::RunStartup() {
                             ? FInstance.Join(DataFolder() + "Instances")
                             : GetAppInstanceCount();
   if (instances >= 2) {
-    MessageBox(this, "편집기가 다중 실행 중입니다.\n다른 편집기를 닫으신 후, 재 실행하여 주십시요.", "다중 실행 경고",
-               MB_OK | MB_ICONWARNING);
+    ShowMultiRunWarning();
     return false;
   }
 
@@ -344,10 +348,20 @@ void TForm_Brevano::PutDesktopEntry() {
 
 void TForm_Brevano::CreateChildWindows() {
   TProgressOSX::BeginProgress(ProgOSX, 100, "Loading...");
-  // The progress box, hover thumbnail, colour dialog and editor window are
-  // made here once they exist.
+  if (!Progress) {
+    Progress = new TForm_cDlg_Progress(this);
+    AddToFormList(Progress);
+  }
   TProgressOSX::StepProgress(ProgOSX, 10, "");
+  if (!Preview) {
+    Preview = new TForm_cDlg_Preview(this);
+    AddToFormList(Preview);
+  }
   TProgressOSX::StepProgress(ProgOSX, 20, "");
+  if (!ColorPicker) {
+    ColorPicker = new TForm_cDlg_ColorPicker(this);
+    AddToFormList(ColorPicker);
+  }
   TProgressOSX::StepProgress(ProgOSX, 25, "");
   if (Debug) {
     FillEnvReport(Debug->Memo_Dbg());
@@ -604,7 +618,7 @@ void TForm_Brevano::GoTo(uint8_t kind, bool switchPage) {
 void TForm_Brevano::MenuClick(TTitleItem item) {
   Widget()->window()->raise();
   const bool onEditor = FPage == 1;
-  const auto ask = [this] { return AskYesNo(this, "변경된 내용이 있습니다.\n계속 진행하시겠습니까 ?"); };
+  const auto ask = [this] { return AskUser("변경된 내용이 있습니다.", "계속 진행하시겠습니까 ?") == 0; };
   switch (item) {
     case tiHome:
       if (!IsLoggedIn()) return;
@@ -663,6 +677,12 @@ void TForm_Brevano::FormCloseQuery(bool& canClose) {
     Application.Terminate();
     return;
   }
-  if (FPage == 1) canClose = AskYesNo(this, "변경된 내용이 있습니다.\n종료하시겠습니까 ?");
-  else canClose = AskYesNo(this, "종료 하시겠습니까?");
+  if (FPage == 1) canClose = AskUser("변경된 내용이 있습니다.", "종료하시겠습니까 ?") == 0;
+  else canClose = AskExit() == 0;
+}
+
+uint8_t TForm_Brevano::AskExit() { return AskExitQuestion(this); }
+
+uint8_t TForm_Brevano::AskUser(const std::string& line1, const std::string& line2) {
+  return AskUserQuestion(this, line1, line2);
 }

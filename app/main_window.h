@@ -19,6 +19,9 @@ class TWebView;
 class TTimer;
 class TProgressOSX;
 class TForm_cDlg_Debug;
+class TForm_cDlg_Progress;
+class TForm_cDlg_Preview;
+class TForm_cDlg_ColorPicker;
 struct TNavigationInfo;
 
 // The program's build number while the build's version record carries none;
@@ -52,6 +55,10 @@ public:
   TWebView* Web = nullptr;
   TTimer* Timer_Web = nullptr;
   TForm_cDlg_Debug* Debug = nullptr;
+  // Made at the end of start-up, kept for the window's life.
+  TForm_cDlg_Progress* Progress = nullptr;
+  TForm_cDlg_Preview* Preview = nullptr;
+  TForm_cDlg_ColorPicker* ColorPicker = nullptr;
   // The progress bar in the title bar, and the upload client whose transfers it follows.
   TProgressOSX* ProgOSX = nullptr;
   VCL_WebXfer::TWebXfer WebXfer;
@@ -64,6 +71,9 @@ public:
   void Timer_WebTimer();
   void MenuClick(TTitleItem item);
   void FormCloseQuery(bool& canClose);
+  // The exit question and the two-line confirmation: 0 Yes, 1 No.
+  uint8_t AskExit();
+  uint8_t AskUser(const std::string& line1, const std::string& line2);
 
   // Navigates and waits at most 101 rounds of message pumping while busy.
   std::string NavigateWebKind(uint8_t kind);

@@ -84,6 +84,7 @@ public:
   bool PostStream(const std::string& url, const std::string& body, THttpStream& response);
   bool ReceiveResponse(THttpStream& response);
   void Abort() { FAbort = true; }
+  bool AbortRequested() const { return FAbort; }
   int64_t ContentLength();
 
   // The answer of the last request: HTTP status (0 when none) and the

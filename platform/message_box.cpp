@@ -130,6 +130,10 @@ TDialogAnswer RunDialog(const TDialogRequest& request) {
   }
   auto it = Presenters().find(request.Kind);
   if (it != Presenters().end() && it->second) return it->second(request);
+  return ShowDefaultDialog(request);
+}
+
+TDialogAnswer ShowDefaultDialog(const TDialogRequest& request) {
   // Without a display nobody could answer: report and refuse instead of hanging.
   if (QGuiApplication::platformName() == QLatin1String("offscreen") || !qApp) {
     std::fprintf(stderr, "[dialog] %s: %s\n", request.Caption.c_str(), request.Text.c_str());

@@ -67,6 +67,9 @@ struct TDialogRequest {
   std::string InitialDir;
   std::string FileName;
   std::string DefaultExt;
+  // Which of the program's own forms shows the request ("" the default one);
+  // the presenters read it.
+  std::string Form;
 };
 
 struct TDialogAnswer {
@@ -93,6 +96,8 @@ bool SelectFolderDialog(TControl* owner, std::string& folder, const std::string&
 // its own yes/no form for dkQuestion). An empty function restores the default.
 using TDialogPresenter = std::function<TDialogAnswer(const TDialogRequest&)>;
 void SetDialogPresenter(TDialogKind kind, TDialogPresenter presenter);
+// How a request is shown without a presenter (a presenter falls back on it).
+TDialogAnswer ShowDefaultDialog(const TDialogRequest& request);
 
 // The refusal a request gets when nobody answers it: IDNO for yes/no sets,
 // IDCANCEL otherwise (also for OK-only boxes, so that callers never take a

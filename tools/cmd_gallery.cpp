@@ -29,6 +29,8 @@ bool SaveCursorGallery(const QString& dir);
 bool SaveImgListGallery(const QString& dir);
 bool SavePhotoBrowserGallery(const QString& dir);
 bool SaveDragGallery(const QString& dir);  // gallery_drag.cpp
+bool SaveDialogGallery(const QString& dir);
+bool SavePickerGallery(const QString& dir);
 
 namespace {
 
@@ -359,5 +361,7 @@ int CmdGallery(const TToolArgs& args) {
   ok &= SaveImgListGallery(dir);
   ok &= SavePhotoBrowserGallery(dir);
   ok &= SaveDragGallery(dir);
+  ok &= SaveDialogGallery(dir);
+  ok &= SavePickerGallery(dir);
   return ok ? 0 : 1;
 }

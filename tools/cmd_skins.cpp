@@ -33,6 +33,10 @@ enum TSkinLook {
   slFolder,        // folder glyph: back with a tab, lighter front
   slDocIcon,       // document page with a folded corner and a kind label (8-bit palettised)
   slFileIcon,      // generic file page
+  slPickerList,    // drop-down field with an arrow: normal, over, pressed
+  slPickerText,    // colour drop-down with a letter over the colour lines
+  slPickerSolid,   // colour drop-down with a sample well
+  slSpinArrow,     // 5 x 3 arrow of the spin box: up (glPlus) or down (glMinus)
 };
 
 enum TGlyph { glNone, glMinus, glPlus };
@@ -79,6 +83,17 @@ const TSkinRow SkinTable[] = {
     {"ICN_InDesign", 100, 100, 1, slDocIcon, 0xFFC8306E, 0xFFFFFFFF, glNone, false},
     {"ICN_Zip", 100, 100, 1, slDocIcon, 0xFF8A6A2C, 0xFFFFFFFF, glNone, false},
     {"ICN_File", 32, 32, 1, slFileIcon, 0xFFF4F6F8, 0xFF7A808A, glNone, true},
+    {"SpinNum_Up_DarkSky", 5, 3, 1, slSpinArrow, 0xFFD59409, 0xFFFFFFFF, glPlus, false},
+    {"SpinNum_Up_LightSky", 5, 3, 1, slSpinArrow, 0xFFEBC784, 0xFFFFFFFF, glPlus, false},
+    {"SpinNum_Dn_DarkSky", 5, 3, 1, slSpinArrow, 0xFFD59409, 0xFFFFFFFF, glMinus, false},
+    {"SpinNum_Dn_LightSky", 5, 3, 1, slSpinArrow, 0xFFEBC784, 0xFFFFFFFF, glMinus, false},
+    {"PickerList_Base", 110, 84, 3, slPickerList, 0xFF3F64CA, 0xFFB4B8C0, glNone, false},
+    {"PickerColor_TextL", 57, 75, 3, slPickerText, 0xFF3F64CA, 0xFFB4B8C0, glNone, false},
+    {"PickerColor_TextS", 45, 75, 3, slPickerText, 0xFF3F64CA, 0xFFB4B8C0, glNone, false},
+    {"PickerColor_TextS2", 45, 75, 3, slPickerText, 0xFF3F64CA, 0xFFB4B8C0, glPlus, false},
+    {"PickerColor_SolidL", 57, 75, 3, slPickerSolid, 0xFF3F64CA, 0xFFB4B8C0, glNone, false},
+    {"PickerColor_SolidS", 38, 75, 3, slPickerSolid, 0xFF3F64CA, 0xFFB4B8C0, glNone, false},
+    {"PickerColor_GuideS", 38, 75, 3, slPickerSolid, 0xFF3F64CA, 0xFFB4B8C0, glMinus, false},
 };
 
 // A white page with a folded top-right corner; document icons carry a
@@ -300,9 +315,49 @@ void DrawCheck(QPainter& p, const TSkinRow& r, int frame, int fh, bool radio) {
   }
 }
 
+// Drop-down faces: frame 0 normal, 1 over (accent edge), 2 pressed (tinted);
+// a down arrow at the right. Text styles carry a letter above the colour
+// lines the control draws at y 17..19; the small text style (glPlus) a
+// smaller letter; solid and guide styles leave the sample area empty.
+void DrawPicker(QPainter& p, const TSkinRow& r, int frame, int fh) {
+  const qreal y0 = frame * fh;
+  const QColor edge = frame == 0 ? QColor::fromRgba(r.Second) : QColor::fromRgba(r.Main);
+  const QColor face = frame == 2 ? QColor(0xE6, 0xEC, 0xF8) : QColor(Qt::white);
+  p.fillRect(QRectF(0, y0, r.Width, fh), Qt::white);
+  p.setPen(QPen(edge, 1));
+  p.setBrush(face);
+  p.drawRoundedRect(QRectF(0.5, y0 + 0.5, r.Width - 1, fh - 1), 3, 3);
+  const bool list = r.Look == slPickerList;
+  const qreal ax = r.Width - (list ? 13.0 : 9.0), ay = y0 + fh / 2.0;
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(0x50, 0x54, 0x5C));
+  p.drawPolygon(QPolygonF({QPointF(ax - 4, ay - 2), QPointF(ax + 4, ay - 2), QPointF(ax, ay + 3)}));
+  if (list) {
+    p.setPen(QPen(QColor(0xD8, 0xDC, 0xE2), 1));
+    p.drawLine(QPointF(r.Width - 24.5, y0 + 5), QPointF(r.Width - 24.5, y0 + fh - 5));
+  } else if (r.Look == slPickerText) {
+    QFont f("Liberation Serif");
+    f.setBold(true);
+    f.setPixelSize(r.Glyph == glPlus ? 11 : 14);
+    p.setFont(f);
+    p.setPen(QColor(0x30, 0x30, 0x30));
+    p.drawText(QRectF(8, y0 + 1, 14, 16), Qt::AlignHCenter | Qt::AlignBottom, QStringLiteral("A"));
+  }
+}
+
 QImage DrawSkin(const TSkinRow& r) {
   QImage img(r.Width, r.Height, QImage::Format_ARGB32);
   img.fill(Qt::transparent);
+  if (r.Look == slSpinArrow) {
+    // Rows of 1, 3 and 5 pixels, the point up or down (colours as TColor $BBGGRR).
+    const QColor fore = QColor::fromRgb(qBlue(r.Main), qGreen(r.Main), qRed(r.Main));
+    img.fill(QColor::fromRgba(r.Second));
+    for (int y = 0; y < 3; ++y) {
+      const int row = r.Glyph == glPlus ? y : 2 - y;
+      for (int x = 2 - row; x <= 2 + row; ++x) img.setPixelColor(x, y, fore);
+    }
+    return img;
+  }
   const int fh = r.Height / r.Frames;
   if (r.Look == slScrollThumb) {
     DrawScrollThumb(img, r);
@@ -328,6 +383,10 @@ QImage DrawSkin(const TSkinRow& r) {
       case slFolder: DrawFolder(p, r); break;
       case slDocIcon: DrawPage(p, r, true); break;
       case slFileIcon: DrawPage(p, r, false); break;
+      case slPickerList:
+      case slPickerText:
+      case slPickerSolid: DrawPicker(p, r, frame, fh); break;
+      case slSpinArrow: break;
       case slScrollThumb: break;
     }
   }
@@ -338,11 +397,14 @@ QImage DrawSkin(const TSkinRow& r) {
 
 int DrawEditorPictures(const std::string& outDir);
 int DrawPhotoPictures(const std::string& outDir);
+int DrawDialogPictures(const std::string& outDir);
 bool DrawCursorSkins(const std::string& outDir);
 bool DrawInfoBarSkins(const std::string& outDir);  // skins_info_bar.cpp
 
 int CmdSkins(const TToolArgs& args) {
   if (args.size() == 2 && args[0] == "editor") return DrawEditorPictures(args[1]);
+  // The small dialogs' pictures (resources/dialogs/BITMAP in the tree).
+  if (args.size() == 2 && args[0] == "dialogs") return DrawDialogPictures(args[1]);
   // The photo browser's pictures (resources/photos in the tree).
   if (args.size() == 2 && args[0] == "photos") return DrawPhotoPictures(args[1]);
   // The cursor pictures (resources/cursors/CURSOR in the tree).
@@ -350,7 +412,7 @@ int CmdSkins(const TToolArgs& args) {
   // The photo info bar's pictures (resources/skins/BITMAP in the tree).
   if (args.size() == 2 && args[0] == "infobar") return DrawInfoBarSkins(args[1]) ? 0 : 1;
   if (args.size() != 1)
-    return ToolUsage("skins OUTDIR | skins editor OUTDIR | skins photos OUTDIR | skins cursors OUTDIR | skins infobar OUTDIR");
+    return ToolUsage("skins OUTDIR | skins editor OUTDIR | skins photos OUTDIR | skins dialogs OUTDIR | skins cursors OUTDIR | skins infobar OUTDIR");
   const QString dir = QString::fromStdString(args[0]);
   QDir().mkpath(dir);
   for (const TSkinRow& r : SkinTable) {
