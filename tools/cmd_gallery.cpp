@@ -31,6 +31,7 @@ bool SavePhotoBrowserGallery(const QString& dir);
 bool SaveDragGallery(const QString& dir);  // gallery_drag.cpp
 bool SaveDialogGallery(const QString& dir);
 bool SavePickerGallery(const QString& dir);
+bool SaveWorkViewGallery(const QString& dir);
 
 namespace {
 
@@ -363,5 +364,6 @@ int CmdGallery(const TToolArgs& args) {
   ok &= SaveDragGallery(dir);
   ok &= SaveDialogGallery(dir);
   ok &= SavePickerGallery(dir);
+  ok &= SaveWorkViewGallery(dir);
   return ok ? 0 : 1;
 }

@@ -398,6 +398,7 @@ QImage DrawSkin(const TSkinRow& r) {
 int DrawEditorPictures(const std::string& outDir);
 int DrawPhotoPictures(const std::string& outDir);
 int DrawDialogPictures(const std::string& outDir);
+int DrawToolPictures(const std::string& outDir);
 bool DrawCursorSkins(const std::string& outDir);
 bool DrawInfoBarSkins(const std::string& outDir);  // skins_info_bar.cpp
 
@@ -405,6 +406,8 @@ int CmdSkins(const TToolArgs& args) {
   if (args.size() == 2 && args[0] == "editor") return DrawEditorPictures(args[1]);
   // The small dialogs' pictures (resources/dialogs/BITMAP in the tree).
   if (args.size() == 2 && args[0] == "dialogs") return DrawDialogPictures(args[1]);
+  // The photo tools' pictures (resources/app in the tree).
+  if (args.size() == 2 && args[0] == "tools") return DrawToolPictures(args[1]);
   // The photo browser's pictures (resources/photos in the tree).
   if (args.size() == 2 && args[0] == "photos") return DrawPhotoPictures(args[1]);
   // The cursor pictures (resources/cursors/CURSOR in the tree).
@@ -412,7 +415,7 @@ int CmdSkins(const TToolArgs& args) {
   // The photo info bar's pictures (resources/skins/BITMAP in the tree).
   if (args.size() == 2 && args[0] == "infobar") return DrawInfoBarSkins(args[1]) ? 0 : 1;
   if (args.size() != 1)
-    return ToolUsage("skins OUTDIR | skins editor OUTDIR | skins photos OUTDIR | skins dialogs OUTDIR | skins cursors OUTDIR | skins infobar OUTDIR");
+    return ToolUsage("skins OUTDIR | skins editor OUTDIR | skins photos OUTDIR | skins dialogs OUTDIR | skins tools OUTDIR | skins cursors OUTDIR | skins infobar OUTDIR");
   const QString dir = QString::fromStdString(args[0]);
   QDir().mkpath(dir);
   for (const TSkinRow& r : SkinTable) {

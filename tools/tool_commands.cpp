@@ -10,6 +10,7 @@ int CmdStamp(const TToolArgs& args);
 int CmdText(const TToolArgs& args);
 int CmdSkins(const TToolArgs& args);
 int CmdGallery(const TToolArgs& args);
+int CmdLegStretch(const TToolArgs& args);
 int CmdSysinfo(const TToolArgs& args);
 int CmdJpegInfo(const TToolArgs& args);
 int CmdDecode(const TToolArgs& args);
@@ -58,6 +59,7 @@ const std::vector<TToolCommand>& ToolCommands() {
       {"command", "command URL", CmdCommand},
       {"resources", "resources INDEX_URL [FOLDER]", CmdResources},
       {"resample", "resample IN OUT W H KIND", CmdResample},
+      {"legstretch", "legstretch IN OUT TOP BOTTOM TARGET", CmdLegStretch},
       {"turn", "turn IN OUT N", CmdTurn},
       {"effect", "effect IN OUT NAME [ARGS]", CmdEffect},
       {"enhance", "enhance IN OUT MODE", CmdEnhance},

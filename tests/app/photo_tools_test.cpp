@@ -1,0 +1,208 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/tools/long_leg_dialog.h"
+#include "app/tools/photo_picker.h"
+#include "app/tools/trim_dialog.h"
+#include "foundation/file_helpers.h"
+#include "imaging/correction_library.h"
+#include "imaging/jpeg_codec.h"
+#include "imaging/picture_reader.h"
+#include "tests/support/bitmap_support.h"
+#include "tests/support/temp_home.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::Flat;
+using testsupport::Px;
+
+std::string MakeJpeg(const fs::path& path, int32_t w, int32_t h, uint32_t value) {
+  fs::create_directories(path.parent_path());
+  TBitmap32 b = Flat(w, h, value);
+  for (int32_t x = 0; x < w / 4; ++x) b.Pixel(x, 0) = Px(0, 0, 255, 255);  // marks the top-left
+  EXPECT_TRUE(SaveJpegFile(&b, path.string(), 95));
+  return path.string();
+}
+
+TPoint SizeOf(const std::string& file) {
+  TBitmap32 b;
+  if (!LoadImageFile(file, b, 0)) return TPoint{0, 0};
+  return TPoint{b.Width(), b.Height()};
+}
+
+class PhotoToolsTest : public ::testing::Test {
+protected:
+  testsupport::TTempHome home;
+  fs::path dir = home / "my.pics";
+};
+
+TEST_F(PhotoToolsTest, OutputNamesBesideThePhotoInADottedFolder) {
+  const std::string photo = MakeJpeg(dir / "a.jpg", 120, 80, Px(100, 150, 200, 255));
+  {
+    TForm_Dlg_LongLeg dlg(nullptr);
+    dlg.FormActivate();
+    dlg.Picker->SelectFile(photo);
+    dlg.BtnOkClick();
+    const std::string out = (dir / "a.LongLeg.jpg").string();
+    EXPECT_TRUE(fs::exists(out));
+    ASSERT_FALSE(dlg.Memo_Status->Lines().empty());
+    EXPECT_EQ(dlg.Memo_Status->Lines().back(), "생성파일:" + out);
+    EXPECT_EQ(dlg.HelpPage(), "/help/help11.html");
+  }
+  {
+    TForm_Dlg_Trim dlg(nullptr);
+    dlg.FormActivate();
+    EXPECT_EQ(dlg.HelpPage(), "/help/help13.html");
+    dlg.Picker->SelectFile(photo);
+    dlg.Ed_Width->SetText("50");
+    dlg.Ed_Height->SetText("7");
+    dlg.BtnSetClick();
+    dlg.BtnOkClick();
+    const std::string out = (dir / "a.Trim0050x0007.jpg").string();
+    ASSERT_TRUE(fs::exists(out));
+    EXPECT_EQ(SizeOf(out), (TPoint{50, 7}));
+  }
+  {
+    TForm_Dlg_Trim dlg(nullptr);
+    dlg.SetRetouchMode();
+    dlg.FormActivate();
+    EXPECT_EQ(dlg.HelpPage(), "/help/help12.html");
+    dlg.Picker->SelectFile(photo);
+    dlg.BtnOkClick();
+    const std::string out = (dir / "a.Retouch.jpg").string();
+    ASSERT_TRUE(fs::exists(out));
+    EXPECT_EQ(SizeOf(out), (TPoint{120, 80})) << "the whole photo";
+  }
+}
+
+TEST_F(PhotoToolsTest, OkWithoutPhotoWritesNothing) {
+  TForm_Dlg_Trim dlg(nullptr);
+  dlg.FormActivate();
+  dlg.BtnOkClick();
+  EXPECT_TRUE(dlg.Memo_Status->Lines().empty());
+  TForm_Dlg_LongLeg leg(nullptr);
+  leg.BtnOkClick();
+  EXPECT_TRUE(leg.Memo_Status->Lines().empty());
+}
+
+TEST_F(PhotoToolsTest, NewPhotoPutsPresetSizeBack) {
+  const std::string a = MakeJpeg(dir / "a.jpg", 120, 80, Px(10, 20, 30, 255));
+  const std::string b = MakeJpeg(dir / "b.jpg", 80, 120, Px(10, 20, 30, 255));
+  TForm_Dlg_Trim dlg(nullptr);
+  dlg.FormActivate();
+  EXPECT_EQ(dlg.View->GetTrimSize(), (TPoint{1000, 1000}));
+  dlg.CB_TrimType->SetItemIndex(3);
+  EXPECT_EQ(dlg.View->GetTrimSize(), (TPoint{580, 320}));
+  dlg.Picker->SelectFile(a);
+  EXPECT_EQ(dlg.ActivePage(), 1);
+  dlg.Ed_Width->SetText("50");
+  dlg.Ed_Height->SetText("7");
+  dlg.BtnSetClick();
+  EXPECT_EQ(dlg.View->GetTrimSize(), (TPoint{50, 7}));
+  dlg.Picker->SelectFile(b);
+  EXPECT_EQ(dlg.View->GetTrimSize(), (TPoint{580, 320}));
+  EXPECT_EQ(dlg.Ed_Width->Text(), "580");
+  EXPECT_EQ(dlg.Ed_Height->Text(), "320");
+}
+
+TEST_F(PhotoToolsTest, TypedSizesAreClamped) {
+  struct {
+    const char* text;
+    int32_t side;
+  } cases[] = {{"0", 1}, {"-5", 1}, {"99999", 10000}, {"abc", 300}, {"640", 640}};
+  TForm_Dlg_Trim dlg(nullptr);
+  dlg.FormActivate();
+  for (const auto& c : cases) {
+    dlg.Ed_Width->SetText(c.text);
+    dlg.Ed_Height->SetText("20");
+    dlg.BtnSetClick();
+    EXPECT_EQ(dlg.View->GetTrimSize(), (TPoint{c.side, 20})) << c.text;
+  }
+}
+
+bool HasPixel(const TBitmap32& b, uint32_t v) {
+  for (int32_t y = 0; y < b.Height(); ++y)
+    for (int32_t x = 0; x < b.Width(); ++x)
+      if (b.Pixel(x, y) == v) return true;
+  return false;
+}
+
+TEST_F(PhotoToolsTest, RetouchRoleShowsNoFrameAndCannotMoveIt) {
+  const std::string photo = MakeJpeg(dir / "a.jpg", 120, 80, Px(100, 150, 200, 255));
+  for (bool retouch : {false, true}) {
+    TForm_Dlg_Trim dlg(nullptr);
+    if (retouch) dlg.SetRetouchMode();
+    dlg.FormActivate();
+    dlg.View->SetBounds(0, 0, 400, 300);
+    dlg.Picker->SelectFile(photo);
+    dlg.View->PaintToSurface();
+    EXPECT_EQ(HasPixel(dlg.View->BackBuffer(), 0xFFFFFFFFu), !retouch) << "frame drawn";
+    const TRect r = dlg.View->NormToScreen(dlg.View->CropRect);
+    dlg.View->MouseDown(mbLeft, ssLeft, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+    EXPECT_EQ(dlg.View->CropDragging(), !retouch);
+    dlg.View->MouseUp(mbLeft, 0, 0, 0);
+  }
+}
+
+// Stand-in for the correction library: blue becomes 255 - blue.
+int32_t InvertBlue(TPCImageDesc* d, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t*, int32_t, int32_t,
+                   int32_t, float, int32_t, int32_t, int32_t, int32_t, float, int32_t, int32_t, int32_t) {
+  for (int32_t y = 0; y < d->Height; ++y)
+    for (int32_t x = 0; x < d->Width; ++x) {
+      uint8_t& blue = d->Blue[size_t(y) * size_t(d->BytesPerRow) + size_t(x) * 3];
+      blue = uint8_t(255 - blue);
+    }
+  return 0;
+}
+void NoRelease() {}
+
+TEST_F(PhotoToolsTest, FiltersStartFromTheChosenCopyAndKeepTurns) {
+  SetPerfectlyClearEntriesForTest(InvertBlue, NoRelease);
+  struct Reset {
+    ~Reset() { SetPerfectlyClearEntriesForTest(nullptr, nullptr); }
+  } reset;
+  // Black: its sepia stays black, the corrected copy (blue 255) does not.
+  const std::string photo = MakeJpeg(dir / "a.jpg", 40, 20, Px(0, 0, 0, 255));
+  TForm_Dlg_Trim dlg(nullptr);
+  dlg.FormActivate();
+  dlg.Picker->SelectFile(photo);
+  TView& v = *dlg.View;
+  ASSERT_GT(v.AutoFixed.Pixel(20, 10) & 0xFF, 200u);
+
+  dlg.Btn_Prop_Img_ftr_AutoFix->SetAB_BtnInx(3);
+  dlg.Btn_Prop_Img_ftr_Sepia->SetAB_BtnInx(3);
+  dlg.ApplyFilters();
+  const uint32_t p = v.Working.Pixel(20, 10);
+  const uint32_t r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+  EXPECT_GT(r, 20u) << "sepia of the corrected copy";
+  EXPECT_GE(r, g);
+  EXPECT_GE(g, b);
+
+  dlg.Rotate(1);
+  dlg.Flip(2);
+  EXPECT_EQ(v.Working.Width(), 20);
+  EXPECT_EQ(v.AsLoaded.Width(), 20);
+  dlg.NoEffectClick();
+  EXPECT_FALSE(BtnDown(dlg.Btn_Prop_Img_ftr_AutoFix));
+  EXPECT_FALSE(BtnDown(dlg.Btn_Prop_Img_ftr_Sepia));
+  ASSERT_EQ(v.Working.Width(), 20);
+  ASSERT_EQ(v.Working.Height(), 40);
+  // The red mark of the top row: a clockwise turn puts it in the right
+  // column, top part; the vertical mirror moves it to the bottom.
+  const uint32_t mark = v.Working.Pixel(19, 39);
+  EXPECT_GT((mark >> 16) & 0xFF, 150u);
+  EXPECT_LT(v.Working.Pixel(19, 0) >> 16 & 0xFF, 60u);
+  EXPECT_LT(v.Working.Pixel(10, 20) & 0xFF, 20u) << "the loaded picture, not the corrected one";
+}
+
+TEST_F(PhotoToolsTest, DesktopNamesStandForTheDesktopFolder) {
+  const std::string desktop = GetSpecialFolder(4);
+  EXPECT_EQ(PickerFolderOf("Desktop"), desktop);
+  EXPECT_EQ(PickerFolderOf("DESKTOP"), desktop);
+  EXPECT_EQ(PickerFolderOf("바탕 화면"), desktop);
+  EXPECT_EQ(PickerFolderOf("/srv/photos"), "/srv/photos");
+}
+
+}  // namespace
