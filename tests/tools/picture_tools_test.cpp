@@ -147,3 +147,21 @@ TEST(PictureTools, RefusalsExitNonZero) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LegStretchTool, StretchesBetweenTheLinesAndReportsThem) {
+  testsupport::TempDir dir;
+  QImage img(20, 1000, QImage::Format_RGB32);
+  img.fill(Qt::gray);
+  ASSERT_TRUE(img.save(Q(dir / "in.png"), "PNG"));
+  int code = -1;
+  const std::string out = RunTool({"legstretch", Q(dir / "in.png"), Q(dir / "out.png"), "0.5", "0.9", "1.0"}, &code);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(out, "size: 20x1100\nlines: 0.4545 0.9091\n");
+  EXPECT_EQ(QImage(Q(dir / "out.png")).height(), 1100);
+  RunTool({"legstretch", Q(dir / "in.png"), Q(dir / "o2.png"), "0.9", "0.5", "1.0"}, &code);
+  EXPECT_EQ(code, 2) << "upper line below the lower one";
+}
+
+}  // namespace
