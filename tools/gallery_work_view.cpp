@@ -6,6 +6,8 @@
 #include <string>
 
 #include "app/tools/long_leg_dialog.h"
+#include "app/tools/remove_bg_dialog.h"
+#include "app/tools/trim_box_dialog.h"
 #include "app/tools/trim_dialog.h"
 #include "app/tools/work_view.h"
 #include "imaging/jpeg_codec.h"
@@ -74,6 +76,19 @@ bool SavePhotoToolDialogs(const QString& dir, const TBitmap32& scene) {
     ok &= SaveGrab(dlg, dir, "photo_tools_trim");
     dlg.ShowMenuPage(0);
     ok &= SaveGrab(dlg, dir, "photo_tools_trim_browse");
+  }
+  {
+    TForm_Dlg_TrimBox dlg(nullptr);
+    dlg.Setup("", 1.5f);
+    ok &= SaveGrab(dlg, dir, "photo_tools_trimbox_empty");
+    dlg.FileSelected(photo);
+    ok &= SaveGrab(dlg, dir, "photo_tools_trimbox");
+  }
+  {
+    TForm_Dlg_RemoveBG dlg(nullptr);
+    dlg.SelectPhoto(photo);
+    dlg.RemoverEvent(TRMBG_Event{1, false, 60, ""});
+    ok &= SaveGrab(dlg, dir, "photo_tools_removebg");
   }
   return ok;
 }

@@ -11,6 +11,7 @@ int CmdText(const TToolArgs& args);
 int CmdSkins(const TToolArgs& args);
 int CmdGallery(const TToolArgs& args);
 int CmdLegStretch(const TToolArgs& args);
+int CmdRmbg(const TToolArgs& args);
 int CmdSysinfo(const TToolArgs& args);
 int CmdJpegInfo(const TToolArgs& args);
 int CmdDecode(const TToolArgs& args);
@@ -60,6 +61,7 @@ const std::vector<TToolCommand>& ToolCommands() {
       {"resources", "resources INDEX_URL [FOLDER]", CmdResources},
       {"resample", "resample IN OUT W H KIND", CmdResample},
       {"legstretch", "legstretch IN OUT TOP BOTTOM TARGET", CmdLegStretch},
+      {"rmbg", "rmbg URL FOLDER IN OUT [png]", CmdRmbg},
       {"turn", "turn IN OUT N", CmdTurn},
       {"effect", "effect IN OUT NAME [ARGS]", CmdEffect},
       {"enhance", "enhance IN OUT MODE", CmdEnhance},
