@@ -1,0 +1,67 @@
+// Saving the open design as page pictures and uploading it: the names of
+// the files a save or an upload writes, the split of the upload address,
+// and the run that renders every page into temporary files. The editor
+// window drives them through its page editor (TForm_Editor.SaveAsImages,
+// RenderPagesToFiles, UploadDesign).
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/editor_commands.h"
+#include "foundation/date_time.h"
+#include "foundation/geometry.h"
+#include "imaging/bitmap32.h"
+
+class TProgressOSX;
+
+// The save dialog's filter list and the name it offers: "bv" + YYMMDD + "_" + HHMMSS.
+extern const char* const SaveImagesFilter;
+std::string DefaultSaveName(TDateTime now);
+// The picture type of the chosen filter: 1 JPEG, 2 PNG, 3 BMP, other PNG.
+TFormat SaveFilterFormat(int32_t filterIndex);
+// ".jpg", ".png" or ".bmp".
+std::string SaveFormatExt(TFormat format);
+// The file-name part of a design name without its extension, as one safe
+// name ("/", "\" and ".." never survive).
+std::string DesignFilePart(const std::string& designName);
+// Order + design part + "_" + the chosen name without its extension + ".qfd".
+std::string RenderQfdPath(const std::string& orderFolder, const std::string& designName, const std::string& chosenName);
+// Order + design part + "_" + YYMMDD + "_" + HHMMSS + ".qfd".
+std::string UploadQfdPath(const std::string& orderFolder, const std::string& designName, TDateTime now);
+// Temp + three-digit page number + ".bin".
+std::string TempPagePath(const std::string& tempFolder, int32_t page);
+// The image path without its extension + "_" + two-digit (page + 1) + its extension.
+std::string FinalPagePath(const std::string& imagePath, int32_t page);
+
+// Host part (up to and including the "/" of the first "/?"; an https
+// address keeps its scheme) and the query's fields up to "&upload". False
+// without "/?": nothing may be sent then.
+bool SplitUploadUrl(const std::string& url, std::string& host, std::vector<std::string>& fields);
+
+// What RenderPagesToFiles renders: the open document through the page editor.
+class TPageSource {
+public:
+  virtual ~TPageSource() = default;
+  virtual int32_t PageCount() = 0;
+  virtual bool SaveQfd(const std::string& fileName) = 0;
+  // The page at 216 dpi, 32-bit.
+  virtual void RenderPage(int32_t page, TBitmap32& bmp) = 0;
+  // Around the run: full-size decoding and applied retouch, then back.
+  virtual void BeginRender() {}
+  virtual void EndRender(bool done) { (void)done; }
+};
+
+// Writes one page picture; the default is SaveBitmapAs (JPEG quality 100).
+using TPageWriter = std::function<bool(const TBitmap32& bmp, TFormat format, const std::string& fileName)>;
+
+// Saves the QFD to in.QFDPath, renders each page, shrinks it to widthLimit
+// wide, makes it opaque and writes it to Temp/NNN.bin in the given type.
+// out.Done only when every page was written (each temporary file deleted
+// before its write, the writer's result checked); then out.Pairs holds
+// "temp::final" per page. A failed run leaves no pairs and deletes the
+// temporary files it wrote.
+bool RenderPagesToFiles(TPageSource& source, const std::string& tempFolder, const TRender& in, TFormat format,
+                        int32_t widthLimit, TRender& out, TProgressOSX* bar, std::vector<std::string>* names,
+                        const TPageWriter& writer = {});

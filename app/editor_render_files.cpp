@@ -1,0 +1,184 @@
+#include "app/editor_render.h"
+
+#include <cstdio>
+#include <filesystem>
+
+#include "controls/progress_osx.h"
+#include "document/obj_geometry.h"
+#include "document/picture_io.h"
+#include "foundation/debug_log.h"
+#include "foundation/file_format.h"
+#include "foundation/file_helpers.h"
+#include "foundation/url_routines.h"
+#include "imaging/bitmap32_ops.h"
+
+const char* const SaveImagesFilter = "JPEG (*.jpg)|*.jpg|PNG (*.png)|*.png|BMP (*.bmp)|*.bmp";
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string WithoutExt(const std::string& name) {
+  const size_t slash = name.find_last_of('/');
+  const size_t dot = name.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return name;
+  return name.substr(0, dot);
+}
+
+std::string FileNamePart(const std::string& path) {
+  const size_t cut = path.find_last_of("/\\");
+  return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+// At most max bytes, not cutting a UTF-8 sequence.
+std::string CutUtf8(const std::string& s, size_t max) {
+  if (s.size() <= max) return s;
+  size_t n = max;
+  while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+  return s.substr(0, n);
+}
+
+// A file name of at most 255 bytes: the design part gives way first.
+std::string QfdName(const std::string& designPart, const std::string& tail) {
+  const size_t room = tail.size() + 5 >= 255 ? 0 : 255 - tail.size() - 5;  // "_" + tail + ".qfd"
+  return CutUtf8(designPart, room) + "_" + CutUtf8(tail, 255 - 5) + ".qfd";
+}
+
+}  // namespace
+
+std::string DefaultSaveName(TDateTime now) { return "bv" + ShortDateText("", now) + "_" + TimeText("", now); }
+
+TFormat SaveFilterFormat(int32_t filterIndex) {
+  switch (filterIndex) {
+    case 1: return fmtJpg;
+    case 3: return fmtBmp;
+    default: return fmtPNG;
+  }
+}
+
+std::string SaveFormatExt(TFormat format) {
+  if (format == fmtJpg) return ".jpg";
+  if (format == fmtBmp) return ".bmp";
+  return ".png";
+}
+
+std::string DesignFilePart(const std::string& designName) {
+  std::string part = FileNamePart(designName);
+  const size_t dot = part.rfind('.');
+  if (dot != std::string::npos && dot > 0) part = part.substr(0, dot);
+  return SafeFileName(part);
+}
+
+std::string RenderQfdPath(const std::string& orderFolder, const std::string& designName, const std::string& chosenName) {
+  return orderFolder + QfdName(DesignFilePart(designName), WithoutExt(FileNamePart(chosenName)));
+}
+
+std::string UploadQfdPath(const std::string& orderFolder, const std::string& designName, TDateTime now) {
+  return orderFolder + QfdName(DesignFilePart(designName), ShortDateText("", now) + "_" + TimeText("", now));
+}
+
+std::string TempPagePath(const std::string& tempFolder, int32_t page) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%03d", page);
+  return tempFolder + buf + ".bin";
+}
+
+std::string FinalPagePath(const std::string& imagePath, int32_t page) {
+  const std::string base = WithoutExt(imagePath);
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "_%02d", page + 1);
+  return base + buf + imagePath.substr(base.size());
+}
+
+bool SplitUploadUrl(const std::string& url, std::string& host, std::vector<std::string>& fields) {
+  host.clear();
+  fields.clear();
+  std::string rest = url;
+  std::string scheme;
+  const size_t sep = rest.find("://");
+  if (sep != std::string::npos) {
+    scheme = rest.substr(0, sep + 3);
+    rest.erase(0, sep + 3);
+  }
+  const size_t q = rest.find("/?");
+  if (q == std::string::npos) return false;
+  host = rest.substr(0, q + 1);
+  // TLS stays TLS: the upload client takes the scheme from the host part.
+  if (scheme == "https://") host = scheme + host;
+  rest.erase(0, q + 2);
+  const size_t up = rest.find("&upload");
+  if (up != std::string::npos) rest.erase(up);
+  size_t start = 0;
+  while (start <= rest.size()) {
+    const size_t amp = rest.find('&', start);
+    const std::string part = rest.substr(start, amp == std::string::npos ? std::string::npos : amp - start);
+    if (!part.empty()) fields.push_back(part);
+    if (amp == std::string::npos) break;
+    start = amp + 1;
+  }
+  return !host.empty();
+}
+
+bool RenderPagesToFiles(TPageSource& source, const std::string& tempFolder, const TRender& in, TFormat format,
+                        int32_t widthLimit, TRender& out, TProgressOSX* bar, std::vector<std::string>* names,
+                        const TPageWriter& writer) {
+  const TRender given = in;  // in and out may be one record
+  out.Done = false;
+  out.Pairs.clear();
+  out.QFDPath = given.QFDPath;
+  out.ImagePath = given.ImagePath;
+  if (names) names->clear();
+  TProgressOSX::StepProgress(bar, 0, "랜더링 준비중...");
+  if (!source.SaveQfd(given.QFDPath)) {
+    DebugLog("[App] Render:Save:Error");
+    return false;
+  }
+  DebugLog("[App] Render:Save:QFD:" + given.QFDPath);
+  source.BeginRender();
+  const int32_t n = source.PageCount();
+  TProgressOSX::BeginProgress(bar, n, "렌더링...");
+  DebugLog("[App] Render:Save:Img:" + given.ImagePath);
+  std::vector<std::string> pairs, written;
+  bool done = n > 0;
+  for (int32_t i = 0; i < n; ++i) {
+    TProgressOSX::StepProgress(bar, i + 1, "렌더링 페이지#" + std::to_string(i + 1) + "/" + std::to_string(n));
+    DebugLog("[App] Render:Save:Page #" + std::to_string(i + 1) + "/" + std::to_string(n));
+    TBitmap32 page, small;
+    source.RenderPage(i, page);
+    if (page.Empty()) {
+      done = false;
+      break;
+    }
+    BmpShrinkSmooth(page, small, widthLimit);
+    page.FreeImage();
+    const std::string temp = TempPagePath(tempFolder, i), final = FinalPagePath(given.ImagePath, i);
+    SetBitmapAlpha(&small, 255);
+    // A stale file of an earlier run never stands for this page.
+    std::error_code ec;
+    fs::remove(temp, ec);
+    const bool ok = writer ? writer(small, format, temp) : SaveBitmapAs(&small, format, temp, 1, 100);
+    if (fs::exists(temp, ec)) written.push_back(temp);
+    if (names) names->push_back(final);
+    if (!ok || File_Size(temp) <= 0) {
+      DebugLog("[App] Render:Save:Error");
+      done = false;
+      break;
+    }
+    pairs.push_back(temp + "::" + final);
+  }
+  DebugLog("[App] Render:Save:Img:Done");
+  if (done) {
+    out.Done = true;
+    for (const std::string& p : pairs) {
+      out.Pairs.push_back(p);
+      TProgressOSX::StepProgress(bar, n + 1, "Saved " + FileNamePart(p.substr(p.find("::") + 2)));
+    }
+  } else {
+    for (const std::string& f : written) RemoveFile(f, 1);
+    if (names) names->clear();
+  }
+  DebugLog("[App] Render:Save:Done");
+  TProgressOSX::EndProgress(bar);
+  source.EndRender(out.Done);
+  return out.Done;
+}

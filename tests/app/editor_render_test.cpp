@@ -1,0 +1,161 @@
+#include "app/editor_render.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "imaging/jpeg_info.h"
+#include "imaging/picture_reader.h"
+#include "tests/support/bitmap_support.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Pages of 2000 x 1500, each its own grey; the QFD is one line.
+class FakePages final : public TPageSource {
+public:
+  explicit FakePages(int32_t n) : FCount(n) {}
+  int32_t PageCount() override { return FCount; }
+  bool SaveQfd(const std::string& fileName) override {
+    testsupport::WriteFileBytes(fileName, "QFD");
+    return true;
+  }
+  void RenderPage(int32_t page, TBitmap32& bmp) override {
+    bmp = testsupport::Flat(2000, 1500, testsupport::Px(uint8_t(page), 80, 80, 17));
+  }
+  void EndRender(bool done) override { Ended = done ? 1 : 0; }
+  int Ended = -1;
+
+private:
+  int32_t FCount;
+};
+
+struct Folders {
+  testsupport::TempDir dir;
+  std::string temp = (dir / "Temp").string() + "/";
+  std::string order = (dir / "Order").string() + "/";
+  std::string out = (dir / "out").string() + "/";
+  Folders() {
+    for (const auto& f : {temp, order, out}) fs::create_directories(f);
+  }
+};
+
+TEST(EditorRenderNames, SaveAndUploadNames) {
+  TDateTime t = 0;
+  ASSERT_TRUE(TryEncodeDateTime(TDateTimeParts{2023, 12, 14, 15, 30, 45, 0}, t));
+  EXPECT_EQ(DefaultSaveName(t), "bv231214_153045");
+  EXPECT_EQ(SaveFilterFormat(1), fmtJpg);
+  EXPECT_EQ(SaveFilterFormat(2), fmtPNG);
+  EXPECT_EQ(SaveFilterFormat(3), fmtBmp);
+  EXPECT_EQ(SaveFilterFormat(9), fmtPNG);
+  EXPECT_EQ(RenderQfdPath("/o/", "http://shop/designs/Album A.qfd", "/home/u/my.album"), "/o/Album A_my.qfd");
+  EXPECT_EQ(UploadQfdPath("/o/", "design.qfd", t), "/o/design_231214_153045.qfd");
+  EXPECT_EQ(TempPagePath("/t/", 7), "/t/007.bin");
+  EXPECT_EQ(FinalPagePath("/x/my.png", 0), "/x/my_01.png");
+  EXPECT_EQ(FinalPagePath("/x/my.png", 99), "/x/my_100.png");
+  // Names from the page never leave the Order folder and stay one name.
+  for (const char* bad : {"../../etc/passwd.qfd", "..\\..\\boot.qfd", "a/..", ".."}) {
+    const std::string p = RenderQfdPath("/o/", bad, "n.jpg");
+    EXPECT_EQ(p.rfind("/o/", 0), 0u) << bad;
+    EXPECT_EQ(p.find('/', 3), std::string::npos) << bad;
+    EXPECT_EQ(p.find(".."), std::string::npos) << bad;
+  }
+  const std::string longName = RenderQfdPath("/o/", std::string(400, 'x') + ".qfd", std::string(300, 'y') + ".jpg");
+  EXPECT_LE(fs::path(longName).filename().string().size(), 255u);
+}
+
+TEST(EditorRenderNames, UploadAddressSplit) {
+  struct {
+    const char* url;
+    bool ok;
+    const char* host;
+    std::vector<std::string> fields;
+  } cases[] = {
+      {"http://h:81/up/?id=a&opt=1&upload=x&y=2", true, "h:81/up/", {"id=a", "opt=1"}},
+      {"http://h/up/?id=a&opt=1", true, "h/up/", {"id=a", "opt=1"}},
+      {"https://h/up/?id=a&upload", true, "https://h/up/", {"id=a"}},
+      {"http://h/up?id=a", false, "", {}},
+  };
+  for (const auto& c : cases) {
+    std::string host;
+    std::vector<std::string> fields;
+    EXPECT_EQ(SplitUploadUrl(c.url, host, fields), c.ok) << c.url;
+    EXPECT_EQ(host, c.host) << c.url;
+    EXPECT_EQ(fields, c.fields) << c.url;
+  }
+}
+
+TEST(EditorRender, PagesToTemporaryFilesAndPairs) {
+  struct {
+    const char* name;
+    int32_t pages;
+    const char* chosen;
+    TFormat format;
+    const char* lastFinal;
+  } cases[] = {
+      {"one page png", 1, "photo.png", fmtPNG, "photo_01.png"},
+      {"my.album as png", 3, "my.png", fmtPNG, "my_03.png"},
+      {"jpeg in a folder named x.png", 2, "x.png/pic.jpg", fmtJpg, "pic_02.jpg"},
+  };
+  for (const auto& c : cases) {
+    Folders f;
+    fs::create_directories(f.out + "x.png");
+    FakePages pages(c.pages);
+    TRender r;
+    r.QFDPath = f.order + "d_pic.qfd";
+    r.ImagePath = f.out + c.chosen;
+    ASSERT_TRUE(RenderPagesToFiles(pages, f.temp, r, c.format, 1000, r, nullptr, nullptr)) << c.name;
+    EXPECT_TRUE(r.Done);
+    EXPECT_EQ(pages.Ended, 1);
+    ASSERT_EQ(int(r.Pairs.size()), c.pages);
+    EXPECT_EQ(r.Pairs.front(), f.temp + "000.bin::" + FinalPagePath(r.ImagePath, 0)) << c.name;
+    EXPECT_EQ(fs::path(r.Pairs.back().substr(r.Pairs.back().find("::") + 2)).filename().string(), c.lastFinal);
+    TBitmap32 b;
+    ASSERT_TRUE(LoadImageFile(f.temp + "000.bin", b, 0));
+    EXPECT_EQ(b.Width(), 1000);
+    const std::string bytes = testsupport::ReadFileBytes(f.temp + "000.bin");
+    EXPECT_EQ(bytes.substr(0, 2) == "\xFF\xD8", c.format == fmtJpg) << c.name << ": the filter sets the type";
+    EXPECT_TRUE(fs::exists(r.QFDPath));
+  }
+}
+
+TEST(EditorRender, HundredPagesNumberToThreeDigits) {
+  Folders f;
+  FakePages pages(100);
+  TRender r;
+  r.QFDPath = f.order + "d.qfd";
+  r.ImagePath = f.out + "a.jpg";
+  int writes = 0;
+  auto writer = [&](const TBitmap32&, TFormat, const std::string& name) {
+    ++writes;
+    testsupport::WriteFileBytes(name, "p");
+    return true;
+  };
+  ASSERT_TRUE(RenderPagesToFiles(pages, f.temp, r, fmtJpg, 100, r, nullptr, nullptr, writer));
+  EXPECT_EQ(writes, 100);
+  EXPECT_EQ(r.Pairs.back(), f.temp + "099.bin::" + f.out + "a_100.jpg");
+}
+
+TEST(EditorRender, FailingWriterOverStaleFileLeavesNothing) {
+  Folders f;
+  testsupport::WriteFileBytes(f.temp + "000.bin", "stale picture of an earlier run");
+  FakePages pages(3);
+  TRender r;
+  r.QFDPath = f.order + "d.qfd";
+  r.ImagePath = f.out + "a.jpg";
+  auto writer = [](const TBitmap32&, TFormat, const std::string& name) {
+    testsupport::WriteFileBytes(name, "half");
+    return name.find("001.bin") == std::string::npos;  // the second page fails
+  };
+  std::vector<std::string> names;
+  EXPECT_FALSE(RenderPagesToFiles(pages, f.temp, r, fmtJpg, 100, r, nullptr, &names, writer));
+  EXPECT_FALSE(r.Done);
+  EXPECT_TRUE(r.Pairs.empty());
+  EXPECT_TRUE(names.empty());
+  EXPECT_EQ(pages.Ended, 0);
+  EXPECT_TRUE(fs::is_empty(f.temp)) << "no temporary file left";
+}
+
+}  // namespace
