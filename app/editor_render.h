@@ -53,6 +53,31 @@ public:
   virtual void EndRender(bool done) { (void)done; }
 };
 
+class TObjViewer;
+class TObjPreviews;
+class IQfdProgress;
+
+// The open document of a page editor as a page source: the QFD saved with
+// its pictures (compression 2), pages rendered at 216 dpi; around the run
+// full-size decoding and applied retouch, afterwards reduced decoding, the
+// virtual retouch, and the remembered page again when the run failed.
+class TViewerPages final : public TPageSource {
+public:
+  TViewerPages(TObjViewer& viewer, TObjPreviews* previews, IQfdProgress* progress)
+      : FViewer(viewer), FPreviews(previews), FProgress(progress) {}
+  int32_t PageCount() override;
+  bool SaveQfd(const std::string& fileName) override;
+  void RenderPage(int32_t page, TBitmap32& bmp) override;
+  void BeginRender() override;
+  void EndRender(bool done) override;
+
+private:
+  TObjViewer& FViewer;
+  TObjPreviews* FPreviews;
+  IQfdProgress* FProgress;
+  int32_t FPage = 0;
+};
+
 // Writes one page picture; the default is SaveBitmapAs (JPEG quality 100).
 using TPageWriter = std::function<bool(const TBitmap32& bmp, TFormat format, const std::string& fileName)>;
 

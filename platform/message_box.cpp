@@ -94,10 +94,12 @@ TDialogAnswer ShowQtFileDialog(const TDialogRequest& r) {
   QString start = Q(r.InitialDir);
   if (!r.FileName.empty()) start = start.isEmpty() ? Q(r.FileName) : start + QLatin1Char('/') + Q(r.FileName);
   QString chosen;
+  const QStringList filters = QtFilter(r.Filter).split(QStringLiteral(";;"));
+  QString selected = filters.value(r.FilterIndex - 1);
   if (r.Kind == dkOpenFile)
-    chosen = QFileDialog::getOpenFileName(OwnerWidget(r), Q(r.Caption), start, QtFilter(r.Filter));
+    chosen = QFileDialog::getOpenFileName(OwnerWidget(r), Q(r.Caption), start, QtFilter(r.Filter), &selected);
   else if (r.Kind == dkSaveFile)
-    chosen = QFileDialog::getSaveFileName(OwnerWidget(r), Q(r.Caption), start, QtFilter(r.Filter));
+    chosen = QFileDialog::getSaveFileName(OwnerWidget(r), Q(r.Caption), start, QtFilter(r.Filter), &selected);
   else
     chosen = QFileDialog::getExistingDirectory(OwnerWidget(r), Q(r.Caption), start);
   if (chosen.isEmpty()) return a;
@@ -105,6 +107,8 @@ TDialogAnswer ShowQtFileDialog(const TDialogRequest& r) {
     chosen += QLatin1Char('.') + Q(r.DefaultExt);
   a.Result = IDOK;
   a.FileName = U(chosen);
+  const qsizetype chosenFilter = filters.indexOf(selected);
+  a.FilterIndex = chosenFilter >= 0 ? static_cast<int32_t>(chosenFilter) + 1 : r.FilterIndex;
   return a;
 }
 
@@ -189,6 +193,24 @@ bool SaveFileDialog(TControl* owner, const std::string& filter, std::string& fil
   return FileRequest(dkSaveFile, owner, filter, fileName, defaultExt, initialDir, caption);
 }
 
+bool SaveFileDialogFilter(TControl* owner, const std::string& filter, std::string& fileName, int32_t& filterIndex,
+                          const std::string& defaultExt, const std::string& initialDir, const std::string& caption) {
+  TDialogRequest r;
+  r.Kind = dkSaveFile;
+  r.Owner = owner;
+  r.Caption = caption;
+  r.Filter = filter;
+  r.FileName = fileName;
+  r.DefaultExt = defaultExt;
+  r.InitialDir = initialDir;
+  r.FilterIndex = filterIndex;
+  TDialogAnswer a = RunDialog(r);
+  if (a.Result != IDOK || a.FileName.empty()) return false;
+  fileName = a.FileName;
+  filterIndex = a.FilterIndex;
+  return true;
+}
+
 bool SelectFolderDialog(TControl* owner, std::string& folder, const std::string& caption) {
   return FileRequest(dkSelectFolder, owner, "", folder, "", "", caption);
 }
@@ -210,7 +232,9 @@ void Disable() {
   Hook().OnUnanswered = nullptr;
 }
 bool Enabled() { return Hook().Enabled; }
-void QueueAnswer(int result, const std::string& fileName) { Hook().Queue.push_back(TDialogAnswer{result, fileName}); }
+void QueueAnswer(int result, const std::string& fileName, int32_t filterIndex) {
+  Hook().Queue.push_back(TDialogAnswer{result, fileName, filterIndex});
+}
 size_t PendingAnswers() { return Hook().Queue.size(); }
 const std::vector<TDialogRequest>& Shown() { return Hook().Shown; }
 void Clear() {

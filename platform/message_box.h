@@ -70,11 +70,14 @@ struct TDialogRequest {
   // Which of the program's own forms shows the request ("" the default one);
   // the presenters read it.
   std::string Form;
+  // File dialogs: the filter shown first, 1-based.
+  int32_t FilterIndex = 1;
 };
 
 struct TDialogAnswer {
   int Result = IDCANCEL;
   std::string FileName;  // file dialogs
+  int32_t FilterIndex = 1;  // file dialogs: the chosen filter, 1-based
 };
 
 // The one entry point. Modal; in test mode it never shows anything.
@@ -91,6 +94,11 @@ bool SaveFileDialog(TControl* owner, const std::string& filter, std::string& fil
                     const std::string& defaultExt = "", const std::string& initialDir = "",
                     const std::string& caption = "");
 bool SelectFolderDialog(TControl* owner, std::string& folder, const std::string& caption = "");
+// SaveFileDialog that starts on filter filterIndex (1-based) and reports
+// the one chosen there.
+bool SaveFileDialogFilter(TControl* owner, const std::string& filter, std::string& fileName, int32_t& filterIndex,
+                          const std::string& defaultExt = "", const std::string& initialDir = "",
+                          const std::string& caption = "");
 
 // Replaces how one kind is shown outside test mode (the application installs
 // its own yes/no form for dkQuestion). An empty function restores the default.
@@ -110,7 +118,7 @@ namespace DialogTestHook {
 void Enable(std::function<void(const TDialogRequest&)> onUnanswered);
 void Disable();
 bool Enabled();
-void QueueAnswer(int result, const std::string& fileName = "");
+void QueueAnswer(int result, const std::string& fileName = "", int32_t filterIndex = 1);
 size_t PendingAnswers();
 // Requests seen since the last Clear(), answered or not.
 const std::vector<TDialogRequest>& Shown();

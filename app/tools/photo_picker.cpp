@@ -2,11 +2,16 @@
 
 #include <filesystem>
 
+#include "controls/scroll_bar_ex.h"
 #include "foundation/file_helpers.h"
 #include "foundation/text_routines.h"
 
+using namespace VCL_PhotoBrowser;
+
 std::string PickerFolderOf(const std::string& selectedPath) {
-  if (selectedPath == "바탕 화면" || LowerCase(selectedPath) == "desktop") return GetSpecialFolder(4);
+  // "::desktop" is the namespace's own name of the desktop node.
+  if (selectedPath == "바탕 화면" || LowerCase(selectedPath) == "desktop" || selectedPath == "::desktop")
+    return GetSpecialFolder(4);
   return selectedPath;
 }
 
@@ -35,7 +40,28 @@ TPhotoPicker::TPhotoPicker(TComponent* AOwner) : TPanel(AOwner) {
   FSeparator->SetBevelOuter(bvNone);
   FSeparator->SetAlign(alTop);
   FSeparator->SetHeight(1);
-  FSeparator->SetColor(0xD0D0D0);
+  FSeparator->SetColor(0xDDDDDD);
+  FBrowser = new TPhoto_Browser(this);
+  FBrowser->SetParent(this);
+  FBrowser->SetAlign(alClient);
+  FBrowser->SetBrowserMode(bmImage);
+  FBrowser->SetFilter_Size(xTypes_Photo::psAll);
+  FBrowser->FormatFilter = FormatBit(fmtJpg);
+  FBrowser->SetCacheActive(false);
+  FBrowser->ThumbStyle = xTypes_Photo::tsSquare;
+  FBrowser->SetThumbSize(80);
+  FBrowser->ThumbSeleColorOn = 0xB338FF;
+  FBrowser->ThumbSeleColorOff = clSilver;
+  FBrowser->ThumbSeleWidth = 4;
+  FBrowser->SetSelectType(st_Multi);
+  FBrowser->SetSortItem(siNameNormal);
+  FBrowser->SetSortStyle(ss_Asc);
+  FBrowser->SetJpegOrient(jtoAuto);
+  FBrowser->PopUpItems = PopUpBit(piSelect) | PopUpBit(piUnselect) | PopUpBit(piSelectAll) |
+                         PopUpBit(piUnselectAll) | PopUpBit(piRefresh);
+  FBrowser->SetUIScrollBar(sbuRect);
+  FBrowser->OnFileSelected = [this](TComponent*, TShiftState, const std::string& fileName, int32_t,
+                                    const TBitmap32&) { SelectFile(fileName); };
 }
 
 TPhotoPicker::~TPhotoPicker() { BeginDestroy(); }
@@ -46,11 +72,14 @@ void TPhotoPicker::TreeHistory() {
   if (!path.empty() && std::filesystem::is_directory(path, ec)) SetFolder(path);
 }
 
-void TPhotoPicker::SetFolder(const std::string& folder) { FFolder = folder; }
+void TPhotoPicker::SetFolder(const std::string& folder) {
+  FFolder = folder;
+  FBrowser->RequestDirectory(folder);
+}
 
-void TPhotoPicker::Rescan() {}
+void TPhotoPicker::Rescan() { FBrowser->Rescan(); }
 
-void TPhotoPicker::FirstActivate() {}
+void TPhotoPicker::FirstActivate() { FBrowser->SetUIScrollBar(sbuRect); }
 
 void TPhotoPicker::SelectFile(const std::string& fileName) {
   if (OnFileSelected) OnFileSelected(fileName);

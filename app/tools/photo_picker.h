@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "photos/photo_browser.h"
 #include "photos/shell_tree.h"
 #include "platform/panel.h"
 
@@ -15,6 +16,7 @@ public:
   ~TPhotoPicker() override;
 
   VCL_ShellTree::TShellTree* ShellTree() const { return FShellTree; }
+  TPhoto_Browser* BrowserAll() const { return FBrowser; }
   // The tree's history event: the selected folder, with the desktop rule.
   void TreeHistory();
   // The folder the list was last sent to ("" before the first).
@@ -32,8 +34,9 @@ public:
 private:
   VCL_ShellTree::TShellTree* FShellTree = nullptr;
   TPanel* FSeparator = nullptr;
+  TPhoto_Browser* FBrowser = nullptr;
   std::string FFolder;
 };
 
-// "바탕 화면" and "Desktop" (any case) stand for the desktop folder.
+// "바탕 화면", "Desktop" (any case) and the desktop node stand for the desktop folder.
 std::string PickerFolderOf(const std::string& selectedPath);

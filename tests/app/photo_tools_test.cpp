@@ -4,12 +4,14 @@
 
 #include "app/tools/long_leg_dialog.h"
 #include "app/tools/photo_picker.h"
+#include "app/tools/trim_box_dialog.h"
 #include "app/tools/trim_dialog.h"
 #include "foundation/file_helpers.h"
 #include "imaging/correction_library.h"
 #include "imaging/jpeg_codec.h"
 #include "imaging/picture_reader.h"
 #include "tests/support/bitmap_support.h"
+#include "tests/app/pump_fixture.h"
 #include "tests/support/temp_home.h"
 
 namespace {
@@ -195,6 +197,41 @@ TEST_F(PhotoToolsTest, FiltersStartFromTheChosenCopyAndKeepTurns) {
   EXPECT_GT((mark >> 16) & 0xFF, 150u);
   EXPECT_LT(v.Working.Pixel(19, 0) >> 16 & 0xFF, 60u);
   EXPECT_LT(v.Working.Pixel(10, 20) & 0xFF, 20u) << "the loaded picture, not the corrected one";
+}
+
+bool Lists(const TPhoto_Browser& b, const std::string& name) {
+  for (int32_t i = 1; i <= b.ImgDB().Count; ++i)
+    if (b.EntryFileName(i).find(name) != std::string::npos) return true;
+  return false;
+}
+
+TEST_F(PhotoToolsTest, BrowserListsTheNewFileAfterTheSave) {
+  const std::string photo = MakeJpeg(dir / "a.jpg", 120, 80, Px(100, 150, 200, 255));
+  TForm_Dlg_LongLeg dlg(nullptr);
+  dlg.SetBounds(0, 0, 1000, 700);
+  dlg.FormActivate();
+  dlg.Picker->SetFolder(dir.string());
+  TPhoto_Browser& b = *dlg.Picker->BrowserAll();
+  ASSERT_TRUE(appfixture::PumpUntil([&] { return b.Busy() == VCL_PhotoBrowser::osIdle && Lists(b, "a.jpg"); }, 10000));
+  EXPECT_FALSE(Lists(b, "a.LongLeg.jpg"));
+  dlg.Picker->SelectFile(photo);
+  dlg.BtnOkClick();
+  EXPECT_TRUE(appfixture::PumpUntil([&] { return b.Busy() == VCL_PhotoBrowser::osIdle && Lists(b, "a.LongLeg.jpg"); }, 10000));
+}
+
+TEST_F(PhotoToolsTest, DesktopInTheTreeListsTheDesktopFolder) {
+  const fs::path desktop = GetSpecialFolder(4);
+  MakeJpeg(desktop / "on_desktop.jpg", 40, 30, Px(1, 2, 3, 255));
+  TForm_Dlg_TrimBox dlg(nullptr);
+  dlg.FormActivate();
+  VCL_ShellTree::TShellTree& tree = *dlg.Picker->ShellTree();
+  ASSERT_GT(tree.TopCount(), 0);
+  tree.SelectNodeNow(tree.TopItem(0));
+  dlg.Picker->TreeHistory();  // the node may have been selected already
+  EXPECT_EQ(fs::path(dlg.Picker->Folder()).lexically_normal(), (desktop / "").lexically_normal())
+      << tree.GetSelectedPath();
+  TPhoto_Browser& b = *dlg.Picker->BrowserAll();
+  EXPECT_TRUE(appfixture::PumpUntil([&] { return b.Busy() == VCL_PhotoBrowser::osIdle && Lists(b, "on_desktop.jpg"); }, 10000));
 }
 
 TEST_F(PhotoToolsTest, DesktopNamesStandForTheDesktopFolder) {

@@ -21,8 +21,8 @@ public:
   }
   TDialogAnswers(const TDialogAnswers&) = delete;
   TDialogAnswers& operator=(const TDialogAnswers&) = delete;
-  TDialogAnswers& Queue(int result, const std::string& fileName = "") {
-    DialogTestHook::QueueAnswer(result, fileName);
+  TDialogAnswers& Queue(int result, const std::string& fileName = "", int32_t filterIndex = 1) {
+    DialogTestHook::QueueAnswer(result, fileName, filterIndex);
     return *this;
   }
   const std::vector<TDialogRequest>& Shown() const { return DialogTestHook::Shown(); }
