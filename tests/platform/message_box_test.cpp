@@ -54,3 +54,15 @@ TEST(MessageBoxHook, CancelledFileDialogLeavesTheNameAlone) {
   EXPECT_FALSE(SaveFileDialog(nullptr, "Documents|*.qfd", name, "qfd"));
   EXPECT_EQ(name, "keep.qfd");
 }
+
+TEST(MessageBoxHook, SaveDialogReportsTheChosenFilter) {
+  testsupport::TDialogAnswers answers;
+  answers.Queue(IDOK, "/tmp/a.png", 2);
+  std::string name = "bv";
+  int32_t filter = 1;
+  EXPECT_TRUE(SaveFileDialogFilter(nullptr, "JPEG|*.jpg|PNG|*.png", name, filter));
+  EXPECT_EQ(name, "/tmp/a.png");
+  EXPECT_EQ(filter, 2);
+  ASSERT_EQ(answers.Shown().size(), 1u);
+  EXPECT_EQ(answers.Shown()[0].FilterIndex, 1) << "the dialog starts on the given filter";
+}
