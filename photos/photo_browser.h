@@ -51,6 +51,7 @@ class TTimer;
 class TInfoBar;
 class TForm_Trim;
 class TForm_Exif;
+class TGestureRecognizer;
 
 enum TsbrUIStyle : uint8_t;
 enum TScrollCode : uint8_t;
@@ -369,6 +370,21 @@ public:
   bool BandActive() const { return FBandActive; }
   TRect BandRect() const { return FBandRect; }
   TPoint PopUpPoint() const { return FPopUpPoint; }
+  const TSelCursor& SelCursor() const { return FSelCursor; }
+  // Neither InputProtect nor DeleteProtect: every delete path asks this.
+  bool CanDelete() const;
+  // UIDevice with the browser taking touch while it is udTouch.
+  void SetUIDevice(TUIDevice device);
+  // The gesture recogniser's notify point (screen): the touch goes down there.
+  void GestureNotify(TPoint screen);
+  // The band's auto-scroll: steps every 20 ms while the button is held at or
+  // past the top or bottom edge.
+  TTimer* BandTimer() const { return FBandTimer; }
+  void BandScrollTick();
+  // Runs a pop-up menu item for the entry under the pop-up point.
+  void MenuClick(TPopUpItem item);
+  // Keyboard navigation by a virtual key (arrows, pages, Home, End, Delete).
+  void Navigate(uint16_t key);
 
 protected:
   void Paint() override;
@@ -389,6 +405,10 @@ protected:
   bool FVerticalPan = false;
   int32_t FPanStartRow = 0, FPanStartPos = 0;
   std::array<TBrowserMenuItem, 8> FMenuItems;
+  TTimer* FBandTimer = nullptr;
+  int32_t FBandStep = 0;
+  int8_t FBandDir = 0;  // -1 up, 1 down, 0 none
+  std::shared_ptr<TGestureRecognizer> FGestures;
 
   // Shared by the sources.
   void HideInfoBar();

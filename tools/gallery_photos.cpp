@@ -2,13 +2,18 @@
 // out) over a checked page at its two opacities, and the EXIF pop-up.
 #include <QImage>
 #include <QPainter>
+#include <QDir>
 #include <QString>
+#include <QTemporaryDir>
+#include <fstream>
 #include <cstdio>
 #include <string>
 
 #include "photos/drag_drop_comp.h"
 #include "photos/exif_popup.h"
+#include "photos/image_array.h"
 #include "photos/info_bar.h"
+#include "photos/photo_browser.h"
 #include "platform/application.h"
 
 namespace {
@@ -181,6 +186,48 @@ bool SaveInfoBarGallery(const QString& dir) {
   return ok;
 }
 
+// The browser's stacked drag picture of three files (the first, on top, a
+// presentation, drawn as its icon) on the drag window's purple.
+bool SaveStackedDragGallery(const QString& dir) {
+  QTemporaryDir folder;
+  if (!folder.isValid()) return false;
+  TPhoto_Browser b(nullptr);
+  b.SetBounds(0, 0, 400, 300);
+  b.SetThumbSize(145);
+  b.RequestDirectory(folder.path().toStdString());
+  const char* names[3] = {"Plan.ppt", "IMG_0101.jpg", "IMG_0102.jpg"};
+  for (int n = 1; n <= 3; ++n) {
+    std::ofstream(folder.path().toStdString() + "/" + names[n - 1]) << "x";
+    TImgDB& db = b.ImgDB();
+    db.Count = n;
+    TImgDBEntry& e = db.Items[static_cast<size_t>(n)];
+    StrToLenStr(names[n - 1], e.Path);
+    e.Format = n == 1 ? fmtPPT : fmtJpg;
+    e.ImageId = n;
+    e.Selected = 1;
+    TBitmap32 sample = DragSample();
+    TBitmap32 cell(145, 165, pf32bit);
+    const uint32_t tints[3] = {0xFFFFFFFFu, 0xFFF4F4F4u, 0xFFEAF2FFu};
+    for (int y = 0; y < 165; ++y)
+      for (int x = 0; x < 145; ++x) {
+        const int sx = x - 12, sy = y - 27;
+        const bool inPhoto = sx >= 0 && sy >= 0 && sx < 120 && sy < 90 && sample.Pixel(sx, sy) != 0xFF800080u;
+        cell.Pixel(x, y) = inPhoto ? sample.Pixel(sx, sy) : (y >= 145 ? 0xFFD7EDF9u : tints[n - 1]);
+      }
+    b.Images()->PutBitmap(n, cell);
+  }
+  std::vector<std::string> files;
+  TBitmap32 pic;
+  b.PrepareDrag(files, pic, clPurple);
+  QImage img(pic.Width(), pic.Height(), QImage::Format_ARGB32);
+  for (int y = 0; y < pic.Height(); ++y)
+    for (int x = 0; x < pic.Width(); ++x) {
+      const uint32_t p = pic.Pixel(x, y);
+      img.setPixel(x, y, (p & 0xFFFFFFu) == 0x800080u ? 0u : p);  // purple is see-through
+    }
+  return SaveOver(img, 200, dir, "drag_stack_three");
+}
+
 }  // namespace
 
 bool SaveDragGallery(const QString& dir) {
@@ -195,5 +242,6 @@ bool SaveDragGallery(const QString& dir) {
   up.Msg = mhButtonUp;
   CallMouseHooks(up);
   ok &= SaveInfoBarGallery(dir);
+  ok &= SaveStackedDragGallery(dir);
   return SaveExifGallery(dir) && ok;
 }
