@@ -456,7 +456,10 @@ void TInfoBar::PaintOverlay(TCanvas& Canvas, TPoint XY, const std::string& FileN
   if (FShowSize) {
     if (!FOrderBack.Empty()) Canvas.Draw(XY.X, XY.Y, FOrderBack.View());
   } else {
-    if (!FOrder2.Empty()) Canvas.Draw(XY.X, XY.Y, FOrder2.View());
+    // The order background was loaded from "Base_Order2" and carries the
+    // retouch mark; the plain picture only when it is missing.
+    const TBitmap32& back = FOrderBack.Empty() ? FOrder2 : FOrderBack;
+    if (!back.Empty()) Canvas.Draw(XY.X, XY.Y, back.View());
     s = -33;
   }
   Canvas.Font = FCopy->Font();

@@ -157,8 +157,17 @@ TEST(InfoBar, OrderLayouts) {
   t.Bar.SetShowSize(false);
   EXPECT_EQ(lefts(), (std::vector<int32_t>{6, 49, 65, 81, 97}));
   EXPECT_FALSE(t.Bar.LookUp()->Visible());
-  t.Bar.SetShowSize(true);
   t.Bar.SetRetouch(true);
+  {
+    // The overlay without the picker shows the retouch mark where the live
+    // button sits.
+    TBitmap32 cell(150, 20, pf32bit);
+    TCanvas c(cell.View());
+    t.Bar.PaintOverlay(c, {0, 0}, "a.jpg", fmtJpg, 1, {}, 14, rtNone, xTypes_Photo::pqNormal, {});
+    c.Unbind();
+    EXPECT_EQ(cell.Pixel(49 + 7, 2 + 7), t.Bar.Btn_Retouch()->AB_Bitmap().Pixel(7, 7));
+  }
+  t.Bar.SetShowSize(true);
   EXPECT_TRUE(t.Bar.Btn_Retouch()->Visible());
   // Retouch offered: the overlay's background shows the button's normal face.
   const TBitmap32& strip = t.Bar.Btn_Retouch()->AB_Bitmap();
