@@ -1,7 +1,12 @@
 // Content onto the page: picture files and stored pictures into frames,
 // shapes or new picture objects, backgrounds, template objects, and the
 // object order commands; the drop-target hit tests.
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -16,7 +21,13 @@
 #include "document/text_objects.h"
 #include "editor/obj_viewer.h"
 #include "foundation/file_format.h"
+#include "foundation/file_helpers.h"
+#include "foundation/streams.h"
+#include "document/raster_marks.h"
+#include "platform/application.h"
+#include "platform/resources.h"
 #include "imaging/bitmap32.h"
+#include "imaging/bitmap32_ops.h"
 #include "imaging/jpeg_info.h"
 
 using namespace VCL_ObjViewer;
@@ -293,9 +304,89 @@ bool TObjViewer::AddImgFileAt(int32_t page, int32_t iObj, int32_t slot, const st
   });
 }
 
+namespace {
+
+// A JPEG stream into a new file of the temp folder (unpredictable name).
+std::string WriteTempJpeg(TMemoryStream& stream) {
+  std::string path = (std::filesystem::temp_directory_path() / "brevano-mpo-XXXXXX.jpg").string();
+  std::vector<char> name(path.begin(), path.end());
+  name.push_back('\0');
+  const int fd = mkstemps(name.data(), 4);
+  if (fd < 0) return {};
+  path = name.data();
+  const auto* data = reinterpret_cast<const char*>(stream.Memory());
+  int64_t left = stream.Size();
+  bool ok = true;
+  while (ok && left > 0) {
+    const ssize_t n = ::write(fd, data, size_t(left));
+    ok = n > 0;
+    if (ok) {
+      data += n;
+      left -= n;
+    }
+  }
+  ::close(fd);
+  if (!ok) {
+    std::remove(path.c_str());
+    return {};
+  }
+  return path;
+}
+
+}  // namespace
+
+// With SyncAct every window linked to the one under the point gets the
+// photo; a stereo file (MPO) puts its left picture into the dropped window
+// and its right one into the next linked window.
 void TObjViewer::PlaceImgFile(int32_t page, TPoint viewPt, int32_t slot, const std::string& fileName, bool autoFix,
                               bool autoFixPng) {
-  AddImgFile(page, viewPt, slot, fileName, autoFix, autoFixPng);
+  // The content of a stereo file reads as JPEG: its name tells it apart.
+  TFormat format = File_Format(fileName, true);
+  if (format == fmtPNG) autoFix = autoFixPng;
+  if (File_Format(fileName, false) == fmtMPO) format = fmtMPO;
+  TPxPageRec* p = PageAt(page);
+  if (!p) return;
+  std::vector<int32_t> linked;
+  TPxSelInfo sel{};
+  if (SyncAct() || format == fmtMPO) {
+    HitTestAt(viewPt, sel);
+    FindLinkedSlots(*p, sel.iObj, sel.iPiP, linked);
+  }
+  // A drop beside any frame window is an ordinary drop, also with SyncAct.
+  if (format != fmtMPO && linked.empty()) {
+    AddImgFile(page, viewPt, slot, fileName, autoFix, autoFixPng);
+    return;
+  }
+  auto centreOf = [&](int32_t k) {
+    const TPxObjRec& obj = p->Objs[sel.iObj];
+    TFPoint v{};
+    DocToViewPt(PxView, obj.PiPs[k].PtUnit, FQuadCenter(obj.PiPs[k].WinQuad), v, 75.0f, false);
+    return TPoint{FastRound(v.X), FastRound(v.Y)};
+  };
+  if (format != fmtMPO) {
+    for (int32_t k : linked) {
+      AddImgFile(page, centreOf(k), k, fileName, autoFix, autoFixPng);
+      Redraw(0);
+      Application.ProcessMessages();
+    }
+    return;
+  }
+  const auto at = std::find(linked.begin(), linked.end(), slot);
+  if (at == linked.end()) return;
+  const int32_t second = at + 1 == linked.end() ? slot : *(at + 1);
+  TMemoryStream left, right;
+  if (!SplitMpoFile(fileName, &left, &right)) return;
+  const std::string leftFile = WriteTempJpeg(left), rightFile = WriteTempJpeg(right);
+  if (!leftFile.empty() && !rightFile.empty()) {
+    const int32_t slots[2] = {slot, second};
+    for (int i = 0; i < 2; ++i) {
+      AddImgFile(page, centreOf(slots[i]), slots[i], i == 0 ? leftFile : rightFile, autoFix, autoFixPng);
+      Redraw(0);
+      Application.ProcessMessages();
+    }
+  }
+  if (!leftFile.empty()) std::remove(leftFile.c_str());
+  if (!rightFile.empty()) std::remove(rightFile.c_str());
 }
 
 bool TObjViewer::InsertStoredImage(int32_t page, TPoint viewPt, int32_t imgID, int32_t slot) {
@@ -520,4 +611,69 @@ bool TObjViewer::IsOutsidePage(TPoint viewPt) {
   TPxSelInfo sel{};
   HitTestAt(viewPt, sel);
   return sel.Rgn == srOutSide;
+}
+
+// ---- samples and masks --------------------------------------------------------------------
+
+bool TObjViewer::InsertSample(int32_t page, TPoint viewPt, int kind, int32_t slot) {
+  if (kind < 1 || kind > 3) return false;
+  const std::string name = "SAMPLE" + std::to_string(kind);
+  std::string bytes;
+  if (!LoadResourceData("SAMPLE", name, bytes)) return false;
+  TMemoryStream stream;
+  stream.Write(bytes.data(), int64_t(bytes.size()));
+  stream.SetPosition(0);
+  JpegScaleOff();
+  int32_t id = -1;
+  TBitmap32 bmp, mask;
+  bool hasMask = false;
+  TPxPiPWindows windows{};
+  bool ok = AddStoreStream(&stream, name, id, bmp, mask, hasMask, windows);
+  JpegScaleOn();
+  if (!ok) {
+    DeleteStoreItem(id);
+    return false;
+  }
+  if (windows.Count >= 1 && slot >= 1) {
+    DeleteStoreItem(id);
+    PlaySoundCue(7);
+    return false;
+  }
+  if (hasMask && windows.Count < 1) windows.Count = -1;  // clip art, as a dropped PNG
+  ok = InsertBmpObj(page, viewPt, -1, &bmp, hasMask ? &mask : nullptr, {bmp.Width(), bmp.Height()}, id, windows,
+                    false);
+  if (!ok) {
+    DeleteStoreItem(id);
+    return false;
+  }
+  DocModified = true;
+  return true;
+}
+
+void TObjViewer::SetPiPMask(int32_t iObj, int32_t iPiP, const TBitmap32& mask) {
+  TPxPageRec& page = CurrentPage();
+  if (!ObjIndexValid(page, iObj)) return;
+  TPxObjRec& obj = page.Objs[iObj];
+  if (obj.Attr != paImgS && obj.Attr != paImgM) {
+    PlaySoundCue(7);
+    return;
+  }
+  const int32_t k = std::max(0, iPiP);
+  if (!ObjPiPIndexValid(obj, k)) return;
+  TPxPiPRec& pip = obj.PiPs[k];
+  TBitmap32* pic = PiPBmp(pip);
+  if (pic && !pic->Empty() && !mask.Empty()) {
+    TBitmap32 src(mask);
+    ForceBitmap32(&src);
+    TBitmap32 shown(pic->Width(), pic->Height(), pf32bit);
+    BmpResampleBilinear(src, shown);
+    CopyMaskToAlpha(*pic, TRect{0, 0, pic->Width(), pic->Height()}, shown);
+    // The picture in memory is decoded at the JPEG reduction in force.
+    const int32_t factor = 1 << std::clamp(PxJpegScale, 0, 3);
+    TBitmap32 stored(pic->Width() * factor, pic->Height() * factor, pf32bit);
+    BmpResampleBilinear(src, stored);
+    FileDB->SetMask(pip.ImgID, stored);
+  }
+  Redraw(0);
+  DocModified = true;
 }

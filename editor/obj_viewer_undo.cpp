@@ -9,6 +9,9 @@
 #include "editor/obj_viewer.h"
 #include "foundation/streams.h"
 #include "imaging/bitmap32.h"
+#include "imaging/bitmap32_ops.h"
+#include "imaging/png_reader.h"
+#include "platform/resources.h"
 #include "imaging/jpeg_codec.h"
 
 using namespace VCL_ObjViewer;
@@ -73,5 +76,43 @@ int32_t TObjViewer::AddMaskBitmap(const TBitmap32& bmp) {
   picture.SetPosition(0);
   mask.SetPosition(0);
   FileDB->AddEncoded(id, "Mask" + std::to_string(id), 0, &picture, &mask);
+  return id;
+}
+
+// One of the built-in mask pictures (resources of type "MASK"): Bmp gets the
+// decoded picture (opaque, 32 bits); stored with an all-white mask block.
+int32_t TObjViewer::AddBuiltInMask(int32_t index, TBitmap32& bmp) {
+  if (index < 0 || index >= PxMaskNameCount) index = 0;
+  std::string bytes;
+  if (LoadResourceData("MASK", PxMaskNames[index], bytes) && bytes.size() >= 4) {
+    const auto* b = reinterpret_cast<const uint8_t*>(bytes.data());
+    TMemoryStream stream;
+    stream.Write(bytes.data(), int64_t(bytes.size()));
+    stream.SetPosition(0);
+    TBitmap32 pic;
+    bool ok = false;
+    if (b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF && b[3] == 0xE0) {
+      ok = DecodeJpeg(pic, stream, 0, 0);
+    } else if (b[0] == 0x89 && b[1] == 'P' && b[2] == 'N' && b[3] == 'G') {
+      TPngImage png;
+      ok = ReadPngImage(stream, png);
+      if (ok) PngToBitmap32(pic, png);
+    }
+    if (ok && !pic.Empty()) {
+      ForceBitmap32(&pic);
+      SetBitmapAlpha(&pic, 255);
+      bmp = std::move(pic);
+    }
+  }
+  TMemoryStream picture, mask;
+  EncodeJpeg(bmp, picture, 100);
+  TBitmap32 white(std::max(1, bmp.Width()), std::max(1, bmp.Height()), pf32bit);
+  for (int32_t y = 0; y < white.Height(); ++y)
+    for (int32_t x = 0; x < white.Width(); ++x) white.Pixel(x, y) = 0xFFFFFFFFu;
+  EncodeJpeg(white, mask, 100);
+  const int32_t id = FileDB->ResetNextID();
+  picture.SetPosition(0);
+  mask.SetPosition(0);
+  FileDB->AddEncoded(id, "Mask" + std::to_string(index), 0, &picture, &mask);
   return id;
 }

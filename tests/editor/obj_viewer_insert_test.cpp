@@ -7,6 +7,11 @@
 #include "editor/obj_viewer.h"
 #include "editor/qfd_file.h"
 #include "foundation/language_texts.h"
+#include "foundation/streams.h"
+#include "imaging/jpeg_codec.h"
+#include "platform/resources.h"
+#include <filesystem>
+#include <fstream>
 #include "tests/editor/doc_fixture.h"
 #include "tests/support/test_support.h"
 
@@ -171,4 +176,104 @@ TEST_F(ObjViewerInsertTest, HitTestsForDrops) {
   EXPECT_EQ(iObj, objFrame);
   EXPECT_TRUE(V->IsOutsidePage({995, 5}));
   EXPECT_FALSE(V->IsOutsidePage(ViewOf({6, 3})));
+}
+
+namespace {
+
+std::string JpegBytes(const TBitmap32& bmp) {
+  TMemoryStream s;
+  EncodeJpeg(bmp, s, 90);
+  return s.AsString();
+}
+
+// A stereo file: two JPEGs, each with an APP1 segment right after its SOI.
+std::string MpoBytes() {
+  std::string out;
+  for (uint32_t seed : {21u, 22u}) {
+    const std::string jpeg = JpegBytes(Gradient(64, 48, seed));
+    const std::string app1 = std::string("\xFF\xE1\x00\x08", 4) + std::string("Exif\0\0", 6);
+    out += jpeg.substr(0, 2) + app1 + jpeg.substr(2);
+  }
+  return out;
+}
+
+void WriteBytes(const std::filesystem::path& p, const std::string& bytes) {
+  std::ofstream(p, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+size_t TempMpoFiles() {
+  size_t n = 0;
+  for (const auto& e : std::filesystem::directory_iterator(std::filesystem::temp_directory_path()))
+    if (e.path().filename().string().rfind("brevano-mpo-", 0) == 0) ++n;
+  return n;
+}
+
+}  // namespace
+
+TEST_F(ObjViewerInsertTest, LinkedWindowsAndStereoDrops) {
+  const auto file = Dir.Path() / "photo.jpg";
+  WriteBytes(file, JpegBytes(Gradient(80, 60, 7)));
+  TPxObjRec& frame = Page().Objs[objFrame];
+  V->SetSyncAct(true);
+  V->PlaceImgFile(0, ViewOf(FQuadCenter(frame.PiPs[2].WinQuad)), -1, file.string(), false, false);
+  EXPECT_EQ(frame.PiPs[1].ImgID, -1);  // a larger window: not linked
+  EXPECT_NE(frame.PiPs[2].ImgID, -1);
+  EXPECT_NE(frame.PiPs[3].ImgID, -1);
+  // Beside every frame it is an ordinary drop.
+  const int32_t count = Page().ObjCount;
+  V->PlaceImgFile(0, ViewOf({5.5f, 4.5f}), -1, file.string(), false, false);
+  EXPECT_EQ(Page().ObjCount, count + 1);
+
+  V->SetSyncAct(false);
+  ClearPiP(Page(), objFrame, 2, 0);
+  ClearPiP(Page(), objFrame, 3, 0);
+  const auto mpo = Dir.Path() / "pair.mpo";
+  WriteBytes(mpo, MpoBytes());
+  const size_t tempBefore = TempMpoFiles();
+  V->PlaceImgFile(0, ViewOf(FQuadCenter(frame.PiPs[2].WinQuad)), 2, mpo.string(), false, false);
+  ASSERT_NE(frame.PiPs[2].ImgID, -1);
+  ASSERT_NE(frame.PiPs[3].ImgID, -1);
+  EXPECT_NE(frame.PiPs[2].ImgID, frame.PiPs[3].ImgID);
+  EXPECT_EQ(TempMpoFiles(), tempBefore);
+  EXPECT_TRUE(std::filesystem::exists(mpo));
+}
+
+TEST_F(ObjViewerInsertTest, SamplesAndMasks) {
+  const int32_t count = Page().ObjCount;
+  ASSERT_TRUE(V->InsertSample(0, ViewOf({5.5f, 4.5f}), 1, -1));
+  EXPECT_EQ(Page().Objs[count].Attr, paImgS);
+  ASSERT_TRUE(V->InsertSample(0, ViewOf({5.5f, 4.5f}), 2, -1));
+  EXPECT_EQ(Page().Objs[count + 1].Attr, paImgC);
+  EXPECT_EQ(ShortStrText(Page().Objs[count + 1].Name), "ClipArt" + std::to_string(count + 1));
+  Sounds.clear();
+  EXPECT_FALSE(V->InsertSample(0, ViewOf({5.5f, 4.5f}), 3, 1));  // a frame onto a window slot
+  EXPECT_EQ(Sounds, std::vector<std::string>{"SND_u8_22K_SPRING"});
+  ASSERT_TRUE(V->InsertSample(0, ViewOf({5.5f, 4.5f}), 3, -1));
+  EXPECT_EQ(Page().Objs[count + 2].Attr, paImgM);
+  EXPECT_EQ(Page().Objs[count + 2].PiPMax, 1);
+  EXPECT_FALSE(V->InsertSample(0, ViewOf({5.5f, 4.5f}), 4, -1));
+
+  // Every built-in mask is there; an index out of range is the first.
+  for (int32_t i = 0; i < PxMaskNameCount; ++i) EXPECT_TRUE(FindResource("MASK", PxMaskNames[i])) << i;
+  TBitmap32 mask;
+  const int32_t id = V->AddBuiltInMask(99, mask);
+  std::string name;
+  ASSERT_TRUE(V->FileDB->GetName(id, name));
+  EXPECT_EQ(name, "Mask0");
+  ASSERT_FALSE(mask.Empty());
+  EXPECT_EQ(mask.Pixel(mask.Width() / 2, mask.Height() / 2) & 0xFFFFFFu, 0xFFFFFFu);  // a white circle on black
+  EXPECT_EQ(mask.Pixel(0, 0), 0xFF000000u);
+
+  // The mask shows at once in the picture's alpha, and is stored with it.
+  LoadPageImages(*PxDoc, *V->FileDB, 0, nullptr);
+  TBitmap32* pic = PiPBmp(Page().Objs[objPicture].PiPs[0]);
+  ASSERT_NE(pic, nullptr);
+  V->SetPiPMask(objPicture, -1, mask);
+  EXPECT_EQ(pic->Pixel(0, 0) >> 24, 0u);
+  EXPECT_EQ(pic->Pixel(pic->Width() / 2, pic->Height() / 2) >> 24, 255u);
+  ASSERT_NE(V->FileDB->Item(Page().Objs[objPicture].PiPs[0].ImgID), nullptr);
+  EXPECT_FALSE(V->FileDB->Item(Page().Objs[objPicture].PiPs[0].ImgID)->Mask.empty());
+  Sounds.clear();
+  V->SetPiPMask(objText, 0, mask);
+  EXPECT_EQ(Sounds, std::vector<std::string>{"SND_u8_22K_SPRING"});
 }
