@@ -22,7 +22,9 @@
 #include "document/picture_xfer.h"
 #include "editor/page_render.h"
 #include "editor/qfd_file.h"
+#include "foundation/gesture_recognizer.h"
 #include "foundation/sys_info.h"
+#include "foundation/touch_input.h"
 #include "imaging/jpeg_info.h"
 #include "platform/controls.h"
 #include "platform/timer.h"
@@ -323,15 +325,26 @@ public:
   void ClickAt(TPoint pt);
   void ClearSelection();
   void ScaleSelection(const TPxHitInfo& hit, float percent);
-  void RotateObjSnap(int32_t iObj, int32_t iPiP, int state, bool useAngle, TFPoint pt, float angle);
+  // One rotation step of the selection in state (the knob drag, or angle
+  // with useAngle); always False.
+  bool RotateObjSnap(int32_t iObj, int32_t iPiP, TPxMouseState& state, bool useAngle, TFPoint pt, float angle);
+  void SetRotateBusy(bool busy) { RotateStepBusy = busy; }
+  // The point lies on the property button hanging under anchor.
+  bool HitPropBtn(TFPoint anchor, TFPoint pt) const;
+  void UpdateHoverCursor(bool pressed, const TPxSelInfo& sel);
+  uint8_t ResizeCursorFor(TSelRgn rgn, float angle) const;
+  static float NormAngle360(float angle);
+  void TouchInput(const TTouchMessage& Message) override;
   // A view gesture at a view point on empty space (kind 0 wheel zoom about
   // the point, checked at both points; kind 1 touch drag); False when the
   // points hit something or a wheel zoom is under way.
   bool BeginViewGesture(TPoint pt, TPoint pt2, int kind);
   void EndViewGesture();
-  void TouchZoom(int state, float scale, TPoint centre);
-  void TouchRotate(int state, float angle, TPoint centre);
+  // Gestures (state 1 begins, 2 in progress, 3 ends), view points.
+  void TouchZoom(int state, TPoint pt, TPoint first, TPoint second, float value);
+  void TouchRotate(int state, TPoint pt, float angle);
   void TwoFingerTap(TPoint pt);
+  void PressAndTap(TPoint pt);
 
   // ---- document and pages (obj_viewer_doc.cpp) ----------------------------------
   // The view set-up of GoToPage: the page's own Dim (any unit) as the view's
@@ -530,6 +543,16 @@ private:
   void RenderPending();
   void LoadPictures();
   void CreatePopupMenu();
+  void GestureMessage(const TGestureInfo& info);
+  int32_t FSelObj = -1, FSelPiP = -1;  // object and slot of the last hit
+  TFPoint FPrevDownPt{};               // the press before this one
+  TFPoly FGeomSnapshot{};              // the outline when a handle drag began
+  struct {
+    int32_t Count = 0;
+    float Multiplier = 1;
+    float SavedSnap = 0;
+  } FGesture;
+  std::unique_ptr<TGestureRecognizer> FRecognizer;
   TMenuItem* FPngEditorItem = nullptr;  // not one of the menu's entries
   bool FFocused = false;
   bool FDirty = true;

@@ -284,6 +284,8 @@ void TObjViewer::Nudge(int direction, int pixels) {
   if ((sel.Rgn == srObj || sel.Rgn == srRotaObj) && ObjIndexValid(page, sel.iObj)) {
     if (page.Objs[sel.iObj].Lock != plLockNone) return;
     MoveObjBy(page, sel.iObj, doc);
+    TPxObjRec& obj = page.Objs[sel.iObj];
+    obj.CtrlPt = AddFPoint(obj.CtrlPt, doc);
   } else if ((sel.Rgn == srPiP || sel.Rgn == srRotaPiP) && PiPIndexValid(page, sel.iObj, sel.iPiP)) {
     MovePiPImage(page.Objs[sel.iObj].PiPs[sel.iPiP], doc);
     if (SyncAct()) SyncOffset(page, sel.iObj, sel.iPiP, doc);
