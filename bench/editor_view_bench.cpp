@@ -1,8 +1,8 @@
 // The page editor's view while an object is dragged: a 1920 x 1080 view of a
 // 16 x 8 inch spread with 20 photos of 3000 x 2000 (decoded before timing),
-// fitted, a picture object selected. Each frame moves it by 3 view pixels
-// (MoveObjBy, as a drag does) and renders the view with its marks, layer by
-// layer as RenderView does. Reports ms per frame, each layer's share of it,
+// fitted, a picture object pressed. Each frame moves the pointer by 3 view
+// pixels through MouseMove (hit test, transfer decision, move: "input") and
+// renders the view with its marks, layer by layer as RenderView does. Reports ms per frame, each layer's share of it,
 // and the ratio to QPainter compositing the same decoded pictures with the
 // same transforms into 1920 x 1080 ("vs_qpainter" < 1 means faster).
 #include <benchmark/benchmark.h>
@@ -169,37 +169,39 @@ void BM_EditorViewDrag(benchmark::State& state) {
   DocToViewPt(PxView, unInch, FQuadCenter(page.Objs[obj].PiPs[0].ImgQuad), c, 75.0f, false);
   viewer.ClickAt({int32_t(c.X), int32_t(c.Y)});
   viewer.Redraw(1);
+  int32_t x = int32_t(c.X);
+  const int32_t y = int32_t(c.Y);
+  viewer.MouseDown(mbLeft, ssLeft, x, y);
 
-  const char* names[] = {"zoom", "back", "objects", "barcode", "spring", "centre", "surround", "rulers", "touch",
+  const char* names[] = {"input", "zoom", "back", "objects", "barcode", "spring", "centre", "surround", "rulers", "touch",
                          "border", "guides", "scrollbars", "docinfo"};
-  constexpr int Layers = 13;
+  constexpr int Layers = 14;
   double layerMs[Layers] = {};
   double total = 0;
   int64_t frames = 0;
-  const float step = 3.0f / (PxView.PxPerInch * PxView.Zoom / 100.0f);
   for (auto _ : state) {
-    const float dx = (frames / 40) % 2 ? -step : step;
+    x += (frames / 40) % 2 ? -3 : 3;
     const auto start = TClock::now();
-    MoveObjBy(page, obj, {dx, 0});
     TPxView& v = PxView;
     auto layer = [&](int i, auto&& fn) {
       const auto t = TClock::now();
       fn();
       layerMs[i] += Ms(t);
     };
-    layer(0, [&] { ApplyViewZoom(v, viewer.ShowDocInfo(), v.Zoom); });
-    layer(1, [&] { viewer.PrepareBackBuffer(v); });
-    layer(2, [&] { viewer.PaintPageAndObjects(v); });
-    layer(3, [&] { viewer.PaintBarCode(v); });
-    layer(4, [&] { viewer.PaintSpringTab(v); });
-    layer(5, [&] { viewer.PaintCenterShadow(v); });
-    layer(6, [&] { viewer.PaintPageSurround(v); });
-    layer(7, [&] { viewer.PaintRulers(v); });
-    layer(8, [&] { viewer.PaintTouchTab(v); });
-    layer(9, [&] { viewer.PaintViewBorder(v); });
-    layer(10, [&] { viewer.PaintGuides(v); });
-    layer(11, [&] { viewer.LayoutScrollBars(v); });
-    layer(12, [&] {
+    layer(0, [&] { viewer.MouseMove(ssLeft, x, y); });
+    layer(1, [&] { ApplyViewZoom(v, viewer.ShowDocInfo(), v.Zoom); });
+    layer(2, [&] { viewer.PrepareBackBuffer(v); });
+    layer(3, [&] { viewer.PaintPageAndObjects(v); });
+    layer(4, [&] { viewer.PaintBarCode(v); });
+    layer(5, [&] { viewer.PaintSpringTab(v); });
+    layer(6, [&] { viewer.PaintCenterShadow(v); });
+    layer(7, [&] { viewer.PaintPageSurround(v); });
+    layer(8, [&] { viewer.PaintRulers(v); });
+    layer(9, [&] { viewer.PaintTouchTab(v); });
+    layer(10, [&] { viewer.PaintViewBorder(v); });
+    layer(11, [&] { viewer.PaintGuides(v); });
+    layer(12, [&] { viewer.LayoutScrollBars(v); });
+    layer(13, [&] {
       viewer.PaintZoomIcon(v);
       viewer.PaintDocInfo(v);
     });
@@ -207,6 +209,7 @@ void BM_EditorViewDrag(benchmark::State& state) {
     ++frames;
     benchmark::DoNotOptimize(PxView.BackBuffer->Bits());
   }
+  viewer.MouseUp(mbLeft, 0, x, y);
   const double ms = total / double(frames);
   state.counters["ms_per_frame"] = ms;
   for (int i = 0; i < Layers; ++i) state.counters[std::string("pct_") + names[i]] = 100.0 * layerMs[i] / total;

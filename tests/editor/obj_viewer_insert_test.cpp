@@ -277,3 +277,20 @@ TEST_F(ObjViewerInsertTest, SamplesAndMasks) {
   V->SetPiPMask(objText, 0, mask);
   EXPECT_EQ(Sounds, std::vector<std::string>{"SND_u8_22K_SPRING"});
 }
+
+TEST_F(ObjViewerInsertTest, TurnedJpegGetsItsShownSize) {
+  // EXIF orientation 6: stored landscape, shown portrait.
+  std::string tiff("II*\0\x08\0\0\0\x01\0\x12\x01\x03\0\x01\0\0\0\x06\0\0\0\0\0\0\0", 26);
+  const std::string data = std::string("Exif\0\0", 6) + tiff;
+  std::string app1 = "\xFF\xE1";
+  app1 += char((data.size() + 2) >> 8);
+  app1 += char((data.size() + 2) & 0xFF);
+  const std::string jpeg = JpegBytes(Gradient(80, 60, 5));
+  const auto file = Dir.Path() / "turned.jpg";
+  WriteBytes(file, jpeg.substr(0, 2) + app1 + data + jpeg.substr(2));
+  const int32_t n = Page().ObjCount;
+  ASSERT_TRUE(V->AddImgFile(0, ViewOf({5.5f, 4.5f}), -1, file.string(), false, false));
+  ASSERT_EQ(Page().ObjCount, n + 1);
+  EXPECT_EQ(Page().Objs[n].PiPs[0].DimWH.X, 60.0f);
+  EXPECT_EQ(Page().Objs[n].PiPs[0].DimWH.Y, 80.0f);
+}
