@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
+#include <cstdlib>
 #include <cmath>
 
 #include "document/obj_geometry.h"
@@ -107,13 +108,55 @@ void FillPolygonWithBitmap(TBitmap32& dst, const TBitmap32& brush, const TFPoly&
   }
 }
 
+// A one-pixel pen line as the canvas draws it (the end point left out),
+// straight into the pixels: no canvas copy of the whole bitmap per line.
 void DrawLineColor(TBitmap32& bmp, int32_t x1, int32_t y1, int32_t x2, int32_t y2, TColor color) {
   if (bmp.Empty()) return;
-  TCanvas canvas(bmp.View());
-  canvas.Pen.Color = color;
-  canvas.MoveTo(x1, y1);
-  canvas.LineTo(x2, y2);
-  canvas.Unbind();
+  bmp.SetPixelFormat(pf32bit);
+  const uint32_t px = 0xFF000000u | ((color & 0xFF) << 16) | (color & 0xFF00) | ((color >> 16) & 0xFF);
+  // Clip to a margin around the bitmap first, so that far-away ends cost nothing.
+  {
+    const double lo = -2, hx = double(bmp.Width()) + 2, hy = double(bmp.Height()) + 2;
+    double t0 = 0, t1 = 1;
+    const double ddx = double(x2) - x1, ddy = double(y2) - y1;
+    const double p[4] = {-ddx, ddx, -ddy, ddy};
+    const double q[4] = {x1 - lo, hx - x1, y1 - lo, hy - y1};
+    for (int i = 0; i < 4; ++i) {
+      if (p[i] == 0) {
+        if (q[i] < 0) return;
+        continue;
+      }
+      const double r = q[i] / p[i];
+      if (p[i] < 0) t0 = std::max(t0, r);
+      else t1 = std::min(t1, r);
+    }
+    if (t0 > t1) return;
+    if (t0 > 0 || t1 < 1) {
+      const int32_t nx1 = int32_t(std::lround(x1 + t0 * ddx)), ny1 = int32_t(std::lround(y1 + t0 * ddy));
+      const int32_t nx2 = int32_t(std::lround(x1 + t1 * ddx)), ny2 = int32_t(std::lround(y1 + t1 * ddy));
+      x1 = nx1;
+      y1 = ny1;
+      x2 = nx2;
+      y2 = ny2;
+    }
+  }
+  int64_t x = x1, y = y1;
+  const int64_t dx = std::llabs(int64_t(x2) - x1), dy = -std::llabs(int64_t(y2) - y1);
+  const int sx = x1 < x2 ? 1 : -1, sy = y1 < y2 ? 1 : -1;
+  int64_t err = dx + dy;
+  const int64_t w = bmp.Width(), h = bmp.Height();
+  while (x != x2 || y != y2) {
+    if (x >= 0 && y >= 0 && x < w && y < h) bmp.Pixel(int32_t(x), int32_t(y)) = px;
+    const int64_t e2 = 2 * err;
+    if (e2 >= dy) {
+      err += dy;
+      x += sx;
+    }
+    if (e2 <= dx) {
+      err += dx;
+      y += sy;
+    }
+  }
 }
 
 void DrawDottedVLine(TBitmap32& bmp, int32_t x, int32_t y1, int32_t y2, uint32_t color) {
