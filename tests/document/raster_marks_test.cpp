@@ -79,3 +79,19 @@ TEST(Marks, SelectionFrameDrawsItsHandles) {
   EXPECT_EQ(hidden.Pixel(30, 52), 0u);  // no handle below the edge
   FinalizeMarkPictures();
 }
+
+TEST(PenLine, OnePixelLineLeavesOutItsEndAndClipsFarEnds) {
+  PxSmoothLines = false;
+  TBitmap32 bmp(12, 12);
+  bmp.FillZero();
+  DrawLineAA(bmp, 0x000000FF, 2, 3, 8, 3);
+  for (int x = 2; x < 8; ++x) EXPECT_EQ(bmp.Pixel(x, 3), 0xFFFF0000u) << x;
+  EXPECT_EQ(bmp.Pixel(8, 3), 0u);
+  DrawLineColor(bmp, 0, 0, 5, 5, 0x00FF00);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(bmp.Pixel(i, i), 0xFF00FF00u) << i;
+  // Ends far outside: only the pixels inside are walked.
+  DrawLineColor(bmp, -2000000000, 10, 2000000000, 10, 0xFF0000);
+  for (int x = 0; x < 12; ++x) EXPECT_EQ(bmp.Pixel(x, 10), 0xFF0000FFu) << x;
+  DrawLineColor(bmp, -50, -50, -10, -60, 0xFF0000);  // wholly outside
+  PxSmoothLines = true;
+}
