@@ -44,5 +44,3 @@ TInput TDSP_Effect::MakeInput(uint8_t kind, const TBitmap32* bitmap, const std::
   in.FileName = fileName;
   return in;
 }
-
-std::string TDSP_Effect::ConvertForeignName(int32_t, const std::string& name, const std::string&) { return name; }

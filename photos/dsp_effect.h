@@ -7,7 +7,10 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <utility>
 
+#include "document/meta_tags.h"
 #include "foundation/geometry.h"
 #include "imaging/auto_enhance.h"
 #include "imaging/bitmap32.h"
@@ -115,6 +118,10 @@ class TDSP_Effect : public TComponent {
   // Rebuilds a name written in a partner lab's convention into the
   // option-prefixed form; other names come back unchanged.
   virtual std::string ConvertForeignName(int32_t index, const std::string& name, const std::string& fullPath);
+  // Renames every JPEG and PNG of a partner order folder into its converted
+  // name (numbered from 1 in listing order, never replacing a file) and
+  // reads the order number and date; both "" when nothing gives them.
+  void PrepareOrderFolder(const std::string& folder, std::string& orderNo, std::string& orderDate);
 
   // --- picture loading and folder scan (picture_loading.cpp)
   void ScanFolder(const std::string& folder, TBrowserMode mode, int32_t size, xTypes_Photo::TPaperMaterial paper,
@@ -158,4 +165,23 @@ class TDSP_Effect : public TComponent {
   static void LayoutPrint(TPoint picture, int32_t paperLongPx, int32_t size, int32_t printDpi,
                           xTypes_Photo::TBorderStyle borderStyle, int32_t borderWidth,
                           xTypes_Photo::TFullStyle fit, TPrintLayout& out);
+
+  // --- print preview (print_preview.cpp)
+  // Draws how the photo comes out on its paper into a Side x Side picture.
+  // A picture of area 0 draws nothing and writes no output.
+  void RenderPreview(const TInput& input, TBitmap32& preview, TRetouchType retouch, xTypes_Photo::TPhoto_Date date,
+                     int32_t side, int32_t size, xTypes_Photo::TBorderStyle borderStyle, int32_t borderWidth,
+                     TColor borderColor, xTypes_Photo::TFullStyle fit, const xTypes_Photo::TRatio& center,
+                     int32_t& dpi, TImgDBEntry& entry, int16_t& cursor, TRect& cutRect, TRect& innerRect,
+                     uint32_t baseCMYD, uint32_t itemCMYD, TColor background, TMetaTagRec& stamps, bool outline);
+  // The date and a blank near the bottom-right corner of Area, white over a
+  // black shadow; nothing when the font height rounds to 0.
+  static void DrawDateStamp(TBitmap32& bitmap, const TRect& area, const std::string& text);
+
+ private:
+  bool HoldsConvertedName(const std::string& folder);
+  // Folder -> (folder time, holds a "0001_Photo" name).
+  std::unordered_map<std::string, std::pair<int64_t, bool>> FConvertedFolders;
+  std::string FPreparingFolder;
+  bool FPreparingConverted = false;
 };

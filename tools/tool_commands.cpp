@@ -30,6 +30,9 @@ int CmdTurn(const TToolArgs& args);
 int CmdEffect(const TToolArgs& args);
 int CmdEnhance(const TToolArgs& args);
 int CmdPrintSize(const TToolArgs& args);
+int CmdPartnerName(const TToolArgs& args);
+int CmdOrderFolder(const TToolArgs& args);
+int CmdPreview(const TToolArgs& args);
 int CmdOrderName(const TToolArgs& args);
 int CmdSounds(const TToolArgs& args);
 int CmdSound(const TToolArgs& args);
@@ -74,6 +77,10 @@ const std::vector<TToolCommand>& ToolCommands() {
       {"folders", "folders [ROOT] [--expand PATH]... [--png OUT.png]", CmdFolders},
       {"thumbs", "thumbs FOLDER OUTDIR [--size N] [--square] [--cache]", CmdThumbs},
       {"thumbcache", "thumbcache FILE", CmdThumbCache},
+      {"partnername", "partnername PATH", CmdPartnerName},
+      {"orderfolder", "orderfolder FOLDER [--dry-run]", CmdOrderFolder},
+      {"preview", "preview PHOTO OUT.png [--size CODE] [--fit image|paper|noresize] [--border yes|ex|no] [--width MM] [--center X,Y] [--date] [--side N] [--cmyd C,M,Y,D]",
+       CmdPreview},
   };
   return commands;
 }
