@@ -221,6 +221,7 @@ void GallerySpins(const QString& dir, bool& ok) {
 }  // namespace
 
 bool SaveFolderTreePictures(const QString& dir);  // cmd_folders.cpp
+bool SavePrintOptionsGallery(const QString& dir);  // gallery_print_options.cpp
 
 int CmdGallery(const TToolArgs& args) {
   if (args.size() != 1) return ToolUsage("gallery OUTDIR");
@@ -365,5 +366,6 @@ int CmdGallery(const TToolArgs& args) {
   ok &= SaveDialogGallery(dir);
   ok &= SavePickerGallery(dir);
   ok &= SaveWorkViewGallery(dir);
+  ok &= SavePrintOptionsGallery(dir);
   return ok ? 0 : 1;
 }
