@@ -1,5 +1,7 @@
 #include "photos/shell_tree.h"
 
+#include "photos/shell_list.h"
+
 #include <sys/stat.h>
 
 #include <QCollator>
@@ -105,6 +107,7 @@ TCustomShellTree::TCustomShellTree(TComponent* AOwner) : TTreeView(AOwner) {
 
 TCustomShellTree::~TCustomShellTree() {
   BeginDestroy();
+  if (ShellList) ShellList->SetShellTree(nullptr);
   DoneLinks();
   FDeferred.clear();
   ++FBusy;
@@ -259,6 +262,7 @@ int TCustomShellTree::Compare(TTreeNode* node1, TTreeNode* node2) {
 void TCustomShellTree::Change(TTreeNode* node) {
   TTreeView::Change(node);
   if (node) AddToHistory(node);
+  if (ShellList) ShellList->Refresh();
 }
 
 void TCustomShellTree::AddToHistory(TTreeNode* node) {

@@ -222,6 +222,7 @@ void GallerySpins(const QString& dir, bool& ok) {
 
 bool SaveFolderTreePictures(const QString& dir);  // cmd_folders.cpp
 bool SavePrintOptionsGallery(const QString& dir);  // gallery_print_options.cpp
+bool SaveShellListGallery(const QString& dir);     // gallery_shell_list.cpp
 
 int CmdGallery(const TToolArgs& args) {
   if (args.size() != 1) return ToolUsage("gallery OUTDIR");
@@ -367,5 +368,6 @@ int CmdGallery(const TToolArgs& args) {
   ok &= SavePickerGallery(dir);
   ok &= SaveWorkViewGallery(dir);
   ok &= SavePrintOptionsGallery(dir);
+  ok &= SaveShellListGallery(dir);
   return ok ? 0 : 1;
 }

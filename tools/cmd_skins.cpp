@@ -37,6 +37,8 @@ enum TSkinLook {
   slPickerText,    // colour drop-down with a letter over the colour lines
   slPickerSolid,   // colour drop-down with a sample well
   slSpinArrow,     // 5 x 3 arrow of the spin box: up (glPlus) or down (glMinus)
+  slSortUp,        // header sort arrow pointing up (ascending)
+  slSortDown,      // header sort arrow pointing down (descending)
 };
 
 enum TGlyph { glNone, glMinus, glPlus };
@@ -97,6 +99,8 @@ const TSkinRow SkinTable[] = {
     {"PickerColor_SolidL", 57, 75, 3, slPickerSolid, 0xFF3F64CA, 0xFFB4B8C0, glNone, false},
     {"PickerColor_SolidS", 38, 75, 3, slPickerSolid, 0xFF3F64CA, 0xFFB4B8C0, glNone, false},
     {"PickerColor_GuideS", 38, 75, 3, slPickerSolid, 0xFF3F64CA, 0xFFB4B8C0, glMinus, false},
+    {"SORT_ARROW_1", 9, 6, 1, slSortUp, 0xFF6A7080, 0xFF6A7080, glNone, true},
+    {"SORT_ARROW_0", 9, 6, 1, slSortDown, 0xFF6A7080, 0xFF6A7080, glNone, true},
 };
 
 // A white page with a folded top-right corner; document icons carry a
@@ -390,6 +394,17 @@ QImage DrawSkin(const TSkinRow& r) {
       case slPickerText:
       case slPickerSolid: DrawPicker(p, r, frame, fh); break;
       case slSpinArrow: break;
+      case slSortUp:
+      case slSortDown: {
+        const bool up = r.Look == slSortUp;
+        QPolygonF tri;
+        tri << QPointF(0.5, up ? r.Height - 0.5 : 0.5) << QPointF(r.Width - 0.5, up ? r.Height - 0.5 : 0.5)
+            << QPointF(r.Width / 2.0, up ? 0.5 : r.Height - 0.5);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor::fromRgba(r.Main));
+        p.drawPolygon(tri);
+        break;
+      }
       case slScrollThumb: break;
     }
   }
