@@ -135,11 +135,6 @@ void Marker(QPainter& p, int w, int h) {
   p.drawEllipse(QRectF(3, 3, w - 6, h - 6));
 }
 
-void HeaderBack(QPainter& p, int w, int h) {
-  p.fillRect(0, 0, w, h, QColor(0x36, 0x36, 0x36));
-  p.fillRect(0, h - 2, w, 2, Accent);
-}
-
 const TDialogPicture Pictures[] = {
     {"DLG_YN_Back", 400, 207, false, Panel},
     {"DLG_Order_Back", 400, 280, false, Panel},
@@ -157,7 +152,6 @@ const TDialogPicture Pictures[] = {
     {"DLG_Btn_PageNext", 28, 84, true, GlyphButton(QColor(0xE4, 0xE6, 0xEA), QColor(0x40, 0x44, 0x4C), ArrowMark(false), QColor(0xF4, 0xF5, 0xF7))},
     {"DLG_Warning", 48, 44, true, Warning},
     {"DLG_Marker", 15, 15, true, Marker},
-    {"DLG_Header_Back", 64, 42, false, HeaderBack},
 };
 
 }  // namespace

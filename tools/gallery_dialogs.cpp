@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/dialogs/color_picker.h"
+#include "app/dialogs/preview_window.h"
 #include "app/dialogs/progress_dialog.h"
 #include "app/dialogs/question_dialogs.h"
 #include "app/dialogs/thumb_preview.h"
@@ -95,6 +96,14 @@ bool SaveDialogGallery(const QString& dir) {
     } else {
       ok = false;
     }
+  }
+  {
+    TForm_Dlg_Preview d(nullptr, nullptr);
+    d.SetBounds(0, 0, 800, 500);
+    d.AlignControls();
+    d.FormResize();
+    d.SetPageInfo("2 / 12");
+    ok &= SaveForm(d, dir, "dlg_full_preview_frame");
   }
   return ok;
 }
