@@ -7,6 +7,7 @@
 
 #include "controls/color_picker.h"
 #include "controls/color_rect_picker.h"
+#include "controls/od_panel.h"
 #include "controls/spin_num.h"
 #include "platform/timer.h"
 #include "controls/picker_color.h"
@@ -143,6 +144,17 @@ bool SavePickerGallery(const QString& dir) {
         b.Pixel(x, y) = reinterpret_cast<const uint32_t*>(pic.Pixels.data())[y * pic.Width + x];
     ok &= SaveBitmap(b, dir, arrow == 0 ? "spinnum" : arrow == 1 ? "spinnum_up_pressed" : "spinnum_down_pressed");
     s.Timer()->SetEnabled(false);
+  }
+  // The tiled panel: a 30-pixel tile across 100 pixels.
+  {
+    TODPanel p(nullptr);
+    p.SetBounds(0, 0, 100, 12);
+    TBitmap32 tile(30, 12, pf32bit);
+    for (int32_t y = 0; y < 12; ++y)
+      for (int32_t x = 0; x < 30; ++x) tile.Pixel(x, y) = x < 2 ? 0xFF3F64CAu : (y % 4 < 2 ? 0xFFE8EAEEu : 0xFFC8CCD4u);
+    p.SetBackBmpClip(tile);
+    p.SetBackBmpUse(true);
+    ok &= SaveBitmap(p.BackBuffer(), dir, "odpanel_tiled");
   }
   return ok;
 }
