@@ -8,6 +8,7 @@
 #include "controls/color_picker.h"
 #include "controls/color_rect_picker.h"
 #include "controls/od_panel.h"
+#include "controls/flat_combo_box.h"
 #include "controls/spin_num.h"
 #include "platform/timer.h"
 #include "controls/picker_color.h"
@@ -155,6 +156,30 @@ bool SavePickerGallery(const QString& dir) {
     p.SetBackBmpClip(tile);
     p.SetBackBmpUse(true);
     ok &= SaveBitmap(p.BackBuffer(), dir, "odpanel_tiled");
+  }
+  // The flat font box with a grey, a black and no border.
+  struct {
+    TColor Border;
+    const char* Name;
+  } combos[] = {{clGray, "flatcombo_gray"}, {clBlack, "flatcombo_black"}, {clNone, "flatcombo_clnone"}};
+  for (const auto& c : combos) {
+    TFlatComboBox box(nullptr);
+    box.SetBounds(0, 0, 200, 25);
+    box.SetColor(clWhite);
+    TFont f;
+    f.Name = "\xeb\xa7\x91\xec\x9d\x80 \xea\xb3\xa0\xeb\x94\x95";
+    f.Height = -13;
+    box.SetFont(f);
+    box.SetItems({"\xeb\xa7\x91\xec\x9d\x80 \xea\xb3\xa0\xeb\x94\x95", "Arial"});
+    box.SetItemIndex(0);
+    box.BorderColor = c.Border;
+    // Grabbed with the text field the native box lays over its face.
+    TControl::TGrabbedPicture pic = box.GrabPicture();
+    TBitmap32 b(pic.Width, pic.Height, pf32bit);
+    for (int32_t y = 0; y < pic.Height; ++y)
+      for (int32_t x = 0; x < pic.Width; ++x)
+        b.Pixel(x, y) = reinterpret_cast<const uint32_t*>(pic.Pixels.data())[y * pic.Width + x];
+    ok &= SaveBitmap(b, dir, c.Name);
   }
   return ok;
 }
