@@ -427,6 +427,14 @@ void TForm_Trim::BuildControls() {
   SE_BorderWidth->OnChange = [this](TComponent*) { SE_BorderWidthChange(); };
   Lbl_mm = label(GB_InfoPrint_Border, "Lbl_mm", "mm", 82, 82);
   Lbl_mm->SetVisible(false);
+  ColorPicker = new TColorPicker(this);
+  ColorPicker->SetName("ColorPicker");
+  ColorPicker->SetParent(GB_InfoPrint_Border);
+  ColorPicker->SetCustomText("확장 색상");
+  ColorPicker->SetDefaultText("기본 색상");
+  ColorPicker->SetSelectionColor(clWhite);
+  ColorPicker->SetBounds(120, 76, 60, 24);
+  ColorPicker->OnDropChanged = [this](TComponent*) { ColorPickerDropChanged(); };
 
   BtnXP_PaperFull->OnSelectDone = [this](TComponent*) { BtnXP_PaperFullSelectDone(); };
   BtnXP_ImageFull->OnSelectDone = [this](TComponent*) { BtnXP_ImageFullSelectDone(); };
@@ -535,10 +543,14 @@ void TForm_Trim::Btn_CancelBtnClick() {
   CloseByCode();
 }
 
+TColor TForm_Trim::PickerColor() const { return ColorPicker->SelectionColor(); }
+void TForm_Trim::SetPickerColor(TColor c) { ColorPicker->SetSelectionColor(c); }
+
 void TForm_Trim::ShowBorderControls(bool radios, bool extras) {
   BtnXP_Border_No->SetVisible(radios);
   BtnXP_Border_Yes->SetVisible(radios);
   SE_BorderWidth->SetVisible(extras);
+  ColorPicker->SetVisible(extras);
   Lbl_mm->SetVisible(extras);
 }
 

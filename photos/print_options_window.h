@@ -11,6 +11,7 @@
 
 #include "controls/btn.h"
 #include "controls/btn_xp.h"
+#include "controls/color_picker.h"
 #include "controls/spin_num_edit.h"
 #include "photos/dsp_effect.h"
 #include "photos/viewer_box.h"
@@ -79,11 +80,9 @@ class TForm_Trim : public TForm {
   bool FirstActivation = true;
   int32_t CopyCount = 1;  // the owner's copy count of the photo
 
-  // The border colour control. The drop-down colour picker takes its place
-  // when it exists; until then these hold the colour its SelectionColor
-  // would give, and the handler of a picked colour is ColorPickerDropChanged.
-  TColor PickerColor() const { return FPickerColor; }
-  void SetPickerColor(TColor c) { FPickerColor = c; }
+  // The border colour: ColorPicker's SelectionColor.
+  TColor PickerColor() const;
+  void SetPickerColor(TColor c);
 
   TViewer_Box* VB = nullptr;
   TPanel* Pnl_Bottom = nullptr;
@@ -112,6 +111,7 @@ class TForm_Trim : public TForm {
   TBtnXP* BtnXP_Border_No = nullptr;
   TBtnXP* BtnXP_Border_Yes = nullptr;
   TSpinNumEdit* SE_BorderWidth = nullptr;
+  TColorPicker* ColorPicker = nullptr;
   TLabel* Lbl_mm = nullptr;
   TGroupBox* Gb_ExifDate = nullptr;
   TGroupBox*& GB_ExifDate = Gb_ExifDate;
@@ -157,6 +157,5 @@ class TForm_Trim : public TForm {
   bool NumberBoxFocused() const;
   void CloseByCode();
   TDSP_Effect* FDSP = nullptr;
-  TColor FPickerColor = clWhite;
   bool FClosingByCode = false;
 };

@@ -86,6 +86,7 @@ bool SavePrintOptionsGallery(const QString& dir) {
   form.BtnXP_ExifDate->SetChecked(true);
   form.SE_BorderWidth->SetValue(5);
   form.Lbl_mm->SetVisible(true);
+  form.SetPickerColor(0x3050A0);
   form.CB_Retouch->SetItemIndex(3);
   form.Lbl_Info1->SetCaption("1200 x 1000 pixel");
   form.Lbl_Info2->SetCaption("180kb");
