@@ -1,6 +1,8 @@
 #include "imaging/jpeg_codec.h"
 
 #include <csetjmp>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cstdio>
 #include <jpeglib.h>
 #include <jerror.h>
@@ -379,10 +381,15 @@ bool RunEncode(const TBitmap32& bmp, TStream& stream, int32_t quality, bool pseu
   return true;
 }
 
-// Writes through a temporary file in the target's folder.
+// Writes through a temporary file of a unique name in the target's folder
+// (name + ".part" may be a file of the user's) and renames it over the
+// target only when complete; the target's permissions are kept.
 template <typename Fn>
 bool WriteFileSafely(const std::string& fileName, Fn write) {
-  const std::string tmp = fileName + ".part";
+  std::string tmp = fileName + ".XXXXXX";
+  const int fd = ::mkstemp(tmp.data());
+  if (fd < 0) return false;
+  ::close(fd);
   bool ok = false;
   try {
     TFileStream file(tmp, fmCreate);
@@ -391,6 +398,18 @@ bool WriteFileSafely(const std::string& fileName, Fn write) {
     ok = false;
   }
   std::error_code ec;
+  if (ok) {
+    struct stat st;
+    mode_t mode = 0;
+    if (::stat(fileName.c_str(), &st) == 0) {
+      mode = st.st_mode & 07777;
+    } else {
+      const mode_t mask = ::umask(0);
+      ::umask(mask);
+      mode = 0666 & ~mask;
+    }
+    ok = ::chmod(tmp.c_str(), mode) == 0;
+  }
   if (ok) {
     std::filesystem::rename(tmp, fileName, ec);
     ok = !ec;
@@ -661,14 +680,62 @@ bool ReencodeJpegFileScaled(const std::string& fileName, TStream& dst, int32_t s
 
 // ---- Lossless turns ----
 
+namespace {
+
+// The eight lossless operations as 2 x 2 matrices on centred pixel
+// coordinates (y down), in TJXOP order.
+struct TTurnMatrix {
+  int A, B, C, D;
+  bool operator==(const TTurnMatrix&) const = default;
+};
+constexpr TTurnMatrix TurnOps[8] = {
+    {1, 0, 0, 1},    // TJXOP_NONE
+    {-1, 0, 0, 1},   // TJXOP_HFLIP
+    {1, 0, 0, -1},   // TJXOP_VFLIP
+    {0, 1, 1, 0},    // TJXOP_TRANSPOSE
+    {0, -1, -1, 0},  // TJXOP_TRANSVERSE
+    {0, -1, 1, 0},   // TJXOP_ROT90
+    {-1, 0, 0, -1},  // TJXOP_ROT180
+    {0, 1, -1, 0},   // TJXOP_ROT270
+};
+
+// The operation that shows a picture stored with EXIF orientation o upright.
+int UprightOp(int32_t o) {
+  static constexpr int ops[9] = {TJXOP_NONE, TJXOP_NONE,       TJXOP_HFLIP, TJXOP_ROT180, TJXOP_VFLIP,
+                                 TJXOP_TRANSPOSE, TJXOP_ROT90, TJXOP_TRANSVERSE, TJXOP_ROT270};
+  return o >= 1 && o <= 8 ? ops[o] : TJXOP_NONE;
+}
+
+// second after first, as one operation.
+int ComposeOps(int first, int second) {
+  const TTurnMatrix& f = TurnOps[first];
+  const TTurnMatrix& s = TurnOps[second];
+  const TTurnMatrix m{s.A * f.A + s.B * f.C, s.A * f.B + s.B * f.D, s.C * f.A + s.D * f.C, s.C * f.B + s.D * f.D};
+  for (int i = 0; i < 8; ++i)
+    if (TurnOps[i] == m) return i;
+  return second;
+}
+
+int32_t StoredOrientation(TMemoryStream& src) {
+  TBytesViewStream view(src.Memory(), static_cast<size_t>(src.Size()));
+  TJpegTInfo info;
+  if (!ReadJpegInfoFromStream(view, info, 1) || !info.OrientFound) return 1;
+  return info.Orientation;
+}
+
+}  // namespace
+
 bool TranscodeJpeg(TMemoryStream& src, TStream& dst, int32_t mode) {
   static constexpr int kOps[3] = {TJXOP_ROT270, TJXOP_ROT90, TJXOP_ROT180};
+  const bool shown = (mode & JpegTurnAsShown) != 0;
+  if (shown) mode &= ~JpegTurnAsShown;
   if (mode < 0 || mode > 2 || src.Size() < 4 || !LoadJpegLibrary()) return false;
+  const int32_t stored = shown ? StoredOrientation(src) : 1;
   tjhandle h = tjInitTransform();
   if (!h) return false;
   tjtransform xf;
   std::memset(&xf, 0, sizeof xf);
-  xf.op = kOps[mode];
+  xf.op = shown ? ComposeOps(UprightOp(stored), kOps[mode]) : kOps[mode];
   xf.options = TJXOPT_PERFECT;
   unsigned char* out = nullptr;
   unsigned long outSize = 0;
@@ -682,7 +749,7 @@ bool TranscodeJpeg(TMemoryStream& src, TStream& dst, int32_t mode) {
     // Edge blocks that cannot be turned in place: decode, turn, encode.
     TBitmap32 bmp;
     src.Seek(0, soBeginning);
-    if (!DecodeJpeg(bmp, src, jtoNormal, 0)) return false;
+    if (!DecodeJpeg(bmp, src, shown ? stored : jtoNormal, 0)) return false;
     static constexpr uint8_t kTurns[3] = {3, 1, 2};
     RotateBitmap(&bmp, kTurns[mode]);
     TMemoryStream encoded;

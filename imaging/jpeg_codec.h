@@ -57,6 +57,9 @@ bool ReencodeJpegFileScaled(const std::string& fileName, TStream& dst, int32_t s
 // clockwise, 2 by 180. Markers are copied and the EXIF orientation is set to
 // 1. Pictures whose edge blocks cannot be turned losslessly are decoded,
 // turned and encoded at quality 98 with their APP1/APP2 segments kept.
+// With JpegTurnAsShown added to the mode the turn is of the picture as it is
+// shown: its EXIF orientation is applied in the same lossless step.
+constexpr int32_t JpegTurnAsShown = 0x10;
 bool TranscodeJpeg(TMemoryStream& src, TStream& dst, int32_t mode);
 bool TranscodeJpegFile(const std::string& srcName, const std::string& dstName, int32_t mode);
 

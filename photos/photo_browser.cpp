@@ -10,6 +10,7 @@
 #include "controls/progress_osx.h"
 #include "controls/scroll_bar_ex.h"
 #include "controls/skin_pictures.h"
+#include "foundation/file_helpers.h"
 #include "foundation/language_texts.h"
 #include "foundation/text_fitting.h"
 #include "photos/cache_db.h"
@@ -204,6 +205,7 @@ TPhoto_Browser::TPhoto_Browser(TComponent* AOwner) : TCustomControl(AOwner), FIm
     return Showing() && IsParentFormActive(this) && IsCursorOverControl(this) && !DragManager::Active() &&
            !FMouseDown;
   };
+  DeleteFileFn = [](const std::string& fileName) { return RemoveFile(fileName, 0); };
   SetGeometry(FThumbSize);
   Refresh();
 }

@@ -315,6 +315,8 @@ public:
   void HoverMoved(int32_t x, int32_t y, int32_t index, uint8_t kind);
   // Hover conditions (replaceable in tests).
   std::function<bool()> HoverAllowed;
+  // Deletes one file (into the trash; replaceable in tests).
+  std::function<bool(const std::string& fileName)> DeleteFileFn;
 
   // ---- loading (photo_browser_load.cpp) ----
   void RequestDirectory(const std::string& folder);

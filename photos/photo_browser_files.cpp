@@ -4,6 +4,7 @@
 // a load runs (no nesting inside its message pumping).
 #include <QCollator>
 #include <QString>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -101,7 +102,7 @@ void TPhoto_Browser::DeleteSelectedFiles() {
       ++i;
       continue;
     }
-    if (RemoveFile(EntryFileName(i), 0)) {
+    if (DeleteFileFn(EntryFileName(i))) {
       RemoveEntry(i);
       StepProgressBar(++done);
     } else {
@@ -129,7 +130,7 @@ bool TPhoto_Browser::DeleteEntryConfirm(int32_t index, std::string& deletedPath)
     FCacheDB->SetActive(false);
     DebugInfo("SetDelInx.FCacheDB:False");
     const std::string path = EntryFileName(index);
-    if (RemoveFile(path, 0)) {
+    if (DeleteFileFn(path)) {
       deletedPath = path;
       RemoveEntry(index);
       deleted = true;
@@ -163,10 +164,11 @@ bool TPhoto_Browser::RotateEntry(int32_t index, std::string& newPath) {
   if (FOperation.Busy == osBusy) return false;
   SetBusy(osBusy, false);
   bool ok = false;
-  if (::access(path.c_str(), W_OK) != 0) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0 || !(st.st_mode & S_IWUSR)) {
     // A read-only photo is left as it is; the owner is told why.
     if (OnHintInfo) OnHintInfo(this, LangTextUtf8(312), LangTextUtf8(313));
-  } else if (TranscodeJpegFile(path, path, 1)) {
+  } else if (TranscodeJpegFile(path, path, 1 | JpegTurnAsShown)) {
     TImgDBEntry& e = FImgDB->Items[static_cast<size_t>(index)];
     const uint8_t selected = e.Selected;
     Get_Thumbnail(e.Cell, path, 0, index);

@@ -40,6 +40,7 @@ int CmdTemplate(const TToolArgs& args);
 int CmdFolders(const TToolArgs& args);
 int CmdThumbs(const TToolArgs& args);
 int CmdThumbCache(const TToolArgs& args);
+int CmdBrowse(const TToolArgs& args);
 
 const std::vector<TToolCommand>& ToolCommands() {
   static const std::vector<TToolCommand> commands = {
@@ -81,6 +82,7 @@ const std::vector<TToolCommand>& ToolCommands() {
       {"orderfolder", "orderfolder FOLDER [--dry-run]", CmdOrderFolder},
       {"preview", "preview PHOTO OUT.png [--size CODE] [--fit image|paper|noresize] [--border yes|ex|no] [--width MM] [--center X,Y] [--date] [--side N] [--cmyd C,M,Y,D]",
        CmdPreview},
+      {"browse", "browse FOLDER [--thumb N] [--order] [--png OUT]", CmdBrowse},
   };
   return commands;
 }

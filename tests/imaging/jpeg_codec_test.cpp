@@ -321,6 +321,47 @@ TEST_F(JpegCodecTest, LosslessTurnsResetTheOrientation) {
   EXPECT_FALSE(TranscodeJpeg(odd, none, 3));
 }
 
+TEST_F(JpegCodecTest, TurnsAsShownFoldTheOrientationIn) {
+  // Every orientation turned as shown equals its upright decode turned once.
+  for (uint16_t o = 1; o <= 8; ++o) {
+    const std::string src = WithOrientation(Quadrants(), o);
+    TBitmap32 shown;
+    TMemoryStream s = Stream(src);
+    ASSERT_TRUE(DecodeJpeg(shown, s, jtoAuto, 0));
+    RotateBitmap(&shown, 1);
+    TMemoryStream in = Stream(src), out;
+    ASSERT_TRUE(TranscodeJpeg(in, out, 1 | JpegTurnAsShown)) << o;
+    TJpegTInfo info;
+    ASSERT_TRUE(ReadJpegInfoFromStream(out, info, 1));
+    EXPECT_EQ(info.Orientation, 1) << o;
+    TBitmap32 turned;
+    out.Seek(0, soBeginning);
+    ASSERT_TRUE(DecodeJpeg(turned, out, jtoNormal, 0));
+    ASSERT_EQ(turned.Width(), shown.Width()) << o;
+    ASSERT_EQ(turned.Height(), shown.Height()) << o;
+    for (int32_t y : {2, shown.Height() - 3})
+      for (int32_t x : {2, shown.Width() - 3})
+        EXPECT_TRUE(Near(turned.Pixel(x, y), shown.Pixel(x, y), 12)) << o << " at " << x << "," << y;
+  }
+}
+
+TEST_F(JpegCodecTest, SafeWritesKeepNeighboursAndPermissions) {
+  testsupport::TempDir dir;
+  const auto photo = dir / "a.jpg", part = dir / "a.jpg.part";
+  testsupport::WriteFileBytes(photo, Quadrants());
+  testsupport::WriteFileBytes(part, "the user's own file");
+  std::filesystem::permissions(photo, std::filesystem::perms(0640));
+  ASSERT_TRUE(TranscodeJpegFile(photo.string(), photo.string(), 1));
+  EXPECT_EQ(testsupport::ReadFileBytes(part), "the user's own file");
+  EXPECT_EQ(std::filesystem::status(photo).permissions() & std::filesystem::perms::all, std::filesystem::perms(0640));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 2);
+  // A failed turn leaves the file as it was.
+  testsupport::WriteFileBytes(photo, "not a jpeg");
+  EXPECT_FALSE(TranscodeJpegFile(photo.string(), photo.string(), 1 | JpegTurnAsShown));
+  EXPECT_EQ(testsupport::ReadFileBytes(photo), "not a jpeg");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 2);
+}
+
 class TRefusingStream final : public TStream {
  public:
   int64_t Read(void*, int64_t) override { return 0; }

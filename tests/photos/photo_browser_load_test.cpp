@@ -13,6 +13,7 @@
 #include "photos/photo_browser.h"
 #include "platform/application.h"
 #include "platform/status_bar.h"
+#include "platform/keys.h"
 #include "platform/timer.h"
 #include "tests/imaging/jpeg_fixture.h"
 #include "tests/support/test_support.h"
@@ -138,4 +139,142 @@ TEST(PhotoBrowserLoad, RequestsDuringALoadRunAfterIt) {
   std::vector<std::string> all;
   t.b.GetAllFiles(all);
   EXPECT_EQ(all.front(), t.b.Directory() + "p5.jpg");
+}
+
+TEST(PhotoBrowserLoad, CapacityNoticeAndSortThreshold) {
+  const std::string tiny = jpegfixture::EncodeJpeg(8, 8, 3, [](int, int, int) { return uint8_t(90); });
+  auto fill = [&](const testsupport::TempDir& d, int n) {
+    for (int i = 0; i < n; ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "f%05d.jpg", i);
+      testsupport::WriteFileBytes(d / name, tiny);
+    }
+  };
+  struct {
+    int files, count;
+    bool sorted, notice;
+  } cases[] = {{1499, 1499, true, false}, {1500, 1500, false, false}, {3501, 3500, false, true}};
+  for (const auto& c : cases) {
+    testsupport::TempDir d;
+    fill(d, c.files);
+    Loaded t;
+    t.b.SetSortStyle(ss_Des);
+    // The table, its order and the notice are settled before the thumbnails.
+    t.b.OnPrepare = [&](TComponent*, int32_t, int32_t) { t.b.Stop(); };
+    t.b.RequestDirectory(d.Path().string());
+    ASSERT_EQ(t.b.GetFileCount(), c.count);
+    std::vector<std::string> all;
+    t.b.GetAllFiles(all);
+    EXPECT_EQ(all.front() > all.back(), c.sorted) << c.files;
+    const std::string status = t.b.StatusBar()->Panel(2).Text;
+    EXPECT_EQ(status.find(LangTextUtf8(731)) != std::string::npos, c.notice) << c.files;
+  }
+}
+
+TEST(PhotoBrowserLoad, ThumbSizeChangeEscapeAndReloadingWriters) {
+  testsupport::TempDir dir;
+  for (int i = 0; i < 5; ++i) WriteJpeg(dir / ("p" + std::to_string(i) + ".jpg"), 64, 48, i);
+  Loaded t;
+  t.b.RequestDirectory(dir.Path().string());
+  ASSERT_EQ(t.b.GetFileCount(), 5);
+  std::vector<std::string> before;
+  t.b.GetAllFiles(before);
+
+  // A new size: the old cells rescaled to squares at once, then remade.
+  std::vector<int32_t> widthsAtFirst;
+  t.b.OnPrepare = [&](TComponent*, int32_t, int32_t cur) {
+    if (cur != 1) return;
+    for (int32_t i = 2; i <= 5; ++i) widthsAtFirst.push_back(t.b.Images()->Peek(i)->Height());
+  };
+  t.b.SetThumbSize(100);
+  EXPECT_EQ(widthsAtFirst, (std::vector<int32_t>{100, 100, 100, 100}));
+  std::vector<std::string> after;
+  t.b.GetAllFiles(after);
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(t.b.Images()->Peek(5)->Height(), t.b.CellHeight());
+
+  // Esc at entry 2: the cells not reached keep the one placeholder.
+  t.b.OnPrepare = [&](TComponent*, int32_t, int32_t cur) {
+    if (cur != 2) return;
+    uint16_t key = VK_ESCAPE;
+    t.b.KeyDown(key, 0);
+  };
+  t.b.Rescan();
+  EXPECT_EQ(t.b.GetFileCount(), 5);
+  EXPECT_EQ(t.b.Images()->Peek(3), t.b.Images()->Peek(5));
+  EXPECT_NE(t.b.Images()->Peek(1), t.b.Images()->Peek(3));
+
+  // Filter_Paper always reloads from scratch; Filter_Size unchanged does nothing.
+  t.b.OnPrepare = nullptr;
+  t.trace.clear();
+  t.b.SetFilter_Size(xTypes_Photo::psAll);
+  EXPECT_EQ(t.Count("Get_ScreenDir.Started"), 0);
+  t.b.SetFilter_Paper(xTypes_Photo::pDnCare);
+  EXPECT_EQ(t.Count("Get_ScreenDir.Started"), 1);
+  EXPECT_EQ(t.Count("Get_ScreenDir.FChgThumbSize False"), 1);
+}
+
+TEST(PhotoBrowserLoad, TheWindowPumpsAndF5NeverNests) {
+  testsupport::TempDir dir;
+  for (int i = 0; i < 6; ++i) WriteJpeg(dir / ("p" + std::to_string(i) + ".jpg"), 32, 32, i);
+  Loaded t;
+  std::vector<std::string> order;
+  int ticks = 0;
+  TTimer timer(nullptr);
+  timer.SetInterval(10);
+  timer.OnTimer = [&](TComponent*) { ++ticks; };
+  int depth = 0, maxDepth = 0;
+  t.b.OnBrowseStart = [&](TComponent*) { maxDepth = std::max(maxDepth, ++depth); };
+  t.b.OnBrowseEnd = [&](TComponent*) { --depth; };
+  bool pressed = false;
+  t.b.OnPrepare = [&](TComponent*, int32_t, int32_t cur) {
+    order.push_back("prepare " + std::to_string(cur));
+    if (cur == 3) Application.PostCall(nullptr, [&] { order.push_back("posted"); });
+    if (cur == 4 && !pressed) {
+      pressed = true;
+      uint16_t f5 = VK_F1 + 4;
+      t.b.KeyDown(f5, 0);  // mid-load: stops it and runs once idle
+    }
+    QThread::msleep(6);
+  };
+  t.b.RequestDirectory(dir.Path().string());
+  const auto posted = std::find(order.begin(), order.end(), "posted");
+  ASSERT_NE(posted, order.end());
+  EXPECT_EQ(*(posted - 1), "prepare 3");
+  EXPECT_EQ(*(posted + 1), "prepare 4");
+  EXPECT_EQ(order.back(), "prepare 4");  // stopped by F5
+  EXPECT_GT(ticks, 0);
+  ASSERT_TRUE(PumpUntil([&] { return order.size() > 5 && order.back() == "prepare 6" && t.b.Busy() == osIdle; }));
+  EXPECT_EQ(maxDepth, 1);
+  EXPECT_EQ(t.Count("VK_F5.FCacheDB:False"), 1);
+}
+
+TEST(PhotoBrowserLoad, BadNamesListedFreshAndCached) {
+  testsupport::TempDir root;
+  const size_t rest = 300 - root.Path().string().size() - 2;
+  const std::string folder =
+      (root.Path() / std::string(rest / 2, 'd') / std::string(rest - rest / 2, 'e')).string();
+  std::filesystem::create_directories(folder);
+  ASSERT_EQ(folder.size(), 300u);
+  const std::vector<std::string> names = {"\xff\xfe.jpg", "a\nb.jpg", "a?.jpg", "a\xff.jpg", std::string(246, 'n') + ".jpg"};
+  for (size_t i = 0; i < names.size(); ++i) WriteJpeg(std::filesystem::path(folder) / names[i], 16 + 8 * int(i), 16, int(i));
+  for (int pass = 0; pass < 2; ++pass) {
+    Loaded t;
+    t.b.RequestDirectory(folder);
+    ASSERT_EQ(t.b.GetFileCount(), 5) << pass;
+    EXPECT_EQ(t.Count(pass == 0 ? "Get_Thumbnail : Cache : DB_Find -> False " : "Get_Thumbnail : Cache : DB_Find -> True "), 5)
+        << pass;
+    std::vector<std::string> all;
+    t.b.GetAllFiles(all);
+    for (int32_t i = 1; i <= 5; ++i) {
+      const std::string& path = all[static_cast<size_t>(i - 1)];
+      const std::string name = path.substr(path.rfind('/') + 1);
+      const auto at = std::find(names.begin(), names.end(), name);
+      ASSERT_NE(at, names.end()) << path;
+      EXPECT_EQ(testsupport::ReadFileBytes(path), testsupport::ReadFileBytes(std::filesystem::path(folder) / name));
+      // Its own thumbnail: the width follows the file's own size.
+      const TPoint px = t.b.ImgDB().Items[static_cast<size_t>(i)].PixelSize;
+      EXPECT_EQ(px.X, 16 + 8 * int(at - names.begin())) << pass << " " << i;
+    }
+  }
 }
