@@ -47,6 +47,7 @@ class TDragDropImg;
 class TStatusBar;
 class TProgressOSX;
 class TTimer;
+class TThumbnailPool;
 // Held and wired where their units are present; null otherwise.
 class TInfoBar;
 class TForm_Trim;
@@ -420,7 +421,7 @@ protected:
   void StepProgressBar(int32_t value);
   void EndProgressBar();
   // The cell picture of an entry, its strip painted (Get_Thumbnail step 4).
-  void PaintStrip(TBitmap32& cell, const TImgDBEntry& e, bool selected);
+  void PaintStrip(TCanvas& canvas, const TImgDBEntry& e, bool selected);
   bool Get_Thumbnail(TPoint cell, const std::string& path, uint8_t mode, int32_t index);
   void Get_ScreenDir(const std::string& folder);
   void SetDirectoryNow(const std::string& folder);
@@ -450,6 +451,9 @@ protected:
   std::string FQueuedText;
   bool FHandOverPosted = false;
   bool FChgThumbSize = false;
+  // Decoding ahead during a load (image mode): worker engines owned here.
+  TThumbnailPool* FPool = nullptr;
+  std::vector<TDSP_Effect*> FPoolEngines;
 
   TDSP_Effect* FDSP = nullptr;
   TCacheDB* FCacheDB = nullptr;

@@ -127,10 +127,11 @@ void TPhoto_Browser::Layout(int32_t columns, int32_t rows) {
   }
 }
 
-void TPhoto_Browser::PaintStrip(TBitmap32& cell, const TImgDBEntry& e, bool selected) {
+void TPhoto_Browser::PaintStrip(TCanvas& c, const TImgDBEntry& e, bool selected) {
   const int32_t h = InfoBarHeight();
-  FillRect32(&cell, TRect{0, FThumbSize, FThumbSize, FThumbSize + h}, PixelOf(Color()));
-  TCanvas c(cell.View());
+  c.Brush.Style = bsSolid;
+  c.Brush.Color = ColorToRGB(Color());
+  c.FillRect(TRect{0, FThumbSize, FThumbSize, FThumbSize + h});
   c.Brush.Style = bsClear;
   c.Font.Name = "\xeb\x8f\x8b\xec\x9b\x80";  // 돋움
   c.Font.Height = -11;
@@ -144,7 +145,6 @@ void TPhoto_Browser::PaintStrip(TBitmap32& cell, const TImgDBEntry& e, bool sele
   }
   c.TextRect(TRect{2, FThumbSize + 1, FThumbSize - 2, FThumbSize + std::min(h, 20)}, 3, FThumbSize + 4,
              DisplayName(text));
-  c.Flush();
 }
 
 void TPhoto_Browser::DrawGrid() {
@@ -190,22 +190,24 @@ void TPhoto_Browser::DrawGrid() {
     if (cell.Height() != FCellHeight) cell.SetHeight(FCellHeight);
     if (e.PaperSize < 2) e.PaperSize = static_cast<uint16_t>(ps04x06);
     const bool selected = e.Selected != 0;
-    PaintStrip(cell, e, selected);
+    TCanvas c(cell.View());
+    PaintStrip(c, e, selected);
     const std::string path = LenStrToStr(e.Path);
     const TPoint pixels = e.PixelSize;
     if (FSmartHelpDPI && FBrowserMode == bmImage) {
+      c.Flush();
       FillRect32(&cell, TRect{0, FThumbSize, FThumbSize, FThumbSize + stripH}, PixelOf(Color()));
       const int32_t cls = TDSP_Effect::ResolutionClass(TDSP_Effect::GetOrderSize(path), pixels);
       const TBitmap32& icon = FDpiIcons[static_cast<size_t>(std::clamp(cls, 0, 2))];
       if (!icon.Empty()) DrawBitmapAlpha(&cell, 0, FThumbSize, &icon, 255);
     }
     if (ShowUsedIcon && !FUsedMark.Empty()) {
+      c.Flush();
       const std::string full = FDirectory + FileNamePart(LenStrToStr(e.SourceName));
       if (std::any_of(FUsedFiles.begin(), FUsedFiles.end(), [&](const std::string& u) { return UsedMatch(full, u); }))
         BlendPremultiplied(cell, cell.Width() - FUsedMark.Width(), 0, FUsedMark);
     }
     {
-      TCanvas c(cell.View());
       c.Brush.Style = bsClear;
       if (SmartHelpOn) {
         c.Font.Name = "\xea\xb5\xb4\xeb\xa6\xbc";  // 굴림

@@ -24,6 +24,7 @@
 #include "photos/image_array.h"
 #include "photos/photo_browser.h"
 #include "photos/print_sizes.h"
+#include "photos/thumbnail_pool.h"
 #include "platform/application.h"
 #include "platform/status_bar.h"
 #include "platform/timer.h"
@@ -230,7 +231,10 @@ void TPhoto_Browser::MakeDummy(TBitmap32& dummy) const {
   ClearEntry(blank);
   blank.PaperSize = static_cast<uint16_t>(ps04x06);
   blank.Retouch = rtNone;
-  const_cast<TPhoto_Browser*>(this)->PaintStrip(dummy, blank, false);
+  {
+    TCanvas c(dummy.View());
+    const_cast<TPhoto_Browser*>(this)->PaintStrip(c, blank, false);
+  }
   SetBitmapAlpha(&dummy, 255);
 }
 
@@ -311,18 +315,45 @@ void TPhoto_Browser::Get_ScreenDir(const std::string& folder) {
   DebugInfo("Get_ScreenDir.Cache DB : " + folder + CacheFile);
   FCacheDB->SetActive(true);
   DebugInfo("Get_ScreenDir.Cache DB Active");
-  // 8. Thumbnails in order, the window kept alive.
+  // 8. Thumbnails in order, the window kept alive. The files the cache
+  // misses are decoded ahead on the workers.
   DebugInfo("################ Now Get_Thumbnail");
+  std::unique_ptr<TThumbnailPool> pool;
+  if (FBrowserMode == bmImage && !FOperation.Stop) {
+    std::vector<TThumbnailPool::TJob> jobs;
+    TCacheFindResult found;
+    for (int32_t i = 1; i <= db.Count; ++i) {
+      std::string path = folder + FileNamePart(LenStrToStr(db.Items[static_cast<size_t>(i)].Path));
+      if (!FCacheDB->DB_Find(path, FThumbSize, found)) jobs.push_back({i, std::move(path)});
+    }
+    if (jobs.size() >= 2) {
+      const size_t workers = static_cast<size_t>(TThumbnailPool::WorkerCount());
+      while (FPoolEngines.size() < workers) FPoolEngines.push_back(new TDSP_Effect(this));
+      std::vector<TDSP_Effect*> engines(FPoolEngines.begin(), FPoolEngines.begin() + static_cast<ptrdiff_t>(workers));
+      for (TDSP_Effect* e : engines) {
+        e->JpegOrient = FDSP->JpegOrient;
+        e->JpegThumbnail = FDSP->JpegThumbnail;
+      }
+      pool = std::make_unique<TThumbnailPool>(engines, std::move(jobs), FThumbSize, ThumbStyle);
+      FPool = pool.get();
+    }
+  }
   BeginProgressBar(db.Count);
+  int32_t laidOut = 0;
   for (int32_t i = 1; i <= db.Count; ++i) {
     if (FOperation.Stop) break;
     const std::string path = folder + FileNamePart(LenStrToStr(db.Items[static_cast<size_t>(i)].Path));
     Get_Thumbnail(db.Items[static_cast<size_t>(i)].Cell, path, 1, i);
     StepProgressBar(i);
+    // The layout follows the width (a resize while loading); the cells move
+    // only when the column count changes.
     TPoint size;
     int32_t rows = 0, columns = 1;
     GridMetrics(db.Count, ClientWidth() - FScrollBar->Width(), size, rows, columns);
-    Layout(columns, rows);
+    if (columns != laidOut) {
+      Layout(columns, rows);
+      laidOut = columns;
+    }
     if (i % 4 == 0) {
       const TPoint at = db.Items[static_cast<size_t>(i)].Cell;
       if (at.Y + FCellHeight > FScroll.ScrollPos && at.Y < FScroll.ScrollPos + FScroll.PageHeight) Refresh();
@@ -330,6 +361,8 @@ void TPhoto_Browser::Get_ScreenDir(const std::string& folder) {
     if (OnPrepare) OnPrepare(this, db.Count, i);
     Application.ProcessMessages();
   }
+  FPool = nullptr;
+  pool.reset();
   // 9.
   DebugInfo("Get_ScreenDir.Repeat End");
   if (FOperation.Stop) DebugInfo("Get_ScreenDir.Repeat.Stop");
@@ -369,7 +402,8 @@ bool TPhoto_Browser::Get_Thumbnail(TPoint cellAt, const std::string& path, uint8
       if (!FCacheDB->DB_Find(path, FThumbSize, found) || !FCacheDB->DB_Read(path, thumb, work, FThumbSize)) {
         DebugInfo("Get_Thumbnail : Cache : DB_Find -> False ");
         TPoint want{FThumbSize, FThumbSize};
-        FDSP->MakeThumbnail(path, thumb, rtNone, FThumbSize, 0, want, work, ThumbStyle);
+        if (!(FPool && FPool->Take(index, path, thumb, work)))
+          FDSP->MakeThumbnail(path, thumb, rtNone, FThumbSize, 0, want, work, ThumbStyle);
         work.Copies = keep;
         result = FCacheDB->DB_Add(path, thumb, work, FThumbSize);
       } else {
@@ -412,7 +446,10 @@ bool TPhoto_Browser::Get_Thumbnail(TPoint cellAt, const std::string& path, uint8
   cur.Retouch = FBrowserMode == bmOrder ? retouch : 0;
   cur.CMYD = FBrowserMode == bmOrder ? cmyd : 0;
   // 4.
-  PaintStrip(cell, cur, cur.Selected != 0);
+  {
+    TCanvas c(cell.View());
+    PaintStrip(c, cur, cur.Selected != 0);
+  }
   // 5.
   if (exists && !thumb.Empty()) {
     if (thumb.PixelFormat() != pf32bit) thumb.SetPixelFormat(pf32bit);

@@ -147,7 +147,9 @@ QImage* TCanvas::Target() const {
       for (int32_t y = 0; y < v.Height; ++y) {
         const uint8_t* src = v.Row(y);
         auto* dst = reinterpret_cast<uint32_t*>(F->Work->scanLine(y));
-        for (int32_t x = 0; x < v.Width; ++x) dst[x] = ReadViewPixel(v, src, x);
+        if (v.Format == TPixelViewFormat::pvBGRA32) std::memcpy(dst, src, static_cast<size_t>(v.Width) * 4);
+        else
+          for (int32_t x = 0; x < v.Width; ++x) dst[x] = ReadViewPixel(v, src, x);
       }
       F->WriteBack = true;
       F->Work->setDotsPerMeterX(3780);
@@ -171,7 +173,9 @@ void TCanvas::Flush() {
     for (int32_t y = 0; y < v.Height; ++y) {
       const auto* src = reinterpret_cast<const uint32_t*>(F->Work->constScanLine(y));
       uint8_t* dst = v.Row(y);
-      for (int32_t x = 0; x < v.Width; ++x) WriteViewPixel(v, dst, x, src[x]);
+      if (v.Format == TPixelViewFormat::pvBGRA32) std::memcpy(dst, src, static_cast<size_t>(v.Width) * 4);
+      else
+        for (int32_t x = 0; x < v.Width; ++x) WriteViewPixel(v, dst, x, src[x]);
     }
   }
   F->Work.reset();

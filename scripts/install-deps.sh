@@ -23,7 +23,7 @@ PACKAGES=(
 
 # --bench: reference libraries the benchmarks compare against (optional).
 if [ "${1:-}" = "--bench" ]; then
-  PACKAGES+=(libvips-dev)
+  PACKAGES+=(libvips-dev libvips-tools)
 fi
 
 missing=()
