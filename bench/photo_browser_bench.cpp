@@ -125,7 +125,8 @@ double TurboSeconds(const std::vector<std::string>& files, int thumb) {
     int w = 0, hh = 0, sub = 0, cs = 0;
     if (tjDecompressHeader3(h, jpeg.data(), jpeg.size(), &w, &hh, &sub, &cs) != 0) continue;
     int denom = 1;
-    while (denom < 8 && std::max(w, hh) / (denom * 2) >= thumb) denom *= 2;
+    // The square thumbnail needs the short side at the thumbnail size.
+    while (denom < 8 && std::min(w, hh) / (denom * 2) >= thumb) denom *= 2;
     const tjscalingfactor sf{1, denom};
     const int sw = TJSCALED(w, sf), sh = TJSCALED(hh, sf);
     pixels.resize(size_t(sw) * sh * 4);
