@@ -16,6 +16,7 @@
 #include "photos/cache_db.h"
 #include "photos/dsp_effect.h"
 #include "photos/image_array.h"
+#include "photos/info_bar.h"
 #include "platform/application.h"
 #include "platform/drag.h"
 #include "platform/resources.h"
@@ -82,8 +83,21 @@ TPhoto_Browser::TPhoto_Browser(TComponent* AOwner) : TCustomControl(AOwner), FIm
   };
   FCacheActive = false;
 
-  // 3. Info bar (when present), scroll bar, image store, drop target, menu,
-  // status bar with its progress bar, timers, the two windows.
+  // 3. Info bar, scroll bar, image store, drop target, menu, status bar with
+  // its progress bar, timers, the two windows.
+  FInfoBar = new TInfoBar(this);
+  FInfoBar->SetParent(this);
+  FInfoBar->SetBounds(-1000, -1000, FInfoBar->Width(), FInfoBar->Height());
+  FInfoBar->SetColorFixMax(99);
+  FInfoBar->SetLookUpList({"3x5", "D3", "4x6", "D4", "5x7", "D5", "8x10", "D8", "10x15", "D10", "A4", "DA4"});
+  FInfoBar->SetLookUpTxt("D4");
+  FInfoBar->SetLookUpColumn(4);
+  FInfoBar->SetColor(clWhite);
+  FInfoBar->SetVisible(true);
+  FInfoBar->OnChange = [this](TComponent* sender, VCL_InfoBar::TEventType type, VCL_InfoBar::TEventSize size,
+                              const std::string& paper, int32_t copies, TCMYD_Halvora cmyd) {
+    OnInfoBarChange(sender, static_cast<TInfoEvent>(type), static_cast<uint8_t>(size), paper, copies, cmyd);
+  };
   FScrollBar = new TScrollBarEx(this);
   FScrollBar->SetParent(this);
   FScrollBar->SetKind(sbVertical);
@@ -171,6 +185,7 @@ TPhoto_Browser::TPhoto_Browser(TComponent* AOwner) : TCustomControl(AOwner), FIm
   TCustomControl::SetColor(clWhite);
   FScrollBar->SetBackGround(clWhite);
   FBrowserMode = bmImage;
+  FInfoBar->SetBrowserMode(bmImage);
   FormatFilter = DefaultFormats;
   FOperation = TOperation{};
   PrintNo = 1;
@@ -223,12 +238,14 @@ TPhoto_Browser::~TPhoto_Browser() {
 void TPhoto_Browser::SetColor(TColor color) {
   TCustomControl::SetColor(color);
   if (FScrollBar) FScrollBar->SetBackGround(color);
+  if (FInfoBar) FInfoBar->SetColor(color);
   FDirty = true;
   Invalidate();
 }
 
 void TPhoto_Browser::SetBrowserMode(TBrowserMode mode) {
   FBrowserMode = mode;
+  FInfoBar->SetBrowserMode(mode);
   ReloadAfterWriter(0);
 }
 
@@ -250,17 +267,20 @@ void TPhoto_Browser::SetFilter_PrintStyle(TPrintStyle style) {
 
 void TPhoto_Browser::SetInputProtect(bool value) {
   FInputProtect = value;
+  FInfoBar->SetInputProtect(value);
   if (value) PopUpItems = static_cast<TPopUpItems>(PopUpItems & ~PopUpBit(piDelete));
   else PopUpItems = static_cast<TPopUpItems>(PopUpItems | PopUpBit(piDelete));
 }
 
 void TPhoto_Browser::SetRetouch_Active(bool value) {
   FRetouch_Active = value;
+  FInfoBar->SetRetouch(value);
   Refresh();
 }
 
 void TPhoto_Browser::SetCMYD_Active(bool value) {
   FCMYD_Active = value;
+  FInfoBar->SetColorFix(value);
   SetGeometry(FThumbSize);
   Refresh();
   ScrollStep(0, 1);
@@ -296,6 +316,7 @@ void TPhoto_Browser::SetThumbSize(int32_t value) {
     return;
   }
   FThumbSize = value;
+  FInfoBar->SetWidth(value);
   FScrollBar->SetSmallChange(value);
   DebugInfo("SetThumbmax.Calc_Resize");
   SetGeometry(value);
@@ -333,16 +354,25 @@ void TPhoto_Browser::SetSmartHelpDPI(bool value) {
   Refresh();
 }
 
-void TPhoto_Browser::SetInfoBarStyle(uint8_t style) { FInfoBarStyle = style; }
+void TPhoto_Browser::SetInfoBarStyle(uint8_t style) {
+  FInfoBar->SetOrdStyle(static_cast<VCL_InfoBar::TOrdStyle>(style));
+  FInfoBarStyle = style;
+}
 
-void TPhoto_Browser::SetLookUpColumn(int32_t value) { FLookUpColumn = value; }
+void TPhoto_Browser::SetLookUpColumn(int32_t value) {
+  FLookUpColumn = value;
+  FInfoBar->SetLookUpColumn(value);
+}
 
 void TPhoto_Browser::SetFileDelete(bool value) {
   FFileDelete = value;
   FMenuItems[piDelete].Visible = value;
 }
 
-void TPhoto_Browser::SetSkipInfoBack(bool value) { FSkipInfoBack = value; }
+void TPhoto_Browser::SetSkipInfoBack(bool value) {
+  FSkipInfoBack = value;
+  FInfoBar->SetSkipBackImg(value);
+}
 
 void TPhoto_Browser::SetShowStatus(bool value) {
   FShowStatus = value;
@@ -350,7 +380,10 @@ void TPhoto_Browser::SetShowStatus(bool value) {
   Rescan();
 }
 
-void TPhoto_Browser::SetShowSize(bool value) { FShowSize = value; }
+void TPhoto_Browser::SetShowSize(bool value) {
+  FShowSize = value;
+  FInfoBar->SetShowSize(value);
+}
 
 void TPhoto_Browser::SetIconDPI(TIconDPI value) {
   static const char* const oldNames[3] = {"DPI_Good", "DPI_Normal", "DPI_Bad"};
@@ -461,7 +494,7 @@ void TPhoto_Browser::DebugInfo(const std::string& text) {
 }
 
 void TPhoto_Browser::HideInfoBar() {
-  // The live bar is parked out of sight; without one there is nothing to hide.
+  if (FInfoBar) FInfoBar->HideBar();
 }
 
 void TPhoto_Browser::BeginProgressBar(int32_t max) {

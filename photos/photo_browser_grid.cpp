@@ -11,6 +11,7 @@
 #include "imaging/bitmap32_ops.h"
 #include "photos/dsp_effect.h"
 #include "photos/image_array.h"
+#include "photos/info_bar.h"
 #include "photos/photo_browser.h"
 #include "photos/print_sizes.h"
 #include "platform/application.h"
@@ -92,6 +93,7 @@ void OutlinedText(TCanvas& c, int32_t x, int32_t y, const std::string& text, TCo
 
 int32_t TPhoto_Browser::InfoBarHeight() const {
   // The info bar's heights: 40 with the colour-adjustment row, else 20.
+  if (FInfoBar) return FInfoBar->Height();
   return FCMYD_Active ? 40 : 20;
 }
 
@@ -132,19 +134,17 @@ void TPhoto_Browser::PaintStrip(TCanvas& c, const TImgDBEntry& e, bool selected)
   c.Brush.Style = bsSolid;
   c.Brush.Color = ColorToRGB(Color());
   c.FillRect(TRect{0, FThumbSize, FThumbSize, FThumbSize + h});
-  c.Brush.Style = bsClear;
-  c.Font.Name = "\xeb\x8f\x8b\xec\x9b\x80";  // 돋움
-  c.Font.Height = -11;
-  c.Font.Style = selected ? fsBold : 0;
-  c.Font.Color = selected ? SelectedText : clGray;
-  std::string text;
-  if (FBrowserMode == bmImage) {
-    text = FileNamePart(LenStrToStr(e.Path));
-  } else {
-    text = std::to_string(e.Copies) + " " + GetSizeShortCode(e.PaperSize);
-  }
-  c.TextRect(TRect{2, FThumbSize + 1, FThumbSize - 2, FThumbSize + std::min(h, 20)}, 3, FThumbSize + 4,
-             DisplayName(text));
+  // Names are bytes: the bar shows them decoded leniently.
+  const std::string path = DisplayName(LenStrToStr(e.Path));
+  const TPoint pixels = e.PixelSize;
+  const int32_t cls = TDSP_Effect::ResolutionClass(TDSP_Effect::GetOrderSize(path), pixels);
+  FInfoBar->TextColor = selected ? SelectedText : clGray;
+  FInfoBar->TextBold = selected;
+  FInfoBar->PaintOverlay(c, FInfoOrigin, path, static_cast<TFormat>(e.Format), e.Copies, pixels, e.PaperSize,
+                         static_cast<TRetouchType>(e.Retouch), static_cast<TPrnQuality>(std::clamp(cls, 0, 2)),
+                         UnpackCMYD(e.CMYD));
+  FInfoBar->TextColor = clGray;
+  FInfoBar->TextBold = false;
 }
 
 void TPhoto_Browser::DrawGrid() {

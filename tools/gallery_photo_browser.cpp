@@ -9,6 +9,7 @@
 
 #include "photos/dsp_effect.h"
 #include "photos/image_array.h"
+#include "photos/info_bar.h"
 #include "photos/photo_browser.h"
 
 using namespace xTypes_Photo;
@@ -112,6 +113,7 @@ bool SavePhotoBrowserGallery(const QString& dir) {
     TGalleryBrowser b(nullptr);
     Setup(b, 460, 330);
     b.FBrowserMode = bmOrder;
+    b.InfoBar()->SetBrowserMode(bmOrder);
     b.SmartHelpOn = true;
     b.MinDPI = 150;
     Fill(b, 6, true);
