@@ -811,6 +811,17 @@ void TForm::StartSystemMove() {
   if (QWindow* w = FWidget->windowHandle()) w->startSystemMove();
 }
 
+void TForm::SetConstraints(const TSizeConstraints& c) {
+  FConstraints = {std::max(0, c.MinWidth), std::max(0, c.MinHeight)};
+  FWidget->setMinimumSize(FConstraints.MinWidth, FConstraints.MinHeight);
+  if (FWidth < FConstraints.MinWidth || FHeight < FConstraints.MinHeight) SetBounds(FLeft, FTop, FWidth, FHeight);
+}
+
+void TForm::SetBounds(int32_t left, int32_t top, int32_t width, int32_t height) {
+  TCustomControl::SetBounds(left, top, std::max(width, FConstraints.MinWidth),
+                            std::max(height, FConstraints.MinHeight));
+}
+
 void TForm::ApplyWindowFlags() {
   if (FParent) {
     FWidget->setWindowFlags(Qt::Widget);

@@ -356,6 +356,14 @@ public:
   // tool window that never takes the focus when shown.
   bool InputTransparent() const { return FInputTransparent; }
   void SetInputTransparent(bool on);
+  // Minimum client size (0: none), honoured by SetBounds and by the window system.
+  struct TSizeConstraints {
+    int32_t MinWidth = 0;
+    int32_t MinHeight = 0;
+  };
+  const TSizeConstraints& Constraints() const { return FConstraints; }
+  void SetConstraints(const TSizeConstraints& c);
+  void SetBounds(int32_t left, int32_t top, int32_t width, int32_t height) override;
 
   TNotifyEvent OnShow, OnHide, OnActivate, OnDeactivate;
   TCloseEvent OnClose;
@@ -375,6 +383,7 @@ private:
   bool FTransparentColor = false;
   bool FInputTransparent = false;
   TColor FTransparentColorValue = 0;
+  TSizeConstraints FConstraints;
   bool FAlphaBlend = false;
   uint8_t FAlphaBlendValue = 255;
   std::string FCaption;

@@ -32,6 +32,7 @@ bool SaveDragGallery(const QString& dir);  // gallery_drag.cpp
 bool SaveDialogGallery(const QString& dir);
 bool SavePickerGallery(const QString& dir);
 bool SaveWorkViewGallery(const QString& dir);
+bool SaveFrameGallery(const QString& dir);
 
 namespace {
 
@@ -319,6 +320,7 @@ int CmdGallery(const TToolArgs& args) {
   GalleryPanels(dir, ok);
   GallerySpins(dir, ok);
   ok &= SaveCursorGallery(dir);
+  ok &= SaveFrameGallery(dir);
   ok &= SaveFolderTreePictures(dir);
   // Layer list: selected, locked and hidden rows; twelve rows bring the bar.
   {
