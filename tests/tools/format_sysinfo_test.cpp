@@ -94,3 +94,16 @@ TEST(ToolSysinfo, CountsLiveInstances) {
     p->waitForFinished(10000);
   }
 }
+
+// The packed Korean faces are compiled into the tool: a fresh font folder
+// gets every archive unpacked and lists the faces before the standard ones.
+TEST(ToolFonts, EmbeddedFacesInstallIntoAFreshFolder) {
+  testsupport::TempDir home;
+  int code = -1;
+  const std::string out = RunTool({"fonts", QString::fromStdString((home / "Font").string())}, home.Path(), &code);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(out.rfind("\xeb\x82\x98\xeb\x88\x94\xea\xb3\xa0\xeb\x94\x95\n", 0), 0u) << out;  // 나눔고딕 first
+  EXPECT_NE(out.find("\xeb\x82\x98\xeb\x88\x94\xea\xb3\xa0\xeb\x94\x95\xec\xbd\x94\xeb\x94\xa9\n"), std::string::npos);
+  EXPECT_LT(out.find("\xeb\x82\x98\xeb\x88\x94\xeb\xaa\x85\xec\xa1\xb0 Bold"), out.find("Arial"));
+  EXPECT_TRUE(std::filesystem::is_regular_file(home / "Font" / "NanumSquareRoundB.ttf"));
+}
