@@ -24,5 +24,7 @@ mkdir -p "$work" "$crashes"
 if [ -d fuzz/corpus/"$target" ]; then cp -n fuzz/corpus/"$target"/* "$work"/ 2>/dev/null || true; fi
 export QT_QPA_PLATFORM=offscreen
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}"
+# Leaks kept by system libraries until exit, as in the test suite.
+export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan.supp:print_suppressions=0}"
 exec "$build/fuzz/$target" -max_total_time="$seconds" -rss_limit_mb=2560 -timeout=30 \
   -print_final_stats=1 -artifact_prefix="$crashes/" "$work"
