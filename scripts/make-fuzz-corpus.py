@@ -78,6 +78,19 @@ def psd(w, h):
     return header + struct.pack(">III", 0, 0, 0) + struct.pack(">H", 0) + bytes(range(w * h)) * 3
 
 
+def meta_tag_trailer():
+    """A text stamp record of two blocks, then the trailer's marker."""
+    def block(x, y, font, size, color, style, lines):
+        name = font.encode("ascii")
+        text = b"".join(bytes([len(t)]) + t.encode("ascii").ljust(160, b"\0") for t in lines)
+        text = text.ljust(30 * 161, b"\0")
+        return (struct.pack("<ii4i", x, y, 0, 0, 0, 0) + bytes([len(name)]) + name.ljust(60, b"\0") +
+                struct.pack("<iIB", size, color, style) + text)
+    blocks = block(100, 800, "Arial", 40, 0x0000FF, 1, ["2026.12.16", "Brevano"]) + block(500, 100, "Tahoma", 30, 0, 2, ["x"])
+    blocks = blocks.ljust(4 * 4924, b"\0")
+    return struct.pack("<i", 2) + blocks + b"QfdMetaTagText"
+
+
 def main():
     if not os.access(TOOL, os.X_OK):
         sys.exit(f"no brevano-tool at {TOOL}: build first")
@@ -103,6 +116,7 @@ def main():
         put("jpeg_markers_fuzz", name, pictures[name])
         for control in (0, 0x13, 0x26):
             put("jpeg_decode_fuzz", f"{control:02x}_{name}", bytes([control]) + pictures[name])
+    put("meta_tag_fuzz", "stamped.jpg", pictures["small.jpg"] + meta_tag_trailer())
     put("png_chunks_fuzz", "small.png", pictures["small.png"])
     put("png_chunks_fuzz", "text.png", read(p("text.png")))
     put("psd_fuzz", "small.psd", pictures["small.psd"])
