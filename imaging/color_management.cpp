@@ -11,7 +11,9 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <system_error>
+#include <thread>
 
 // The table's profiles are made here with Little CMS rather than shipped:
 // the three RGB spaces from their published primaries, white points and
@@ -292,19 +294,53 @@ void PlaceFile(const std::filesystem::path& target, const std::vector<uint8_t>& 
   if (ec) std::filesystem::remove(tmp, ec);
 }
 
+// Profiles are made on first use: a decode that needs only sRGB (or none)
+// makes nothing, and the CMYK tables are sampled only for CMYK photos.
+std::mutex& ProfileLock() {
+  static std::mutex& m = *new std::mutex;
+  return m;
+}
+
+cmsHPROFILE Profile(int32_t index) {
+  TCmsState& s = State();
+  std::lock_guard<std::mutex> lock(ProfileLock());
+  if (!s.Profiles[index]) s.Profiles[index] = MakeTableProfile(index);
+  return s.Profiles[index];
+}
+
 bool Bind() {
   TCmsState& s = State();
   if (s.Loaded) return true;
   if (s.Unavailable) return false;
-  for (int32_t i = 0; i < CmsProfileCount; ++i) {
-    s.Profiles[i] = MakeTableProfile(i);
-    if (!s.Profiles[i]) {
-      FreeCms();
-      return false;
-    }
-  }
   s.Loaded = true;
   return true;
+}
+
+// The copies in the library folder are made with profiles of their own on a
+// worker, so the first decode does not wait for them; the process joins it
+// before it ends.
+struct TFileWriter {
+  std::thread Thread;
+  ~TFileWriter() { Join(); }
+  void Join() {
+    if (Thread.joinable()) Thread.join();
+  }
+};
+
+TFileWriter& Writer() {
+  static TFileWriter writer;
+  return writer;
+}
+
+void PlaceProfileFiles(const std::string& folder) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  for (int32_t i = 0; i < CmsProfileCount; ++i) {
+    cmsHPROFILE h = MakeTableProfile(i);
+    if (!h) continue;
+    PlaceFile(std::filesystem::path(folder) / kFileNames[i], SaveProfile(h));
+    cmsCloseProfile(h);
+  }
 }
 
 }  // namespace
@@ -321,12 +357,29 @@ bool WriteCmsFiles(const std::string& folder) {
   if (CmsLoaded()) return true;
   if (!Bind()) return false;
   if (!folder.empty()) {
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    for (int32_t i = 0; i < CmsProfileCount; ++i)
-      PlaceFile(std::filesystem::path(folder) / kFileNames[i], CmsProfileBytes(i));
+    CmsWaitForFiles();
+    PlaceProfileFiles(folder);
   }
   return true;
+}
+
+bool WriteCmsFilesLater(const std::string& folder) {
+  if (CmsLoaded()) return true;
+  if (!Bind()) return false;
+  if (!folder.empty()) {
+    CmsWaitForFiles();
+    Writer().Thread = std::thread(PlaceProfileFiles, folder);
+  }
+  return true;
+}
+
+void CmsWaitForFiles() { Writer().Join(); }
+
+int32_t CmsProfilesMade() {
+  std::lock_guard<std::mutex> lock(ProfileLock());
+  int32_t n = 0;
+  for (cmsHPROFILE p : State().Profiles) n += p != nullptr;
+  return n;
 }
 
 bool CmsLoaded() { return State().Loaded; }
@@ -339,6 +392,7 @@ void FreeCms() {
   }
   ClearCache(s.Embedded);
   ClearCache(s.Outputs);
+  std::lock_guard<std::mutex> lock(ProfileLock());
   for (auto& p : s.Profiles) {
     if (p) cmsCloseProfile(p);
     p = nullptr;
@@ -350,11 +404,12 @@ void CmsSetUnavailableForTest(bool unavailable) { State().Unavailable = unavaila
 
 std::vector<uint8_t> CmsProfileBytes(int32_t index) {
   if (!CmsLoaded() || index < 0 || index >= CmsProfileCount) return {};
-  return SaveProfile(State().Profiles[index]);
+  return SaveProfile(Profile(index));
 }
 
 bool CmsConvertToProfile(TBitmap32& bmp, uint8_t intent, const std::string& profileFile) {
   if (!CmsLoaded() || intent < 1 || intent > 4) return false;
+  CmsWaitForFiles();  // the name may be one of the library folder's copies
   const auto first = profileFile.find_first_not_of(" \t\r\n");
   if (first == std::string::npos) return false;
   const auto last = profileFile.find_last_not_of(" \t\r\n");
@@ -368,7 +423,7 @@ bool CmsConvertToProfile(TBitmap32& bmp, uint8_t intent, const std::string& prof
   cmsHTRANSFORM t = CachedTransform(State().Outputs, std::move(key), [&]() -> cmsHTRANSFORM {
     cmsHPROFILE out = cmsOpenProfileFromMem(profileBytes.data(), static_cast<cmsUInt32Number>(profileBytes.size()));
     if (!out) return nullptr;
-    cmsHTRANSFORM made = cmsCreateTransform(State().Profiles[cmsIdxSRGB], kBgra8, out, kBgra8,
+    cmsHTRANSFORM made = cmsCreateTransform(Profile(cmsIdxSRGB), kBgra8, out, kBgra8,
                                             kIntents[intent - 1], cmsFLAGS_BLACKPOINTCOMPENSATION);
     cmsCloseProfile(out);
     return made;
@@ -385,7 +440,7 @@ void CmsProfileToSrgb(TBitmap32& bmp, int32_t index) {
   if (!s.Loaded || index <= cmsIdxSRGB || index >= CmsProfileCount) return;
   if (index >= cmsIdxCmykSwop) return;  // CMYK pixels go through CmsCmykToSrgb
   if (!s.InputTransforms[index])
-    s.InputTransforms[index] = cmsCreateTransform(s.Profiles[index], kBgra8, s.Profiles[cmsIdxSRGB], kBgra8,
+    s.InputTransforms[index] = cmsCreateTransform(Profile(index), kBgra8, Profile(cmsIdxSRGB), kBgra8,
                                                   INTENT_PERCEPTUAL, 0);
   TransformInPlace(s.InputTransforms[index], bmp);
 }
@@ -395,7 +450,7 @@ void CmsCmykToSrgb(TBitmap32& bmp, int32_t which) {
   if (!s.Loaded || bmp.PixelFormat() != pf32bit) return;
   const int32_t index = which == cmsIdxCmykMicroSoft ? cmsIdxCmykMicroSoft : cmsIdxCmykSwop;
   if (!s.InputTransforms[index])
-    s.InputTransforms[index] = cmsCreateTransform(s.Profiles[index], kCmyk8Rev, s.Profiles[cmsIdxSRGB], kBgra8,
+    s.InputTransforms[index] = cmsCreateTransform(Profile(index), kCmyk8Rev, Profile(cmsIdxSRGB), kBgra8,
                                                   INTENT_PERCEPTUAL, 0);
   if (!s.InputTransforms[index]) return;
   TransformInPlace(s.InputTransforms[index], bmp);
@@ -412,7 +467,7 @@ void CmsEmbeddedToSrgb(TBitmap32& bmp, const uint8_t* profile, size_t size) {
     if (!in) return nullptr;
     cmsHTRANSFORM made = nullptr;
     if (cmsGetColorSpace(in) == cmsSigRgbData)
-      made = cmsCreateTransform(in, kBgra8, s.Profiles[cmsIdxSRGB], kBgra8, INTENT_PERCEPTUAL, 0);
+      made = cmsCreateTransform(in, kBgra8, Profile(cmsIdxSRGB), kBgra8, INTENT_PERCEPTUAL, 0);
     cmsCloseProfile(in);
     return made;
   });

@@ -27,11 +27,18 @@ const char* CmsProfileFileName(int32_t index);
 // The profile's description text ("Adobe RGB (1998)" ...).
 const char* CmsProfileDescription(int32_t index);
 
-// Binds the colour library (opens the six profiles) unless already bound and
-// places the profile files in folder (ending in '/') whenever a file's size
-// differs from the profile's. Empty folder: binds only. False when the
-// library cannot be bound; a file that cannot be written does not fail it.
+// Binds the colour library unless already bound (each table profile is made
+// on its first use) and places the profile files in folder (ending in '/')
+// whenever a file's size differs from the profile's. Empty folder: binds
+// only. False when the library cannot be bound; a file that cannot be
+// written does not fail it.
 bool WriteCmsFiles(const std::string& folder);
+// The same, with the files placed by a worker; CmsWaitForFiles (and every
+// conversion that names a profile file) waits for it.
+bool WriteCmsFilesLater(const std::string& folder);
+void CmsWaitForFiles();
+// How many table profiles are made in memory now.
+int32_t CmsProfilesMade();
 bool CmsLoaded();
 // Closes the profiles and the cached transforms.
 void FreeCms();

@@ -609,7 +609,7 @@ bool LoadJpegLibrary() {
   if (s.Loaded) return true;
   if (s.Unavailable) return false;
   s.Loaded = true;
-  if (JpegColorManage) WriteCmsFiles(s.Folder);
+  if (JpegColorManage) WriteCmsFilesLater(s.Folder);
   return true;
 }
 

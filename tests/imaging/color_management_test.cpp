@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <thread>
 
+#include "imaging/jpeg_codec.h"
+#include "tests/imaging/jpeg_fixture.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -188,3 +190,33 @@ TEST(CmsFilesTest, UnavailableLibraryFailsTheBindingAndEveryConversion) {
 }
 
 }  // namespace
+
+// Profiles are made when a conversion first needs them: an sRGB photo makes
+// none, a CMYK photo only what its conversion uses.
+TEST(CmsLazyProfiles, AProfileLessDecodeMakesNone) {
+  FreeCms();
+  testsupport::TempDir dir;
+  const std::string rgb = (dir / "rgb.jpg").string(), cmyk = (dir / "cmyk.jpg").string();
+  testsupport::WriteFileBytes(rgb, jpegfixture::EncodeGradientJpeg(64, 48, 3));
+  testsupport::WriteFileBytes(cmyk, jpegfixture::EncodeGradientJpeg(64, 48, 4));
+  TBitmap32 bmp;
+  ASSERT_TRUE(LoadJpegFile(bmp, rgb, 1, 1));
+  EXPECT_EQ(CmsProfilesMade(), 0);
+  ASSERT_TRUE(LoadJpegFile(bmp, cmyk, 1, 1));
+  EXPECT_EQ(CmsProfilesMade(), 2);  // SWOP and sRGB
+  TBitmap32 chart = Chart();
+  CmsProfileToSrgb(chart, cmsIdxAdobeRGB);
+  EXPECT_EQ(CmsProfilesMade(), 3);
+}
+
+// The library folder's copies come from a worker; a conversion that names
+// one of them waits for it.
+TEST(CmsLazyProfiles, FilesPlacedLaterAreThereForAConversion) {
+  FreeCms();
+  testsupport::TempDir dir;
+  const std::string folder = dir.Path().string() + "/";
+  ASSERT_TRUE(WriteCmsFilesLater(folder));
+  TBitmap32 bmp = Chart();
+  EXPECT_TRUE(CmsConvertToProfile(bmp, 1, folder + CmsProfileFileName(cmsIdxAdobeRGB)));
+  for (int i = 0; i < CmsProfileCount; ++i) EXPECT_EQ(testsupport::ReadFileBytes(dir / CmsProfileFileName(i)).size(), CmsProfileBytes(i).size()) << i;
+}
