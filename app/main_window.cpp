@@ -5,6 +5,9 @@
 #include "app/dialogs/progress_dialog.h"
 #include "app/dialogs/question_dialogs.h"
 #include "app/dialogs/thumb_preview.h"
+#include "app/editor_window.h"
+#include "controls/obj_panel.h"
+#include "editor/obj_viewer.h"
 #include "app/page_commands.h"
 #include "app/server_link.h"
 #include "controls/progress_osx.h"
@@ -195,6 +198,7 @@ void TForm_Brevano::ToggleMaximized() {
   if (window->isMaximized()) window->showNormal();
   else window->showMaximized();
   OP_Top->SetMaximized(window->isMaximized());
+  if (Form_Editor && window->isMaximized()) Form_Editor->WindowStateChanged(wsMaximized);
 }
 
 void TForm_Brevano::ShowPage(uint8_t page) {
@@ -363,11 +367,39 @@ void TForm_Brevano::CreateChildWindows() {
     AddToFormList(ColorPicker);
   }
   TProgressOSX::StepProgress(ProgOSX, 25, "");
+  CreateEditorWindow();
   if (Debug) {
     FillEnvReport(Debug->Memo_Dbg());
     Debug->Refresh();
   }
   TProgressOSX::EndProgress(ProgOSX);
+}
+
+void TForm_Brevano::CreateEditorWindow() {
+  auto* editor = new TForm_Editor(this);
+  Form_Editor = editor;
+  editor->ActivationProgress = ProgOSX;
+  editor->SetCaption(" 디자인편집");
+  editor->Op_Top_Header->Hide();
+  editor->SetBorderStyle(bsNoneBorder);
+  editor->SetParent(OP_Editor);
+  editor->SetBounds(0, 0, OP_Editor->Width(), OP_Editor->Height());
+  editor->SetAlign(alClient);
+  // Both host handles stand for the main window; the host is a pop-up window.
+  editor->HostWindow = this;
+  editor->NotifyWindow = this;
+  SystemEnv().WebParam.WindowStyle = WindowStylePopUp;
+  editor->OV->Vendor = vdAltivo;
+  editor->OV->SetSyncAct(false);
+  editor->OV->SetShowImgMProp(true);
+  editor->OV->ShowPopUpMenu = false;
+  editor->OV->FloatingPiP = true;
+  editor->HideWindowButtons();
+  editor->Show();
+  editor->FormActivate();
+  AddToFormList(editor);
+  // An editor given before start-up (a stand-in of the tests) stays.
+  if (!FEditor) SetEditor(editor);
 }
 
 void TForm_Brevano::FillEnvReport(std::vector<std::string>& memo) {

@@ -104,6 +104,7 @@ private:
   bool RunUpdaterIfNewer(const std::string& versionURL);
   void PutDesktopEntry();
   void CreateChildWindows();
+  void CreateEditorWindow();
   void GoTo(uint8_t kind, bool switchPage);
   void OpenDownloadedDesign();
   void PostCommand(void (TForm_Brevano::*work)());

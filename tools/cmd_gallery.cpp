@@ -33,6 +33,7 @@ bool SaveDialogGallery(const QString& dir);
 bool SavePickerGallery(const QString& dir);
 bool SaveWorkViewGallery(const QString& dir);
 bool SaveFrameGallery(const QString& dir);
+bool SaveEditorGallery(const QString& dir);  // gallery_editor.cpp
 
 namespace {
 
@@ -371,5 +372,6 @@ int CmdGallery(const TToolArgs& args) {
   ok &= SaveWorkViewGallery(dir);
   ok &= SavePrintOptionsGallery(dir);
   ok &= SaveShellListGallery(dir);
+  ok &= SaveEditorGallery(dir);
   return ok ? 0 : 1;
 }

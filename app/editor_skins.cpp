@@ -1,0 +1,128 @@
+#include "app/editor_skins.h"
+
+#include "imaging/bitmap32_ops.h"
+
+namespace {
+
+// Window colours in $BBGGRR.
+constexpr TColor MenuFace = 0x3A3430, MenuHover = 0x4E4742, Accent = 0xD08A2E, ToolFace = 0xF4F2F0,
+                 ToolHover = 0xE6E2DE, ToolDown = 0xCFC8C2, TextDark = 0x3C3C3C, TextLight = 0xF0F0F0;
+
+uint32_t Argb(TColor c) {
+  return 0xFF000000u | ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+}
+
+void Caption(TCanvas& c, const TRect& r, const std::string& text, TColor color, int32_t height, bool bold) {
+  c.Font.Name = "나눔바른고딕";
+  c.Font.Height = -height;
+  c.Font.Style = bold ? fsBold : 0;
+  c.Font.Color = color;
+  c.Brush.Style = bsClear;
+  TRect box = r;
+  c.DrawText(text, box, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+}
+
+void Frame(TBitmap32& strip, TEditorSkinLook look, int frame, int32_t w, int32_t h, const std::string& text) {
+  const TRect r{0, frame * h, w, frame * h + h};
+  TCanvas c(strip.View());
+  c.Pen.Style = psSolid;
+  switch (look) {
+    case eslMenu: {
+      const TColor face = frame == 0 ? MenuFace : frame == 1 ? MenuHover : Accent;
+      c.Brush.Color = face;
+      c.FillRect(r);
+      c.Brush.Color = frame == 2 ? TextLight : 0x8C847E;
+      c.Pen.Color = c.Brush.Color;
+      const int32_t cx = w / 2, cy = r.Top + h / 2 - 9, d = 11;
+      c.Ellipse(TRect{cx - d, cy - d, cx + d, cy + d});
+      c.Pen.Color = 0x2A2522;
+      c.MoveTo(0, r.Bottom - 1);
+      c.LineTo(w, r.Bottom - 1);
+      Caption(c, TRect{0, r.Top + h - 24, w, r.Top + h - 4}, text, frame == 2 ? TextLight : 0xCFC8C2, 12, false);
+      break;
+    }
+    case eslTool:
+    case eslToggle: {
+      const TColor face = frame == 0 ? ToolFace : frame == 1 ? ToolHover : ToolDown;
+      c.Brush.Color = face;
+      c.FillRect(r);
+      c.Brush.Color = 0xC8C2BC;
+      c.FrameRect(r);
+      const bool active = look == eslToggle ? frame != 1 : true;
+      Caption(c, r, text, active ? TextDark : 0xA0A0A0, 12, look == eslToggle && frame == 2);
+      break;
+    }
+    case eslPage: {
+      c.Brush.Color = 0xFFFFFF;
+      c.FillRect(r);
+      c.Brush.Color = frame == 0 ? 0xFFFFFF : frame == 1 ? ToolHover : ToolDown;
+      c.Pen.Color = 0xA8A29C;
+      c.RoundRect(TRect{r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1}, 8, 8);
+      Caption(c, r, text, TextDark, 12, false);
+      break;
+    }
+    case eslAction: {
+      c.Brush.Color = frame == 0 ? Accent : frame == 1 ? 0xE09A3E : 0xB07420;
+      c.FillRect(r);
+      Caption(c, r, text, TextLight, 13, true);
+      break;
+    }
+  }
+  c.Unbind();
+}
+
+}  // namespace
+
+TBitmap32 EditorButtonStrip(TEditorSkinLook look, int32_t w, int32_t h, const std::string& caption) {
+  TBitmap32 strip(w, 3 * h, pf32bit);
+  FillRect32(&strip, TRect{0, 0, w, 3 * h}, 0xFFFFFFFFu);
+  for (int f = 0; f < 3; ++f) Frame(strip, look, f, w, h, caption);
+  for (int y = 0; y < strip.Height(); ++y)
+    for (int x = 0; x < w; ++x) strip.Pixel(x, y) |= 0xFF000000u;
+  return strip;
+}
+
+TBitmap32 EditorHeaderPicture(int32_t w, int32_t h, TColor face, TColor line, const std::string& caption) {
+  TBitmap32 bmp(w, h, pf32bit);
+  FillRect32(&bmp, TRect{0, 0, w, h}, Argb(face));
+  FillRect32(&bmp, TRect{0, h - 1, w, h}, Argb(line));
+  if (!caption.empty()) {
+    TCanvas c(bmp.View());
+    c.Font.Name = "나눔바른고딕";
+    c.Font.Height = -13;
+    c.Font.Style = fsBold;
+    c.Font.Color = TextDark;
+    c.Brush.Style = bsClear;
+    TRect r{10, 0, w, h};
+    c.DrawText(caption, r, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+    c.Unbind();
+  }
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) bmp.Pixel(x, y) |= 0xFF000000u;
+  return bmp;
+}
+
+TBitmap32 EditorLayerTab(bool vertical) {
+  const int32_t w = vertical ? 24 : 140, h = vertical ? 120 : 28;
+  TBitmap32 bmp(w, h, pf32bit);
+  FillRect32(&bmp, TRect{0, 0, w, h}, Argb(MenuFace));
+  TCanvas c(bmp.View());
+  c.Font.Name = "나눔바른고딕";
+  c.Font.Height = -12;
+  c.Font.Color = TextLight;
+  c.Brush.Style = bsClear;
+  if (vertical) {
+    const char* letters[] = {"레", "이", "어"};
+    for (int i = 0; i < 3; ++i) {
+      TRect r{0, 30 + i * 20, w, 50 + i * 20};
+      c.DrawText(letters[i], r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    }
+  } else {
+    TRect r{10, 0, w, h};
+    c.DrawText("레이어  ▸", r, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+  }
+  c.Unbind();
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) bmp.Pixel(x, y) |= 0xFF000000u;
+  return bmp;
+}

@@ -1,0 +1,770 @@
+#include "app/editor_window.h"
+
+#include "app/editor_skins.h"
+#include "app/resource_lists.h"
+#include "app/server_link.h"
+#include "controls/btn.h"
+#include "controls/drag_drop_img.h"
+#include "controls/img_list.h"
+#include "controls/obj_panel.h"
+#include "controls/progress_osx.h"
+#include "document/doc_ops.h"
+#include "document/page_view.h"
+#include "document/picture_store.h"
+#include "editor/obj_layer_list.h"
+#include "editor/obj_viewer.h"
+#include "editor/template_text.h"
+#include "foundation/debug_log.h"
+#include "foundation/embedded_fonts.h"
+#include "foundation/host_params.h"
+#include "foundation/language_texts.h"
+#include "foundation/text_fitting.h"
+#include "foundation/url_routines.h"
+#include "foundation/window_helpers.h"
+#include "imaging/bitmap32_ops.h"
+#include "platform/application.h"
+#include "platform/std_controls.h"
+#include "platform/message_box.h"
+#include "platform/notebook.h"
+#include "platform/panel.h"
+#include "platform/special_folders.h"
+#include "platform/splitter.h"
+#include "platform/timer.h"
+#include "photos/shell_tree.h"
+
+#include <QWidget>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <strings.h>
+
+TForm_Editor* Form_Editor = nullptr;
+double ImageZoomRef = 100.0;
+
+using VCL_ShellTree::TShellTree;
+
+namespace {
+
+// The left menu: button name, caption, notebook page and Tag.
+struct TMenuRow {
+  const char* Name;
+  const char* Caption;
+  int Page;
+  int Tag;
+};
+const TMenuRow MenuTable[13] = {
+    {"Btn_Menu_01_Photo", "사진", 0, 0},        {"Btn_Menu_02_Frame", "프레임", 1, 1},
+    {"Btn_Menu_03_Text", "텍스트", 2, 2},       {"Btn_Menu_04_Lines", "분리선", 3, 3},
+    {"Btn_Menu_05_Symbol", "심볼", 4, 4},       {"Btn_Menu_06_Shape", "도형", 1, 5},
+    {"Btn_Menu_07_Layout", "레이아웃", 6, 6},   {"Btn_Menu_08_Product", "제품", 7, 7},
+    {"Btn_Menu_09_Icon", "아이콘", 8, 8},       {"Btn_Menu_10_Infograph", "인포그래픽", 9, 9},
+    {"Btn_Menu_11_Vector", "벡터", 10, 10},     {"Btn_Menu_12_BackGround", "배경", 11, 11},
+    {"Btn_Menu_13_Help", "도움말", -1, -1},
+};
+
+const char* const PropertyPages[13] = {
+    "Obj_Menu_01_Photo",   "Obj_Menu_02_Object", "Obj_Menu_03_Text",      "Obj_Menu_04_Line",
+    "Obj_Menu_05_Symbol",  "Obj_Menu_06_Shape",  "Obj_Menu_07_Layout",    "Obj_Menu_08_Product",
+    "Obj_Menu_09_Icon",    "Obj_Menu_10_Infograph", "Obj_Menu_11_Vector", "Obj_Menu_12_BackGround",
+    "Obj_Menu_Retouch"};
+
+// The pop-up menu captions of the page editor: item name and language text.
+struct TPopupCaption {
+  const char* Name;
+  int Text;
+};
+const TPopupCaption PopupCaptions[10] = {
+    {"PM_Delete", 73},    {"PM_Retouch", 74},  {"PM_FitFrame", 75},   {"PM_FitPage", 76},  {"PM_BringFront", 77},
+    {"PM_SendBack", 78},  {"PM_CopyObject", 749}, {"PM_PngEditor", 79}, {"PM_ActAs", 80}, {"PM_Property", 705}};
+
+template <class T>
+T* Make(TComponent* owner, TControl* parent, const std::string& name) {
+  auto* c = new T(owner);
+  c->SetName(name);
+  if (parent) c->SetParent(parent);
+  return c;
+}
+
+TBtn* MakeBtn(TComponent* owner, TControl* parent, const std::string& name, TEditorSkinLook look, int32_t w,
+              int32_t h, const std::string& caption, TBtnType type = btButton) {
+  auto* b = Make<TBtn>(owner, parent, name);
+  b->SetAB_BtnType(type);
+  b->SetAB_Bitmap(EditorButtonStrip(look, w, h, caption));
+  b->SetFocusRect(false);
+  return b;
+}
+
+TObjPanel* MakePanel(TComponent* owner, TControl* parent, const std::string& name, TAlign align, int32_t size,
+                     TColor color) {
+  auto* p = Make<TObjPanel>(owner, parent, name);
+  p->SetBevelOuter(bvNone);
+  p->SetColor(color);
+  if (align == alLeft || align == alRight) p->SetWidth(size);
+  else p->SetHeight(size);
+  p->SetAlign(align);
+  return p;
+}
+
+TLabel* MakeLabel(TComponent* owner, TControl* parent, const std::string& name, const std::string& caption,
+                  int32_t height, bool bold, TColor color) {
+  auto* l = Make<TLabel>(owner, parent, name);
+  l->AutoSize = false;
+  l->Transparent = false;
+  TFont f;
+  f.Name = "나눔바른고딕";
+  f.Height = -height;
+  f.Style = bold ? fsBold : 0;
+  f.Color = color;
+  l->SetFont(f);
+  l->SetCaption(caption);
+  return l;
+}
+
+void Log(const std::string& text) { DebugLog(text); }
+
+}  // namespace
+
+void TThemePicker::SetItemIndex(int32_t index) {
+  ItemIndex = index >= 0 && index < static_cast<int32_t>(Items.size()) && index <= 255 ? index : -1;
+}
+
+std::string TThemePicker::GetText() const {
+  if (ItemIndex < 0 || ItemIndex >= static_cast<int32_t>(Items.size())) return {};
+  const std::string& item = Items[static_cast<size_t>(ItemIndex)];
+  const size_t sep = item.find("::");
+  return sep == std::string::npos ? item : item.substr(0, sep);
+}
+
+TForm_Editor::TForm_Editor(TComponent* AOwner) : TForm(AOwner) {
+  Form_Editor = this;
+  SetName("Form_Editor");
+  SetCaption("디자인편집");
+  SetColor(clWhite);
+  SetBounds(0, 0, 1097, 963);
+
+  // Creation.
+  FirstActivate = true;
+  Log("[App] Editor Create");
+  DragInfo = TDragInfo{};
+  LoadBitmap = TBitmap32(1, 1, pf32bit);
+  PL_Line_Thema.Name = "PL_Line_Thema";
+  PL_Symbol_Thema.Name = "PL_Symbol_Thema";
+  PL_Shape_Thema.Name = "PL_Shape_Thema";
+  PL_Layout_Thema.Name = "PL_Layout_Thema";
+  PL_Product_Thema.Name = "PL_Product_Thema";
+  PL_Icon_Thema.Name = "PL_Icon_Thema";
+  PL_Infograph_Thema.Name = "PL_Infograph_Thema";
+  PL_Vector_Thema.Name = "PL_Vector_Thema";
+  PL_BackGround_Thema.Name = "PL_BackGround_Thema";
+  CreateLayout();
+  // Reduced decoding of document JPEG pictures until the activation.
+  PxJpegScaleSetting = 3;
+  JpegScaleOn();
+  TransferProgress = nullptr;
+  HTTP.SetProxyStyle(psAuto);
+  HTTP.ProxyPort = 8080;
+  HTTP.SetAgentName("Zaltic (wininet)");
+  HTTP.XferType = xtText;
+
+  OnActivate = [this](TComponent*) { FormActivate(); };
+  OnCloseQuery = [this](TComponent*, bool& canClose) { FormCloseQuery(canClose); };
+  ConnectPageBar();
+}
+
+TForm_Editor::~TForm_Editor() {
+  BeginDestroy();
+  if (DragDrop) DragDrop->SetTargetControl(nullptr);
+  DestroyComponents();
+  if (Form_Editor == this) Form_Editor = nullptr;
+  Log("[App] Editor Destroy");
+}
+
+void TForm_Editor::CreateLayout() {
+  // Header, hidden by the host.
+  Op_Top_Header = MakePanel(this, this, "Op_Top_Header", alTop, 40, 0x3A3430);
+  Lbl_Status = MakeLabel(this, Op_Top_Header, "Lbl_Status", "...", 12, false, clWhite);
+  Lbl_Status->SetColor(0x3A3430);
+  Lbl_Status->SetBounds(10, 12, 200, 16);
+  int32_t x = 220;
+  for (TLabel** l : {&Lbl_ImgCnt, &Lbl_ImgNeed, &Lbl_ImgTot}) {
+    const char* names[] = {"Lbl_ImgCnt", "Lbl_ImgNeed", "Lbl_ImgTot"};
+    *l = MakeLabel(this, Op_Top_Header, names[(x - 220) / 30], "00", 12, false, clWhite);
+    (*l)->SetBounds(x, 12, 26, 16);
+    (*l)->Hide();
+    x += 30;
+  }
+  OP_Top_Header_Right = MakePanel(this, Op_Top_Header, "OP_Top_Header_Right", alRight, 96, 0x3A3430);
+  Btn_Win_Minimize = MakeBtn(this, OP_Top_Header_Right, "Btn_Win_Minimize", eslTool, 30, 30, "_");
+  Btn_Win_Maximize = MakeBtn(this, OP_Top_Header_Right, "Btn_Win_Maximize", eslTool, 30, 30, "□");
+  Btn_Win_Close = MakeBtn(this, OP_Top_Header_Right, "Btn_Win_Close", eslTool, 30, 30, "×");
+  Btn_Win_Minimize->SetBounds(2, 5, 30, 30);
+  Btn_Win_Maximize->SetBounds(33, 5, 30, 30);
+  Btn_Win_Close->SetBounds(64, 5, 30, 30);
+
+  // Left menu.
+  Op_Menu_00_Base = MakePanel(this, this, "Op_Menu_00_Base", alLeft, 70, 0x3A3430);
+  for (int i = 0; i < 13; ++i) {
+    const bool help = i == 12;
+    TBtn* b = MakeBtn(this, Op_Menu_00_Base, MenuTable[i].Name, help ? eslTool : eslMenu, help ? 57 : 70,
+                      help ? 22 : 69, MenuTable[i].Caption, help ? btButton : btGroup);
+    b->AB_BtnGroup = 105;
+    if (help) b->SetBounds(7, 600, 57, 22);
+    else b->SetBounds(0, i * 69, 70, 69);
+    const int n = i + 1;
+    b->OnBtnClick = [this, n](TComponent*, TBtnType, bool&) { MenuButtonClick(n); };
+    MenuButtons[static_cast<size_t>(i)] = b;
+  }
+  Btn_Menu_01_Photo = MenuButtons[0];
+  Btn_Menu_02_Frame = MenuButtons[1];
+  Btn_Menu_03_Text = MenuButtons[2];
+  Btn_Menu_04_Lines = MenuButtons[3];
+  Btn_Menu_05_Symbol = MenuButtons[4];
+  Btn_Menu_06_Shape = MenuButtons[5];
+  Btn_Menu_07_Layout = MenuButtons[6];
+  Btn_Menu_08_Product = MenuButtons[7];
+  Btn_Menu_09_Icon = MenuButtons[8];
+  Btn_Menu_10_Infograph = MenuButtons[9];
+  Btn_Menu_11_Vector = MenuButtons[10];
+  Btn_Menu_12_BackGround = MenuButtons[11];
+  Btn_Menu_13_Help = MenuButtons[12];
+  Btn_Menu_07_Layout->Hide();
+  Btn_Menu_12_BackGround->Hide();
+  Op_Menu_00_Base->OnResize = [this](TComponent*) { Op_Menu_00_BaseResize(); };
+  Op_Menu_00_Base->OnDraw = [](TComponent*, TBitmap32& back) {
+    if (back.Width() < 1 || back.Height() < 1) return;
+    FillRect32(&back, TRect{0, 0, 1, back.Height()}, 0xFF000000u);
+    FillRect32(&back, TRect{back.Width() - 1, 0, back.Width(), back.Height()}, 0xFFA8ACB3u);
+  };
+
+  Op_Left_Filler = Make<TPanel>(this, this, "Op_Left_Filler");
+  Op_Left_Filler->SetBevelOuter(bvNone);
+  Op_Left_Filler->SetColor(clBlack);
+  Op_Left_Filler->SetWidth(1);
+  Op_Left_Filler->SetAlign(alLeft);
+
+  // Property notebook.
+  NB_Property = Make<TNotebook>(this, this, "NB_Property");
+  NB_Property->SetColor(clWhite);
+  NB_Property->SetWidth(221);
+  NB_Property->SetAlign(alLeft);
+  std::array<TControl*, 13> pages{};
+  for (int i = 0; i < 13; ++i) pages[static_cast<size_t>(i)] = NB_Property->AddPage(PropertyPages[i]);
+  CreatePhotoPage(pages[0]);
+  IL_02_Frame = CreatePalette(pages[1], "IL_02_Frame", nullptr, {});
+  IL_04_Line = CreatePalette(pages[3], "IL_04_Line", &PL_Line_Thema, {"구분선"});
+  IL_05_Symbol = CreatePalette(pages[4], "IL_05_Symbol", &PL_Symbol_Thema, {"기호"});
+  IL_06_Shape = CreatePalette(pages[5], "IL_06_Shape", &PL_Shape_Thema, {"도형"});
+  IL_07_Layout = CreatePalette(pages[6], "IL_07_Layout", &PL_Layout_Thema,
+                               {"전체 레이아웃", "커버", "내지 전체", "내지 1장", "내지 2장", "내지 3장", "내지 4장",
+                                "내지 5장"});
+  IL_08_Product = CreatePalette(pages[7], "IL_08_Product", &PL_Product_Thema, {"상품정보"});
+  IL_09_Icon = CreatePalette(pages[8], "IL_09_Icon", &PL_Icon_Thema, {"아이콘"});
+  IL_10_Infograph = CreatePalette(pages[9], "IL_10_Infograph", &PL_Infograph_Thema, {"아이콘"});
+  IL_11_Vector = CreatePalette(pages[10], "IL_11_Vector", &PL_Vector_Thema, {"벡터"});
+  {
+    TObjPanel* bottom = MakePanel(this, pages[11], "OP_Prop_BackGround", alBottom, 80, clWhite);
+    Btn_Prop_BackGround_Image =
+        MakeBtn(this, bottom, "Btn_Prop_BackGround_Image", eslAction, 200, 30, "배경 이미지");
+    Btn_Prop_BackGround_Image->SetBounds(10, 6, 200, 30);
+    Btn_Prop_BackGround_Color =
+        MakeBtn(this, bottom, "Btn_Prop_BackGround_Color", eslAction, 200, 30, "배경 색상");
+    Btn_Prop_BackGround_Color->SetBounds(10, 42, 200, 30);
+  }
+  IL_12_BackGround = CreatePalette(pages[11], "IL_12_BackGround", &PL_BackGround_Thema,
+                                   {"배경 전체", "배경 커버", "배경 페이지"});
+  NB_Property->SetPageIndex(0);
+
+  Split_Body_Vert = Make<TSplitter>(this, this, "Split_Body_Vert");
+  Split_Body_Vert->SetColor(0xE0DCD8);
+  Split_Body_Vert->SetWidth(4);
+  Split_Body_Vert->SetAlign(alLeft);
+  Split_Body_Vert->AutoSnap = false;
+  Split_Body_Vert->MinSize = 0;
+  Split_Body_Vert->SetCursor(crHSplit);
+  Split_Body_Vert->OnCanResize = [](TComponent*, int32_t& newSize, bool& accept) {
+    accept = newSize >= 220 && newSize <= 380;
+  };
+  OP_Right_Filler = Make<TPanel>(this, this, "OP_Right_Filler");
+  OP_Right_Filler->SetBevelOuter(bvNone);
+  OP_Right_Filler->SetColor(clBlack);
+  OP_Right_Filler->SetWidth(1);
+  OP_Right_Filler->SetAlign(alLeft);
+
+  // Main body.
+  Op_MainBody = MakePanel(this, this, "Op_MainBody", alClient, 0, clWhite);
+  OP_Body_Menu_Top = MakePanel(this, Op_MainBody, "OP_Body_Menu_Top", alTop, 69, 0xF4F2F0);
+  Lbl_AlbumTitle = MakeLabel(this, OP_Body_Menu_Top, "Lbl_AlbumTitle", "...", 20, true, 0x3C3C3C);
+  Lbl_AlbumTitle->SetColor(0xF4F2F0);
+  Lbl_AlbumTitle->SetBounds(12, 8, 300, 28);
+  Lbl_Price_Sum = MakeLabel(this, OP_Body_Menu_Top, "Lbl_Price_Sum", "...", 13, true, 0x2E8AD0);
+  Lbl_Price_Sum->SetColor(0xF4F2F0);
+  Lbl_Price_Sum->SetBounds(12, 40, 120, 20);
+  Lbl_Price_Info = MakeLabel(this, OP_Body_Menu_Top, "Lbl_Price_Info", "...", 12, false, 0x707070);
+  Lbl_Price_Info->SetColor(0xF4F2F0);
+  Lbl_Price_Info->SetBounds(136, 40, 220, 20);
+  Img_Back_UndoRedo = MakePanel(this, OP_Body_Menu_Top, "Img_Back_UndoRedo", alNone, 69, 0xE6E2DE);
+  Img_Back_UndoRedo->SetBounds(0, 0, 128, 69);
+  const struct {
+    TBtn** Field;
+    const char* Name;
+    const char* Caption;
+  } tools[8] = {{&Btn_Menu_Undo, "Btn_Menu_Undo", "실행취소"},     {&Btn_Menu_Redo, "Btn_Menu_Redo", "다시실행"},
+                {&Btn_Menu_LongLeg, "Btn_Menu_LongLeg", "롱다리"},   {&Btn_Menu_Retouch, "Btn_Menu_Retouch", "보정"},
+                {&Btn_Menu_Thumbnail, "Btn_Menu_Thumbnail", "썸네일"}, {&Btn_Menu_BGRemove, "Btn_Menu_BGRemove", "배경제거"},
+                {&Btn_Menu_Preview, "Btn_Menu_Preview", "미리보기"},   {&Btn_Menu_Order, "Btn_Menu_Order", "주문하기"}};
+  for (const auto& t : tools) {
+    *t.Field = MakeBtn(this, OP_Body_Menu_Top, t.Name, eslTool, 66, 67, t.Caption);
+    (*t.Field)->SetTop(1);
+  }
+  Btn_Menu_Preview->OnClick = [this](TComponent*) { Btn_Menu_PreviewClick(); };
+  OP_Body_Menu_Top->OnResize = [this](TComponent*) { OP_Body_Menu_TopResize(); };
+
+  OP_Bottom = MakePanel(this, Op_MainBody, "OP_Bottom", alBottom, 154, 0xF4F2F0);
+  OP_Bottom_Menu = MakePanel(this, OP_Bottom, "OP_Bottom_Menu", alTop, 42, 0xF4F2F0);
+  Btn_Page_Add = MakeBtn(this, OP_Bottom_Menu, "Btn_Page_Add", eslPage, 70, 30, "페이지 추가");
+  Btn_Page_Del = MakeBtn(this, OP_Bottom_Menu, "Btn_Page_Del", eslPage, 70, 30, "페이지 삭제");
+  Btn_Page_Copy = MakeBtn(this, OP_Bottom_Menu, "Btn_Page_Copy", eslPage, 70, 30, "페이지 복사");
+  Btn_Page_Add->SetBounds(8, 6, 70, 30);
+  Btn_Page_Del->SetBounds(82, 6, 70, 30);
+  Btn_Page_Copy->SetBounds(156, 6, 70, 30);
+  Btn_Page_Add->Hide();
+  Btn_Page_Del->Hide();
+  Btn_Page_Copy->Hide();
+  Btn_Page_Prev = MakeBtn(this, OP_Bottom_Menu, "Btn_Page_Prev", eslPage, 30, 30, "◀");
+  Btn_Page_Prev->SetBounds(300, 6, 30, 30);
+  Lbl_Page_Info = MakeLabel(this, OP_Bottom_Menu, "Lbl_Page_Info", "...", 13, true, 0x3C3C3C);
+  Lbl_Page_Info->SetColor(0xF4F2F0);
+  Lbl_Page_Info->Alignment = taCenter;
+  Lbl_Page_Info->SetBounds(334, 12, 80, 18);
+  Btn_Page_Next = MakeBtn(this, OP_Bottom_Menu, "Btn_Page_Next", eslPage, 30, 30, "▶");
+  Btn_Page_Next->SetBounds(418, 6, 30, 30);
+  OP_Bottom_Menu->OnResize = [this](TComponent*) { OP_Bottom_MenuResize(); };
+
+  OV_Body_Edit = Make<TControl>(this, Op_MainBody, "OV_Body_Edit");
+  OV_Body_Edit->SetColor(0x808080);
+  OV_Body_Edit->SetAlign(alClient);
+  Pnl_Layer = Make<TPanel>(this, OV_Body_Edit, "Pnl_Layer");
+  Pnl_Layer->SetBevelOuter(bvNone);
+  Pnl_Layer->SetColor(0x3A3430);
+  Pnl_Layer->SetWidth(140);
+  Pnl_Layer->SetAlign(alRight);
+  Img_Layer_V = MakePanel(this, Pnl_Layer, "Img_Layer_V", alLeft, 24, 0x3A3430);
+  Img_Layer_V->SetBackPicture(EditorLayerTab(true));
+  Img_Layer_V->OnClick = [this](TComponent*) { SetLayerPanel(1); };
+  Img_Layer_H = MakePanel(this, Pnl_Layer, "Img_Layer_H", alTop, 28, 0x3A3430);
+  Img_Layer_H->SetBackPicture(EditorLayerTab(false));
+  Img_Layer_H->OnClick = [this](TComponent*) { SetLayerPanel(0); };
+  Img_Layer_H->Hide();
+  ObjLayer = Make<TObjLayerList>(this, Pnl_Layer, "ObjLayer");
+  ObjLayer->SetAlign(alClient);
+  ObjLayer->Layer_Delete = true;
+  ObjLayer->Layer_Move = true;
+  ObjLayer->Hide();
+
+  OV = Make<TObjViewer>(this, OV_Body_Edit, "OV");
+  OV->SetColor(0x808080);
+  OV->SetAlign(alClient);
+  OV->DPIWarning = 50;
+  OV->DocVerSave = dvVer_31;
+  OV->FloatingBmp = true;
+  OV->FloatingPiP = true;
+  OV->FontHeightMax = 500;
+  OV->PreviewDim = 150;
+  OV->ProtectBKGnd = true;
+  OV->SetRetouchVirtual(false);
+  OV->SnapAngle = 15;
+  OV->SnapMove = 1;
+  OV->ShowPopUpMenu = true;
+  OV->ShowShadow = true;
+  OV->SoundEffect = true;
+  OV->SetSyncAct(false);
+  OV->XferImg = xiSwap;
+  OV->SetZoomUI(zuTrace);
+  OV->SetZoomStyle(zsZoomInFix);
+  OV->FileName = "quillfen01.qfd";
+  OV->OnImageStatus = [this](TComponent*, int32_t cnt, int32_t tot) { OVImageStatus(cnt, tot); };
+
+  // Non-visual parts.
+  DragDrop = new TDragDropImg(this);
+  DragDrop->SetName("DragDrop");
+  DragDrop->SetShowDragImage(true);
+  Timer_Selected = new TTimer(this);
+  Timer_Selected->SetInterval(100);
+  Timer_Selected->SetEnabled(false);
+  Timer_Selected->OnTimer = [this](TComponent*) {
+    Timer_Selected->SetEnabled(false);
+    // Message 1126 to the host: nothing in this program handles it.
+    if (NotifyWindow) NotifyWindow->Perform(1126, 0, 0);
+  };
+  Timer_Refresh = new TTimer(this);
+  Timer_Refresh->SetInterval(100);
+  Timer_Refresh->SetEnabled(false);
+  Timer_Refresh->OnTimer = [this](TComponent*) {
+    Timer_Refresh->SetEnabled(false);
+    OV->ZoomToFit();
+  };
+  Timer_SelfClose = new TTimer(this);
+  Timer_SelfClose->SetInterval(10);
+  Timer_SelfClose->SetEnabled(false);
+  Timer_SelfClose->OnTimer = [this](TComponent*) {
+    Timer_SelfClose->SetEnabled(false);
+    Close();
+  };
+  const std::pair<TImgList*, void (TForm_Editor::*)()> sources[] = {
+      {IL_02_Frame, &TForm_Editor::IL_02_FrameStartDrag},         {IL_04_Line, &TForm_Editor::IL_04_LineStartDrag},
+      {IL_05_Symbol, &TForm_Editor::IL_05_SymbolStartDrag},       {IL_06_Shape, &TForm_Editor::IL_06_ShapeStartDrag},
+      {IL_07_Layout, &TForm_Editor::IL_07_LayoutStartDrag},       {IL_08_Product, &TForm_Editor::IL_08_ProductStartDrag},
+      {IL_09_Icon, &TForm_Editor::IL_09_IconStartDrag},           {IL_10_Infograph, &TForm_Editor::IL_10_InfographStartDrag},
+      {IL_11_Vector, &TForm_Editor::IL_11_VectorStartDrag},       {IL_12_BackGround, &TForm_Editor::IL_12_BackGroundStartDrag}};
+  for (const auto& [list, start] : sources)
+    list->OnStartDrag = [this, start](TComponent*, TDragObject*&) { (this->*start)(); };
+  AlignControls();
+}
+
+void TForm_Editor::CreatePhotoPage(TControl* page) {
+  OP_User_Photo = MakePanel(this, page, "OP_User_Photo", alTop, 236, clWhite);
+  Btn_Load_Local = MakeBtn(this, OP_User_Photo, "Btn_Load_Local", eslToggle, 221, 30, "내 컴퓨터", btToggle);
+  Btn_Load_Local->SetAlign(alTop);
+  Btn_Load_Local->OnClick = [this](TComponent*) { Btn_Load_LocalClick(); };
+  NB_UserPhoto = Make<TNotebook>(this, OP_User_Photo, "NB_UserPhoto");
+  NB_UserPhoto->SetColor(clWhite);
+  NB_UserPhoto->SetAlign(alClient);
+  TControl* local = NB_UserPhoto->AddPage("Local");
+  NB_UserPhoto->AddPage("ZAva");
+  NB_UserPhoto->AddPage("FaceBook");
+  ShellTree = Make<TShellTree>(this, local, "ShellTree");
+  ShellTree->SetAlign(alClient);
+  ShellTree->opSortStyle = VCL_ShellTree::ssAlpha;
+  ShellTree->OnHistory = [this](TComponent*) { ShellTreeHistory(ShellTree->GetSelectedPath()); };
+
+  Split_Menu_Horz = Make<TSplitter>(this, page, "Split_Menu_Horz");
+  Split_Menu_Horz->SetColor(0xE0DCD8);
+  Split_Menu_Horz->SetHeight(4);
+  Split_Menu_Horz->SetAlign(alTop);
+  Split_Menu_Horz->SetCursor(crVSplit);
+  Split_Menu_Horz->AutoSnap = false;
+  Split_Menu_Horz->MinSize = 0;
+  Split_Menu_Horz->OnCanResize = [](TComponent*, int32_t& newSize, bool& accept) { accept = newSize >= 100; };
+  Op_LtMenu_Photo = MakePanel(this, page, "Op_LtMenu_Photo", alTop, 5, clWhite);
+  Op_Photo_Middle_Hi = MakePanel(this, page, "Op_Photo_Middle_Hi", alTop, 34, 0xF4F2F0);
+  Btn_Sort_By_Name = MakeBtn(this, Op_Photo_Middle_Hi, "Btn_Sort_By_Name", eslToggle, 100, 26, "이름순", btToggle);
+  Btn_Sort_By_Name->SetBounds(8, 4, 100, 26);
+  Btn_Sort_By_Name->SetAB_BtnInx(1);
+  Btn_Sort_By_Date = MakeBtn(this, Op_Photo_Middle_Hi, "Btn_Sort_By_Date", eslToggle, 100, 26, "날짜순", btToggle);
+  Btn_Sort_By_Date->SetBounds(112, 4, 100, 26);
+  Btn_Sort_By_Date->SetAB_BtnInx(2);
+  Btn_Sort_By_Name->OnClick = [this](TComponent*) { Btn_Sort_By_NameClick(); };
+  Btn_Sort_By_Date->OnClick = [this](TComponent*) { Btn_Sort_By_DateClick(); };
+  Op_Photo_Middle_Lo = MakePanel(this, page, "Op_Photo_Middle_Lo", alBottom, 44, 0xF4F2F0);
+  Btn_Xfer = MakeBtn(this, Op_Photo_Middle_Lo, "Btn_Xfer", eslAction, 205, 34, "사진 자동 담기");
+  Btn_Xfer->SetBounds(8, 5, 205, 34);
+  Btn_Retouch_Dir = MakeBtn(this, Op_Photo_Middle_Lo, "Btn_Retouch_Dir", eslToggle, 20, 20, "", btToggle);
+  Btn_Retouch_Dir->SetAB_BtnInx(3);
+  Btn_Retouch_Dir->Hide();
+  NB_Browser = Make<TNotebook>(this, page, "NB_Browser");
+  NB_Browser->SetColor(clWhite);
+  NB_Browser->SetAlign(alClient);
+  NB_Browser->AddPage("Local");
+  NB_Browser->AddPage("Cloud");
+}
+
+TImgList* TForm_Editor::CreatePalette(TControl* page, const std::string& name, TThemePicker* picker,
+                                      const std::vector<std::string>& pickerItems) {
+  if (picker) {
+    picker->Items = pickerItems;
+    picker->SetItemIndex(0);
+    TObjPanel* head = MakePanel(this, page, name + "_Head", alTop, 36, 0xF4F2F0);
+    head->OnDraw = [](TComponent*, TBitmap32& back) {
+      if (back.Width() > 0 && back.Height() > 0) FillRect32(&back, TRect{0, 0, back.Width(), 1}, 0xFF000000u);
+    };
+    // The picker's selected text; the picker control itself draws over it.
+    TLabel* shown = MakeLabel(this, head, picker->Name, picker->GetText(), 13, true, 0x3C3C3C);
+    shown->SetColor(0xF4F2F0);
+    shown->SetBounds(8, 6, 206, 25);
+  }
+  auto* list = Make<TImgList>(this, page, name);
+  list->SetAlign(alClient);
+  list->SetilColor(clWhite);
+  list->SetilItemTShow(false);
+  list->SetilTitleLShow(name == "IL_02_Frame");
+  return list;
+}
+
+void TForm_Editor::Resize() {
+  TForm::Resize();
+  if (OP_Body_Menu_Top) AlignControls();
+}
+
+// ---- activation ---------------------------------------------------------------------
+
+void TForm_Editor::FormActivate() {
+  if (!FirstActivate) return;
+  FirstActivate = false;
+  Log("[App] Editor Activate");
+
+  // Edit mode.
+  Btn_Menu_07_Layout->Show();
+  Btn_Menu_12_BackGround->Show();
+  Btn_Page_Add->Show();
+  Btn_Page_Copy->Show();
+  Btn_Page_Del->Show();
+  PL_BackGround_Thema.Enabled = false;
+
+  ApplyLanguage(4);
+
+  // Photo source panel.
+  NB_Browser->SetActivePage("Local");
+  NB_UserPhoto->SetActivePage("Local");
+  Btn_Load_Local->Hide();
+  Btn_Load_Local->SetAB_BtnInx(3);
+  Op_LtMenu_Photo->SetHeight(5);
+  NB_Property->SetActivePage("Obj_Menu_01_Photo");
+  HideWindowButtons();
+
+  ShellTree->SetFolderImages(1);
+  try {
+    ShellTree->SetRoot("rsDrives");
+  } catch (const std::exception& e) {
+    Log(std::string("[Err] ShellTree root: ") + e.what());
+  }
+  ShellTree->StartHistory();
+
+  for (TImgList* list : {IL_02_Frame, IL_04_Line, IL_05_Symbol, IL_06_Shape, IL_07_Layout, IL_08_Product, IL_09_Icon,
+                         IL_10_Infograph, IL_11_Vector, IL_12_BackGround})
+    list->SetUIScrollBar(sbuRect);
+
+  JpegScaleOff();
+  OV->ShowPropBtn = false;
+  OV->SetRetouchVirtual(true);
+  OV->DPIWarning = 0;
+
+  SetLayerPanel(0);
+
+  DragDrop->EnableDragImage(this);
+  DragDrop->SetTargetControl(OV);
+
+  if (SystemEnv().WebParam.WindowStyle == 0) {
+    SetWindowState(wsMaximized);
+    WindowStateChanged(wsMaximized);
+  }
+  BringEditorToFront(this);
+  Application.ProcessMessages();
+
+  TProgressOSX::StepProgress(ActivationProgress, 40, "");
+  Log("[App] Editor Started");
+
+  if (!IsUrl(Server_Info.URL_Resources)) Log("[Err] Get URL_Resource " + Server_Info.URL_Resources);
+  if (ResourceLists) LoadResourceIndex(Server_Info.URL_Resources, *ResourceLists);
+
+  SetBusyMode(this, 1, false);
+
+  Log("[Res] Font Init");
+  {
+    std::vector<std::string> names;
+    InstallEmbeddedFonts(3, PathWSs.Font, names, nullptr);
+    AddInstalledFontNames(names);
+    FontItems.insert(FontItems.end(), names.begin(), names.end());
+  }
+  TProgressOSX::StepProgress(ActivationProgress, 45, "폰트 초기화...");
+
+  FillPalettes();
+  FillTemplates();
+
+  SetBusyMode(this, 0, false);
+  Log("[Res] Done");
+  Application.ProcessMessages();
+  TProgressOSX::StepProgress(ActivationProgress, 98, "");
+
+  if (PxDoc) InitDocRec(*PxDoc);
+  OV->Redraw(1);
+}
+
+void TForm_Editor::FillTemplates() {
+  Log("[Res] Template Init");
+  ClearObjTags(*PxObjTplPage);
+  LoadTemplateText(1, 3, static_cast<TUnit>(PxView.PageDim.Unit), "OBJ");
+  RepairPage(*PxObjTplPage);
+  TemplateTags.clear();
+  ListObjTags(*PxObjTplPage, TemplateTags);
+  TProgressOSX::StepProgress(ActivationProgress, 95, "템플릿 초기화...");
+  if (PxObjTplPage->ObjCount > 0) SetLetterShape(PxObjTplPage->Objs[0].Attr, PxObjTplPage->Objs[0].Poly);
+  // Only the frames and shapes go to the palette; the count never grows.
+  if (PxObjTplPage->ObjCount >= 44) PxObjTplPage->ObjCount = 44;
+  IL_02_Frame->ilRootID.clear();
+  FillClipList(*IL_02_Frame, *PxObjTplPage, TemplateTags.empty() ? std::string() : TemplateTags.front(), 1, true,
+               0x808080, 0x808080, 0xFFFFFF, clWhite);
+}
+
+// ---- operations shared by the editor units -------------------------------------------------
+
+void TForm_Editor::HideWindowButtons() {
+  Btn_Win_Minimize->Hide();
+  Btn_Win_Maximize->Hide();
+  Btn_Win_Close->Hide();
+}
+
+void TForm_Editor::ShowInfo(const std::string& caption, const std::string& text) {
+  MessageBox(ParentFormOrSelf(this), text, caption, MB_OK | MB_ICONINFORMATION);
+}
+
+bool TForm_Editor::AskYesNo(const std::string& caption, const std::string& text) {
+  return MessageBox(ParentFormOrSelf(this), text, caption, MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
+void TForm_Editor::SelectMenuButton(int n) {
+  for (int i = 0; i < 12; ++i) MenuButtons[static_cast<size_t>(i)]->SetAB_BtnInx(1);
+  if (n >= 1 && n <= 12) {
+    MenuButtons[static_cast<size_t>(n - 1)]->SetAB_BtnInx(3);
+    NB_Property->Tag = n - 1;
+  }
+}
+
+void TForm_Editor::SetLayerPanel(int mode) {
+  if (mode == 0) {
+    Img_Layer_V->Show();
+    Img_Layer_H->Hide();
+    ObjLayer->Hide();
+    Pnl_Layer->SetWidth(Img_Layer_V->Width());
+  } else if (mode == 1) {
+    Img_Layer_V->Hide();
+    Img_Layer_H->Show();
+    ObjLayer->Show();
+    Pnl_Layer->SetWidth(140);
+  }
+  OV_Body_Edit->AlignControls();
+}
+
+std::string TForm_Editor::PercentCaption(const std::string& prefix, int32_t max, int32_t position) {
+  if (max == 0) return {};
+  const double ratio = std::fabs(static_cast<double>(position)) / std::fabs(static_cast<double>(max));
+  return prefix + " " + std::to_string(static_cast<int64_t>(std::trunc(ratio * 100))) + "%";
+}
+
+void TForm_Editor::SetPercentCaption(TProgressOSX* bar, const std::string& prefix, int32_t max, int32_t position) {
+  if (bar) bar->SetCaption(PercentCaption(prefix, max, position));
+}
+
+void TForm_Editor::ApplyLanguage(uint8_t index) {
+  LanguageIndex = index;
+  PopupMenuCaptions.clear();
+  for (const auto& row : PopupCaptions) PopupMenuCaptions.emplace_back(row.Name, LangTextUtf8(row.Text));
+  OV->Redraw(0);
+}
+
+void TForm_Editor::MenuButtonClick(int n) {
+  if (n < 1 || n > 12) return;
+  const TMenuRow& row = MenuTable[n - 1];
+  NB_Property->SetPageIndex(row.Page);
+  NB_Property->Tag = row.Tag;
+  SelectMenuButton(n);
+  switch (n) {
+    case 3:
+      OV->ClearSelection();
+      FontItemText = "나눔바른고딕";
+      TextHeightText = "25";
+      break;
+    case 7:
+    case 12:
+      SyncThemesToPageKind(PxDoc ? PxDoc->CurPage : 0);
+      break;
+    default:
+      break;
+  }
+}
+
+// ---- photo source panel ---------------------------------------------------------------------
+
+void TForm_Editor::Btn_Load_LocalClick() {
+  Btn_Load_Local->SetAB_BtnInx(3);
+  NB_UserPhoto->SetActivePage("Local");
+  NB_Browser->SetActivePage("Local");
+  Op_Photo_Middle_Hi->Show();
+}
+
+void TForm_Editor::ShellTreeHistory(const std::string& folder) {
+  std::string path = folder;
+  if (strcasecmp(path.c_str(), "바탕 화면") == 0 || strcasecmp(path.c_str(), "Desktop") == 0) path = DesktopFolder();
+  else if (strcasecmp(path.c_str(), "내 문서") == 0 || strcasecmp(path.c_str(), "My Documents") == 0)
+    path = DocumentsFolder();
+  std::error_code ec;
+  if (path.empty() || !std::filesystem::is_directory(path, ec)) return;
+  RequestedFolder = path;
+  if (OnRequestDirectory) OnRequestDirectory(path);
+}
+
+void TForm_Editor::Btn_Sort_By_NameClick() {
+  int state = Btn_Sort_By_Name->AB_BtnInx();
+  if (state == 2) {
+    Btn_Sort_By_Name->SetAB_BtnInx(1);
+    Btn_Sort_By_Date->SetAB_BtnInx(2);
+    Application.ProcessMessages();
+    state = 1;
+  }
+  if (OnSortBy) OnSortBy(0, state == 3 ? 1 : 0);
+}
+
+void TForm_Editor::Btn_Sort_By_DateClick() {
+  int state = Btn_Sort_By_Date->AB_BtnInx();
+  if (state == 2) {
+    Btn_Sort_By_Date->SetAB_BtnInx(3);
+    Btn_Sort_By_Name->SetAB_BtnInx(2);
+    Application.ProcessMessages();
+    state = 3;
+  }
+  if (OnSortBy) OnSortBy(5, state == 3 ? 1 : 0);
+}
+
+void TForm_Editor::Btn_Menu_PreviewClick() {
+  SelectMenuButton(0);
+  Btn_Menu_Preview->SetAB_BtnInx(3);
+  if (ShowFullPreview) ShowFullPreview();
+  Btn_Menu_Preview->SetAB_BtnInx(0);
+}
+
+void TForm_Editor::OVImageStatus(int32_t imgCnt, int32_t imgTot) {
+  const auto two = [](int32_t v) {
+    std::string s = std::to_string(v);
+    return s.size() < 2 ? "0" + s : s;
+  };
+  Lbl_ImgCnt->SetCaption(two(imgCnt));
+  Lbl_ImgTot->SetCaption(two(imgTot));
+  Lbl_ImgNeed->SetCaption(two(imgTot - imgCnt));
+}
+
+// ---- sizing ------------------------------------------------------------------------------------
+
+void TForm_Editor::OP_Body_Menu_TopResize() {
+  const int32_t s = Btn_Menu_Order->Width() - 2;
+  const int32_t x = OP_Body_Menu_Top->Width() - 8 * s;
+  Img_Back_UndoRedo->SetLeft(x);
+  TBtn* order[8] = {Btn_Menu_Undo, Btn_Menu_Redo, Btn_Menu_LongLeg, Btn_Menu_Retouch,
+                    Btn_Menu_Thumbnail, Btn_Menu_BGRemove, Btn_Menu_Preview, Btn_Menu_Order};
+  for (int i = 0; i < 8; ++i) order[i]->SetLeft(x + i * s);
+  Lbl_AlbumTitle->SetWidth(std::max(0, Btn_Menu_Undo->Left() - Lbl_AlbumTitle->Left()));
+  Lbl_AlbumTitle->SetCaption(FitLabelText(Lbl_AlbumTitle->Font, Lbl_AlbumTitle->Width(),
+                                          Server_Info.QFD.ProductName + "/" + Server_Info.QFD.DesignName));
+}
+
+void TForm_Editor::OP_Bottom_MenuResize() {
+  const int32_t c = Btn_Page_Copy->Left() + Btn_Page_Copy->Width();
+  const int32_t w = Btn_Page_Next->Left() + Btn_Page_Next->Width() - Btn_Page_Prev->Left();
+  const int32_t labelOfs = Lbl_Page_Info->Left() - Btn_Page_Prev->Left();
+  const int32_t nextOfs = Btn_Page_Next->Left() - Btn_Page_Prev->Left();
+  const double pos = (OP_Bottom_Menu->Width() - Btn_Menu_03_Text->Width() - c - w) / 2.0 + c;
+  const int32_t left = static_cast<int32_t>(std::nearbyint(pos));
+  Btn_Page_Prev->SetLeft(left);
+  Lbl_Page_Info->SetLeft(left + labelOfs);
+  Btn_Page_Next->SetLeft(left + nextOfs);
+}
+
+void TForm_Editor::Op_Menu_00_BaseResize() {
+  Btn_Menu_13_Help->SetTop(Op_Menu_00_Base->Height() - Btn_Menu_13_Help->Height() - 10);
+}
+
+void TForm_Editor::WindowStateChanged(TWindowState state) {
+  if (state == wsMaximized) Timer_Refresh->SetEnabled(true);
+}
+
+void TForm_Editor::FormCloseQuery(bool& canClose) {
+  canClose = AskYesNo("정보", "편집기를 종료하시겠습니까?");
+}

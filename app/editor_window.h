@@ -1,0 +1,290 @@
+// The editor window: the workspace around the page editor, layer list, page
+// strip, photo browser and palettes, embedded in the main window's "Editor"
+// page. Its first activation installs the fonts, fills the palettes from the
+// shop's resource lists and loads the object templates. It is the main
+// window's editor interface.
+//
+// Units: editor_window.cpp (frame, activation, menus, sizing), editor_palettes.cpp
+// (theme pickers, drag sources), editor_drops.cpp (designs and drops),
+// editor_panels.cpp (property panels), editor_pages.cpp and editor_render.cpp
+// (page bar, saving as pictures, upload).
+#pragma once
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/editor_commands.h"
+#include "document/doc_records.h"
+#include "foundation/http_transfer.h"
+#include "imaging/bitmap32.h"
+#include "platform/controls.h"
+
+class TBtn;
+class TImgList;
+class TLabel;
+class TNotebook;
+class TObjLayerList;
+class TObjPanel;
+class TObjPreviews;
+class TObjViewer;
+class TPanel;
+class TPhoto_Browser;
+class TProgressOSX;
+class TSplitter;
+class TTimer;
+class TDragDropImg;
+class TDragDrop_Comp;
+namespace VCL_ShellTree {
+class TShellTree;
+}
+
+// One theme picker of a palette: its items ("text" or "text::value") and
+// the selected index. Only the program changes a disabled picker.
+struct TThemePicker {
+  std::string Name;
+  std::vector<std::string> Items;
+  int32_t ItemIndex = -1;
+  bool Enabled = true;
+  // An index outside the items becomes -1.
+  void SetItemIndex(int32_t index);
+  // The part before "::" of the selected item; empty when none.
+  std::string GetText() const;
+};
+
+class TForm_Editor final : public TForm, public TEditorCommands {
+public:
+  explicit TForm_Editor(TComponent* AOwner);
+  ~TForm_Editor() override;
+
+  // ---- state -------------------------------------------------------------------------
+  bool FirstActivate = true;
+  TDragInfo DragInfo;
+  TProgressOSX* TransferProgress = nullptr;
+  TProgressOSX* ActivationProgress = nullptr;
+  TControl* HostWindow = nullptr;
+  TControl* NotifyWindow = nullptr;
+  TBitmap32 LoadBitmap;
+  uint8_t LanguageIndex = 0;
+  // The items of the text panel's font box.
+  std::vector<std::string> FontItems;
+  // The distinct tags of the object templates.
+  std::vector<std::string> TemplateTags;
+  // The text panel's font box and height box texts.
+  std::string FontItemText, TextHeightText;
+  // The page editor's pop-up captions of the last ApplyLanguage: item name, text.
+  std::vector<std::pair<std::string, std::string>> PopupMenuCaptions;
+  // The folder last handed to the photo browser, and where the browser's
+  // folder and sort requests go.
+  std::string RequestedFolder;
+  std::function<void(const std::string& folder)> OnRequestDirectory;
+  std::function<void(int item, int order)> OnSortBy;
+
+  // ---- header (hidden by the host) ----------------------------------------------------
+  TObjPanel* Op_Top_Header = nullptr;
+  TLabel* Lbl_Status = nullptr;
+  TLabel* Lbl_ImgCnt = nullptr;
+  TLabel* Lbl_ImgNeed = nullptr;
+  TLabel* Lbl_ImgTot = nullptr;
+  TObjPanel* OP_Top_Header_Right = nullptr;
+  TBtn* Btn_Win_Minimize = nullptr;
+  TBtn* Btn_Win_Maximize = nullptr;
+  TBtn* Btn_Win_Close = nullptr;
+
+  // ---- left menu ------------------------------------------------------------------------
+  TObjPanel* Op_Menu_00_Base = nullptr;
+  TBtn* Btn_Menu_01_Photo = nullptr;
+  TBtn* Btn_Menu_02_Frame = nullptr;
+  TBtn* Btn_Menu_03_Text = nullptr;
+  TBtn* Btn_Menu_04_Lines = nullptr;
+  TBtn* Btn_Menu_05_Symbol = nullptr;
+  TBtn* Btn_Menu_06_Shape = nullptr;
+  TBtn* Btn_Menu_07_Layout = nullptr;
+  TBtn* Btn_Menu_08_Product = nullptr;
+  TBtn* Btn_Menu_09_Icon = nullptr;
+  TBtn* Btn_Menu_10_Infograph = nullptr;
+  TBtn* Btn_Menu_11_Vector = nullptr;
+  TBtn* Btn_Menu_12_BackGround = nullptr;
+  TBtn* Btn_Menu_13_Help = nullptr;
+  // Buttons 01..13 in order.
+  std::array<TBtn*, 13> MenuButtons{};
+
+  // ---- property notebook ----------------------------------------------------------------
+  TNotebook* NB_Property = nullptr;
+  // Page 0, the photo source panel.
+  TObjPanel* OP_User_Photo = nullptr;
+  TBtn* Btn_Load_Local = nullptr;
+  TNotebook* NB_UserPhoto = nullptr;
+  VCL_ShellTree::TShellTree* ShellTree = nullptr;
+  TSplitter* Split_Menu_Horz = nullptr;
+  TObjPanel* Op_LtMenu_Photo = nullptr;
+  TObjPanel* Op_Photo_Middle_Hi = nullptr;
+  TBtn* Btn_Sort_By_Name = nullptr;
+  TBtn* Btn_Sort_By_Date = nullptr;
+  TObjPanel* Op_Photo_Middle_Lo = nullptr;
+  TBtn* Btn_Xfer = nullptr;
+  TBtn* Btn_Retouch_Dir = nullptr;
+  TNotebook* NB_Browser = nullptr;
+  // The photo browser of page "Local" of NB_Browser; null until the photo
+  // browser control is part of the program.
+  TPhoto_Browser* BrowserAll = nullptr;
+  // Pages 1, 3..11: the palettes and their theme pickers.
+  TImgList* IL_02_Frame = nullptr;
+  TImgList* IL_04_Line = nullptr;
+  TImgList* IL_05_Symbol = nullptr;
+  TImgList* IL_06_Shape = nullptr;
+  TImgList* IL_07_Layout = nullptr;
+  TImgList* IL_08_Product = nullptr;
+  TImgList* IL_09_Icon = nullptr;
+  TImgList* IL_10_Infograph = nullptr;
+  TImgList* IL_11_Vector = nullptr;
+  TImgList* IL_12_BackGround = nullptr;
+  TThemePicker PL_Line_Thema, PL_Symbol_Thema, PL_Shape_Thema, PL_Layout_Thema, PL_Product_Thema, PL_Icon_Thema,
+      PL_Infograph_Thema, PL_Vector_Thema, PL_BackGround_Thema;
+  // The background panel's buttons (page 11).
+  TBtn* Btn_Prop_BackGround_Image = nullptr;
+  TBtn* Btn_Prop_BackGround_Color = nullptr;
+
+  // ---- body -----------------------------------------------------------------------------
+  TSplitter* Split_Body_Vert = nullptr;
+  TPanel* Op_Left_Filler = nullptr;
+  TPanel* OP_Right_Filler = nullptr;
+  TObjPanel* Op_MainBody = nullptr;
+  TObjPanel* OP_Body_Menu_Top = nullptr;
+  TLabel* Lbl_AlbumTitle = nullptr;
+  TLabel* Lbl_Price_Sum = nullptr;
+  TLabel* Lbl_Price_Info = nullptr;
+  TObjPanel* Img_Back_UndoRedo = nullptr;
+  TBtn* Btn_Menu_Undo = nullptr;
+  TBtn* Btn_Menu_Redo = nullptr;
+  TBtn* Btn_Menu_LongLeg = nullptr;
+  TBtn* Btn_Menu_Retouch = nullptr;
+  TBtn* Btn_Menu_Thumbnail = nullptr;
+  TBtn* Btn_Menu_BGRemove = nullptr;
+  TBtn* Btn_Menu_Preview = nullptr;
+  TBtn* Btn_Menu_Order = nullptr;
+  TControl* OV_Body_Edit = nullptr;
+  TObjViewer* OV = nullptr;
+  TPanel* Pnl_Layer = nullptr;
+  TObjPanel* Img_Layer_V = nullptr;
+  TObjPanel* Img_Layer_H = nullptr;
+  TObjLayerList* ObjLayer = nullptr;
+  TObjPanel* OP_Bottom = nullptr;
+  TObjPanel* OP_Bottom_Menu = nullptr;
+  TBtn* Btn_Page_Add = nullptr;
+  TBtn* Btn_Page_Del = nullptr;
+  TBtn* Btn_Page_Copy = nullptr;
+  TBtn* Btn_Page_Prev = nullptr;
+  TLabel* Lbl_Page_Info = nullptr;
+  TBtn* Btn_Page_Next = nullptr;
+  // The page strip; null until the strip control is part of the program.
+  TObjPreviews* Previews = nullptr;
+
+  // ---- non-visual -------------------------------------------------------------------------
+  TDragDropImg* DragDrop = nullptr;
+  THTTP HTTP;
+  TTimer* Timer_Selected = nullptr;
+  TTimer* Timer_Refresh = nullptr;
+  TTimer* Timer_SelfClose = nullptr;
+  // Created at the first activation; null until the in-program drag
+  // component is part of the program.
+  TDragDrop_Comp* DragDropComp = nullptr;
+
+  // ---- frame and activation (editor_window.cpp) -------------------------------------------
+  void FormActivate();
+  void HideWindowButtons();
+  void ShowInfo(const std::string& caption, const std::string& text);
+  bool AskYesNo(const std::string& caption, const std::string& text);
+  void SelectMenuButton(int n);
+  void SetLayerPanel(int mode);
+  static void SetPercentCaption(TProgressOSX* bar, const std::string& prefix, int32_t max, int32_t position);
+  static std::string PercentCaption(const std::string& prefix, int32_t max, int32_t position);
+  void ApplyLanguage(uint8_t index);
+  // The left menu button n (1..13) was clicked.
+  void MenuButtonClick(int n);
+  void Btn_Load_LocalClick();
+  // A folder chosen in the shell tree; the tree's history event passes its path.
+  void ShellTreeHistory(const std::string& folder);
+  void Btn_Sort_By_NameClick();
+  void Btn_Sort_By_DateClick();
+  void Btn_Menu_PreviewClick();
+  void OVImageStatus(int32_t imgCnt, int32_t imgTot);
+  void OP_Body_Menu_TopResize() override;
+  void OP_Bottom_MenuResize();
+  void Op_Menu_00_BaseResize();
+  void FormCloseQuery(bool& canClose);
+  // A change of the window state (a maximise starts Timer_Refresh).
+  void WindowStateChanged(TWindowState state);
+  // The preview routine Btn_Menu_Preview runs; set by the preview window.
+  std::function<void()> ShowFullPreview;
+
+  // ---- palettes and drag sources (editor_palettes.cpp) -------------------------------------
+  void FillThemePicker(const std::vector<std::string>& lines, int count, TThemePicker* picker, int column);
+  void PL_Line_ThemaChange();
+  void PL_Symbol_ThemaChange();
+  void PL_Shape_ThemaChange();
+  void PL_Layout_ThemaChange();
+  void PL_Product_ThemaChange();
+  void PL_Icon_ThemaChange();
+  void PL_Infograph_ThemaChange();
+  void PL_Vector_ThemaChange();
+  void PL_BackGround_ThemaChange();
+  void SyncThemesToPageKind(int32_t page);
+  // The photo browser's drag: its selected files and their drag picture.
+  void BrowserAllStartDrag();
+  void StartPhotoDrag(const std::vector<std::string>& files, const std::shared_ptr<TBitmap32>& picture);
+  void IL_02_FrameStartDrag();
+  void IL_04_LineStartDrag();
+  void IL_05_SymbolStartDrag();
+  void IL_06_ShapeStartDrag();
+  void IL_07_LayoutStartDrag();
+  void IL_08_ProductStartDrag();
+  void IL_09_IconStartDrag();
+  void IL_10_InfographStartDrag();
+  void IL_11_VectorStartDrag();
+  void IL_12_BackGroundStartDrag();
+  // Called by each drag source after the drag record is written; the
+  // in-program drag component takes it from there.
+  std::function<void(const TDragInfo& info)> OnDragStarted;
+
+  // ---- designs and drops (editor_drops.cpp) ------------------------------------------------
+  void ResetDocument() override;
+  void OpenDesign(const std::string& fileName) override;
+  bool IsDocEmpty() override;
+
+  // ---- pages, saving and upload (editor_pages.cpp, editor_render.cpp) ----------------------
+  // Defined in editor_pages.cpp: binds the page bar, the strip and the undo
+  // buttons; called once from the constructor after the layout exists.
+  void ConnectPageBar();
+  void Btn_Page_AddBtnClick();
+  void Btn_Page_DelBtnClick();
+  void Btn_Page_CopyBtnClick();
+  void Btn_Page_PrevBtnClick();
+  void Btn_Page_NextBtnClick();
+  void Btn_Menu_UndoBtnClick();
+  void Btn_Menu_RedoBtnClick();
+  void UpdatePriceLabels();
+  // Defined in editor_render.cpp.
+  void SaveAsImages(TRender& render) override;
+  uint8_t UploadDesign(const std::string& url) override;
+  void Btn_Menu_OrderBtnClick();
+
+  void Resize() override;
+
+private:
+  void CreateLayout();
+  void CreatePhotoPage(TControl* page);
+  TImgList* CreatePalette(TControl* page, const std::string& name, TThemePicker* picker,
+                          const std::vector<std::string>& pickerItems);
+  void FillPalettes();
+  void FillTemplates();
+  void PaletteStartDrag(TImgList* source, const std::string& kind, const std::string& name);
+  void ApplyPickerFilter(TImgList* list, const TThemePicker& picker);
+  bool FDestroyLogged = false;
+};
+
+extern TForm_Editor* Form_Editor;
+extern double ImageZoomRef;

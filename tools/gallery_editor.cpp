@@ -1,0 +1,90 @@
+// Gallery pictures of the editor window: the whole window with its palettes
+// filled from the object templates and a few swatches, the left menu, a
+// palette page with its theme picker and the page bar.
+#include <QImage>
+#include <QString>
+#include <cstdio>
+#include <string>
+
+#include "app/editor_window.h"
+#include "controls/btn.h"
+#include "controls/img_list.h"
+#include "controls/obj_panel.h"
+#include "document/doc_records.h"
+#include "editor/obj_viewer.h"
+#include "editor/template_text.h"
+#include "platform/std_controls.h"
+#include "platform/notebook.h"
+
+namespace {
+
+bool SaveEditorGrab(TControl& c, const QString& dir, const char* name) {
+  TControl::TGrabbedPicture g = c.GrabPicture();
+  QImage img(g.Pixels.data(), g.Width, g.Height, g.Width * 4, QImage::Format_ARGB32);
+  const QString path = dir + QLatin1Char('/') + QString::fromLatin1(name) + QStringLiteral(".png");
+  if (g.Width <= 0 || !img.copy().save(path, "PNG")) {
+    std::fprintf(stderr, "cannot write %s\n", path.toUtf8().constData());
+    return false;
+  }
+  std::printf("%s\n", path.toUtf8().constData());
+  return true;
+}
+
+TBitmap32 Disc(int i) {
+  TBitmap32 b(80, 80, pf32bit);
+  const uint32_t hues[] = {0xFFE05050u, 0xFF50A0E0u, 0xFF60C070u, 0xFFE0B040u, 0xFF9070D0u};
+  for (int y = 0; y < 80; ++y)
+    for (int x = 0; x < 80; ++x) {
+      const bool edge = x == 0 || y == 0 || x == 79 || y == 79;
+      const bool disc = (x - 40) * (x - 40) + (y - 40) * (y - 40) < 28 * 28;
+      b.Pixel(x, y) = edge ? 0xFFD9D9D9u : (disc ? hues[i % 5] : 0xFFFFFFFFu);
+    }
+  return b;
+}
+
+}  // namespace
+
+bool SaveEditorGallery(const QString& dir) {
+  InitializeDocRecords();
+  bool ok = true;
+  {
+    TForm_Editor e(nullptr);
+    e.SetBounds(0, 0, 1097, 963);
+    e.Op_Top_Header->Hide();
+    e.Btn_Menu_07_Layout->Show();
+    e.Btn_Menu_12_BackGround->Show();
+    e.SetLayerPanel(0);
+    InitDocRec(*PxDoc);
+    e.OV->Redraw(1);
+    LoadTemplateText(1, 3, unPix, "OBJ");
+    if (PxObjTplPage->ObjCount > 44) PxObjTplPage->ObjCount = 44;
+    std::vector<std::string> tags;
+    ListObjTags(*PxObjTplPage, tags);
+    FillClipList(*e.IL_02_Frame, *PxObjTplPage, tags.empty() ? "" : tags.front(), 1, true, 0x808080, 0x808080,
+                 0x808080, 0xFFFFFF);
+    for (int i = 0; i < 9; ++i) {
+      const TBitmap32 pic = Disc(i);
+      e.IL_04_Line->AddItem(1, i < 5 ? "기본" : "여행", 1, &pic, "line" + std::to_string(i), "", i + 1);
+    }
+    e.FillThemePicker({"l :: c :: 1 :: 기본 :: a :: b", "l :: c :: 2 :: 여행 :: a :: b"}, 6, &e.PL_Line_Thema, 3);
+    e.SelectMenuButton(1);
+    e.Btn_Page_Add->Show();
+    e.Btn_Page_Del->Show();
+    e.Btn_Page_Copy->Show();
+    e.OP_Body_Menu_TopResize();
+    e.OP_Bottom_MenuResize();
+    e.Lbl_AlbumTitle->SetCaption("포토북/여름 여행");
+    e.Lbl_Page_Info->SetCaption("1 / 12");
+    ok &= SaveEditorGrab(e, dir, "editor_window");
+    ok &= SaveEditorGrab(*e.Op_Menu_00_Base, dir, "editor_left_menu");
+    ok &= SaveEditorGrab(*e.OP_Bottom_Menu, dir, "editor_page_bar");
+    e.SelectMenuButton(2);
+    e.NB_Property->SetPageIndex(1);
+    ok &= SaveEditorGrab(*e.NB_Property, dir, "editor_frame_palette");
+    e.SelectMenuButton(4);
+    e.NB_Property->SetPageIndex(3);
+    ok &= SaveEditorGrab(*e.NB_Property, dir, "editor_line_palette");
+  }
+  FinalizeDocRecords();
+  return ok;
+}
