@@ -11,6 +11,7 @@
 #include "editor/obj_viewer.h"
 #include "foundation/debug_log.h"
 #include "foundation/file_format.h"
+#include "photos/photo_browser.h"
 #include "platform/application.h"
 #include "platform/std_controls.h"
 
@@ -210,8 +211,10 @@ void TForm_Editor::IL_12_BackGroundStartDrag() {
 }
 
 void TForm_Editor::BrowserAllStartDrag() {
-  // The browser's selection and drag picture arrive through StartPhotoDrag
-  // once the photo browser is part of the window.
+  std::vector<std::string> files;
+  auto picture = std::make_shared<TBitmap32>();
+  BrowserAll->PrepareDrag(files, *picture, clPurple);
+  StartPhotoDrag(files, picture);
 }
 
 void TForm_Editor::StartPhotoDrag(const std::vector<std::string>& files, const std::shared_ptr<TBitmap32>& picture) {
@@ -223,7 +226,7 @@ void TForm_Editor::StartPhotoDrag(const std::vector<std::string>& files, const s
   // Anything else starts no drag, so an old kind word never travels with these files.
   else return;
   SetDragInfo(DragInfo, kind, 100);
-  DragInfo.Source = nullptr;
+  DragInfo.Source = BrowserAll;
   DragInfo.Items = files;
   DragInfo.Picture = picture;
   if (OnDragStarted) OnDragStarted(DragInfo);

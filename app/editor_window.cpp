@@ -30,7 +30,10 @@
 #include "platform/special_folders.h"
 #include "platform/splitter.h"
 #include "platform/timer.h"
+#include "photos/drag_drop_comp.h"
+#include "photos/photo_browser.h"
 #include "photos/shell_tree.h"
+#include "platform/menus.h"
 
 #include <QWidget>
 #include <cmath>
@@ -383,6 +386,16 @@ void TForm_Editor::CreateLayout() {
   OV->SetZoomStyle(zsZoomInFix);
   OV->FileName = "quillfen01.qfd";
   OV->OnImageStatus = [this](TComponent*, int32_t cnt, int32_t tot) { OVImageStatus(cnt, tot); };
+  OV->OnImageList = [this](const std::vector<std::string>& files) { BrowserAll->SetUsedFiles(files); };
+  OV->OnPopUp = [this](TComponent*) {
+    for (const char* name : {"PM_FitPage", "PM_PngEditor"})
+      if (auto* item = dynamic_cast<TMenuItem*>(OV->FindComponent(name))) item->Visible = false;
+  };
+  OnDragStarted = [this](const TDragInfo& info) {
+    if (DragDropComp)
+      DragDropComp->StartDrag(info.Source, info.Picture ? *info.Picture : TBitmap32(), &info.Items, info.Kind,
+                              info.Value);
+  };
 
   // Non-visual parts.
   DragDrop = new TDragDropImg(this);
@@ -464,8 +477,31 @@ void TForm_Editor::CreatePhotoPage(TControl* page) {
   NB_Browser = Make<TNotebook>(this, page, "NB_Browser");
   NB_Browser->SetColor(clWhite);
   NB_Browser->SetAlign(alClient);
-  NB_Browser->AddPage("Local");
+  TControl* browserPage = NB_Browser->AddPage("Local");
   NB_Browser->AddPage("Cloud");
+  BrowserAll = Make<TPhoto_Browser>(this, browserPage, "BrowserAll");
+  BrowserAll->SetAlign(alClient);
+  BrowserAll->SetBrowserMode(bmImage);
+  BrowserAll->FormatFilter = FormatBit(fmtJpg) | FormatBit(fmtBmp) | FormatBit(fmtPNG) | FormatBit(fmtGIF);
+  BrowserAll->SetCacheActive(false);
+  BrowserAll->SetMyDragDrop(true);
+  BrowserAll->MyDragLen = 2;
+  BrowserAll->SetThumbSize(80);
+  BrowserAll->SetSelectType(VCL_PhotoBrowser::st_Multi);
+  BrowserAll->PopUpItems = VCL_PhotoBrowser::PopUpBit(VCL_PhotoBrowser::piSelect) |
+                           VCL_PhotoBrowser::PopUpBit(VCL_PhotoBrowser::piUnselect) |
+                           VCL_PhotoBrowser::PopUpBit(VCL_PhotoBrowser::piSelectAll) |
+                           VCL_PhotoBrowser::PopUpBit(VCL_PhotoBrowser::piUnselectAll) |
+                           VCL_PhotoBrowser::PopUpBit(VCL_PhotoBrowser::piRefresh);
+  BrowserAll->OnStartDrag = [this](TComponent*, TDragObject*&) { BrowserAllStartDrag(); };
+  BrowserAll->OnDragOver = [](TComponent*, TComponent*, int32_t, int32_t, TDragState, bool& accept) { accept = true; };
+  BrowserAll->OnHintPreview = [this](TComponent*, TPoint xy, bool show, const std::string& fileName) {
+    if (OnHoverPreview) OnHoverPreview(xy, show, fileName);
+  };
+  OnRequestDirectory = [this](const std::string& folder) { BrowserAll->RequestDirectory(folder); };
+  OnSortBy = [this](int item, int order) {
+    BrowserAll->SortBy(static_cast<VCL_PhotoBrowser::TSortItem>(item), static_cast<VCL_PhotoBrowser::TSortStyle>(order));
+  };
 }
 
 TImgList* TForm_Editor::CreatePalette(TControl* page, const std::string& name, TThemePicker* picker,
@@ -532,6 +568,7 @@ void TForm_Editor::FormActivate() {
   for (TImgList* list : {IL_02_Frame, IL_04_Line, IL_05_Symbol, IL_06_Shape, IL_07_Layout, IL_08_Product, IL_09_Icon,
                          IL_10_Infograph, IL_11_Vector, IL_12_BackGround})
     list->SetUIScrollBar(sbuRect);
+  BrowserAll->SetUIScrollBar(sbuRect);
 
   JpegScaleOff();
   OV->ShowPropBtn = false;
@@ -542,6 +579,10 @@ void TForm_Editor::FormActivate() {
 
   DragDrop->EnableDragImage(this);
   DragDrop->SetTargetControl(OV);
+
+  DragDropComp = new TDragDrop_Comp(this);
+  DragDropComp->OnDebug = [](const std::string&) {};
+  DragDropComp->OnDragOver = [](pDragDrop_Info, TControl*, TPoint, bool&) {};
 
   if (SystemEnv().WebParam.WindowStyle == 0) {
     SetWindowState(wsMaximized);
@@ -647,7 +688,11 @@ void TForm_Editor::SetPercentCaption(TProgressOSX* bar, const std::string& prefi
 void TForm_Editor::ApplyLanguage(uint8_t index) {
   LanguageIndex = index;
   PopupMenuCaptions.clear();
-  for (const auto& row : PopupCaptions) PopupMenuCaptions.emplace_back(row.Name, LangTextUtf8(row.Text));
+  for (const auto& row : PopupCaptions) {
+    PopupMenuCaptions.emplace_back(row.Name, LangTextUtf8(row.Text));
+    if (auto* item = dynamic_cast<TMenuItem*>(OV->FindComponent(row.Name))) item->Caption = PopupMenuCaptions.back().second;
+  }
+  BrowserAll->ApplyLanguage();
   OV->Redraw(0);
 }
 

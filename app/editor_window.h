@@ -32,12 +32,15 @@ class TObjPanel;
 class TObjPreviews;
 class TObjViewer;
 class TPanel;
-class TPhoto_Browser;
 class TProgressOSX;
 class TSplitter;
 class TTimer;
 class TDragDropImg;
 class TDragDrop_Comp;
+namespace VCL_PhotoBrowser {
+class TPhoto_Browser;
+}
+using VCL_PhotoBrowser::TPhoto_Browser;
 namespace VCL_ShellTree {
 class TShellTree;
 }
@@ -82,6 +85,8 @@ public:
   std::string RequestedFolder;
   std::function<void(const std::string& folder)> OnRequestDirectory;
   std::function<void(int item, int order)> OnSortBy;
+  // The browser's hover preview: show at the screen point with the file, or hide.
+  std::function<void(TPoint screenPoint, bool show, const std::string& fileName)> OnHoverPreview;
 
   // ---- header (hidden by the host) ----------------------------------------------------
   TObjPanel* Op_Top_Header = nullptr;
