@@ -1,19 +1,79 @@
-// The editor window's designs: opening a downloaded design and emptying the
-// editor.
+// The editor window's designs and drops: opening a downloaded design,
+// emptying the editor, the window's own downloads (layouts, backgrounds,
+// clip art), the drop dispatcher of the page editor, desktop file drops and
+// the automatic fill of the album.
 #include "app/editor_window.h"
 
+#include "app/dialogs/progress_dialog.h"
+#include "app/server_link.h"
 #include "controls/btn.h"
+#include "controls/drag_drop_img.h"
+#include "controls/img_list.h"
+#include "controls/progress_osx.h"
+#include "document/template_values.h"
 #include "editor/obj_layer_list.h"
+#include "editor/obj_previews.h"
 #include "editor/obj_viewer.h"
 #include "foundation/debug_log.h"
+#include "foundation/file_format.h"
+#include "foundation/geometry.h"
+#include "foundation/streams.h"
+#include "foundation/text_routines.h"
+#include "foundation/window_helpers.h"
+#include "imaging/png_reader.h"
+#include "photos/drag_drop_comp.h"
+#include "photos/photo_browser.h"
+#include "platform/application.h"
 #include "platform/std_controls.h"
 #include "platform/notebook.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 
+TEditorDropSettings EditorDropSettings;
+
+namespace {
+
+bool IsFile(const std::string& name) {
+  std::error_code ec;
+  return !name.empty() && std::filesystem::is_regular_file(name, ec);
+}
+
+void RemoveFile(const std::string& name) {
+  std::error_code ec;
+  std::filesystem::remove(name, ec);
+}
+
+// "scheme://host[:port]" of a URL; empty when it has none.
+std::string SchemeAndHost(const std::string& url) {
+  const size_t scheme = url.find("://");
+  if (scheme == std::string::npos) return {};
+  const size_t slash = url.find('/', scheme + 3);
+  return slash == std::string::npos ? url : url.substr(0, slash);
+}
+
+constexpr int RefusalCue = 7;
+
+}  // namespace
+
+std::string LayoutTemplateURL(size_t photoCount) {
+  const std::string base =
+      EditorDropSettings.LayoutServer.empty() ? SchemeAndHost(Server_Info.URL_Resources) : EditorDropSettings.LayoutServer;
+  char number[8];
+  std::snprintf(number, sizeof number, "%04zu", std::min<size_t>(photoCount, 10) * 100 + 1);
+  return base + "/template_layout/p" + number + ".qfd";
+}
+
+// ---- designs --------------------------------------------------------------------------------
+
 void TForm_Editor::ResetDocument() {
-  if (PxDoc) InitDocRec(*PxDoc);
+  OV->NewDocument(true);
   OV->Redraw(1);
+  if (Previews) {
+    Previews->Clear();
+    Previews->Repaint();
+  }
   ObjLayer->Clear();
   ObjLayer->Redraw(1);
   Lbl_AlbumTitle->SetCaption("...");
@@ -25,18 +85,266 @@ void TForm_Editor::ResetDocument() {
 }
 
 void TForm_Editor::OpenDesign(const std::string& fileName) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(fileName, ec)) return;
+  if (!IsFile(fileName)) return;
   OP_Bottom_MenuResize();
-  DebugLog("[App] Editor Open " + fileName);
+  TForm* shade = nullptr;
+  ShowDimmer(shade, this);
+  TControl* host = shade ? static_cast<TControl*>(shade) : this;
+  if (ProgressBox) {
+    DockProgressDialog(host, ProgressBox, 1, false);
+    ProgressBox->SetTexts("디자인 로딩 중", "");
+    ProgressBox->BindStopTransfer(&HTTP);
+  }
+  if (OnLoadShown) OnLoadShown(shade != nullptr, ProgressBox && ProgressBox->Visible());
+  LoadIntoViewer(fileName, ProgressBox ? ProgressBox->ProgOSX : nullptr, 2);
+  if (ProgressBox) DockProgressDialog(host, ProgressBox, 0, false);
+  FreeDimmer(shade);
   Timer_Selected->SetEnabled(true);
   OP_Bottom_MenuResize();
 }
 
-bool TForm_Editor::IsDocEmpty() {
-  if (!PxDoc) return true;
-  // Pictures sit in objects' slots, so a document without objects holds none.
-  for (const TPxPageRec& page : PxDoc->Pages)
-    if (PageObjCount(page) > 0) return false;
-  return true;
+bool TForm_Editor::LoadIntoViewer(const std::string& fileName, TProgressOSX* bar, int mode) {
+  Application.ProcessMessages();
+  OV->NewDocument(true);
+  if (bar) bar->Show();
+  TQfdProgressBar progress(bar);
+  IQfdProgress* steps = bar ? &progress : nullptr;
+  const bool loaded = OV->LoadFromFile(fileName, &LoadBitmap, Previews, steps, mode);
+  OV->GoToPage(0, true, nullptr, steps, 0);
+  return loaded;
+}
+
+bool TForm_Editor::IsDocEmpty() { return OV->IsDocEmpty(); }
+
+// ---- downloads ---------------------------------------------------------------------------------
+
+bool TForm_Editor::RunTransfer(const std::string& url, TXferType type, const std::string& resultFile,
+                               TProgressOSX* bar) {
+  if (bar) {
+    bar->SetProgress(0);
+    bar->Show();
+  }
+  Application.ProcessMessages();
+  Screen.SetCursor(crHourGlass);
+  HTTP.URL_Request = url;
+  HTTP.XferType = type;
+  HTTP.Result_File = resultFile;
+  TransferProgress = bar;
+  HTTP.SetActive(true);
+  TransferProgress = nullptr;
+  HTTP.SetActive(false);
+  Screen.SetCursor(crDefault);
+  if (bar) {
+    bar->SetProgress(0);
+    bar->Hide();
+  }
+  return HTTP.LastTransferOK();
+}
+
+bool TForm_Editor::ApplyLayoutFromUrl(const std::string& url, TProgressOSX* bar) {
+  const std::string name = UrlFileName(url);
+  if (name.empty()) return false;
+  const std::string file = PathWSs.Temp + name;
+  // An older file of that name is never applied in place of a failed download.
+  RemoveFile(file);
+  RunTransfer(url, xtFile, file, bar);
+  if (!IsFile(file)) return false;
+  if (!OV->LoadPageFromFile(file, *PxLayoutPage)) {
+    DebugLog("[Err] Layout not read: " + file);
+    return false;
+  }
+  const bool applied = OV->ApplyLayout(OV->GetCurPage(), *PxLayoutPage);
+  if (!applied) DebugLog("[Err] Layout not applied: " + file);
+  return applied;
+}
+
+bool TForm_Editor::DownloadToFolder(const std::string& url, TProgressOSX* bar, std::string& fileName,
+                                    const std::string& folder) {
+  const std::string name = UrlFileName(url);
+  fileName = name.empty() ? std::string() : folder + name;
+  if (fileName.empty()) return false;
+  RemoveFile(fileName);
+  RunTransfer(url, xtFile, fileName, bar);
+  return IsFile(fileName);
+}
+
+bool TForm_Editor::DownloadBitmap(const std::string& url, TBitmap32& bmp) {
+  HTTP.URL_Request = url;
+  HTTP.XferType = xtStream;
+  TransferProgress = nullptr;
+  HTTP.SetActive(true);
+  // The stream is read before the client goes inactive, which empties it.
+  bool decoded = false;
+  if (HTTP.LastTransferOK()) {
+    TMemoryStream stream(HTTP.MemStream());
+    decoded = LoadPngEx(bmp, stream, nullptr, nullptr) != 0 && !bmp.Empty();
+  }
+  HTTP.SetActive(false);
+  return decoded;
+}
+
+void TForm_Editor::HTTPXferStatus(const THTTPProgressInfo& status) {
+  const int32_t done = static_cast<int32_t>(status.BytesDone), total = static_cast<int32_t>(status.BytesTotal);
+  if (!TransferProgress) return;
+  if (TransferProgress->MaxValue() != total) TransferProgress->SetMaxValue(static_cast<int32_t>(total));
+  if (done != TransferProgress->Progress()) {
+    TransferProgress->SetProgress(static_cast<int32_t>(done));
+    SetPercentCaption(TransferProgress, "", TransferProgress->MaxValue(), TransferProgress->Progress());
+  }
+}
+
+// ---- drops on the page ------------------------------------------------------------------------
+
+void TForm_Editor::OVDragDrop(TComponent* /*Sender*/, TComponent* Source, int32_t X, int32_t Y) {
+  const int32_t page = OV->GetCurPage();
+  const TPxPageAttr pageKind = OV->GetPageAttr(page);
+  if (pageKind == ppaCoverProduct) {
+    ShowInfo("정보", "커버 수정/변경 기능을 사용하실 수 없습니다.\r\n기성 커버 제품은 디자인 변경/추가를 하실 수 없습니다.");
+    return;
+  }
+  const TPoint pt{X, Y};
+  const bool endPage = pageKind == ppaEndPageSingle || pageKind == ppaEndPageDouble;
+  const bool innerPage = pageKind == ppaPageSingle || pageKind == ppaPageDouble;
+  const std::string first = DragInfo.Items.empty() ? std::string() : DragInfo.Items.front();
+  const auto refuse = [this] { OV->PlaySoundCue(RefusalCue); };
+  TQfdProgressBar hostProgress(ActivationProgress);
+  switch (DragKindOf(DragInfo.Kind)) {
+    case 0: {  // a document
+      if (first.empty()) return;
+      // Unsaved work is never replaced without a question.
+      if (OV->DocModified && !AskYesNo("정보", "편집 중인 디자인이 있습니다.\n새 디자인으로 바꾸시겠습니까?")) return;
+      SetBusyMode(this, 1, false);
+      LoadIntoViewer(first, nullptr, 2);
+      SetBusyMode(this, 0, false);
+      break;
+    }
+    case 1:  // a layout
+      if (endPage) {
+        refuse();
+        ShowInfo("경고", "프롤로그/에필로그는 레이아웃 변경이 불가능합니다");
+        return;
+      }
+      ApplyLayoutFromUrl(first, nullptr);
+      break;
+    case 3: {  // photos
+      if (DragInfo.Items.size() == 1) {
+        if (OV->IsOutsidePage(pt)) return refuse();
+        int32_t iObj = -1, iPiP = -1;
+        OV->ObjAtPoint(pt, iObj, iPiP);
+        Screen.SetCursor(crHourGlass);
+        SetEnabled(false);
+        OV->PlaceImgFile(page, pt, std::max(iPiP, 0), first, false, false);
+        SetEnabled(true);
+        Screen.SetCursor(crDefault);
+        OV->DocModified = true;
+      } else {
+        int32_t frames = 0, filled = 0;
+        OV->CountFrames(page, frames, filled);
+        if (frames == 0) ApplyLayoutFromUrl(LayoutTemplateURL(DragInfo.Items.size()), ActivationProgress);
+        OV->AutoFillFrames(DragInfo.Items, true, ActivationProgress ? &hostProgress : nullptr, PathWSs.Temp, page);
+      }
+      break;
+    }
+    case 4: {  // clip art
+      if (OV->IsOutsidePage(pt)) return refuse();
+      if (first == "URL") {
+        if (DragInfo.Value < 0 || DragInfo.Value >= PageObjCount(*PxObjTplPage)) return refuse();
+        TPxObjRec tpl = PxObjTplPage->Objs[DragInfo.Value];
+        MulFPoly(tpl.Poly, 5);
+        const int32_t iObj = OV->InsertObjRec(page, pt, tpl);
+        if (iObj < 0) {
+          OV->Redraw(0);
+          break;
+        }
+        TPxObjRec& obj = PxDoc->Pages[page].Objs[iObj];
+        obj.Visible = 1;
+        obj.Line.Show = 0;
+        obj.Line.Color = 0xFFFFFF;
+        if (Source == IL_02_Frame || DragInfo.Source == IL_02_Frame) obj.Include_Imgs = NB_Property->Tag == 1;
+        SetShortStrText(obj.Hint, DragInfo.Text.substr(0, 32));
+        const bool text = obj.Attr == paText;
+        if (text) {
+          ApplyTextPanelToObject(page, iObj);
+          if (!MemoLines.empty()) {
+            SetTextFromMemo(obj);
+            SetShortStrText(obj.Hint, DragInfo.Text.substr(0, 32));
+          }
+          MemoSkipNextChange = false;
+        }
+        OV->Redraw(0);
+        if (!text) OV->ClickAt(pt);
+      } else {
+        auto bmp = std::make_unique<TBitmap32>();
+        if (!DownloadBitmap(first, *bmp)) return refuse();
+        const int32_t id = OV->AddMaskBitmap(*bmp);
+        const TPoint size{bmp->Width() * 5, bmp->Height() * 5};
+        const bool placed = OV->InsertBmpObj(page, pt, 0, bmp.get(), nullptr, size, id, PxPiPWindows, false);
+        if (placed && OV->LastInsertedObj() >= 0 && !Trim(DragInfo.Text).empty())
+          SetShortStrText(PxDoc->Pages[page].Objs[OV->LastInsertedObj()].Hint, DragInfo.Text.substr(0, 32));
+        Screen.SetCursor(crDefault);
+        OV->DocModified = true;
+      }
+      break;
+    }
+    case 7: {  // a background
+      if (endPage) {
+        ShowInfo("경고", "프롤로그/에필로그는 배경 변경이 불가능합니다");
+        return;
+      }
+      if (innerPage && PL_BackGround_Thema.ItemIndex != 2) {
+        refuse();
+        ShowInfo("경고", "내지에는 배경 페이지만 사용 가능합니다");
+        return;
+      }
+      std::string file;
+      if (!DownloadToFolder(first, nullptr, file, PathWSs.BackGround)) return;
+      OV->AddBackImgFile(page, file, PxPiPWindows);
+      break;
+    }
+    default:
+      break;
+  }
+  OV->SetFocus();
+  OV->PushUndo();
+}
+
+void TForm_Editor::DragDropCompDrop(TControl* target, TControl* source, TPoint targetXY) {
+  if (target != OV) return;
+  OVDragDrop(this, source, targetXY.X, targetXY.Y);
+}
+
+void TForm_Editor::DragDropDropFile(const std::vector<std::string>& files, TPoint screenPoint) {
+  const TPoint pt = OV->ScreenToClient(screenPoint);
+  if (OV->IsOutsidePage(pt)) {
+    OV->PlaySoundCue(RefusalCue);
+    return;
+  }
+  for (const std::string& file : files) {
+    const TFormat f = File_Format(file, true);
+    if (f != fmtJpg && f != fmtBmp && f != fmtPNG && f != fmtTif && f != fmtPSD) continue;
+    Screen.SetCursor(crHourGlass);
+    OV->AddImgFile(OV->GetCurPage(), pt, 0, file, true, false);
+    OV->SetFocus();
+    Screen.SetCursor(crDefault);
+    return;
+  }
+}
+
+void TForm_Editor::Btn_XferBtnClick() {
+  Btn_Xfer->AB_Action = true;
+  Btn_Xfer->SetEnabled(false);
+  if (OV->HasNoEmptyFrames()) {
+    ShowInfo("정보", "모든 사진이 담겨서, 앨범이 완성된 상태이므로,\r\n사진자동담기 기능을 사용하실 수 없습니다.");
+  } else if (NB_UserPhoto->ActivePage() == "Local") {
+    std::vector<std::string> files;
+    BrowserAll->GetSelectedFiles(&files);
+    if (files.empty()) BrowserAll->GetAllFiles(files);
+    if (!files.empty()) {
+      TQfdProgressBar progress(ActivationProgress);
+      OV->AutoFillFrames(files, Btn_Retouch_Dir->AB_BtnInx() == 3, ActivationProgress ? &progress : nullptr,
+                         PathWSs.Temp, -1);
+      if (OV->HasNoEmptyFrames()) ShowInfo("정보", "자동 편집 기능으로, 사진이 모두 담겼습니다.");
+    }
+  }
+  Btn_Xfer->SetEnabled(true);
 }

@@ -12,6 +12,7 @@
 #include "document/page_view.h"
 #include "document/picture_store.h"
 #include "editor/obj_layer_list.h"
+#include "editor/obj_previews.h"
 #include "editor/obj_viewer.h"
 #include "editor/template_text.h"
 #include "foundation/debug_log.h"
@@ -275,6 +276,34 @@ void TForm_Editor::CreateLayout() {
   }
   IL_12_BackGround = CreatePalette(pages[11], "IL_12_BackGround", &PL_BackGround_Thema,
                                    {"배경 전체", "배경 커버", "배경 페이지"});
+  {
+    // Page 12, the picture panel.
+    TControl* retouch = pages[12];
+    const struct {
+      TBtn** Field;
+      const char* Name;
+      const char* Caption;
+      TBtnType Type;
+      int32_t X, Y;
+    } buttons[] = {{&Btn_Prop_Img_ftr_AutoFix, "Btn_Prop_Img_ftr_AutoFix", "자동보정", btToggle, 8, 10},
+                   {&Btn_Prop_Img_ftr_NoEffect, "Btn_Prop_Img_ftr_NoEffect", "원본", btToggle, 60, 10},
+                   {&Btn_Prop_Img_ftr_Gray, "Btn_Prop_Img_ftr_Gray", "흑백", btToggle, 112, 10},
+                   {&Btn_Prop_Img_ftr_Sepia, "Btn_Prop_Img_ftr_Sepia", "세피아", btToggle, 164, 10},
+                   {&Btn_Prop_Img_ftr_FlipH, "Btn_Prop_Img_ftr_FlipH", "좌우반전", btToggle, 8, 50},
+                   {&Btn_Prop_Img_ftr_flipV, "Btn_Prop_Img_ftr_flipV", "상하반전", btToggle, 60, 50},
+                   {&Btn_RotateL, "Btn_RotateL", "↺", btButton, 112, 50},
+                   {&Btn_RotateR, "Btn_RotateR", "↻", btButton, 164, 50}};
+    for (const auto& b : buttons) {
+      *b.Field = MakeBtn(this, retouch, b.Name, eslToggle, 50, 34, b.Caption, b.Type);
+      (*b.Field)->SetBounds(b.X, b.Y, 50, 34);
+    }
+    for (TBtn* b : {Btn_Prop_Img_ftr_AutoFix, Btn_Prop_Img_ftr_NoEffect, Btn_Prop_Img_ftr_Gray, Btn_Prop_Img_ftr_Sepia})
+      b->OnClick = [this, b](TComponent*) { EffectButtonClick(b); };
+    for (TBtn* b : {Btn_Prop_Img_ftr_FlipH, Btn_Prop_Img_ftr_flipV})
+      b->OnClick = [this](TComponent*) { ApplyImageFilters(OV->InxObj, OV->InxPiP); };
+    Btn_RotateL->OnClick = [this](TComponent*) { OV->RotateSelPiP(-90); };
+    Btn_RotateR->OnClick = [this](TComponent*) { OV->RotateSelPiP(90); };
+  }
   NB_Property->SetPageIndex(0);
 
   Split_Body_Vert = Make<TSplitter>(this, this, "Split_Body_Vert");
@@ -342,6 +371,19 @@ void TForm_Editor::CreateLayout() {
   Btn_Page_Next = MakeBtn(this, OP_Bottom_Menu, "Btn_Page_Next", eslPage, 30, 30, "▶");
   Btn_Page_Next->SetBounds(418, 6, 30, 30);
   OP_Bottom_Menu->OnResize = [this](TComponent*) { OP_Bottom_MenuResize(); };
+  Previews = Make<TObjPreviews>(this, OP_Bottom, "Previews");
+  Previews->SetHeight(112);
+  Previews->SetAlign(alBottom);
+  Previews->OffsetXY = 6;
+  Previews->OffsetX = 12;
+  Previews->ThumbRatio = 2;
+  Previews->SetHeightMax(200);
+  Previews->SetHeightMin(75);
+  {
+    using namespace VCL_ObjPreviews;
+    Previews->SetOptions(PvOption(poUI_CoverText) | PvOption(poLock_Cover) | PvOption(poLock_EndPage) |
+                         PvOption(poPage_Ins) | PvOption(poPage_Swap));
+  }
 
   OV_Body_Edit = Make<TControl>(this, Op_MainBody, "OV_Body_Edit");
   OV_Body_Edit->SetColor(0x808080);
@@ -386,6 +428,15 @@ void TForm_Editor::CreateLayout() {
   OV->SetZoomStyle(zsZoomInFix);
   OV->FileName = "quillfen01.qfd";
   OV->OnImageStatus = [this](TComponent*, int32_t cnt, int32_t tot) { OVImageStatus(cnt, tot); };
+  OV->OnSelect = [this](const VCL_ObjViewer::TSelectInfo& info) { OVSelect(info); };
+  OV->OnDelete = [this](int32_t, int32_t, TPxAttr) { OVDelete(); };
+  OV->OnDragOver = [](TComponent*, TComponent*, int32_t, int32_t, TDragState, bool& accept) { accept = true; };
+  OV->OnDragDrop = [this](TComponent* sender, TComponent* source, int32_t x, int32_t y) { OVDragDrop(sender, source, x, y); };
+  ObjLayer->OnChange = [this](VCL_ObjLayerList::TLayerChg change, const VCL_ObjLayerList::TLayerName&, int32_t source,
+                              int32_t target, bool lock, bool visible) {
+    ObjLayerChange(change, source, target, lock, visible);
+  };
+  HTTP.XferStatus = [this](THTTP*, const THTTPProgressInfo& status) { HTTPXferStatus(status); };
   OV->OnImageList = [this](const std::vector<std::string>& files) { BrowserAll->SetUsedFiles(files); };
   OV->OnPopUp = [this](TComponent*) {
     for (const char* name : {"PM_FitPage", "PM_PngEditor"})
@@ -471,6 +522,7 @@ void TForm_Editor::CreatePhotoPage(TControl* page) {
   Op_Photo_Middle_Lo = MakePanel(this, page, "Op_Photo_Middle_Lo", alBottom, 44, 0xF4F2F0);
   Btn_Xfer = MakeBtn(this, Op_Photo_Middle_Lo, "Btn_Xfer", eslAction, 205, 34, "사진 자동 담기");
   Btn_Xfer->SetBounds(8, 5, 205, 34);
+  Btn_Xfer->OnClick = [this](TComponent*) { Btn_XferBtnClick(); };
   Btn_Retouch_Dir = MakeBtn(this, Op_Photo_Middle_Lo, "Btn_Retouch_Dir", eslToggle, 20, 20, "", btToggle);
   Btn_Retouch_Dir->SetAB_BtnInx(3);
   Btn_Retouch_Dir->Hide();
@@ -544,9 +596,13 @@ void TForm_Editor::FormActivate() {
   Btn_Page_Add->Show();
   Btn_Page_Copy->Show();
   Btn_Page_Del->Show();
+  Previews->SetOptions(Previews->Options() | VCL_ObjPreviews::PvOption(VCL_ObjPreviews::poPage_Move));
   PL_BackGround_Thema.Enabled = false;
 
   ApplyLanguage(4);
+
+  Previews->SetPageTexts("커버", "내지");
+  Previews->SetOptions(Previews->Options() & ~VCL_ObjPreviews::PvOption(VCL_ObjPreviews::poUI_CoverText));
 
   // Photo source panel.
   NB_Browser->SetActivePage("Local");
@@ -583,6 +639,12 @@ void TForm_Editor::FormActivate() {
   DragDropComp = new TDragDrop_Comp(this);
   DragDropComp->OnDebug = [](const std::string&) {};
   DragDropComp->OnDragOver = [](pDragDrop_Info, TControl*, TPoint, bool&) {};
+  DragDropComp->OnDrop = [this](pDragDrop_Info info, TControl* target, TPoint xy) {
+    DragDropCompDrop(target, info ? info->Source.Control : nullptr, xy);
+  };
+  DragDrop->OnDropFile = [this](TPoint point, const std::vector<std::string>& files, const std::string&, int32_t) {
+    DragDropDropFile(files, point);
+  };
 
   if (SystemEnv().WebParam.WindowStyle == 0) {
     SetWindowState(wsMaximized);
@@ -616,7 +678,7 @@ void TForm_Editor::FormActivate() {
   Application.ProcessMessages();
   TProgressOSX::StepProgress(ActivationProgress, 98, "");
 
-  if (PxDoc) InitDocRec(*PxDoc);
+  OV->NewDocument(true);
   OV->Redraw(1);
 }
 
@@ -706,11 +768,12 @@ void TForm_Editor::MenuButtonClick(int n) {
     case 3:
       OV->ClearSelection();
       FontItemText = "나눔바른고딕";
+      OV->SetTextFontName(OV->InxObj, FontItemText);
       TextHeightText = "25";
       break;
     case 7:
     case 12:
-      SyncThemesToPageKind(PxDoc ? PxDoc->CurPage : 0);
+      SyncThemesToPageKind(OV->GetCurPage());
       break;
     default:
       break;

@@ -24,6 +24,11 @@
 #include "platform/controls.h"
 
 class TBtn;
+class TForm_cDlg_Progress;
+struct THTTPProgressInfo;
+namespace VCL_ObjViewer {
+struct TSelectInfo;
+}
 class TImgList;
 class TLabel;
 class TNotebook;
@@ -44,6 +49,14 @@ using VCL_PhotoBrowser::TPhoto_Browser;
 namespace VCL_ShellTree {
 class TShellTree;
 }
+
+// The layout-template server; empty: the scheme and host of URL_Resources.
+struct TEditorDropSettings {
+  std::string LayoutServer;
+};
+extern TEditorDropSettings EditorDropSettings;
+// The layout document for that many photos: p0101 .. p1001.
+std::string LayoutTemplateURL(size_t photoCount);
 
 // One theme picker of a palette: its items ("text" or "text::value") and
 // the selected index. Only the program changes a disabled picker.
@@ -259,6 +272,64 @@ public:
   void ResetDocument() override;
   void OpenDesign(const std::string& fileName) override;
   bool IsDocEmpty() override;
+  bool LoadIntoViewer(const std::string& fileName, TProgressOSX* bar, int mode);
+  bool ApplyLayoutFromUrl(const std::string& url, TProgressOSX* bar);
+  bool DownloadToFolder(const std::string& url, TProgressOSX* bar, std::string& fileName, const std::string& folder);
+  bool DownloadBitmap(const std::string& url, TBitmap32& bmp);
+  void HTTPXferStatus(const THTTPProgressInfo& status);
+  void OVDragDrop(TComponent* Sender, TComponent* Source, int32_t X, int32_t Y);
+  void DragDropCompDrop(TControl* target, TControl* source, TPoint targetXY);
+  void DragDropDropFile(const std::vector<std::string>& files, TPoint screenPoint);
+  void Btn_XferBtnClick();
+  // The host's progress box, docked while a design loads.
+  TForm_cDlg_Progress* ProgressBox = nullptr;
+  // Reports, during a load, whether the shade and the progress box show.
+  std::function<void(bool shade, bool box)> OnLoadShown;
+
+  // ---- property panels (editor_panels.cpp) --------------------------------------------------
+  void OVSelect(const VCL_ObjViewer::TSelectInfo& info);
+  void FillPanelsFromSelection(const VCL_ObjViewer::TSelectInfo& info);
+  void ShowPanelForObject(int code, const std::string& hint);
+  void OVDelete();
+  void ApplyImageFilters(int32_t iObj, int32_t iPiP);
+  void EffectButtonClick(TBtn* button);
+  static int32_t SnapSharpen(int32_t value, int arrow);
+  void TB_Prop_Img_SharpenChange(int32_t value, int arrow);
+  void TB_Prop_Img_ZoomChange(int32_t value);
+  void Ed_Img_AngleEnter();
+  void ResetTextMemo();
+  void Memo_Prop_Txt_TextClick();
+  void Memo_Prop_Txt_TextChange();
+  void ApplyTextPanelToObject(int32_t page, int32_t iObj);
+  // The size box's value applied when it lies in 2..500.
+  bool ApplyTextHeight();
+  void Btn_FontSize_SmallerClick();
+  void Btn_FontSize_LargerClick();
+  void Btn_Text_AddClick();
+  void ObjLayerChange(uint8_t change, int32_t source, int32_t target, bool lock, bool visible);
+  // Picture panel.
+  TBtn* Btn_Prop_Img_ftr_AutoFix = nullptr;
+  TBtn* Btn_Prop_Img_ftr_NoEffect = nullptr;
+  TBtn* Btn_Prop_Img_ftr_Gray = nullptr;
+  TBtn* Btn_Prop_Img_ftr_Sepia = nullptr;
+  TBtn* Btn_Prop_Img_ftr_FlipH = nullptr;
+  TBtn* Btn_Prop_Img_ftr_flipV = nullptr;
+  TBtn* Btn_RotateL = nullptr;
+  TBtn* Btn_RotateR = nullptr;
+  int32_t TB_Gray = 128, TB_Sharpen = 50, TB_Zoom = 100, TB_Red = 0, TB_Green = 0, TB_Blue = 0;
+  std::string AngleText = "0";
+  // Text panel: the memo's lines and flags, the font colour, styles and alignment (0 left, 1 right, 2 centre).
+  std::vector<std::string> MemoLines;
+  bool MemoChangeGuard = false, MemoLoading = false, MemoSkipNextChange = false;
+  int32_t MemoTag = 0;
+  bool TextAddEnabled = false;
+  TColor FontColor = 0;
+  bool TextBold = false, TextItalic = false, TextUnderline = false;
+  int TextAlign = 0;
+  // Object panel.
+  TColor ObjFillColor = 0xFF000000, ObjOutlineColor = 0xFF000000;
+  bool ObjOutlineShown = false;
+  float ObjOutlineWidth = 1;
 
   // ---- pages, saving and upload (editor_pages.cpp, editor_render.cpp) ----------------------
   // Defined in editor_pages.cpp: binds the page bar, the strip and the undo
@@ -280,6 +351,10 @@ public:
   void Resize() override;
 
 private:
+  bool RunTransfer(const std::string& url, TXferType type, const std::string& resultFile, TProgressOSX* bar);
+  void LoadEffects(const TPxEfts& efts);
+  const TPxObjRec* SelectedObj(int32_t iObj) const;
+  void SetTextFromMemo(TPxObjRec& obj);
   void CreateLayout();
   void CreatePhotoPage(TControl* page);
   TImgList* CreatePalette(TControl* page, const std::string& name, TThemePicker* picker,

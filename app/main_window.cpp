@@ -394,6 +394,12 @@ void TForm_Brevano::CreateEditorWindow() {
   editor->OV->SetShowImgMProp(true);
   editor->OV->ShowPopUpMenu = false;
   editor->OV->FloatingPiP = true;
+  editor->ProgressBox = Progress;
+  editor->OnHoverPreview = [this](TPoint point, bool show, const std::string& fileName) {
+    if (!Preview) return;
+    if (show) Preview->ShowThumb(point, fileName);
+    else Preview->HideThumb();
+  };
   editor->HideWindowButtons();
   editor->Show();
   editor->FormActivate();

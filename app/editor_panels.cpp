@@ -1,0 +1,292 @@
+// The editor window's property panels: the selection fills them and picks
+// the notebook page, and their controls write back through the page
+// editor's setters; the layer list's requests and the photo tool buttons.
+#include "app/editor_window.h"
+
+#include "controls/btn.h"
+#include "document/template_values.h"
+#include "document/text_objects.h"
+#include "editor/obj_layer_list.h"
+#include "editor/obj_viewer.h"
+#include "foundation/charset.h"
+#include "foundation/text_routines.h"
+#include "platform/application.h"
+#include "platform/notebook.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+struct THintRow {
+  const char* Hint;
+  const char* Page;
+  int Button;
+};
+const THintRow HintTable[] = {
+    {"IL_02_Frame", "Obj_Menu_02_Object", 2},       {"IL_04_Line", "Obj_Menu_04_Line", 4},
+    {"IL_05_Symbol", "Obj_Menu_05_Symbol", 5},      {"IL_06_Shape", "Obj_Menu_02_Object", 6},
+    {"IL_07_Layout", "Obj_Menu_07_Layout", 7},      {"IL_08_Product", "Obj_Menu_08_Product", 8},
+    {"IL_09_Icon", "Obj_Menu_09_Icon", 9},          {"IL_10_Infograph", "Obj_Menu_10_Infograph", 10},
+    {"IL_11_Vector", "Obj_Menu_11_Vector", 11},
+};
+
+void Press(TBtn* b, bool on) { b->SetAB_BtnInx(on ? 3 : 1); }
+bool Pressed(const TBtn* b) { return b->AB_BtnInx() == 3; }
+
+// Whole numbers only: "1-2" or "" give def.
+int32_t ParseIntDef(const std::string& text, int32_t def) {
+  const std::string t = Trim(text);
+  if (t.empty()) return def;
+  size_t i = t[0] == '-' || t[0] == '+' ? 1 : 0;
+  if (i == t.size()) return def;
+  int64_t v = 0;
+  for (; i < t.size(); ++i) {
+    if (t[i] < '0' || t[i] > '9') return def;
+    v = v * 10 + (t[i] - '0');
+    if (v > 2147483647LL) return def;
+  }
+  return static_cast<int32_t>(t[0] == '-' ? -v : v);
+}
+
+}  // namespace
+
+// ---- selection -----------------------------------------------------------------------------
+
+void TForm_Editor::OVSelect(const VCL_ObjViewer::TSelectInfo& info) {
+  TB_Gray = 127;
+  TB_Red = TB_Green = TB_Blue = 0;
+  TB_Zoom = 100;
+  ImageZoomRef = 1.0;
+  if (info.Attr != paPage) FillPanelsFromSelection(info);
+}
+
+void TForm_Editor::LoadEffects(const TPxEfts& efts) {
+  Press(Btn_Prop_Img_ftr_AutoFix, efts.AutoRetouch == 1);
+  Press(Btn_Prop_Img_ftr_NoEffect, efts.ColorMode == 0);
+  Press(Btn_Prop_Img_ftr_Gray, efts.ColorMode == 1);
+  Press(Btn_Prop_Img_ftr_Sepia, efts.ColorMode == 2);
+  TB_Sharpen = efts.Sharpen == 1 ? 50 : efts.Sharpen == 2 ? 100 : 0;
+  Press(Btn_Prop_Img_ftr_FlipH, efts.Flip == 1 || efts.Flip == 3);
+  Press(Btn_Prop_Img_ftr_flipV, efts.Flip == 2 || efts.Flip == 3);
+  TB_Gray = efts.Curve.P2.Y;
+  TB_Red = efts.BalanceR;
+  TB_Green = efts.BalanceG;
+  TB_Blue = efts.BalanceB;
+}
+
+void TForm_Editor::FillPanelsFromSelection(const VCL_ObjViewer::TSelectInfo& info) {
+  if (info.SelRgn != srObj) return;
+  ObjFillColor = info.OColor;
+  ObjOutlineShown = info.LShow;
+  ObjOutlineColor = info.LColor;
+  ObjOutlineWidth = info.LWidth;
+  const std::string hint = ShortStrText(info.Hint);
+  if (IsPolyAttr(info.Attr)) {
+    const TPxObjRec* obj = SelectedObj(info.iObj);
+    const bool picture = obj && info.iPiP >= 0 && info.iPiP < PxMaxPiPs && obj->PiPs[info.iPiP].ImgID > 0;
+    if (picture) {
+      LoadEffects(info.Efts);
+      ShowPanelForObject(2, "Img_Object");
+    } else {
+      ShowPanelForObject(0, hint);
+    }
+    OV->Redraw(0);
+  } else if (info.Attr == paText) {
+    if (info.Lock != plLockNone) return;
+    FontItemText = info.FontName;
+    FontColor = info.FontColor;
+    TextHeightText = std::to_string(std::max(3, InchToPoints(info.FontHeight)));
+    MemoLoading = true;
+    std::vector<std::u16string> lines;
+    ObjTextToLines(info.Text, lines, u"");
+    MemoLines.clear();
+    for (const auto& l : lines) MemoLines.push_back(Utf16ToUtf8(l));
+    MemoLoading = false;
+    TextBold = (info.FontStyles & 1) != 0;
+    TextItalic = (info.FontStyles & 2) != 0;
+    TextUnderline = (info.FontStyles & 4) != 0;
+    TextAlign = info.TextAlign == ptaRight ? 1 : info.TextAlign == ptaCenter ? 2 : 0;
+    ShowPanelForObject(1, hint);
+    OV->Redraw(0);
+  } else if (info.Attr == paImgS || info.Attr == paImgM || info.Attr == paImgC) {
+    LoadEffects(info.Efts);
+    int32_t angle = 0;
+    AngleText = OV->GetPiPAngle(info.iObj, info.iPiP, angle) ? std::to_string(angle) : "0";
+    ShowPanelForObject(info.Attr == paImgC ? 3 : 2, hint);
+    OV->Redraw(0);
+  } else if (info.Attr == paImgB) {
+    // a background picture has no panel
+  } else {
+    ShowPanelForObject(0, hint);
+    OV->Redraw(0);
+  }
+}
+
+const TPxObjRec* TForm_Editor::SelectedObj(int32_t iObj) const {
+  if (!PxDoc) return nullptr;
+  const int32_t page = PxDoc->CurPage;
+  if (page < 0 || page >= PxMaxPages || iObj < 0 || iObj >= PageObjCount(PxDoc->Pages[page])) return nullptr;
+  return &PxDoc->Pages[page].Objs[iObj];
+}
+
+void TForm_Editor::ShowPanelForObject(int code, const std::string& hint) {
+  const std::string h = hint.substr(0, 32);
+  for (const auto& row : HintTable)
+    if (h == row.Hint) {
+      NB_Property->SetActivePage(row.Page);
+      SelectMenuButton(row.Button);
+      return;
+    }
+  const char* page = code == 0 ? "Obj_Menu_02_Object" : code == 1 ? "Obj_Menu_03_Text"
+                     : code == 2 ? "Obj_Menu_Retouch" : "Obj_Menu_09_Icon";
+  const int button = code == 0 ? 2 : code == 1 ? 3 : code == 2 ? 0 : 9;
+  NB_Property->SetActivePage(page);
+  SelectMenuButton(button);
+}
+
+void TForm_Editor::OVDelete() {
+  if (NB_Property->ActivePage() == "Obj_Menu_Retouch") MenuButtonClick(1);
+}
+
+// ---- picture panel ---------------------------------------------------------------------------
+
+void TForm_Editor::ApplyImageFilters(int32_t iObj, int32_t iPiP) {
+  TPxEfts e = PxDefEfts;
+  e.AutoRetouch = Btn_Prop_Img_ftr_AutoFix->AB_BtnInx() != 1 ? 1 : 0;
+  e.ColorMode = Pressed(Btn_Prop_Img_ftr_Sepia) ? 2 : Pressed(Btn_Prop_Img_ftr_Gray) ? 1 : 0;
+  e.Sharpen = TB_Sharpen == 100 ? 2 : TB_Sharpen == 50 ? 1 : 0;
+  e.Flip = (Pressed(Btn_Prop_Img_ftr_FlipH) ? 1 : 0) | (Pressed(Btn_Prop_Img_ftr_flipV) ? 2 : 0);
+  e.Curve.P1 = {0, 0};
+  e.Curve.P2 = {255 - TB_Gray, TB_Gray};
+  e.Curve.P3 = {255, 255};
+  e.BalanceR = static_cast<int8_t>(TB_Red);
+  e.BalanceG = static_cast<int8_t>(TB_Green);
+  e.BalanceB = static_cast<int8_t>(TB_Blue);
+  OV->SetPiPEfts(iObj, iPiP, e);
+  OV->PushUndo();
+}
+
+void TForm_Editor::EffectButtonClick(TBtn* button) {
+  for (TBtn* b : {Btn_Prop_Img_ftr_AutoFix, Btn_Prop_Img_ftr_NoEffect, Btn_Prop_Img_ftr_Gray, Btn_Prop_Img_ftr_Sepia})
+    Press(b, b == button);
+  ApplyImageFilters(OV->InxObj, OV->InxPiP);
+}
+
+int32_t TForm_Editor::SnapSharpen(int32_t value, int arrow) {
+  if (arrow < 0) return value <= 66 ? 0 : 50;
+  if (arrow > 0) return value <= 33 ? 50 : 100;
+  return value < 34 ? 0 : value <= 66 ? 50 : 100;
+}
+
+void TForm_Editor::TB_Prop_Img_SharpenChange(int32_t value, int arrow) {
+  TB_Sharpen = SnapSharpen(value, arrow);
+  ApplyImageFilters(OV->InxObj, OV->InxPiP);
+}
+
+void TForm_Editor::TB_Prop_Img_ZoomChange(int32_t value) {
+  TB_Zoom = value;
+  const float f = static_cast<float>((value / 100.0) / ImageZoomRef);
+  OV->ScaleSelection(PxMouseState.Hit, f * 100);
+  ImageZoomRef = f * ImageZoomRef;
+  Application.ProcessMessages();
+}
+
+void TForm_Editor::Ed_Img_AngleEnter() { OV->SetSelAngle(static_cast<float>(ParseIntDef(AngleText, 0))); }
+
+// ---- text panel ------------------------------------------------------------------------------
+
+void TForm_Editor::ResetTextMemo() {
+  MemoChangeGuard = true;
+  MemoLines.clear();
+  MemoLines.push_back("글자를 입력하세요");
+  Application.ProcessMessages();
+  MemoChangeGuard = false;
+}
+
+void TForm_Editor::Memo_Prop_Txt_TextClick() {
+  if (MemoChangeGuard || MemoLines.empty()) return;
+  const std::string first = UpperCase(MemoLines.front());
+  int code = 0;
+  if (first.find("제목을 넣어주세요") != std::string::npos) code = 9000;
+  else if (first.find("글자를 입력하세요") != std::string::npos || first.find("TEXT HERE") != std::string::npos)
+    code = 9001;
+  if (!code) return;
+  MemoSkipNextChange = true;
+  MemoLines.erase(MemoLines.begin());
+  MemoTag = code;
+  Memo_Prop_Txt_TextChange();
+}
+
+void TForm_Editor::Memo_Prop_Txt_TextChange() {
+  if (MemoChangeGuard) return;
+  TextAddEnabled = !MemoLines.empty() && (MemoLines.size() > 1 || !Trim(MemoLines.front()).empty());
+  const TPxObjRec* obj = SelectedObj(OV->InxObj);
+  if (!obj || obj->Attr != paText || MemoLoading) return;
+  if (MemoSkipNextChange) {
+    MemoSkipNextChange = false;
+    return;
+  }
+  TPxWStr text{};
+  std::vector<std::u16string> lines;
+  for (const auto& l : MemoLines) lines.push_back(Utf8ToUtf16(l));
+  LinesToObjText(lines, text);
+  OV->SetText(OV->InxObj, text);
+}
+
+void TForm_Editor::SetTextFromMemo(TPxObjRec& obj) {
+  std::vector<std::u16string> lines;
+  for (const auto& l : MemoLines) lines.push_back(Utf8ToUtf16(l));
+  LinesToObjText(lines, obj.TextInfo.Text);
+}
+
+void TForm_Editor::ApplyTextPanelToObject(int32_t page, int32_t iObj) {
+  if (!PxDoc || page < 0 || page >= PxMaxPages || iObj < 0 || iObj >= PxMaxObjs) return;
+  TPxObjRec& obj = PxDoc->Pages[page].Objs[iObj];
+  obj.Color = FontColor;
+  SetShortStrText(obj.TextInfo.FontName, Trim(FontItemText).substr(0, 40));
+  obj.TextInfo.FontHeight = PointsToInch(static_cast<float>(ParseIntDef(TextHeightText, 2)));
+  obj.TextInfo.FontStyles = (TextBold ? 1 : 0) | (TextItalic ? 2 : 0) | (TextUnderline ? 4 : 0);
+  obj.TextInfo.TextAlign = TextAlign == 2 ? ptaCenter : TextAlign == 1 ? ptaRight : ptaLeft;
+}
+
+bool TForm_Editor::ApplyTextHeight() {
+  const int32_t v = ParseIntDef(TextHeightText, 10);
+  if (v < 2 || v > 500) return false;
+  OV->SetTextHeight(OV->InxObj, PointsToInch(static_cast<float>(v)));
+  return true;
+}
+
+void TForm_Editor::Btn_FontSize_SmallerClick() {
+  const int32_t v = ParseIntDef(TextHeightText, INT32_MIN);
+  if (v == INT32_MIN || v <= 2) return;
+  TextHeightText = std::to_string(v - 1);
+  ApplyTextHeight();
+}
+
+void TForm_Editor::Btn_FontSize_LargerClick() {
+  const int32_t v = ParseIntDef(TextHeightText, INT32_MIN);
+  if (v == INT32_MIN) return;
+  TextHeightText = std::to_string(v + 1);
+  ApplyTextHeight();
+}
+
+void TForm_Editor::Btn_Text_AddClick() {
+  DragInfo.Kind = "ClipArt";
+  DragInfo.Items = {"URL"};
+  DragInfo.Value = 0;
+  DragInfo.Text = "IL_03_Text";
+  DragInfo.Source = nullptr;
+  OVDragDrop(this, nullptr, OV->Width() / 2, OV->Height() / 2);
+}
+
+// ---- layer list --------------------------------------------------------------------------------
+
+void TForm_Editor::ObjLayerChange(uint8_t change, int32_t source, int32_t target, bool lock, bool visible) {
+  switch (static_cast<VCL_ObjLayerList::TLayerChg>(change)) {
+    case VCL_ObjLayerList::lcSelect: OV->SetObjLockVisible(source, lock ? 1 : 0, visible); break;
+    case VCL_ObjLayerList::lcSwap: OV->SwapObjs(source, target); break;
+    case VCL_ObjLayerList::lcDelete: OV->DeleteObj(source); break;
+    default: break;
+  }
+}

@@ -1,0 +1,307 @@
+// Designs and drops in the editor window against the bundled shop: opening
+// a design with the progress box, the drop dispatcher's kinds and refusals,
+// the layout templates fetched by photo count, desktop drops, and the
+// property panels' hint table, size box and memo placeholder.
+#include "app/editor_window.h"
+
+#include "app/dialogs/progress_dialog.h"
+#include "app/resource_lists.h"
+#include "app/server_link.h"
+#include "controls/btn.h"
+#include "controls/img_list.h"
+#include "controls/progress_osx.h"
+#include "document/doc_records.h"
+#include "document/picture_io.h"
+#include "editor/obj_viewer.h"
+#include "foundation/debug_log.h"
+#include "imaging/jpeg_codec.h"
+#include "platform/notebook.h"
+#include "tests/server/shop_process.h"
+#include "tests/support/bitmap_support.h"
+#include "tests/support/message_box_hook.h"
+#include "tests/support/test_support.h"
+
+#include <gtest/gtest.h>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+using namespace shoptest;
+
+namespace {
+
+class EditorDrops : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    shop = new TShopProcess;
+    ASSERT_TRUE(shop->Start(home->Path() / "shop"));
+  }
+  static void TearDownTestSuite() {
+    delete shop;
+    shop = nullptr;
+    delete home;
+    home = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_NE(shop, nullptr);
+    InitializeDebugLog();
+    DebugLogOpen((dir.Path() / "log.txt").string(), &log);
+    InitializeDocRecords();
+    CreateResourceLists(ResourceLists);
+    InitPathWSs((dir.Path() / "data").string() + "/", PathWSs);
+    Server_Info.URL_Resources = shop->Base + "/res/index.txt";
+    EditorDropSettings.LayoutServer.clear();
+    editor = new TForm_Editor(nullptr);
+    box = new TForm_cDlg_Progress(editor);
+    editor->ProgressBox = box;
+    editor->SetBounds(0, 0, 1097, 963);
+    editor->FormActivate();
+    design = PathWSs.Editor + "album01.qfd";
+    testsupport::WriteFileBytes(design, HttpFetch(shop->Base + "/designs/album01.qfd").Body);
+  }
+  void TearDown() override {
+    DebugLogSetViewer(nullptr);
+    if (HasFailure())
+      for (const auto& l : log) std::printf("log: %s\n", l.c_str());
+    delete editor;
+    FreeResourceLists(ResourceLists);
+    FinalizeDocRecords();
+  }
+  // Opens the design on page `page`.
+  void Open(int32_t page = 1) {
+    editor->OpenDesign(design);
+    ASSERT_GT(PxDoc->PageCount, 2);
+    editor->OV->GoToPage(page, true, nullptr, nullptr, 0);
+  }
+  int Requests(const std::string& path) const {
+    int n = 0;
+    for (int settled = 0, last = -1; settled < 3;) {
+      n = 0;
+      for (const auto& line : shop->LogLines()) n += line.find(path) != std::string::npos;
+      settled = n == last ? settled + 1 : 0;
+      last = n;
+      std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    }
+    return n;
+  }
+  std::string Photo(const std::string& name, uint32_t seed) const {
+    const std::string file = (dir.Path() / name).string();
+    const TBitmap32 bmp = testsupport::Noise(64, 48, seed);
+    EXPECT_TRUE(SaveJpegFile(&bmp, file, 90));
+    return file;
+  }
+  TPxPageRec& Cur() { return PxDoc->Pages[PxDoc->CurPage]; }
+  // The centre of the page in the page editor's view.
+  TPoint PageCentre() const {
+    return TPoint{static_cast<int32_t>((PxView.PageRect.Left + PxView.PageRect.Right) / 2),
+                  static_cast<int32_t>((PxView.PageRect.Top + PxView.PageRect.Bottom) / 2)};
+  }
+  void Drop(const std::string& kind, std::vector<std::string> items, int32_t value = 0,
+            const std::string& name = "", TControl* source = nullptr) {
+    editor->DragInfo.Kind = kind;
+    editor->DragInfo.Items = std::move(items);
+    editor->DragInfo.Value = value;
+    editor->DragInfo.Text = name;
+    editor->DragInfo.Source = source;
+    const TPoint c = PageCentre();
+    editor->OVDragDrop(editor, source, c.X, c.Y);
+  }
+
+  static testsupport::TempDir* home;
+  static TShopProcess* shop;
+  testsupport::TempDir dir;
+  TForm_Editor* editor = nullptr;
+  TForm_cDlg_Progress* box = nullptr;
+  std::string design;
+  TLogViewer log;
+};
+testsupport::TempDir* EditorDrops::home = new testsupport::TempDir;
+TShopProcess* EditorDrops::shop = nullptr;
+
+TEST_F(EditorDrops, OpenDesignShowsTheBoxOnlyDuringTheLoad) {
+  std::vector<std::pair<bool, bool>> shown;
+  editor->OnLoadShown = [&](bool shade, bool shownBox) { shown.emplace_back(shade, shownBox); };
+  editor->OpenDesign(design + ".missing");
+  EXPECT_TRUE(shown.empty());
+  editor->OpenDesign(design);
+  EXPECT_EQ(shown, (std::vector<std::pair<bool, bool>>{{true, true}}));
+  EXPECT_FALSE(box->Visible());
+  EXPECT_EQ(box->StopTransfer(), nullptr);
+  EXPECT_GT(PxDoc->PageCount, 2);
+  EXPECT_FALSE(editor->IsDocEmpty());
+  EXPECT_TRUE(editor->Timer_Selected->Enabled());
+  editor->ResetDocument();
+  EXPECT_TRUE(editor->IsDocEmpty());
+  EXPECT_EQ(editor->NB_Property->PageIndex(), 0);
+  EXPECT_EQ(editor->Btn_Menu_01_Photo->AB_BtnInx(), 3);
+}
+
+TEST_F(EditorDrops, LayoutTemplatesByPhotoCount) {
+  const struct {
+    size_t Photos;
+    const char* Number;
+  } rows[] = {{2, "p0201"}, {3, "p0301"}, {10, "p1001"}, {12, "p1001"}};
+  for (const auto& r : rows)
+    EXPECT_EQ(LayoutTemplateURL(r.Photos), shop->Base + "/template_layout/" + r.Number + ".qfd") << r.Photos;
+  EditorDropSettings.LayoutServer = "https://layouts.example";
+  EXPECT_EQ(LayoutTemplateURL(1), "https://layouts.example/template_layout/p0101.qfd");
+  EditorDropSettings.LayoutServer.clear();
+}
+
+TEST_F(EditorDrops, PhotosOnAPageWithoutFramesFetchTheLayout) {
+  Open(1);
+  Cur().ObjCount = 0;
+  std::vector<std::string> three = {Photo("a.jpg", 1), Photo("b.jpg", 2), Photo("c.jpg", 3)};
+  Drop("Img", three, 100);
+  EXPECT_EQ(Requests("/template_layout/p0301.qfd"), 1);
+
+  // Twelve photos on an empty page use the ten-photo layout.
+  editor->OV->GoToPage(2, true, nullptr, nullptr, 0);
+  Cur().ObjCount = 0;
+  std::vector<std::string> twelve;
+  for (int i = 0; i < 12; ++i) twelve.push_back(three[static_cast<size_t>(i % 3)]);
+  Drop("Img", twelve, 100);
+  EXPECT_EQ(Requests("/template_layout/p1001.qfd"), 1);
+}
+
+TEST_F(EditorDrops, RefusedDropsChangeNothing) {
+  testsupport::TDialogAnswers answers;
+  Open(1);
+  const TPxPageRec before = Cur();
+  // A ready-made cover takes nothing.
+  Cur().Attr = ppaCoverProduct;
+  answers.Queue(IDOK);
+  Drop("Img", {Photo("a.jpg", 1)}, 100);
+  EXPECT_NE(answers.Shown().back().Text.find("기성 커버 제품은"), std::string::npos);
+  Cur().Attr = before.Attr;
+  // A layout on an end page.
+  Cur().Attr = ppaEndPageSingle;
+  answers.Queue(IDOK);
+  Drop("Page", {shop->Base + "/template_layout/p0201.qfd"}, 1, "IL_07_Layout");
+  EXPECT_EQ(answers.Shown().back().Text, "프롤로그/에필로그는 레이아웃 변경이 불가능합니다");
+  Cur().Attr = before.Attr;
+  // A background on an inner page unless the picker shows "배경 페이지".
+  for (int index : {0, 1}) {
+    editor->PL_BackGround_Thema.SetItemIndex(index);
+    answers.Queue(IDOK);
+    Drop("BackGround", {shop->Base + "/res/background/forest/bg_03.png"}, 3, "IL_12_BackGround");
+    EXPECT_EQ(answers.Shown().back().Text, "내지에는 배경 페이지만 사용 가능합니다");
+  }
+  // Clip art that cannot be fetched.
+  Drop("ClipArt", {shop->Base + "/res/clipart/none.png"}, 1, "IL_04_Line");
+  // A layout whose download fails, with an older file of that name in Temp.
+  testsupport::WriteFileBytes(PathWSs.Temp + "p9901.qfd", testsupport::ReadFileBytes(design));
+  Drop("Page", {shop->Base + "/template_layout/p9901.qfd"}, 1, "IL_07_Layout");
+  EXPECT_EQ(PageObjCount(Cur()), PageObjCount(before));
+  EXPECT_EQ(Cur().Attr, before.Attr);
+  EXPECT_FALSE(std::filesystem::exists(PathWSs.Temp + "p9901.qfd"));
+}
+
+TEST_F(EditorDrops, ClipArtTemplatesAndBackgrounds) {
+  Open(1);
+  const int32_t count = PageObjCount(Cur());
+  // A frame from the frame menu takes photos; from the shapes menu it does not.
+  editor->NB_Property->Tag = 1;
+  Drop("ClipArt", {"URL"}, 3, "IL_02_Frame", editor->IL_02_Frame);
+  ASSERT_EQ(PageObjCount(Cur()), count + 1);
+  EXPECT_EQ(Cur().Objs[count].Include_Imgs, 1);
+  EXPECT_EQ(ShortStrText(Cur().Objs[count].Hint), "IL_02_Frame");
+  editor->NB_Property->Tag = 5;
+  Drop("ClipArt", {"URL"}, 3, "IL_06_Shape", editor->IL_02_Frame);
+  ASSERT_EQ(PageObjCount(Cur()), count + 2);
+  EXPECT_EQ(Cur().Objs[count + 1].Include_Imgs, 0);
+  // Downloaded clip art becomes a picture object.
+  Drop("ClipArt", {shop->Base + "/res/clipart/line_01.png"}, 1, "IL_04_Line");
+  ASSERT_EQ(PageObjCount(Cur()), count + 3);
+  EXPECT_EQ(ShortStrText(Cur().Objs[count + 2].Hint), "IL_04_Line");
+  // A background on an inner page with "배경 페이지".
+  editor->PL_BackGround_Thema.SetItemIndex(2);
+  Drop("BackGround", {shop->Base + "/res/background/forest/bg_03.png"}, 3, "IL_12_BackGround");
+  EXPECT_TRUE(std::filesystem::exists(PathWSs.BackGround + "bg_03.png"));
+}
+
+TEST_F(EditorDrops, DocumentsAskWhenTheDesignIsModified) {
+  testsupport::TDialogAnswers answers;
+  Open(1);
+  editor->OV->DocModified = true;
+  Cur().ObjCount = 0;
+  answers.Queue(IDNO);
+  Drop("Doc", {design}, 100);
+  EXPECT_EQ(PageObjCount(Cur()), 0);
+  answers.Queue(IDYES);
+  Drop("Doc", {design}, 100);
+  EXPECT_GT(PageObjCount(PxDoc->Pages[1]), 0);
+  // Unmodified: at once.
+  editor->OV->DocModified = false;
+  const size_t asked = answers.Shown().size();
+  Drop("Doc", {design}, 100);
+  EXPECT_EQ(answers.Shown().size(), asked);
+}
+
+TEST_F(EditorDrops, DesktopDropPlacesOnlyTheFirstPicture) {
+  Open(1);
+  const int32_t count = PageObjCount(Cur());
+  const std::string txt = (dir.Path() / "notes.txt").string();
+  testsupport::WriteFileBytes(txt, "plain");
+  const std::string png = (dir.Path() / "p.png").string();
+  const auto bytes = PngFileBytes(testsupport::Noise(40, 30, 5));
+  testsupport::WriteFileBytes(png, std::string(bytes.begin(), bytes.end()));
+  const std::string jpg = Photo("j.jpg", 9);
+  Cur().ObjCount = 0;
+  const TPoint c = editor->OV->ClientToScreen(PageCentre());
+  editor->DragDropDropFile({txt, png, jpg}, c);
+  ASSERT_EQ(PageObjCount(Cur()), 1);
+  (void)count;
+}
+
+TEST_F(EditorDrops, PanelsFollowTheHintAndGuardTheirBoxes) {
+  const struct {
+    int Code;
+    const char* Hint;
+    const char* Page;
+    int Pressed;  // 0: none
+  } rows[] = {{0, "IL_04_Line", "Obj_Menu_04_Line", 4},   {0, "IL_06_Shape", "Obj_Menu_02_Object", 6},
+              {0, "", "Obj_Menu_02_Object", 2},            {1, "anything", "Obj_Menu_03_Text", 3},
+              {2, "Img_Object", "Obj_Menu_Retouch", 0},    {3, "", "Obj_Menu_09_Icon", 9}};
+  for (const auto& r : rows) {
+    editor->ShowPanelForObject(r.Code, r.Hint);
+    EXPECT_EQ(editor->NB_Property->ActivePage(), r.Page) << r.Hint;
+    for (int i = 0; i < 12; ++i)
+      EXPECT_EQ(editor->MenuButtons[static_cast<size_t>(i)]->AB_BtnInx(), i + 1 == r.Pressed ? 3 : 1) << r.Hint;
+  }
+  // Deleting while the picture panel shows returns to the photo menu.
+  editor->ShowPanelForObject(2, "Img_Object");
+  editor->OVDelete();
+  EXPECT_EQ(editor->NB_Property->ActivePage(), "Obj_Menu_01_Photo");
+
+  // Size box: outside 2..500 nothing is applied; the smaller button stops at 2.
+  for (const char* text : {"600", "1"}) {
+    editor->TextHeightText = text;
+    EXPECT_FALSE(editor->ApplyTextHeight()) << text;
+    EXPECT_EQ(editor->TextHeightText, text);
+  }
+  editor->TextHeightText = "1-2";  // not a number: the default 10, applied
+  EXPECT_TRUE(editor->ApplyTextHeight());
+  editor->TextHeightText = "2";
+  editor->Btn_FontSize_SmallerClick();
+  EXPECT_EQ(editor->TextHeightText, "2");
+  editor->TextHeightText = "3";
+  editor->Btn_FontSize_SmallerClick();
+  EXPECT_EQ(editor->TextHeightText, "2");
+
+  // Sharpen steps.
+  const struct {
+    int32_t Value, Arrow, Snapped;
+  } steps[] = {{48, -1, 0}, {98, -1, 50}, {52, 1, 100}, {2, 1, 50}, {20, 0, 0}, {50, 0, 50}, {80, 0, 100}};
+  for (const auto& s : steps) EXPECT_EQ(TForm_Editor::SnapSharpen(s.Value, s.Arrow), s.Snapped) << s.Value;
+
+  // The placeholder line goes on a click and the text object keeps its text.
+  editor->ResetTextMemo();
+  EXPECT_EQ(editor->MemoLines, (std::vector<std::string>{"글자를 입력하세요"}));
+  editor->Memo_Prop_Txt_TextClick();
+  EXPECT_TRUE(editor->MemoLines.empty());
+  EXPECT_EQ(editor->MemoTag, 9001);
+  EXPECT_FALSE(editor->TextAddEnabled);
+}
+
+}  // namespace
