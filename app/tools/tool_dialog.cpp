@@ -1,5 +1,7 @@
 #include "app/tools/tool_dialog.h"
 
+#include "app/dialogs/help_window.h"
+
 std::function<void(TComponent* Owner, const std::string& Path)> ToolHelpHandler;
 
 namespace {
@@ -51,7 +53,15 @@ TToolDialog::TToolDialog(TComponent* AOwner, const std::string& caption, const s
 TToolDialog::~TToolDialog() { BeginDestroy(); }
 
 void TToolDialog::ShowHelp() {
-  if (ToolHelpHandler) ToolHelpHandler(this, FHelpPage);
+  if (ToolHelpHandler) {
+    ToolHelpHandler(this, FHelpPage);
+    return;
+  }
+  const std::string site = HelpSiteURL();
+  if (site.empty()) return;
+  TForm_Web help(this);
+  help.PageURL = site + FHelpPage;
+  help.ShowModal();
 }
 
 void TToolDialog::FormActivate() {

@@ -40,6 +40,6 @@ protected:
   bool FActivated = false;
 };
 
-// Opens the help window on a page of the shop's help site; the editor sets
-// it once that window exists. Unset: help buttons do nothing.
+// Replaces how help buttons open a page of the shop's help site (tests);
+// unset, the help window shows it modally.
 extern std::function<void(TComponent* Owner, const std::string& Path)> ToolHelpHandler;
