@@ -1,6 +1,81 @@
-// The editor window's saving as page pictures and upload.
+// The editor window's saving as page pictures and upload (the names, the
+// address split and the rendering run in editor_render_files.cpp).
+#include "app/editor_render.h"
+
 #include "app/editor_window.h"
+#include "app/main_window.h"
+#include "app/server_link.h"
+#include "app/upload_client.h"
+#include "controls/progress_osx.h"
+#include "editor/obj_previews.h"
+#include "editor/obj_viewer.h"
+#include "foundation/debug_log.h"
+#include "foundation/window_helpers.h"
+#include "platform/message_box.h"
 
-void TForm_Editor::SaveAsImages(TRender& render) { render.Done = false; }
+namespace {
 
-uint8_t TForm_Editor::UploadDesign(const std::string&) { return 0; }
+TProgressOSX* HostBar() { return Form_Brevano ? Form_Brevano->ProgOSX : nullptr; }
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string NameWithoutExt(const std::string& path) {
+  std::string name = path.substr(path.find_last_of('/') + 1);
+  const size_t dot = name.rfind('.');
+  return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+}  // namespace
+
+void TForm_Editor::SaveAsImages(TRender& render) {
+  render.Done = false;
+  render.QFDPath.clear();
+  render.ImagePath.clear();
+  render.Pairs.clear();
+  std::string name = DefaultSaveName(Now());
+  int32_t filter = 1;
+  if (!SaveFileDialogFilter(this, SaveImagesFilter, name, filter, "jpg")) return;
+  // The chosen filter sets the type, never a ".png" elsewhere in the path.
+  const TFormat format = SaveFilterFormat(filter);
+  render.ImagePath = FolderOf(name) + NameWithoutExt(name) + SaveFormatExt(format);
+  render.QFDPath = RenderQfdPath(PathWSs.Order, Server_Info.QFD.DesignName, name);
+  RenderPagesToFiles(render, 1000, render, HostBar(), nullptr, format);
+}
+
+bool TForm_Editor::RenderPagesToFiles(const TRender& in, int32_t widthLimit, TRender& out, TProgressOSX* bar,
+                                      std::vector<std::string>* names, TFormat format) {
+  TForm* dimmer = nullptr;
+  ShowDimmer(dimmer, this);
+  TViewerPages pages(*OV, Previews, nullptr);
+  const bool done = ::RenderPagesToFiles(pages, PathWSs.Temp, in, format, widthLimit, out, bar, names);
+  FreeDimmer(dimmer);
+  return done;
+}
+
+uint8_t TForm_Editor::UploadDesign(const std::string& url) {
+  std::string host;
+  std::vector<std::string> fields;
+  if (!SplitUploadUrl(url, host, fields)) {
+    DebugLog("[Err] Upload:URL without \"/?\": " + MaskPasswordInUrl(url));
+    return 0;
+  }
+  TForm* dimmer = nullptr;
+  ShowDimmer(dimmer, this);
+  TProgressOSX* bar = HostBar();
+  TProgressOSX::BeginProgress(bar, 100, "");
+  TProgressOSX::StepProgress(bar, 0, "파일 저장...");
+  const std::string qfd = UploadQfdPath(PathWSs.Order, Server_Info.QFD.DesignName, Now());
+  const bool saved = OV->SaveToFile(qfd, Previews, 2, nullptr, true);
+  DebugLog("[App] Render:Save:QFD:" + qfd);
+  bool ok = false;
+  if (saved && Form_Brevano) {
+    TProgressOSX::StepProgress(bar, 0, "파일 업로드...");
+    ok = VCL_WebXfer::WebXferUploadFile(Form_Brevano->WebXfer, host, qfd, fields);
+  }
+  TProgressOSX::EndProgress(bar);
+  FreeDimmer(dimmer);
+  return ok ? 1 : 0;
+}

@@ -49,6 +49,9 @@ using VCL_PhotoBrowser::TPhoto_Browser;
 namespace VCL_ShellTree {
 class TShellTree;
 }
+namespace VCL_ObjPreviews {
+enum TSwapMove : uint8_t;
+}
 
 // The layout-template server; empty: the scheme and host of URL_Resources.
 struct TEditorDropSettings {
@@ -343,9 +346,26 @@ public:
   void Btn_Menu_UndoBtnClick();
   void Btn_Menu_RedoBtnClick();
   void UpdatePriceLabels();
+  // The page editor's change event: thumbnail, "p / n", prices, the angle text.
+  void OVChange(int32_t page);
+  void RefreshPageThumb(int32_t page);
+  void PreviewsSelect(int32_t page);
+  void PreviewsSwapMove(VCL_ObjPreviews::TSwapMove swapMove, int32_t source, int32_t target);
+  void OVUndoRedo(int32_t undo, int32_t redo);
+  // Page sides without covers (the page limit and the price count them).
+  int32_t SideCount() const;
+  // Shows the page bar's refusal for action (TPageBarAction); true when refused.
+  bool PageBarRefused(uint8_t action);
+  // The picture angle box's text after the last change.
+  std::string PictureAngleText = "0";
+  // The "p / n" text for the open full-page preview.
+  std::function<void(const std::string& text)> OnPageInfo;
   // Defined in editor_render.cpp.
   void SaveAsImages(TRender& render) override;
   uint8_t UploadDesign(const std::string& url) override;
+  // The QFD saved, every page rendered into Temp (see app/editor_render.h).
+  bool RenderPagesToFiles(const TRender& in, int32_t widthLimit, TRender& out, TProgressOSX* bar,
+                          std::vector<std::string>* names, TFormat format);
   void Btn_Menu_OrderBtnClick();
 
   void Resize() override;
