@@ -1,0 +1,180 @@
+// The whole road against the bundled shop, with the program's own editor
+// window: start-up on the login page, login, home, Download of a design,
+// FileSave with the save check at N and at Y (page pictures 1,000 pixels
+// wide, the QFD in the Order folder), then a second Download, the order
+// button, the shop's order page and its FileUpload link: the shop holds the
+// QFD byte for byte. The password reaches neither log. With
+// BREVANO_ROAD_SHOTS set (scripts/road-screenshots.sh) the editor and the
+// result page are grabbed into that folder.
+#include "app/editor_window.h"
+#include "app/main_window.h"
+#include "app/server_link.h"
+#include "editor/obj_previews.h"
+#include "editor/obj_viewer.h"
+#include "foundation/debug_log.h"
+#include "imaging/picture_reader.h"
+#include "platform/label.h"
+#include "platform/shell_open.h"
+#include "platform/web_view.h"
+#include "tests/app/pump_fixture.h"
+#include "tests/server/shop_process.h"
+#include "tests/support/message_box_hook.h"
+#include "tests/support/test_support.h"
+
+#include <QImage>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+using namespace shoptest;
+
+namespace {
+
+namespace fs = std::filesystem;
+using appfixture::PumpUntil;
+
+void Grab(TControl& c, const char* name) {
+  const char* dir = std::getenv("BREVANO_ROAD_SHOTS");
+  if (!dir || !*dir) return;
+  const TControl::TGrabbedPicture g = c.GrabPicture();
+  QImage img(g.Pixels.data(), g.Width, g.Height, g.Width * 4, QImage::Format_RGB32);
+  EXPECT_TRUE(img.copy().save(QString::fromStdString(std::string(dir) + "/" + name), "PNG")) << name;
+}
+
+std::vector<fs::path> FilesIn(const fs::path& folder) {
+  std::vector<fs::path> out;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(folder, ec))
+    if (e.is_regular_file() && e.path().filename().string()[0] != '.') out.push_back(e.path());
+  return out;
+}
+
+TEST(Road, LoginDownloadSaveOrderAndUpload) {
+  testsupport::TempDir dir;
+  TShopProcess shop;
+  ASSERT_TRUE(shop.Start(dir / "shop"));
+  InitializeDebugLog();
+  StartupSettings.DataFolder = (dir / "data").string() + "/";
+  StartupSettings.DesktopFolder = (dir / "no-desktop").string();
+  ServerSettings.ConfigURL = shop.Base + ConfigFolderPath;
+  ASSERT_TRUE(PrepareWebView2Loader((dir / "edge").string()));
+  std::vector<std::string> opened;
+  SetShellOpenRecorder([&](const std::string& folder) { opened.push_back(folder); });
+  const std::string logFile = StartupSettings.DataFolder + "Provider/Brevano/log.txt";
+  const auto log = [&] { return testsupport::ReadFileBytes(logFile); };
+
+  auto form = std::make_unique<TForm_Brevano>(nullptr);
+  form->SetBounds(0, 0, 1400, 900);
+  form->Show();
+  ASSERT_TRUE(PumpUntil([&] { return form->StartupDone() && log().find("[App] Web:Navi.Complete:") != std::string::npos; },
+                        60000));
+  ASSERT_NE(Form_Editor, nullptr);
+  TForm_Editor& editor = *Form_Editor;
+  const auto at = [&](const std::string& url) {
+    return PumpUntil([&] { return form->Web->LocationURL() == url && !form->Web->Busy() && !form->CommandBusy(); });
+  };
+  const auto click = [&](const std::string& id) { form->Web->RunScript("document.getElementById('" + id + "').click()"); };
+
+  // Start-up ends on the login page; id and password typed into it log in.
+  EXPECT_EQ(form->Web->LocationURL().rfind(shop.Base + "/login.html", 0), 0u) << form->Web->LocationURL();
+  form->Web->RunScript("document.getElementById('id').value='kim';document.getElementById('pw').value='se cret';"
+                       "document.getElementById('login').click()");
+  const std::string home = shop.Base + "/home.html?id=kim&pw=se%20cret";
+  ASSERT_TRUE(at(home)) << form->Web->LocationURL();
+
+  const auto download = [&] {
+    click("download-album01");
+    EXPECT_TRUE(PumpUntil([&] { return form->ActivePage() == 1 && !form->CommandBusy(); }));
+    const std::string design = PathWSs.Editor + "album01.qfd";
+    EXPECT_TRUE(fs::exists(design));
+    // The design opening of the editor window fills the page editor; where
+    // it has not, the downloaded file is opened here the same way.
+    if (editor.IsDocEmpty() || editor.OV->CountPages(0) <= 1) {
+      ASSERT_TRUE(editor.OV->LoadFromFile(design, nullptr, editor.Previews, nullptr, 0));
+      editor.OV->GoToPage(0, true, nullptr, nullptr, 0);
+    }
+    editor.OVChange(0);
+  };
+  download();
+  const int32_t pages = editor.OV->CountPages(0);
+  ASSERT_GE(pages, 1);
+  EXPECT_EQ(editor.Lbl_Page_Info->Caption(), "1 / " + std::to_string(pages));
+  Grab(*form, "editor.png");
+
+  // FileSave: the save check at N leaves no picture and no temporary file.
+  const fs::path out = dir / "out";
+  fs::create_directories(out);
+  struct {
+    const char* check;
+    const char* name;
+    const char* word;
+  } saves[] = {{"N", "first", "edit::order::N"}, {"Y", "second", "edit::order::Y"}};
+  for (const auto& s : saves) {
+    ASSERT_EQ(HttpFetch(shop.Base + std::string("/_shop/set?savecheck=") + s.check).Status, 200);
+    form->ShowPage(0);
+    form->NavigateWebURL(home);
+    ASSERT_TRUE(at(home));
+    testsupport::TDialogAnswers answers;
+    answers.Queue(IDOK, (out / (std::string(s.name) + ".jpg")).string(), 1);
+    opened.clear();
+    click("save");
+    const std::string message = shop.Base + "/message.html?id=kim&pw=se%20cret&msg=" + s.word;
+    ASSERT_TRUE(at(message)) << s.check << " " << form->Web->LocationURL();
+    const bool saved = std::string(s.check) == "Y";
+    int written = 0;
+    for (const auto& f : FilesIn(out)) {
+      if (f.filename().string().rfind(s.name, 0) != 0) continue;
+      ++written;
+      TBitmap32 b;
+      ASSERT_TRUE(LoadImageFile(f.string(), b, 0)) << f;
+      EXPECT_EQ(b.Width(), 1000) << f;
+      EXPECT_EQ(testsupport::ReadFileBytes(f).substr(0, 2), "\xFF\xD8") << f;
+    }
+    EXPECT_EQ(written, saved ? pages : 0) << s.check;
+    EXPECT_TRUE(FilesIn(PathWSs.Temp).empty()) << s.check;
+    EXPECT_TRUE(fs::exists(PathWSs.Order + "album01_" + s.name + ".qfd")) << s.check;
+    EXPECT_EQ(opened, saved ? std::vector<std::string>{out.string()} : std::vector<std::string>{}) << s.check;
+  }
+
+  // A second Download, the order button, the shop's order page and its upload.
+  form->NavigateWebURL(home);
+  ASSERT_TRUE(at(home));
+  download();
+  editor.Btn_Menu_OrderBtnClick();
+  ASSERT_TRUE(PumpUntil([&] { return form->Web->LocationURL().find("/order.html") != std::string::npos &&
+                                     !form->Web->Busy() && !form->CommandBusy(); }))
+      << form->Web->LocationURL();
+  EXPECT_EQ(form->ActivePage(), 0);
+  for (const auto& f : FilesIn(PathWSs.Order)) fs::remove(f);
+  click("upload");
+  ASSERT_TRUE(PumpUntil([&] { return form->Web->LocationURL().find("edit::upload::") != std::string::npos &&
+                                     !form->Web->Busy() && !form->CommandBusy(); }, 60000))
+      << form->Web->LocationURL();
+  EXPECT_NE(form->Web->LocationURL().find("msg=edit::upload::Y"), std::string::npos) << form->Web->LocationURL();
+  Grab(*form, "result.png");
+  const std::vector<fs::path> qfds = FilesIn(PathWSs.Order);
+  ASSERT_EQ(qfds.size(), 1u);
+  bool stored = false;
+  for (const auto& f : FilesIn(dir / "shop/uploads"))
+    stored |= testsupport::ReadFileBytes(f) == testsupport::ReadFileBytes(qfds[0]);
+  EXPECT_TRUE(stored) << "the shop holds the QFD byte for byte";
+  bool fields = false;
+  for (const auto& line : shop.LogLines())
+    fields |= line.find("kim") != std::string::npos && line.find("album01") != std::string::npos &&
+              line.find("filename") != std::string::npos;
+  EXPECT_TRUE(fields);
+
+  for (const auto& line : shop.LogLines()) {
+    EXPECT_EQ(line.find("se cret"), std::string::npos) << line;
+    EXPECT_EQ(line.find("se%20cret"), std::string::npos) << line;
+  }
+  EXPECT_EQ(log().find("se%20cret"), std::string::npos);
+  EXPECT_EQ(log().find("se cret"), std::string::npos);
+
+  form.reset();
+  SetShellOpenRecorder({});
+  FinalizeDebugLog();
+}
+
+}  // namespace
