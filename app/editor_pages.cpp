@@ -182,8 +182,6 @@ void TForm_Editor::Btn_Menu_OrderBtnClick() {
     OV->GetOrderSummary(check, 2, 1, summary);
     if (ShowOrderQuestion("사진을 넣지 않은 페이지가 있습니다.", "계속 진행하시겠습니까 ?", summary) != 0) return;
   }
-  const std::string url = BuildServerURL(ukOrder, SideCount());
-  if (!Form_Brevano) return;
-  SetWebSchedule(Form_Brevano->Timer_Web, 1, url);
-  Form_Brevano->ShowPage(0);
+  SetWebSchedule(Form_Brevano ? Form_Brevano->Timer_Web : nullptr, 1, BuildServerURL(ukOrder, SideCount()));
+  if (Form_Brevano) Form_Brevano->ShowPage(0);
 }

@@ -132,6 +132,26 @@ TEST_F(EditorPagesWindow, SaveAsImagesTakesTheChosenFilter) {
   EXPECT_TRUE(cancelled.Pairs.empty());
 }
 
+TEST_F(EditorPagesWindow, OrderQuestionNoNavigatesNowhere) {
+  Pages(2);
+  TPxObjRec& frame = PxDoc->Pages[1].Objs[0];
+  frame.Attr = paPoly1;
+  frame.Include_Imgs = 1;
+  frame.PiPs[0].ImgID = -1;
+  PxDoc->Pages[1].ObjCount = 1;
+  Server_Info.URL_Order = "http://shop.example/order.html?id=&pw=&option=&totalpage=";
+  Server_Info.Schedule.URL.clear();
+  testsupport::TDialogAnswers answers;
+  answers.Queue(IDNO).Queue(IDYES);
+  editor->Btn_Menu_OrderBtnClick();
+  ASSERT_EQ(answers.Shown().size(), 1u);
+  EXPECT_NE(answers.Shown()[0].Caption.find("사진을 넣지 않은 페이지가 있습니다."), std::string::npos)
+      << answers.Shown()[0].Caption;
+  EXPECT_TRUE(Server_Info.Schedule.URL.empty());
+  editor->Btn_Menu_OrderBtnClick();
+  EXPECT_NE(Server_Info.Schedule.URL.find("totalpage=2"), std::string::npos) << Server_Info.Schedule.URL;
+}
+
 TEST_F(EditorPagesWindow, UploadWithoutAnAddressSendsNothing) {
   Pages(1);
   EXPECT_EQ(editor->UploadDesign("http://shop.example/upload.asp?id=1"), 0);
