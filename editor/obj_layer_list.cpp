@@ -5,9 +5,14 @@
 #include "platform/drag.h"
 #include "platform/keys.h"
 
+#include "platform/resources.h"
+
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 
 using namespace VCL_ObjLayerList;
 
@@ -17,6 +22,27 @@ TLayerName CutName(const std::string& text) {
   TLayerName n{};
   SetShortStrText(n, text);
   return n;
+}
+
+// The eight icons: key base lock/unlock, key sel lock/unlock, eye base
+// enable/disable, eye sel enable/disable; null when a resource is missing.
+const std::array<std::shared_ptr<TBitmap32>, 8>& LayerIcons() {
+  static const std::array<std::shared_ptr<TBitmap32>, 8> icons = [] {
+    const char* names[8] = {"icon_key_base_lock",   "icon_key_base_unlock",  "icon_key_sel_lock",
+                            "icon_key_sel_unlock",  "icon_eye_base_enable",  "icon_eye_base_disable",
+                            "icon_eye_sel_enable",  "icon_eye_sel_disable"};
+    std::array<std::shared_ptr<TBitmap32>, 8> out;
+    for (int i = 0; i < 8; ++i) {
+      TResourcePicture pic;
+      if (!LoadResourcePicture(RT_BITMAP, names[i], pic)) continue;
+      auto b = std::make_shared<TBitmap32>(pic.Width, pic.Height, pf32bit);
+      for (int32_t y = 0; y < pic.Height; ++y)
+        std::memcpy(b->ScanLine(y), pic.Pixels.data() + size_t(y) * size_t(pic.Width) * 4, size_t(pic.Width) * 4);
+      out[size_t(i)] = b;
+    }
+    return out;
+  }();
+  return icons;
 }
 
 uint32_t Opaque(TColor c) { return 0xFF000000u | (c & 0xFF00u) | ((c & 0xFFu) << 16) | ((c >> 16) & 0xFFu); }
@@ -266,7 +292,14 @@ void TObjLayerList::BarScroll(int32_t position) {
 }
 
 void TObjLayerList::DrawIcon(int32_t x, int32_t y, bool eye, bool selected, bool on) {
-  // Key and eye glyphs; the selected row's are brighter.
+  const size_t slot = size_t((eye ? 4 : 0) + (selected ? 2 : 0) + (on ? 0 : 1));
+  if (const auto& icon = LayerIcons()[slot]) {
+    for (int32_t iy = 0; iy < icon->Height() && y + iy < FBuffer.Height(); ++iy)
+      for (int32_t ix = 0; ix < icon->Width() && x + ix < FBuffer.Width(); ++ix)
+        if (y + iy >= 0 && x + ix >= 0) FBuffer.Pixel(x + ix, y + iy) = icon->Pixel(ix, iy) | 0xFF000000u;
+    return;
+  }
+  // Without the pictures: key and eye glyphs, the selected row's brighter.
   TCanvas c(FBuffer.View());
   const TColor ink = on ? (selected ? 0xFFFFFF : 0xE0E0E0) : (selected ? 0x404040 : 0x505050);
   c.Pen.Color = ink;

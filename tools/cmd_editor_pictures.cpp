@@ -180,6 +180,31 @@ void StripBottom(QPainter& p, int w, int h) {
   }
 }
 
+// The layer list's 16 x 16 icons on the row colours (base rows $707070,
+// the cursor row $909090): a padlock closed or open, an eye open or struck.
+void LayerIcon(QPainter& p, int w, int h, bool sel, bool eye, bool on) {
+  p.fillRect(0, 0, w, h, sel ? QColor(0x90, 0x90, 0x90) : QColor(0x70, 0x70, 0x70));
+  const QColor ink = on ? (sel ? QColor(255, 255, 255) : QColor(230, 230, 230)) : QColor(0x48, 0x48, 0x48);
+  p.setPen(QPen(ink, 1.6));
+  p.setBrush(Qt::NoBrush);
+  if (eye) {
+    QPainterPath lid;
+    lid.moveTo(1.5, 8);
+    lid.quadTo(8, 1.5, 14.5, 8);
+    lid.quadTo(8, 14.5, 1.5, 8);
+    p.drawPath(lid);
+    p.setBrush(ink);
+    p.drawEllipse(QPointF(8, 8), 2.2, 2.2);
+    if (!on) p.drawLine(QPointF(2.5, 13.5), QPointF(13.5, 2.5));
+  } else {
+    p.drawArc(QRectF(4.5, 1.5, 7, 8), 0, on ? 180 * 16 : 150 * 16);
+    if (on) p.drawLine(QPointF(4.5, 5.5), QPointF(4.5, 7.5));
+    p.drawLine(QPointF(11.5, 5.5), QPointF(11.5, 7.5));
+    p.setBrush(ink);
+    p.drawRoundedRect(QRectF(3, 7.5, 10, 7), 1.5, 1.5);
+  }
+}
+
 void Protect(QPainter& p, int w, int h) {
   p.setPen(QPen(QColor(120, 120, 120, 200), 6, Qt::DashLine));
   p.setBrush(QColor(255, 255, 255, 60));
@@ -283,6 +308,14 @@ const TEditorPicture EditorPictures[] = {
     {"Icon_Zoom", 20, 20, false, ZoomIcon},
     {"DOC_Info", 12, 15, false, [](QPainter& p, int w, int h) { DocSign(p, w, h, false); }},
     {"DOC_Lock", 12, 15, false, [](QPainter& p, int w, int h) { DocSign(p, w, h, true); }},
+    {"icon_key_base_lock", 16, 16, false, [](QPainter& p, int w, int h) { LayerIcon(p, w, h, false, false, true); }},
+    {"icon_key_base_unlock", 16, 16, false, [](QPainter& p, int w, int h) { LayerIcon(p, w, h, false, false, false); }},
+    {"icon_key_sel_lock", 16, 16, false, [](QPainter& p, int w, int h) { LayerIcon(p, w, h, true, false, true); }},
+    {"icon_key_sel_unlock", 16, 16, false, [](QPainter& p, int w, int h) { LayerIcon(p, w, h, true, false, false); }},
+    {"icon_eye_base_enable", 16, 16, false, [](QPainter& p, int w, int h) { LayerIcon(p, w, h, false, true, true); }},
+    {"icon_eye_base_disable", 16, 16, false, [](QPainter& p, int w, int h) { LayerIcon(p, w, h, false, true, false); }},
+    {"icon_eye_sel_enable", 16, 16, false, [](QPainter& p, int w, int h) { LayerIcon(p, w, h, true, true, true); }},
+    {"icon_eye_sel_disable", 16, 16, false, [](QPainter& p, int w, int h) { LayerIcon(p, w, h, true, true, false); }},
 };
 
 }  // namespace

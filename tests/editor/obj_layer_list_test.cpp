@@ -1,4 +1,5 @@
 #include "editor/obj_layer_list.h"
+#include "platform/resources.h"
 
 #include "platform/keys.h"
 #include "tests/support/test_support.h"
@@ -130,6 +131,21 @@ TEST(ObjLayerList, RendersRows) {
   ASSERT_EQ(b.Width(), 140);
   EXPECT_EQ(b.Pixel(130, 30) & 0xFFFFFF, 0x909090u);   // cursor row in Color_Sel
   EXPECT_EQ(b.Pixel(130, 58 + 30) & 0xFFFFFF, 0x707070u);  // other rows on Color_Base
+  // The icons are the bitmap resources of their slots.
+  auto shows = [&b](const char* name, int32_t x, int32_t y) {
+    TResourcePicture pic;
+    if (!LoadResourcePicture(RT_BITMAP, name, pic) || pic.Width != 16) return false;
+    for (int32_t iy = 0; iy < 16; ++iy)
+      for (int32_t ix = 0; ix < 16; ++ix) {
+        const uint8_t* px = pic.Pixels.data() + (size_t(iy) * 16 + size_t(ix)) * 4;
+        const uint32_t want = uint32_t(px[0]) | uint32_t(px[1]) << 8 | uint32_t(px[2]) << 16;
+        if ((b.Pixel(x + ix, y + iy) & 0xFFFFFF) != want) return false;
+      }
+    return true;
+  };
+  EXPECT_TRUE(shows("icon_key_sel_lock", 2, 4 + 9));
+  EXPECT_TRUE(shows("icon_key_base_unlock", 2, 58 + 4 + 9));
+  EXPECT_TRUE(shows("icon_eye_base_enable", 2, 58 + 4 + 34));
   t.L.Redraw(2);  // does nothing
 }
 
