@@ -249,8 +249,8 @@ void TObjPreviews::Layout() {
   float W = 0, H = 0;
   for (const TPvPage& p : FPages) {
     if (p.Index < 0) continue;
-    W = std::max(W, p.PageSize.X);
-    H = std::max(H, p.PageSize.Y);
+    W = std::max(W, float{p.PageSize.X});
+    H = std::max(H, float{p.PageSize.Y});
   }
   FNeedsScroll = false;
   if (W * H <= 0) {
@@ -270,7 +270,7 @@ void TObjPreviews::Layout() {
   int32_t x = OffsetX, right = OffsetX;
   for (TPvPage& p : FPages) {
     if (p.Index < 0) continue;
-    const float pw = std::max(1.0f, p.PageSize.X), ph = std::max(1.0f, p.PageSize.Y);
+    const float pw = std::max(1.0f, float{p.PageSize.X}), ph = std::max(1.0f, float{p.PageSize.Y});
     int32_t w, h;
     if (HasOption(poUI_ThumbScale)) {
       w = std::max(1, FastRound(pw * fitW / W));

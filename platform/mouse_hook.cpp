@@ -68,8 +68,10 @@ TMouseHookHandle SetMouseHook(TMouseHookProc Proc) {
   if (!Proc) return 0;
   THooks& h = H();
   if (!h.Filter && QCoreApplication::instance()) {
+    // Owned by the application, so it goes with it.
     h.Filter = new TMouseHookFilter();
     h.Filter->moveToThread(QCoreApplication::instance()->thread());
+    h.Filter->setParent(QCoreApplication::instance());
     QCoreApplication::instance()->installEventFilter(h.Filter);
     QObject::connect(QCoreApplication::instance(), &QObject::destroyed, [] { H().Filter = nullptr; });
   }
