@@ -14,7 +14,7 @@
 #include "editor/obj_viewer.h"
 #include "foundation/stored_strings.h"
 #include "platform/application.h"
-#include "platform/label.h"
+#include "platform/std_controls.h"
 
 #include <cmath>
 

@@ -12,7 +12,7 @@
 #include "editor/obj_viewer.h"
 #include "foundation/debug_log.h"
 #include "foundation/host_params.h"
-#include "platform/label.h"
+#include "platform/std_controls.h"
 #include "tests/support/message_box_hook.h"
 #include "tests/support/test_support.h"
 

@@ -13,7 +13,7 @@
 #include "editor/obj_viewer.h"
 #include "foundation/debug_log.h"
 #include "imaging/picture_reader.h"
-#include "platform/label.h"
+#include "platform/std_controls.h"
 #include "platform/shell_open.h"
 #include "platform/web_view.h"
 #include "tests/app/pump_fixture.h"
