@@ -16,16 +16,6 @@ std::string StripAccel(const std::string& s) {
   return out;
 }
 
-void NoColorPattern(TCanvas& c, const TRect& r) {
-  c.Brush.Style = bsSolid;
-  c.Brush.Color = clWhite;
-  c.FillRect(r);
-  const int32_t mx = (r.Left + r.Right) / 2, my = (r.Top + r.Bottom) / 2;
-  c.Brush.Color = 0xCFCFCF;
-  c.FillRect(TRect{r.Left, r.Top, mx, my});
-  c.FillRect(TRect{mx, my, r.Right, r.Bottom});
-}
-
 }  // namespace
 
 TPoint PlaceColorPopup(const TRect& work, const TRect& button, TSize popup) {

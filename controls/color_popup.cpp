@@ -24,6 +24,9 @@ TFont GuiFont() {
 bool In(const TRect& r, int32_t x, int32_t y) { return x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom; }
 
 // White with its top-left and bottom-right quarters in $CFCFCF.
+
+}  // namespace
+
 void NoColorPattern(TCanvas& c, const TRect& r) {
   c.Brush.Style = bsSolid;
   c.Brush.Color = clWhite;
@@ -33,8 +36,6 @@ void NoColorPattern(TCanvas& c, const TRect& r) {
   c.FillRect(TRect{r.Left, r.Top, mx, my});
   c.FillRect(TRect{mx, my, r.Right, r.Bottom});
 }
-
-}  // namespace
 
 const std::array<TColorCell, 185> ColorCells = [] {
   static const TColor grid[160] = {

@@ -11,6 +11,9 @@
 
 #include "platform/popup.h"
 
+
+// The "no colour" face of a cell: white with two grey quarters.
+void NoColorPattern(TCanvas& c, const TRect& r);
 class TColorPicker;
 
 struct TColorCell {

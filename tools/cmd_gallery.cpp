@@ -33,6 +33,20 @@ bool SaveDialogGallery(const QString& dir);
 bool SavePickerGallery(const QString& dir);
 bool SaveWorkViewGallery(const QString& dir);
 bool SaveFrameGallery(const QString& dir);
+
+// Controls made of child controls are grabbed with their children.
+bool SaveGrab(TControl& c, const QString& dir, const std::string& name) {
+  TControl::TGrabbedPicture g = c.GrabPicture();
+  QImage img(g.Pixels.data(), g.Width, g.Height, g.Width * 4, QImage::Format_ARGB32);
+  const QString path = dir + QLatin1Char('/') + QString::fromStdString(name) + QStringLiteral(".png");
+  if (g.Width <= 0 || !img.copy().save(path, "PNG")) {
+    std::fprintf(stderr, "cannot write %s\n", path.toUtf8().constData());
+    return false;
+  }
+  std::printf("%s\n", path.toUtf8().constData());
+  return true;
+}
+
 bool SaveEditorGallery(const QString& dir);  // gallery_editor.cpp
 
 namespace {
@@ -193,18 +207,6 @@ void GalleryPanels(const QString& dir, bool& ok) {
   ok &= Save(plain, dir, "panel_raised_caption");
 }
 
-// Controls made of child controls are grabbed with their children.
-bool SaveGrab(TControl& c, const QString& dir, const std::string& name) {
-  TControl::TGrabbedPicture g = c.GrabPicture();
-  QImage img(g.Pixels.data(), g.Width, g.Height, g.Width * 4, QImage::Format_ARGB32);
-  const QString path = dir + QLatin1Char('/') + QString::fromStdString(name) + QStringLiteral(".png");
-  if (g.Width <= 0 || !img.copy().save(path, "PNG")) {
-    std::fprintf(stderr, "cannot write %s\n", path.toUtf8().constData());
-    return false;
-  }
-  std::printf("%s\n", path.toUtf8().constData());
-  return true;
-}
 
 void GallerySpins(const QString& dir, bool& ok) {
   struct { bool unit; int value; const char* name; } spins[] = {

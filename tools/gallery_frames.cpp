@@ -1,7 +1,6 @@
 // Gallery sheets of the window frame panel (margins 2 and 3, with a child)
 // and of a memo under the skinned scroll bars in both flat styles.
 #include <QCoreApplication>
-#include <QImage>
 #include <QString>
 #include <cstdio>
 #include <string>
@@ -10,22 +9,8 @@
 #include "controls/scroll_bar_skin.h"
 #include "controls/skin_pictures.h"
 
-namespace {
-
-bool SaveGrabbed(TControl& c, const QString& dir, const std::string& name) {
-  QCoreApplication::processEvents();
-  TControl::TGrabbedPicture g = c.GrabPicture();
-  QImage img(g.Pixels.data(), g.Width, g.Height, g.Width * 4, QImage::Format_ARGB32);
-  const QString path = dir + QLatin1Char('/') + QString::fromStdString(name) + QStringLiteral(".png");
-  if (g.Width <= 0 || !img.copy().save(path, "PNG")) {
-    std::fprintf(stderr, "cannot write %s\n", path.toUtf8().constData());
-    return false;
-  }
-  std::printf("%s\n", path.toUtf8().constData());
-  return true;
-}
-
-}  // namespace
+// In cmd_gallery.cpp.
+bool SaveGrab(TControl& c, const QString& dir, const std::string& name);
 
 bool SaveFrameGallery(const QString& dir) {
   bool ok = true;
@@ -44,7 +29,8 @@ bool SaveFrameGallery(const QString& dir) {
     inner->SetBevelOuter(bvNone);
     inner->SetCaption("Margin " + std::to_string(margin));
     frame->PlaceFirstChild();
-    ok &= SaveGrabbed(form, dir, "formpanel_margin" + std::to_string(margin));
+    QCoreApplication::processEvents();
+    ok &= SaveGrab(form, dir, "formpanel_margin" + std::to_string(margin));
   }
   for (TsbrUIStyle style : {sbuRect, sbuBmpLT}) {
     TForm form(nullptr);
@@ -70,7 +56,8 @@ bool SaveFrameGallery(const QString& dir) {
     form.SetVisible(true);
     skin.Attach(memo);
     memo->SetScrollPosition(sbVertical, 12);
-    ok &= SaveGrabbed(form, dir, style == sbuRect ? "memo_skin_rect" : "memo_skin_bmplt");
+    QCoreApplication::processEvents();
+    ok &= SaveGrab(form, dir, style == sbuRect ? "memo_skin_rect" : "memo_skin_bmplt");
   }
   return ok;
 }
