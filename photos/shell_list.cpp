@@ -12,6 +12,7 @@
 #include "controls/skin_pictures.h"
 #include "foundation/date_time.h"
 #include "foundation/file_helpers.h"
+#include "foundation/language_texts.h"
 #include "foundation/text_routines.h"
 #include "photos/file_uris.h"
 #include "photos/folder_listing.h"
@@ -67,7 +68,14 @@ std::string FileTypeName(const std::string& path) {
   return db.mimeTypeForFile(Qs(path), QMimeDatabase::MatchExtension).comment().toStdString();
 }
 
-const char* const ColumnTitles[] = {"Name", "Size", "Type", "Modified"};
+// Language texts: the column titles by kind, then the open command's caption.
+constexpr int txtColumnTitle = 725, txtOpenFile = 729;
+
+std::string TextOf(int n) {
+  std::string s = LangTextUtf8(n);
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
 
 }  // namespace
 
@@ -107,14 +115,22 @@ void TFileNotifyThread::ProcessPending() {
 TCustomShellList::TCustomShellList(TComponent* AOwner) : TListView(AOwner) {
   LoadSkinBitmap("SORT_ARROW_1", FArrowUp);
   LoadSkinBitmap("SORT_ARROW_0", FArrowDown);
-  std::vector<TListColumn> cols;
-  for (int i = 0; i < 4; ++i) cols.push_back(TListColumn{ColumnTitles[i], i == 0 ? 180 : 90, i == 1});
-  SetColumns(cols);
-  OnGetText = [this](int32_t row, int32_t col) { return CellText(row, col); };
+  BuildColumns();
+  OnGetText = [this](int32_t row, int32_t col) {
+    return col >= 0 && col < ColumnCount() ? CellText(row, Column(col).Tag) : std::string();
+  };
+  OnGetTip = [this](int32_t row) {
+    // A top-most window keeps the view's own handling (no tip).
+    const TForm* form = ParentForm();
+    return form && form->FormStyle() == fsStayOnTop ? std::string() : TipText(row);
+  };
+  OnHeaderContext = [this](TPoint screen) { ShowColumnMenu(screen); };
   OnGetCut = [this](int32_t row) { return row >= 0 && row < Count() && FItems[static_cast<size_t>(row)].Cut; };
   OnFind = [this](const std::string& text, int32_t start, bool wrap) { return FindRow(text, start, wrap); };
-  OnColumnClick = [this](int32_t col) { SortBy(col); };
-  OnCanEdit = [this](int32_t row) { return row >= 0 && row < Count() && FBusy == 0; };
+  OnColumnClick = [this](int32_t col) {
+    if (col >= 0 && col < ColumnCount()) SortBy(Column(col).Tag);
+  };
+  OnCanEdit = [this](int32_t row) { return CanEditRow(row); };
   OnEditStarted = [this](int32_t row) {
     FEditWasSelected = Selected(row);
     ClearSelection();
@@ -124,7 +140,8 @@ TCustomShellList::TCustomShellList(TComponent* AOwner) : TListView(AOwner) {
   };
   OnEdited = [this](int32_t row, const std::string& text) { Rename(row, text); };
   FClipHandler = AddClipboardHandler([this] { ClipboardChanged(); });
-  SetHeaderPicture(0, FArrowUp.View());
+  SetAcceptFileDrops(true);
+  SetDragSource(true);
 }
 
 TCustomShellList::~TCustomShellList() {
@@ -148,7 +165,7 @@ void TCustomShellList::SetShellTree(TCustomShellTree* tree) {
 void TCustomShellList::Refresh() {
   if (FBusy > 0 || IsEditing()) return;
   if (!FTree || !FTree->Selected()) {
-    SetFolder(TPidl{});
+    ClearFolder();
     return;
   }
   SetFolder(FTree->PidlOf(FTree->Selected()));
@@ -156,14 +173,25 @@ void TCustomShellList::Refresh() {
 
 void TCustomShellList::SetFolder(const TPidl& pidl) {
   if (FBusy > 0 || IsEditing()) return;
-  List(pidl);
+  List(&pidl);
 }
 
-void TCustomShellList::List(const TPidl& pidlIn) {
+void TCustomShellList::ClearFolder() {
+  if (FBusy > 0 || IsEditing()) return;
+  List(nullptr);
+}
+
+void TCustomShellList::List(const TPidl* pidlIn) {
   ++FBusy;
-  TPidl pidl = pidlIn;
-  if (!pidl.Items.empty() && IsDesktopPidl(pidl)) pidl = GetSpecialFolderPidl(rsDesktopDirectory);
-  const bool empty = pidlIn.Items.empty() && !IsDesktopPidl(pidlIn);
+  const bool empty = pidlIn == nullptr;
+  TPidl pidl = empty ? TPidl{} : *pidlIn;
+  if (!empty && IsDesktopPidl(pidl)) {
+    try {
+      pidl = GetSpecialFolderPidl(rsDesktopDirectory);
+    } catch (const EShellError&) {
+      pidl = TPidl{};  // no desktop folder: nothing to list
+    }
+  }
   const bool same = FHasFolder && !empty && pidl == FFolder;
   std::vector<std::string> keep;
   std::string focus;
@@ -230,10 +258,12 @@ void TCustomShellList::StartWatcher() {
   if (path.empty()) return;
   // Without a linked tree the shown folder is listed again (Refresh would
   // empty the list).
-  FWatcher = std::make_unique<TFileNotifyThread>(path, [this] {
-    if (FTree) Refresh();
-    else SetFolder(FFolder);
-  }, false);
+  FWatcher = std::make_unique<TFileNotifyThread>(path, [this] { ListAgain(); }, false);
+}
+
+void TCustomShellList::ListAgain() {
+  if (FTree) Refresh();
+  else if (FHasFolder) SetFolder(FFolder);
 }
 
 void TCustomShellList::StopWatcher() {
@@ -278,11 +308,11 @@ void TCustomShellList::SortBy(int32_t column) {
   if (column == FSortColumn) {
     FDescending = !FDescending;
   } else {
-    SetHeaderPicture(FSortColumn, TPixelView{});
+    SetHeaderPicture(ColumnOfKind(FSortColumn), TPixelView{});
     FSortColumn = column;
     FDescending = false;
   }
-  SetHeaderPicture(FSortColumn, FDescending ? FArrowDown.View() : FArrowUp.View());
+  SetHeaderPicture(ColumnOfKind(FSortColumn), FDescending ? FArrowDown.View() : FArrowUp.View());
   ++FBusy;
   std::vector<std::string> keep;
   for (int32_t r : SelectedRows()) keep.push_back(PidlToPath(FItems[static_cast<size_t>(r)].Pidl));
@@ -336,7 +366,7 @@ void TCustomShellList::RunVerb(const std::string& verb) {
   for (int32_t r : SelectedRows()) items.push_back(FItems[static_cast<size_t>(r)].Pidl);
   for (const TPidl& p : items)
     if (auto menu = GetItemContextMenu(p)) InvokeVerb(window, *menu, verb);
-  Refresh();
+  ListAgain();
 }
 
 void TCustomShellList::Rename(int32_t row, const std::string& text) {
@@ -373,7 +403,7 @@ void TCustomShellList::ClipboardChanged() {
     std::sort(FClipItems.begin(), FClipItems.end());
   }
   std::string shown = PidlToPath(FFolder);
-  if (FHasFolder && !shown.empty() && (shown == oldParent || shown == FClipParent)) List(FFolder);
+  if (FHasFolder && !shown.empty() && (shown == oldParent || shown == FClipParent)) List(&FFolder);
 }
 
 void TCustomShellList::KeyDown(uint16_t& Key, TShiftState Shift) {
@@ -407,4 +437,149 @@ void TCustomShellList::DblClick() {
   }
   // Alt+double click ("properties") has nothing to show here.
   OpenSelected();
+}
+
+bool TCustomShellList::CanEditRow(int32_t row) const {
+  return row >= 0 && row < Count() && FBusy == 0 &&
+         ItemHasAttributes(FItems[static_cast<size_t>(row)].Pidl, SFGAO_CANRENAME);
+}
+
+std::string TCustomShellList::TipText(int32_t row) const {
+  if (row < 0 || row >= Count()) return std::string();
+  std::string tip = FItems[static_cast<size_t>(row)].Name;
+  for (int32_t kind = 2; kind >= 1; --kind) tip += "\n" + TextOf(txtColumnTitle + kind) + ": " + CellText(row, kind);
+  const std::string date = CellText(row, 3);
+  if (!date.empty()) tip += "\n" + TextOf(txtColumnTitle + 3) + ": " + date;
+  return tip;
+}
+
+// ---- columns and their menu ----------------------------------------------------
+
+bool TCustomShellList::ColumnShown(int32_t kind) const { return kind >= 0 && kind < 4 && FShown[kind]; }
+
+int32_t TCustomShellList::ColumnOfKind(int32_t kind) const {
+  for (int32_t i = 0; i < ColumnCount(); ++i)
+    if (Column(i).Tag == kind) return i;
+  return -1;
+}
+
+void TCustomShellList::RememberWidths() {
+  for (int32_t i = 0; i < ColumnCount(); ++i) FWidths[Column(i).Tag] = ColumnWidth(i);
+}
+
+void TCustomShellList::BuildColumns() {
+  std::vector<TListColumn> cols;
+  for (int32_t kind = 0; kind < 4; ++kind)
+    if (FShown[kind]) cols.push_back(TListColumn{TextOf(txtColumnTitle + kind), FWidths[kind], kind == 1, kind});
+  SetColumns(cols);
+  SetHeaderPicture(ColumnOfKind(FSortColumn), FDescending ? FArrowDown.View() : FArrowUp.View());
+}
+
+std::vector<TMenuCommand> TCustomShellList::ColumnMenu() const {
+  std::vector<TMenuCommand> menu;
+  for (int32_t kind = 0; kind < 4; ++kind) {
+    TMenuCommand c;
+    c.Command = kind + 1;
+    c.Caption = TextOf(txtColumnTitle + kind);
+    c.Verb = "column" + std::to_string(kind);
+    c.Enabled = kind != 0;
+    c.Checked = FShown[kind];
+    menu.push_back(c);
+  }
+  return menu;
+}
+
+void TCustomShellList::ColumnMenuClick(int32_t kind) {
+  if (kind <= 0 || kind > 3) return;
+  RememberWidths();
+  FShown[kind] = !FShown[kind];
+  BuildColumns();
+  InvalidateRows();
+}
+
+void TCustomShellList::ShowColumnMenu(TPoint screen) {
+  const int32_t chosen = TrackPopupMenu(ColumnMenu(), screen, this);
+  if (chosen > 0) ColumnMenuClick(chosen - 1);
+}
+
+// ---- item menu ---------------------------------------------------------------
+
+std::unique_ptr<TShellContextMenu> TCustomShellList::SelectionMenu() const {
+  if (SelCount() == 0) return nullptr;
+  int32_t row = ItemFocused();
+  if (!Selected(row)) row = SelectedRows().front();
+  auto menu = GetItemContextMenu(FItems[static_cast<size_t>(row)].Pidl);
+  if (!menu) return nullptr;
+  // What applies to files, with the file's own open caption.
+  auto& cmds = menu->Commands;
+  cmds.erase(std::remove_if(cmds.begin(), cmds.end(),
+                            [](const TMenuCommand& c) { return c.Verb == "paste" || c.Verb == "newfolder"; }),
+             cmds.end());
+  for (size_t i = cmds.size(); i-- > 1;)
+    if (cmds[i].IsSeparator() && (i + 1 == cmds.size() || cmds[i - 1].IsSeparator()))
+      cmds.erase(cmds.begin() + static_cast<std::ptrdiff_t>(i));
+  for (TMenuCommand& c : cmds)
+    if (c.Verb == "open") c.Caption = TextOf(txtOpenFile);
+  return menu;
+}
+
+void TCustomShellList::DoContextPopup(TPoint mousePos, bool& handled) {
+  if (!FHasFolder) {
+    handled = true;
+    return;
+  }
+  if (!AutoContext || SelCount() == 0) {
+    TListView::DoContextPopup(mousePos, handled);
+    return;
+  }
+  handled = true;
+  auto menu = SelectionMenu();
+  if (!menu) return;
+  const int offset = ShowShellContextMenu(this, *menu, FullContextMenu, CanEditRow(ItemFocused()), mousePos);
+  if (offset < 0) return;
+  const std::string verb = GetVerbName(*menu, offset);
+  if (LowerAscii(verb).rfind("open", 0) == 0) OpenSelected();
+  else if (NameText::SameText(verb, "rename")) EditFocused();
+  else RunVerb(verb);
+}
+
+// ---- drops and drags -------------------------------------------------------------
+
+std::string TCustomShellList::DropTargetAt(TPoint point) {
+  // A file takes no drops here (there are no drop handlers for files);
+  // empty space stands for the shown folder.
+  SetDropHighlight(-1);
+  if (!FHasFolder || RowAt(point.X, point.Y) >= 0) return std::string();
+  return PidlToPath(FFolder);
+}
+
+uint32_t TCustomShellList::DropEnter(const TExternalDrop& drop) {
+  return ShellDropEffect(drop, DropTargetAt(drop.Point));
+}
+
+uint32_t TCustomShellList::DropOver(const TExternalDrop& drop) {
+  return ShellDropEffect(drop, DropTargetAt(drop.Point));
+}
+
+void TCustomShellList::DropLeave() { SetDropHighlight(-1); }
+
+uint32_t TCustomShellList::DropFiles(const TExternalDrop& drop) {
+  const std::string target = DropTargetAt(drop.Point);
+  const uint32_t effect = ShellDropEffect(drop, target);
+  SetDropHighlight(-1);
+  PostShellDrop(this, drop, target, effect);
+  return effect;
+}
+
+void TCustomShellList::StartShellDrag() {
+  const std::vector<int32_t> rows = SelectedRows();
+  if (rows.empty() || !FHasFolder) return;
+  std::vector<std::string> paths;
+  uint32_t allowed = DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK;
+  for (int32_t r : rows) {
+    const TPidl& p = FItems[static_cast<size_t>(r)].Pidl;
+    paths.push_back(PidlToPath(p));
+    if (!ItemHasAttributes(p, SFGAO_CANMOVE)) allowed &= ~DROPEFFECT_MOVE;
+  }
+  if (RunShellDrag(this, WriteFileUris(paths, false), allowed) == DROPEFFECT_MOVE) ListAgain();
 }

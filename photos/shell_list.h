@@ -1,7 +1,8 @@
 // The file pane beside the folder tree: a report list of the plain files of
 // the tree's selected folder (name, size, type, date), sortable by column,
-// with type-ahead, opening, renaming, the clipboard's cut marks and a folder
-// watcher that lists it again when the folder changes.
+// with type-ahead, opening, renaming, the item and column menus, tips, the
+// clipboard's cut marks, drops and drags, and a folder watcher that lists it
+// again when the folder changes.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -13,6 +14,7 @@
 #include "photos/shell_namespace.h"
 #include "platform/folder_watcher.h"
 #include "platform/list_view.h"
+#include "platform/menus.h"
 
 namespace VCL_ShellTree {
 class TCustomShellTree;
@@ -53,8 +55,10 @@ public:
   explicit TCustomShellList(TComponent* AOwner);
   ~TCustomShellList() override;
 
-  // Lists a folder (an empty pidl empties the list).
+  // Lists a folder (the desktop pidl: the desktop directory).
   void SetFolder(const TPidl& pidl);
+  // Empties the list (no folder shown).
+  void ClearFolder();
   const TPidl& Folder() const { return FFolder; }
   // Lists the linked tree's selected folder; the watcher's callback.
   void Refresh();
@@ -81,22 +85,49 @@ public:
   // Type-ahead: the first row from start (wrapping) whose name begins with
   // text, ignoring case; -1 when none.
   int32_t FindRow(const std::string& text, int32_t start, bool wrap) const;
-  std::string CellText(int32_t row, int32_t column) const;
+  // The text of a column kind (0 name, 1 size, 2 type, 3 modified).
+  std::string CellText(int32_t row, int32_t kind) const;
+  // The tip over a row: name, type, size and date.
+  std::string TipText(int32_t row) const;
+
+  // The header's menu: one checked item per shown column kind; the name
+  // cannot be hidden. Clicking a kind shows or hides its column.
+  std::vector<TMenuCommand> ColumnMenu() const;
+  void ColumnMenuClick(int32_t kind);
+  bool ColumnShown(int32_t kind) const;
+  // The item menu of the selection (the focused file's verbs run on all
+  // selected files); null without a selection.
+  std::unique_ptr<TShellContextMenu> SelectionMenu() const;
+  // The view column of a kind, -1 when hidden.
+  int32_t ColumnOfKind(int32_t kind) const;
   TFileNotifyThread* Watcher() const { return FWatcher.get(); }
   void ClipboardChanged();
 
   void KeyDown(uint16_t& Key, TShiftState Shift) override;
   void KeyUp(uint16_t& Key, TShiftState Shift) override;
   void DblClick() override;
+  void DoContextPopup(TPoint mousePos, bool& handled) override;
+  uint32_t DropEnter(const TExternalDrop& drop) override;
+  uint32_t DropOver(const TExternalDrop& drop) override;
+  void DropLeave() override;
+  uint32_t DropFiles(const TExternalDrop& drop) override;
+  void StartShellDrag() override;
 
 private:
-  void List(const TPidl& pidl);
+  void List(const TPidl* pidl);  // null: no folder
   void Sort();
   void StartWatcher();
   void StopWatcher();
+  // Lists again what is shown (Refresh when a tree is linked).
+  void ListAgain();
   void RunVerb(const std::string& verb);
   std::vector<std::string> SelectedPaths() const;
   void Rename(int32_t row, const std::string& text);
+  bool CanEditRow(int32_t row) const;
+  void BuildColumns();
+  void RememberWidths();
+  void ShowColumnMenu(TPoint screen);
+  std::string DropTargetAt(TPoint point);
 
   TPidl FFolder;
   bool FHasFolder = false;
@@ -111,4 +142,6 @@ private:
   int FClipHandler = -1;
   int32_t FBusy = 0;
   bool FEditWasSelected = false;
+  bool FShown[4] = {true, true, true, true};
+  int32_t FWidths[4] = {50, 50, 50, 50};
 };

@@ -368,6 +368,11 @@ uint32_t GetItemAttributes(const TPidl& pidl, uint32_t mask) {
         auto sub = TShellFolder(pidl).EnumFolders();
         if (sub && !sub->empty()) a |= SFGAO_HASSUBFOLDER;
       }
+    } else {
+      // A file is copied always, renamed, deleted and moved as its folder allows.
+      a |= SFGAO_CANCOPY;
+      if (access(path.c_str(), W_OK) != 0) a |= SFGAO_READONLY;
+      if (access(ParentPath(path).c_str(), W_OK) == 0) a |= SFGAO_CANRENAME | SFGAO_CANDELETE | SFGAO_CANMOVE;
     }
   }
   return mask ? (a & mask) : a;

@@ -171,6 +171,16 @@ public:
 
 }  // namespace VCL_ShellTree
 
+// Our stand-in for the shell's default drop of files onto a folder: the
+// effect (DROPEFFECT_*) a drop of file URIs onto target would have: on the
+// same file system a move, across file systems a copy, Ctrl copies and
+// Shift moves, within what the source offers; none for no target, no files
+// or a folder onto itself or below.
+uint32_t ShellDropEffect(const TExternalDrop& drop, const std::string& target);
+// Runs the transfer of a drop with that effect from a posted call, so that
+// its questions come after the drop has returned to the source.
+void PostShellDrop(TControl* owner, const TExternalDrop& drop, const std::string& target, uint32_t effect);
+
 // The packed date-time of a folder's last change (0 when it has none or
 // lies outside the packed range).
 uint32_t FolderDosTime(const std::string& path);

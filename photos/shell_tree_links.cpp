@@ -325,24 +325,7 @@ void TCustomShellTree::AutoScroll(TPoint point) {
 }
 
 uint32_t TCustomShellTree::ChooseEffect(const TExternalDrop& d, const std::string& target) const {
-  if (target.empty()) return DROPEFFECT_NONE;
-  const TFileUris uris = ReadFileUris(d.Data);
-  if (uris.Paths.empty()) return DROPEFFECT_NONE;
-  for (const std::string& p : uris.Paths)
-    if (IsDirectory(p) && IsSameOrBelow(p, target)) return DROPEFFECT_NONE;
-  uint32_t wanted;
-  if (d.KeyState & ssCtrl) {
-    wanted = DROPEFFECT_COPY;
-  } else if (d.KeyState & ssShift) {
-    wanted = DROPEFFECT_MOVE;
-  } else {
-    struct stat a, b;
-    const bool sameFs = lstat(uris.Paths.front().c_str(), &a) == 0 && stat(target.c_str(), &b) == 0 &&
-                        a.st_dev == b.st_dev;
-    wanted = sameFs ? DROPEFFECT_MOVE : DROPEFFECT_COPY;
-    if (!(d.Offered & wanted)) wanted = wanted == DROPEFFECT_MOVE ? DROPEFFECT_COPY : DROPEFFECT_MOVE;
-  }
-  return (d.Offered & wanted) ? wanted : DROPEFFECT_NONE;
+  return ShellDropEffect(d, target);
 }
 
 uint32_t TCustomShellTree::DropEnter(const TExternalDrop& d) {
@@ -368,13 +351,7 @@ uint32_t TCustomShellTree::DropFiles(const TExternalDrop& d) {
   const std::string target = FolderTarget(d.Point);
   const uint32_t effect = ChooseEffect(d, target);
   DropLeave();
-  if (effect == DROPEFFECT_NONE) return effect;
-  // The transfer asks its questions after the drop has returned to the source.
-  const std::vector<std::string> paths = ReadFileUris(d.Data).Paths;
-  const bool move = effect == DROPEFFECT_MOVE;
-  Application.PostCall(this, [this, paths, target, move] {
-    TransferFiles(paths, target, move, ParentForm() ? static_cast<TControl*>(ParentForm()) : this);
-  });
+  PostShellDrop(this, d, target, effect);
   return effect;
 }
 
@@ -396,3 +373,33 @@ void TCustomShellTree::StartShellDrag(TTreeNode* node) {
 }
 
 }  // namespace VCL_ShellTree
+
+uint32_t ShellDropEffect(const TExternalDrop& d, const std::string& target) {
+  if (target.empty()) return DROPEFFECT_NONE;
+  const TFileUris uris = ReadFileUris(d.Data);
+  if (uris.Paths.empty()) return DROPEFFECT_NONE;
+  for (const std::string& p : uris.Paths)
+    if (IsDirectory(p) && IsSameOrBelow(p, target)) return DROPEFFECT_NONE;
+  uint32_t wanted;
+  if (d.KeyState & ssCtrl) {
+    wanted = DROPEFFECT_COPY;
+  } else if (d.KeyState & ssShift) {
+    wanted = DROPEFFECT_MOVE;
+  } else {
+    struct stat a, b;
+    const bool sameFs = lstat(uris.Paths.front().c_str(), &a) == 0 && stat(target.c_str(), &b) == 0 &&
+                        a.st_dev == b.st_dev;
+    wanted = sameFs ? DROPEFFECT_MOVE : DROPEFFECT_COPY;
+    if (!(d.Offered & wanted)) wanted = wanted == DROPEFFECT_MOVE ? DROPEFFECT_COPY : DROPEFFECT_MOVE;
+  }
+  return (d.Offered & wanted) ? wanted : DROPEFFECT_NONE;
+}
+
+void PostShellDrop(TControl* owner, const TExternalDrop& d, const std::string& target, uint32_t effect) {
+  if (effect == DROPEFFECT_NONE || target.empty()) return;
+  const std::vector<std::string> paths = ReadFileUris(d.Data).Paths;
+  const bool move = effect == DROPEFFECT_MOVE;
+  Application.PostCall(owner, [owner, paths, target, move] {
+    TransferFiles(paths, target, move, owner->ParentForm() ? static_cast<TControl*>(owner->ParentForm()) : owner);
+  });
+}

@@ -2,6 +2,8 @@
 
 #include <QAbstractTableModel>
 #include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QMimeData>
 #include <QHeaderView>
 #include <QImage>
 #include <QKeyEvent>
@@ -51,6 +53,10 @@ public:
       return QVariant(Qt::AlignRight | Qt::AlignVCenter);
     if (role == Qt::ForegroundRole && FOwner->OnGetCut && FOwner->OnGetCut(row)) return QColor(0x90, 0x90, 0x90);
     if (role == Qt::BackgroundRole && row == FOwner->FDropRow) return QColor(0xCC, 0xE4, 0xF7);
+    if (role == Qt::ToolTipRole && FOwner->OnGetTip) {
+      const std::string tip = FOwner->OnGetTip(row);
+      if (!tip.empty()) return Qs(tip);
+    }
     return {};
   }
   QVariant headerData(int section, Qt::Orientation o, int role) const override {
@@ -128,6 +134,73 @@ public:
     if (FOwner->OnEditEnded) FOwner->OnEditEnded(row);
   }
   bool Editing() const { return state() == QAbstractItemView::EditingState; }
+
+  // Drops: the view always takes the drag in, so that it keeps hearing of it.
+  void dragEnterEvent(QDragEnterEvent* e) override {
+    if (FOwner->Destroying()) return e->ignore();
+    const uint32_t effect = FOwner->DropEnter(DropOf(e));
+    e->setDropAction(ActionOf(effect));
+    e->accept();
+  }
+  void dragMoveEvent(QDragMoveEvent* e) override {
+    if (FOwner->Destroying()) return e->ignore();
+    Answer(e, FOwner->DropOver(DropOf(e)));
+  }
+  void dragLeaveEvent(QDragLeaveEvent* e) override {
+    if (!FOwner->Destroying()) FOwner->DropLeave();
+    e->accept();
+  }
+  void dropEvent(QDropEvent* e) override {
+    if (FOwner->Destroying()) return e->ignore();
+    Answer(e, FOwner->DropFiles(DropOf(e)));
+  }
+  void startDrag(Qt::DropActions) override {
+    if (!FOwner->Destroying()) FOwner->StartShellDrag();
+  }
+  void contextMenuEvent(QContextMenuEvent* e) override {
+    if (FOwner->Destroying()) return;
+    const QPoint p = viewport()->mapTo(FOwner->Widget(), e->pos());
+    bool handled = false;
+    FOwner->DoContextPopup(TPoint{p.x(), p.y()}, handled);
+    e->accept();
+  }
+
+private:
+  static uint32_t EffectsOf(Qt::DropActions a) {
+    uint32_t e = 0;
+    if (a & Qt::CopyAction) e |= DROPEFFECT_COPY;
+    if (a & Qt::MoveAction) e |= DROPEFFECT_MOVE;
+    if (a & Qt::LinkAction) e |= DROPEFFECT_LINK;
+    return e;
+  }
+  static Qt::DropAction ActionOf(uint32_t effect) {
+    if (effect & DROPEFFECT_MOVE) return Qt::MoveAction;
+    if (effect & DROPEFFECT_COPY) return Qt::CopyAction;
+    if (effect & DROPEFFECT_LINK) return Qt::LinkAction;
+    return Qt::IgnoreAction;
+  }
+  TExternalDrop DropOf(QDropEvent* e) const {
+    TExternalDrop d;
+    if (const QMimeData* m = e->mimeData())
+      for (const QString& f : m->formats()) d.Data.Formats.emplace_back(f.toStdString(), m->data(f).toStdString());
+    d.KeyState = ShiftStateFromQt(static_cast<unsigned>(e->modifiers().toInt()),
+                                  static_cast<unsigned>(e->buttons().toInt()));
+    d.Offered = EffectsOf(e->possibleActions());
+    const QPoint p = viewport()->mapTo(FOwner->Widget(), e->position().toPoint());
+    d.Point = TPoint{p.x(), p.y()};
+    return d;
+  }
+  static void Answer(QDropEvent* e, uint32_t effect) {
+    if (effect == DROPEFFECT_NONE) {
+      e->setDropAction(Qt::IgnoreAction);
+      e->ignore();
+      return;
+    }
+    e->setDropAction(ActionOf(effect));
+    e->accept();
+  }
+
+public:
 
 private:
   TListView* FOwner;
@@ -214,7 +287,7 @@ TListView::~TListView() {
 
 void TListView::SetColumns(const std::vector<TListColumn>& columns) {
   FColumns = columns;
-  FModel->Pictures.resize(FColumns.size());
+  FModel->Pictures.assign(FColumns.size(), QImage());
   FModel->Reset();
   for (size_t i = 0; i < FColumns.size(); ++i) FView->setColumnWidth(static_cast<int>(i), FColumns[i].Width);
 }
@@ -222,6 +295,12 @@ void TListView::SetColumns(const std::vector<TListColumn>& columns) {
 int32_t TListView::ColumnCount() const { return static_cast<int32_t>(FColumns.size()); }
 const TListColumn& TListView::Column(int32_t index) const { return FColumns.at(static_cast<size_t>(index)); }
 int32_t TListView::ColumnWidth(int32_t index) const { return FView->columnWidth(index); }
+
+void TListView::SetColumnWidth(int32_t index, int32_t width) {
+  if (index < 0 || index >= ColumnCount()) return;
+  FColumns[static_cast<size_t>(index)].Width = width;
+  FView->setColumnWidth(index, width);
+}
 
 void TListView::SetHeaderPicture(int32_t column, const TPixelView& picture) {
   if (column < 0 || column >= ColumnCount()) return;
@@ -315,3 +394,18 @@ void TListView::SetBounds(int32_t left, int32_t top, int32_t width, int32_t heig
   TControl::SetBounds(left, top, width, height);
   FView->setGeometry(0, 0, Width(), Height());
 }
+
+void TListView::DoContextPopup(TPoint, bool&) {}
+
+void TListView::SetAcceptFileDrops(bool on) {
+  FView->setAcceptDrops(on);
+  FView->viewport()->setAcceptDrops(on);
+}
+
+void TListView::SetDragSource(bool on) { FView->setDragEnabled(on); }
+
+uint32_t TListView::DropEnter(const TExternalDrop&) { return DROPEFFECT_NONE; }
+uint32_t TListView::DropOver(const TExternalDrop&) { return DROPEFFECT_NONE; }
+void TListView::DropLeave() {}
+uint32_t TListView::DropFiles(const TExternalDrop&) { return DROPEFFECT_NONE; }
+void TListView::StartShellDrag() {}

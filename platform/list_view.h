@@ -2,8 +2,9 @@
 // owner-data report view (the view asks for each row's texts, icon and cut
 // look; it stores none), multiple selection, column header clicks with a
 // picture on the right of a column title, a header context hook, a
-// type-ahead search hook and in-place editing of the first column. Over a
-// QTreeView with a model of our own.
+// type-ahead search hook, in-place editing of the first column, row tips,
+// the context pop-up, drops from other programs and drags out to them. Over
+// a QTreeView with a model of our own.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "platform/controls.h"
+#include "platform/shell_drag.h"
 
 class QTreeView;
 class QObject;
@@ -21,6 +23,7 @@ struct TListColumn {
   std::string Caption;
   int32_t Width = 50;
   bool RightAligned = false;
+  int32_t Tag = 0;  // the owner's kind of column
 };
 
 class TListView : public TControl {
@@ -28,10 +31,12 @@ public:
   explicit TListView(TComponent* AOwner);
   ~TListView() override;
 
+  // Replaces the columns; their header pictures go.
   void SetColumns(const std::vector<TListColumn>& columns);
   int32_t ColumnCount() const;
   const TListColumn& Column(int32_t index) const;
   int32_t ColumnWidth(int32_t index) const;  // as shown now
+  void SetColumnWidth(int32_t index, int32_t width);
   // A picture drawn right of the title (empty view: none).
   void SetHeaderPicture(int32_t column, const TPixelView& picture);
   bool HasHeaderPicture(int32_t column) const;
@@ -62,6 +67,8 @@ public:
   // Owner data.
   std::function<std::string(int32_t row, int32_t column)> OnGetText;
   std::function<bool(int32_t row)> OnGetCut;
+  // The tip shown over a row (empty: none).
+  std::function<std::string(int32_t row)> OnGetTip;
   // Type-ahead: the row to go to for this text from start (-1: none).
   std::function<int32_t(const std::string& text, int32_t start, bool wrap)> OnFind;
   std::function<void(int32_t column)> OnColumnClick;
@@ -72,6 +79,20 @@ public:
   std::function<void(int32_t row)> OnEditStarted;
   std::function<void(int32_t row)> OnEditEnded;
   TNotifyEvent OnSelectionChanged;
+
+  // A right click or the menu key, at a client point; nothing by default.
+  virtual void DoContextPopup(TPoint mousePos, bool& handled);
+  // Drops from other programs reach DropEnter/DropOver/DropLeave/DropFiles
+  // (points in client pixels); a drag started on the selection reaches
+  // StartShellDrag.
+  void SetAcceptFileDrops(bool on);
+  void SetDragSource(bool on);
+  // The effect a drop would have (DROPEFFECT_*); none by default.
+  virtual uint32_t DropEnter(const TExternalDrop& drop);
+  virtual uint32_t DropOver(const TExternalDrop& drop);
+  virtual void DropLeave();
+  virtual uint32_t DropFiles(const TExternalDrop& drop);
+  virtual void StartShellDrag();
 
   void SetBounds(int32_t left, int32_t top, int32_t width, int32_t height) override;
   QTreeView* Native() const { return FView; }

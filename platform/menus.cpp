@@ -17,6 +17,22 @@ THook& Hook() {
   static THook h;
   return h;
 }
+
+void FillMenu(QMenu& menu, const std::vector<TMenuCommand>& items) {
+  for (const auto& it : items) {
+    if (it.IsSeparator()) {
+      menu.addSeparator();
+      continue;
+    }
+    QAction* a = menu.addAction(QString::fromStdString(it.Caption));
+    a->setData(it.Command);
+    a->setEnabled(it.Enabled);
+    if (it.Checked) {
+      a->setCheckable(true);
+      a->setChecked(true);
+    }
+  }
+}
 }  // namespace
 
 int32_t TrackPopupMenu(const std::vector<TMenuCommand>& items, TPoint screen, TControl* owner) {
@@ -44,17 +60,16 @@ int32_t TrackPopupMenu(const std::vector<TMenuCommand>& items, TPoint screen, TC
     return 0;
   }
   QMenu menu(owner ? owner->Widget() : nullptr);
-  for (const auto& it : items) {
-    if (it.IsSeparator()) {
-      menu.addSeparator();
-      continue;
-    }
-    QAction* a = menu.addAction(QString::fromStdString(it.Caption));
-    a->setData(it.Command);
-    a->setEnabled(it.Enabled);
-  }
+  FillMenu(menu, items);
   QAction* chosen = menu.exec(QPoint(screen.X, screen.Y));
   return chosen ? chosen->data().toInt() : 0;
+}
+
+bool SavePopupMenuPicture(const std::vector<TMenuCommand>& items, const std::string& pngPath) {
+  QMenu menu;
+  FillMenu(menu, items);
+  menu.adjustSize();
+  return menu.grab().save(QString::fromStdString(pngPath), "PNG");
 }
 
 namespace MenuTestHook {

@@ -18,11 +18,14 @@ struct TMenuCommand {
   std::string Caption;   // UTF-8
   std::string Verb;      // language-independent name of the command
   bool Enabled = true;
+  bool Checked = false;  // drawn with a check mark
   bool IsSeparator() const { return Command == 0; }
 };
 
 // Modal; the chosen command number, 0 when cancelled.
 int32_t TrackPopupMenu(const std::vector<TMenuCommand>& items, TPoint screen, TControl* owner);
+// The menu as it would show, written to a PNG file (galleries).
+bool SavePopupMenuPicture(const std::vector<TMenuCommand>& items, const std::string& pngPath);
 
 namespace MenuTestHook {
 // While enabled no menu shows: each tracked menu is recorded and answered

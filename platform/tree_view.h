@@ -94,14 +94,6 @@ using TTVChangedEvent = std::function<void(TComponent* Sender, TTreeNode* Node)>
 using TTVEditingEvent = std::function<void(TComponent* Sender, TTreeNode* Node, bool& AllowEdit)>;
 using TTVEditedEvent = std::function<void(TComponent* Sender, TTreeNode* Node, std::string& S)>;
 using TTVCompareEvent = std::function<void(TComponent* Sender, TTreeNode* Node1, TTreeNode* Node2, int& Compare)>;
-// A drag from another program over the view: its data, the keys and
-// buttons held, the effects the source offers, the point in client pixels.
-struct TExternalDrop {
-  TMimeData Data;
-  TShiftState KeyState = 0;
-  uint32_t Offered = 0;
-  TPoint Point;
-};
 
 using TContextPopupEvent = std::function<void(TComponent* Sender, TPoint MousePos, bool& Handled)>;
 

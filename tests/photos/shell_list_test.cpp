@@ -2,7 +2,14 @@
 
 #include <filesystem>
 
+#include "foundation/language_texts.h"
+#include "photos/file_uris.h"
 #include "photos/shell_list.h"
+#include "platform/application.h"
+#include "platform/clipboard.h"
+#include "platform/menus.h"
+#include "tests/support/message_box_hook.h"
+#include "tests/support/temp_home.h"
 #include "tests/support/test_support.h"
 
 using testsupport::TempDir;
@@ -15,6 +22,49 @@ std::vector<std::string> Names(const TCustomShellList& list) {
   for (int32_t i = 0; i < list.Count(); ++i) n.push_back(list.Item(i).Name);
   return n;
 }
+
+std::vector<std::string> Titles(const TCustomShellList& list) {
+  std::vector<std::string> t;
+  for (int32_t i = 0; i < list.ColumnCount(); ++i) t.push_back(list.Column(i).Caption);
+  return t;
+}
+
+// A client point over a row, or over the empty space below the rows (-1).
+TPoint PointAt(const TCustomShellList& list, int32_t row) {
+  for (int32_t y = list.Height() - 2; y > 0; --y)
+    if (list.RowAt(20, y) == row) return TPoint{20, y};
+  return TPoint{-1, -1};
+}
+
+// The English texts for the scope (the list takes its titles when made).
+struct TEnglishTexts {
+  TEnglishTexts() {
+    InitializeLanguageTexts();
+    LoadLanguage(langUS);
+  }
+  ~TEnglishTexts() { LoadLanguage(langKR); }
+};
+
+class ShellListMenus : public ::testing::Test {
+protected:
+  void SetUp() override {
+    MenuTestHook::Enable();
+    MenuTestHook::Clear();
+    for (const char* n : {"a.txt", "b.txt", "c.txt"}) WriteFileBytes(dir / n, "x");
+    list.SetBounds(0, 0, 300, 200);
+    list.SetFolder(PathToPidl(dir.Path().string()));
+  }
+  void TearDown() override {
+    MenuTestHook::Clear();
+    MenuTestHook::Disable();
+    ClearClipboard();
+  }
+  std::string P(const std::string& name) const { return (dir / name).string(); }
+  TEnglishTexts texts;
+  testsupport::TTempHome home;
+  TempDir dir;
+  TCustomShellList list{nullptr};
+};
 
 }  // namespace
 
@@ -34,7 +84,7 @@ TEST(ShellList, ListsPlainFilesThroughTheFilter) {
   list.SetFolder(PathToPidl(dir.Path().string()));
   EXPECT_EQ(Names(list), (std::vector<std::string>{"a.JPG"}));
   EXPECT_EQ(list.ItemCount(), 1);
-  list.SetFolder(TPidl{});
+  list.ClearFolder();
   EXPECT_EQ(list.Count(), 0);
 }
 
@@ -84,4 +134,134 @@ TEST(ShellList, WatcherListsAgainAndEndsWithTheFolder) {
   EXPECT_TRUE(list.Watcher()->Ended());
   EXPECT_EQ(list.Count(), 3);  // the rows stay until listed again
   list.Watcher()->Stop();
+}
+
+TEST_F(ShellListMenus, ColumnMenuHidesAndShowsColumns) {
+  EXPECT_EQ(Titles(list), (std::vector<std::string>{"Name", "Size", "Type", "Modified"}));
+  const std::vector<TMenuCommand> menu = list.ColumnMenu();
+  ASSERT_EQ(menu.size(), 4u);
+  EXPECT_FALSE(menu[0].Enabled);  // the name always shows
+  for (const TMenuCommand& c : menu) EXPECT_TRUE(c.Checked) << c.Caption;
+
+  list.SortBy(1);
+  list.SetColumnWidth(2, 77);
+  MenuTestHook::QueueChoice(0);  // disabled: nothing changes
+  list.OnHeaderContext(TPoint{0, 0});
+  MenuTestHook::QueueChoice(1);
+  list.OnHeaderContext(TPoint{0, 0});
+  EXPECT_EQ(Titles(list), (std::vector<std::string>{"Name", "Type", "Modified"}));
+  EXPECT_FALSE(list.ColumnMenu()[1].Checked);
+  EXPECT_EQ(list.OnGetText(0, 1), list.CellText(0, 2));  // view columns follow the kinds
+  for (int32_t c = 0; c < 3; ++c) EXPECT_FALSE(list.HasHeaderPicture(c)) << c;  // the arrow went with size
+  EXPECT_EQ(list.ColumnWidth(1), 77);
+  list.OnColumnClick(1);
+  list.OnColumnClick(1);
+  EXPECT_EQ(list.SortColumn(), 2);
+  EXPECT_TRUE(list.SortDescending());
+  EXPECT_TRUE(list.HasHeaderPicture(1));
+
+  list.ColumnMenuClick(1);
+  EXPECT_EQ(Titles(list), (std::vector<std::string>{"Name", "Size", "Type", "Modified"}));
+  EXPECT_EQ(list.ColumnOfKind(2), 2);
+  EXPECT_TRUE(list.HasHeaderPicture(2));
+  EXPECT_EQ(list.ColumnWidth(2), 77);
+  list.ColumnMenuClick(0);
+  EXPECT_EQ(list.ColumnCount(), 4);
+}
+
+TEST_F(ShellListMenus, ItemMenuRunsFileVerbs) {
+  bool handled = false;
+  list.DoContextPopup(TPoint{5, 5}, handled);  // no selection: nothing of ours
+  EXPECT_FALSE(handled);
+  EXPECT_TRUE(MenuTestHook::Shown().empty());
+
+  list.SetSelected(0, true);
+  list.SetSelected(2, true);
+  list.SetItemFocused(2);
+  MenuTestHook::QueueVerb("copy");
+  list.DoContextPopup(TPoint{5, 5}, handled);
+  EXPECT_TRUE(handled);
+  ASSERT_EQ(MenuTestHook::Shown().size(), 1u);
+  std::vector<std::string> verbs;
+  for (const TMenuCommand& c : MenuTestHook::Shown()[0]) {
+    if (!c.IsSeparator()) verbs.push_back(c.Verb);
+    if (c.Verb == "open") {
+      EXPECT_EQ(c.Caption, "Open");
+    }
+  }
+  EXPECT_EQ(verbs, (std::vector<std::string>{"open", "cut", "copy", "delete", "rename"}));
+  const TFileUris uris = ReadFileUris(ClipboardData());
+  EXPECT_EQ(uris.Paths, (std::vector<std::string>{P("a.txt"), P("c.txt")}));
+  EXPECT_FALSE(uris.Cut);
+
+  testsupport::TDialogAnswers answers;
+  answers.Queue(IDYES);
+  list.ClearSelection();
+  list.SetSelected(1, true);
+  MenuTestHook::QueueVerb("delete");
+  list.DoContextPopup(TPoint{5, 5}, handled);
+  EXPECT_FALSE(std::filesystem::exists(P("b.txt")));
+  EXPECT_EQ(Names(list), (std::vector<std::string>{"a.txt", "c.txt"}));
+
+  std::vector<std::string> opened;
+  SetShellOpener([&](const std::string& path) {
+    opened.push_back(path);
+    return true;
+  });
+  list.SetSelected(0, true);
+  MenuTestHook::QueueVerb("open");
+  list.DoContextPopup(TPoint{5, 5}, handled);
+  SetShellOpener(nullptr);
+  EXPECT_EQ(opened, (std::vector<std::string>{P("a.txt")}));
+
+  MenuTestHook::Clear();
+  list.ClearFolder();  // no folder: the click is swallowed
+  handled = false;
+  list.DoContextPopup(TPoint{5, 5}, handled);
+  EXPECT_TRUE(handled);
+  EXPECT_TRUE(MenuTestHook::Shown().empty());
+}
+
+TEST_F(ShellListMenus, TipShowsNameTypeSizeAndDate) {
+  const std::string tip = list.TipText(0);
+  EXPECT_EQ(tip.substr(0, tip.find('\n')), "a.txt");
+  EXPECT_NE(tip.find("\nType: " + list.CellText(0, 2)), std::string::npos);
+  EXPECT_NE(tip.find("\nSize: 1 KB"), std::string::npos);
+  EXPECT_NE(tip.find("\nModified: " + list.CellText(0, 3)), std::string::npos);
+  EXPECT_EQ(list.TipText(9), "");
+}
+
+TEST_F(ShellListMenus, DropsIntoTheFolderAndDragsTheSelection) {
+  TempDir other;
+  WriteFileBytes(other / "new.jpg", "x");
+  TExternalDrop drop;
+  drop.Data = WriteFileUris({(other / "new.jpg").string()}, false);
+  drop.Offered = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+  drop.KeyState = ssLeft | ssCtrl;
+  drop.Point = PointAt(list, 0);
+  EXPECT_EQ(list.DropEnter(drop), DROPEFFECT_NONE);  // a file takes no drops
+  drop.Point = PointAt(list, -1);
+  ASSERT_GE(drop.Point.Y, 0);
+  EXPECT_EQ(list.DropOver(drop), DROPEFFECT_COPY);
+  EXPECT_EQ(list.DropFiles(drop), DROPEFFECT_COPY);
+  Application.ProcessMessages();
+  EXPECT_TRUE(std::filesystem::exists(P("new.jpg")));
+  EXPECT_TRUE(std::filesystem::exists(other / "new.jpg"));
+  EXPECT_EQ(list.DropHighlight(), -1);
+
+  list.SetFolder(list.Folder());
+  TMimeData dragged;
+  uint32_t offered = 0;
+  SetShellDragHook([&](const TMimeData& data, uint32_t allowed) {
+    dragged = data;
+    offered = allowed;
+    std::filesystem::rename(P("b.txt"), other / "b.txt");  // the target moved it
+    return DROPEFFECT_MOVE;
+  });
+  list.SetSelected(1, true);  // b.txt
+  list.StartShellDrag();
+  SetShellDragHook(nullptr);
+  EXPECT_EQ(ReadFileUris(dragged).Paths, (std::vector<std::string>{P("b.txt")}));
+  EXPECT_EQ(offered, DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK);
+  EXPECT_EQ(Names(list), (std::vector<std::string>{"a.txt", "c.txt", "new.jpg"}));
 }
