@@ -18,6 +18,7 @@
 #include "photos/folder_listing.h"
 #include "photos/name_text.h"
 #include "photos/shell_tree.h"
+#include "platform/application.h"
 #include "platform/clipboard.h"
 #include "platform/keys.h"
 
@@ -70,6 +71,14 @@ std::string FileTypeName(const std::string& path) {
 
 // Language texts: the column titles by kind, then the open command's caption.
 constexpr int txtColumnTitle = 725, txtOpenFile = 729;
+
+class THourGlass {
+public:
+  THourGlass() : FOld(Screen.Cursor()) { Screen.SetCursor(crHourGlass); }
+  ~THourGlass() { Screen.SetCursor(FOld); }
+private:
+  TCursor FOld;
+};
 
 std::string TextOf(int n) {
   std::string s = LangTextUtf8(n);
@@ -183,6 +192,7 @@ void TCustomShellList::ClearFolder() {
 
 void TCustomShellList::List(const TPidl* pidlIn) {
   ++FBusy;
+  THourGlass hourGlass;
   const bool empty = pidlIn == nullptr;
   TPidl pidl = empty ? TPidl{} : *pidlIn;
   if (!empty && IsDesktopPidl(pidl)) {

@@ -265,3 +265,20 @@ TEST_F(ShellListMenus, DropsIntoTheFolderAndDragsTheSelection) {
   EXPECT_EQ(offered, DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK);
   EXPECT_EQ(Names(list), (std::vector<std::string>{"a.txt", "c.txt", "new.jpg"}));
 }
+
+TEST_F(ShellListMenus, RenameKeepsTheRowAndTheWatcher) {
+  ASSERT_TRUE(list.OnCanEdit(1));
+  list.OnEdited(1, "z.txt");
+  EXPECT_TRUE(std::filesystem::exists(P("z.txt")));
+  EXPECT_FALSE(std::filesystem::exists(P("b.txt")));
+  EXPECT_EQ(Names(list), (std::vector<std::string>{"a.txt", "z.txt", "c.txt"}));  // the order stays
+  EXPECT_EQ(PidlToPath(list.Item(1).Pidl), P("z.txt"));
+  ASSERT_NE(list.Watcher(), nullptr);
+  EXPECT_FALSE(list.Watcher()->Ended());
+
+  for (const char* bad : {"", "x/y.txt", "c.txt"}) {  // empty, a path, a name taken
+    list.OnEdited(0, bad);
+    EXPECT_EQ(list.Item(0).Name, "a.txt") << bad;
+  }
+  EXPECT_EQ(testsupport::ReadFileBytes(dir / "c.txt"), "x");
+}
