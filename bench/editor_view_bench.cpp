@@ -216,7 +216,7 @@ void BM_EditorViewDrag(benchmark::State& state) {
   state.counters["vs_qpainter"] = ms / QPainterMs(page, 10);
   state.counters["zoom"] = PxView.Zoom;
 }
-BENCHMARK(BM_EditorViewDrag)->Unit(benchmark::kMillisecond)->Iterations(120);
+BENCHMARK(BM_EditorViewDrag)->Unit(benchmark::kMillisecond)->Iterations(std::getenv("EVB_FRAMES") ? std::atoi(std::getenv("EVB_FRAMES")) : 120);
 
 }  // namespace
 

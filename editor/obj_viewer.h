@@ -30,6 +30,7 @@
 #include "platform/timer.h"
 
 class TBitmap32;
+class TTransformCache;
 class TProgressOSX;
 class TObjPreviews;
 class TObjLayerList;
@@ -571,6 +572,7 @@ private:
   TUIDevice FUIDevice = udMouse;
   int32_t FLastInserted = -1;
   std::unique_ptr<TBitmap32> FBackBuffer, FWorkBmp, FShadowCorners[4], FShadowSide;
+  std::shared_ptr<TTransformCache> FTransformCache;  // the pictures as the last frame drew them
 };
 
 // The pictures the page editor draws with, loaded by the control.

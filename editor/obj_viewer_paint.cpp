@@ -19,6 +19,7 @@
 #include "foundation/language_texts.h"
 #include "imaging/bitmap32.h"
 #include "imaging/bitmap32_ops.h"
+#include "imaging/transform_draw.h"
 
 using namespace VCL_ObjViewer;
 
@@ -46,8 +47,7 @@ void FillRectPx(TBitmap32& bmp, TRect r, uint32_t px) {
   r.Top = std::max(r.Top, 0);
   r.Right = std::min(r.Right, bmp.Width());
   r.Bottom = std::min(r.Bottom, bmp.Height());
-  for (int32_t y = r.Top; y < r.Bottom; ++y)
-    for (int32_t x = r.Left; x < r.Right; ++x) bmp.Pixel(x, y) = px;
+  for (int32_t y = r.Top; y < r.Bottom; ++y) std::fill_n(&bmp.Pixel(r.Left, y), r.Right - r.Left, px);
 }
 
 void HLine(TBitmap32& bmp, int32_t x1, int32_t x2, int32_t y, TColor c) { FillRectPx(bmp, {x1, y, x2 + 1, y + 1}, Pixel(c)); }
@@ -77,10 +77,13 @@ void TObjViewer::PrepareBackBuffer(TPxView& view) {
   bb.SetPixelFormat(pf32bit);
   bb.SetSize(std::max(1, FastRound(view.ViewWidth)), std::max(1, FastRound(view.ViewHeight)));
   view.BackBuffer = &bb;
+  if (!FTransformCache) FTransformCache = std::make_shared<TTransformCache>();
+  FTransformCache->NextFrame();
   FillViewBackground(bb, {0, 0, bb.Width(), bb.Height()});
 }
 
 void TObjViewer::PaintPageAndObjects(TPxView& view) {
+  const TTransformCacheScope cached(FTransformCache.get());
   TBitmap32& bb = *FBackBuffer;
   TPxPageRec& page = CurrentPage();
   view.Flags = 0;
@@ -147,6 +150,7 @@ void TObjViewer::PaintPageAndObjects(TPxView& view) {
 }
 
 void TObjViewer::PaintProtected(TPxView& view) {
+  const TTransformCacheScope cached(FTransformCache.get());
   if (!ShowProtected) return;
   const TPxPageRec& page = CurrentPage();
   const float w = page.Dim.Width, h = page.Dim.Height;
@@ -181,6 +185,7 @@ void TObjViewer::PaintProtected(TPxView& view) {
 }
 
 void TObjViewer::PaintBarCode(TPxView& view) {
+  const TTransformCacheScope cached(FTransformCache.get());
   TBitmap32* pic = PxViewerPictures.BarCode.get();
   const TPxPageRec& page = CurrentPage();
   if (!ShowBarCode || !pic || (PxDoc->ProductType != 2 && PxDoc->ProductType != 30) || page.Attr != ppaCoverDouble)
@@ -191,6 +196,7 @@ void TObjViewer::PaintBarCode(TPxView& view) {
 }
 
 void TObjViewer::PaintSpringTab(TPxView& view) {
+  const TTransformCacheScope cached(FTransformCache.get());
   TBitmap32* pic = PxViewerPictures.SpringTab.get();
   if (PxDoc->ProductType != 33 || !pic) return;
   if (FShowRuler) {
@@ -202,6 +208,7 @@ void TObjViewer::PaintSpringTab(TPxView& view) {
 }
 
 void TObjViewer::PaintCenterShadow(TPxView& view) {
+  const TTransformCacheScope cached(FTransformCache.get());
   TBitmap32* pic = PxViewerPictures.PageShadowC.get();
   if (!ShowPageShadow || !pic || (view.PageAttr != ppaPageDouble && view.PageAttr != ppaEndPageDouble)) return;
   const TPxPageRec& page = CurrentPage();

@@ -336,10 +336,10 @@ void TPageRenderer::RenderImageObj(TBitmap32& bmp, IQfdProgress* progress, const
   float angle = 0;
   TFPoint scale{};
   if (pic && !EmptyRect(r) && QuadTransform(q, *pic, angle, scale)) {
-    TBitmap32 scratch(r.Right - r.Left, r.Bottom - r.Top, pf32bit);
-    DrawTransformed(&scratch, {0, 0, scratch.Width(), scratch.Height()}, pic, CentreIn(q, r), angle, scale, 255,
-                    4, 1);
-    BlendBitmapAt(bmp, {r.Left, r.Top}, scratch, 0, 0);
+    TBitmap32 scratch;
+    const TBitmap32& drawn = DrawTransformedOnClear(scratch, {r.Right - r.Left, r.Bottom - r.Top}, pic,
+                                                    CentreIn(q, r), angle, scale, 255, 4, 1);
+    BlendBitmapAt(bmp, {r.Left, r.Top}, drawn, 0, 0);
     if (!mode.DpiMapped && obj.Attr != paImgC && view.PageAttr != ppaCoverProduct)
       DrawLowRes(bmp, obj, pip, {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2});
   }
@@ -458,8 +458,8 @@ void TPageRenderer::RenderPictureInQuad(TBitmap32& bmp, TBitmap32& picture, bool
   float angle = 0;
   TFPoint scale{};
   if (EmptyRect(r) || !QuadTransform(q, picture, angle, scale)) return;
-  TBitmap32 scratch(r.Right - r.Left, r.Bottom - r.Top, pf32bit);
-  DrawTransformed(&scratch, {0, 0, scratch.Width(), scratch.Height()}, &picture, CentreIn(q, r), angle, scale,
-                  255, 4, 1);
-  BlendBitmapAt(bmp, {r.Left, r.Top}, scratch, 0, 0);
+  TBitmap32 scratch;
+  const TBitmap32& drawn = DrawTransformedOnClear(scratch, {r.Right - r.Left, r.Bottom - r.Top}, &picture,
+                                                  CentreIn(q, r), angle, scale, 255, 4, 1);
+  BlendBitmapAt(bmp, {r.Left, r.Top}, drawn, 0, 0);
 }

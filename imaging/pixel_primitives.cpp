@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 // i * j / 255 never ends in exactly .5 (2ij = 255 * odd has no integer
 // solution), so plain rounding equals rounding half to even.
@@ -58,12 +62,56 @@ void MixColorPixels32(uint32_t* dst, uint32_t color, int32_t count) {
   }
 }
 
+#if defined(__SSE2__)
+namespace {
+// Four pixels at once: every byte (S * A + D * (256 - A) + 128) shr 8 with
+// A given per pixel in the low byte of its 32 bits, exactly as BlendPixels
+// (the sums stay below 65536, so 16-bit lanes carry nothing over).
+inline __m128i Blend4(__m128i s, __m128i d, __m128i a32) {
+  const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(256), half = _mm_set1_epi16(128);
+  const __m128i a16 = _mm_or_si128(a32, _mm_slli_epi32(a32, 16));
+  const __m128i aLo = _mm_unpacklo_epi32(a16, a16), aHi = _mm_unpackhi_epi32(a16, a16);
+  auto half4 = [&](__m128i sw, __m128i dw, __m128i aw) {
+    const __m128i t = _mm_add_epi16(_mm_mullo_epi16(sw, aw), _mm_mullo_epi16(dw, _mm_sub_epi16(full, aw)));
+    return _mm_srli_epi16(_mm_add_epi16(t, half), 8);
+  };
+  const __m128i lo = half4(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero), aLo);
+  const __m128i hi = half4(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero), aHi);
+  return _mm_packus_epi16(lo, hi);
+}
+}  // namespace
+#endif
+
 void BlendLineOwnAlpha(const uint32_t* src, uint32_t* dst, int32_t count) {
-  for (int32_t i = 0; i < count; ++i) BlendPixelOwnAlpha(src[i], dst[i]);
+  int32_t i = 0;
+#if defined(__SSE2__)
+  const __m128i opaque = _mm_set1_epi32(255);
+  for (; i + 4 <= count; i += 4) {
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+    const __m128i a = _mm_srli_epi32(s, 24);
+    // Alpha 0 blends to D by itself; 255 takes S as it is.
+    const __m128i keep = _mm_cmpeq_epi32(a, opaque);
+    const __m128i r = _mm_or_si128(_mm_and_si128(keep, s), _mm_andnot_si128(keep, Blend4(s, d, a)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), r);
+  }
+#endif
+  for (; i < count; ++i) BlendPixelOwnAlpha(src[i], dst[i]);
 }
 
 void BlendLineMasterAlpha(const uint32_t* src, uint32_t* dst, int32_t count, uint8_t master) {
-  for (int32_t i = 0; i < count; ++i) BlendPixelMasterAlpha(src[i], dst[i], master);
+  int32_t i = 0;
+#if defined(__SSE2__)
+  // ((Master + 1) * source alpha) shr 8, 0 leaving D as it is.
+  const __m128i m = _mm_set1_epi32(int32_t(master) + 1);
+  for (; i + 4 <= count; i += 4) {
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+    const __m128i a = _mm_srli_epi32(_mm_mullo_epi16(_mm_srli_epi32(s, 24), m), 8);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), Blend4(s, d, a));
+  }
+#endif
+  for (; i < count; ++i) BlendPixelMasterAlpha(src[i], dst[i], master);
 }
 
 void BlendLineConstAlpha(const uint32_t* src, uint32_t* dst, int32_t count, uint8_t alpha) {

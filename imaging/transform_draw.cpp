@@ -1,7 +1,9 @@
 #include "imaging/transform_draw.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <vector>
 
 #include "imaging/bitmap32_ops.h"
 #include "imaging/pixel_primitives.h"
@@ -17,6 +19,146 @@ struct TRows32 {
       : Top(b.Pixels32() + size_t(b.Height() - 1) * size_t(b.Width())), Width(b.Width()), Height(b.Height()) {}
   uint32_t* Row(int32_t y) const { return Top - ptrdiff_t(y) * Width; }
 };
+
+// A sampled layer: per row of the drawn rectangle the run of destination
+// pixels that met the picture and the samples for them, all relative to the
+// rounded centre, and the inputs that decide them.
+struct TLayerKey {
+  const TBitmap32* Src;
+  const void* Bits;
+  int32_t SW, SH;
+  uint64_t Print;
+  int32_t L, T, R, B;
+  uint32_t Kx, Ky, S, C;
+  int64_t Du, Dv;
+  uint8_t Sampling;
+  bool operator==(const TLayerKey&) const = default;
+};
+
+struct TLayer {
+  TLayerKey Key{};
+  std::vector<int32_t> RowX, RowN;
+  std::vector<uint32_t> Px;
+  uint64_t LastUsed = 0;
+  size_t Bytes() const { return Px.size() * 4 + RowX.size() * 8 + sizeof(TLayer); }
+};
+
+// A picture drawn into a transparent bitmap: the call's own inputs.
+struct TClearKey {
+  const TBitmap32* Src;
+  const void* Bits;
+  int32_t SW, SH;
+  uint64_t Print;
+  int32_t W, H, X, Y;
+  uint32_t Angle, ScaleX, ScaleY;
+  uint8_t Alpha, Anchor, Sampling;
+  bool operator==(const TClearKey&) const = default;
+};
+
+struct TClear {
+  TClearKey Key{};
+  TBitmap32 Bmp;
+  uint64_t LastUsed = 0;
+  size_t Bytes() const { return size_t(Bmp.Width()) * size_t(Bmp.Height()) * 4 + sizeof(TClear); }
+};
+
+}  // namespace
+
+struct TTransformCache::TImpl {
+  size_t MaxBytes = 0, Bytes = 0, Hits = 0;
+  uint64_t Frame = 1;
+  std::vector<std::unique_ptr<TLayer>> Layers;
+  std::vector<std::unique_ptr<TClear>> Clears;
+
+  const TLayer* Find(const TLayerKey& key) {
+    for (const auto& l : Layers)
+      if (l->Key == key) {
+        l->LastUsed = Frame;
+        ++Hits;
+        return l.get();
+      }
+    return nullptr;
+  }
+  const TBitmap32* Find(const TClearKey& key) {
+    for (const auto& c : Clears)
+      if (c->Key == key) {
+        c->LastUsed = Frame;
+        ++Hits;
+        return &c->Bmp;
+      }
+    return nullptr;
+  }
+  bool Fits(size_t bytes) const { return bytes <= MaxBytes / 2; }
+  // Makes room by dropping what this frame has not drawn, oldest first;
+  // False when that is not enough.
+  bool MakeRoom(size_t need) {
+    auto older = [](const auto& a, const auto& b) { return a->LastUsed < b->LastUsed; };
+    while (Bytes + need > MaxBytes) {
+      auto l = std::min_element(Layers.begin(), Layers.end(), older);
+      auto c = std::min_element(Clears.begin(), Clears.end(), older);
+      const bool layer = l != Layers.end() && (c == Clears.end() || (*l)->LastUsed <= (*c)->LastUsed);
+      const uint64_t used = layer ? (*l)->LastUsed : c != Clears.end() ? (*c)->LastUsed : Frame;
+      if (used == Frame) return false;
+      if (layer) {
+        Bytes -= (*l)->Bytes();
+        Layers.erase(l);
+      } else {
+        Bytes -= (*c)->Bytes();
+        Clears.erase(c);
+      }
+    }
+    return true;
+  }
+  template <class T>
+  void Insert(std::vector<std::unique_ptr<T>>& list, std::unique_ptr<T> entry) {
+    const size_t need = entry->Bytes();
+    if (!MakeRoom(need)) return;
+    entry->LastUsed = Frame;
+    Bytes += need;
+    list.push_back(std::move(entry));
+  }
+  void DropUnusedSince(uint64_t frame) {
+    auto drop = [&](const auto& e) {
+      if (e->LastUsed >= frame) return false;
+      Bytes -= e->Bytes();
+      return true;
+    };
+    std::erase_if(Layers, drop);
+    std::erase_if(Clears, drop);
+  }
+};
+
+namespace {
+
+thread_local TTransformCache* CurrentCache = nullptr;
+
+// A 16 x 16 grid of the picture's pixels, corners included.
+uint64_t Fingerprint(const TRows32& rows) {
+  uint64_t h = 1469598103934665603ull;
+  for (int32_t j = 0; j < 16; ++j) {
+    const uint32_t* r = rows.Row(int32_t(int64_t(rows.Height - 1) * j / 15));
+    for (int32_t i = 0; i < 16; ++i) h = (h ^ r[int64_t(rows.Width - 1) * i / 15]) * 1099511628211ull;
+  }
+  return h;
+}
+
+bool MaskedOut(uint32_t d, uint8_t sampling) { return sampling == 0 ? (d >> 24) != 255 : (d >> 24) == 0; }
+
+void Replay(const TLayer& layer, const TRows32& drows, int32_t cx, int32_t cy, uint8_t alpha, bool masked) {
+  const uint32_t* p = layer.Px.data();
+  const uint8_t sampling = layer.Key.Sampling;
+  for (size_t i = 0; i < layer.RowX.size(); ++i) {
+    const int32_t n = layer.RowN[i];
+    uint32_t* d = drows.Row(cy + layer.Key.T + int32_t(i)) + (cx + layer.RowX[i]);
+    if (masked) {
+      for (int32_t k = 0; k < n; ++k)
+        if (!MaskedOut(d[k], sampling)) BlendPixelMasterAlpha(p[k], d[k], alpha);
+    } else {
+      BlendLineMasterAlpha(p, d, n, alpha);
+    }
+    p += n;
+  }
+}
 
 void DrawTransformedImpl(TBitmap32* dst, const TRect& clipRect, TBitmap32* src, TPoint pos, float angle,
                          TFPoint scale, uint8_t alpha, uint8_t anchor, uint8_t sampling, bool masked) {
@@ -59,23 +201,66 @@ void DrawTransformedImpl(TBitmap32* dst, const TRect& clipRect, TBitmap32* src, 
   const int64_t du = FastRound(float(double(kx) * c)), dv = FastRound(float(double(ky) * s));
 
   const TRows32 srows(*src), drows(*dst);
+  TTransformCache::TImpl* cache = CurrentCache ? &CurrentCache->Impl() : nullptr;
+  std::unique_ptr<TLayer> fresh;
+  if (cache && dr > dl && db > dt && cx != INT32_MIN && cy != INT32_MIN) {
+    const TLayerKey key{src,
+                        src->Bits(),
+                        sw,
+                        sh,
+                        Fingerprint(srows),
+                        dl - cx,
+                        dt - cy,
+                        dr - cx,
+                        db - cy,
+                        std::bit_cast<uint32_t>(kx),
+                        std::bit_cast<uint32_t>(ky),
+                        std::bit_cast<uint32_t>(s),
+                        std::bit_cast<uint32_t>(c),
+                        du,
+                        dv,
+                        sampling};
+    if (const TLayer* hit = cache->Find(key)) {
+      Replay(*hit, drows, cx, cy, alpha, masked);
+      return;
+    }
+    if (cache->Fits(size_t(dr - dl) * size_t(db - dt) * 4)) {
+      fresh = std::make_unique<TLayer>();
+      fresh->Key = key;
+      fresh->Px.reserve(size_t(dr - dl) * size_t(db - dt));
+      fresh->RowX.reserve(size_t(db - dt));
+      fresh->RowN.reserve(size_t(db - dt));
+    }
+  }
+
   const int64_t limU = int64_t(sw) * 1024, limV = int64_t(sh) * 1024;
   for (int32_t y = dt; y < db; ++y) {
     const double dx = double(dl) - cx - 1, dy = double(y) - cy;
     int64_t u = FastRound(float(dx * kx * c - dy * kx * s + ox));
     int64_t v = FastRound(float(dx * ky * s + dy * ky * c + oy));
     uint32_t* d = drows.Row(y);
+    // The pixels that meet the picture form one run (u and v step evenly).
+    int32_t first = 0, count = 0;
+    bool broken = false;
+    auto record = [&](int32_t x, uint32_t p) {
+      if (count == 0) first = x;
+      else if (first + count != x) broken = true;
+      fresh->Px.push_back(p);
+      ++count;
+    };
     for (int32_t x = dl; x < dr; ++x) {
       u += du;
       v += dv;
       if (sampling == 0) {
         const int64_t col = u / 1024, row = v / 1024;
         if (u <= -1024 || v <= -1024 || col >= sw || row >= sh) continue;
+        const uint32_t p = srows.Row(int32_t(row))[col];
+        if (fresh) record(x, p);
         if (masked && (d[x] >> 24) != 255) continue;
-        BlendPixelMasterAlpha(srows.Row(int32_t(row))[col], d[x], alpha);
+        BlendPixelMasterAlpha(p, d[x], alpha);
       } else {
         if (!(u > -1024 && u < limU && v > -1024 && v < limV)) continue;
-        if (masked && (d[x] >> 24) == 0) continue;
+        if (masked && !fresh && (d[x] >> 24) == 0) continue;
         const int32_t x0 = int32_t(u >> 10), y0 = int32_t(v >> 10);
         const uint32_t wx = 255 - uint32_t((u & 1023) >> 2), wy = 255 - uint32_t((v & 1023) >> 2);
         uint32_t r1[2], r2[2];
@@ -93,9 +278,21 @@ void DrawTransformedImpl(TBitmap32* dst, const TRect& clipRect, TBitmap32* src, 
           };
           r1[0] = at(x0, y0); r1[1] = at(x0 + 1, y0); r2[0] = at(x0, y0 + 1); r2[1] = at(x0 + 1, y0 + 1);
         }
-        BlendPixelMasterAlpha(BilinearPixel(wx, wy, r1, r2), d[x], alpha);
+        const uint32_t p = BilinearPixel(wx, wy, r1, r2);
+        if (fresh) record(x, p);
+        if (masked && (d[x] >> 24) == 0) continue;
+        BlendPixelMasterAlpha(p, d[x], alpha);
       }
     }
+    if (fresh) {
+      fresh->RowX.push_back(first - cx);
+      fresh->RowN.push_back(count);
+      if (broken) fresh.reset();
+    }
+  }
+  if (fresh) {
+    fresh->Px.shrink_to_fit();
+    cache->Insert(cache->Layers, std::move(fresh));
   }
 }
 }  // namespace
@@ -173,3 +370,57 @@ void DrawTransformedWithMask(TBitmap32* dst, const TRect& clipRect, TBitmap32* s
     }
   }
 }
+
+const TBitmap32& DrawTransformedOnClear(TBitmap32& scratch, TPoint size, TBitmap32* src, TPoint pos, float angle,
+                                        TFPoint scale, uint8_t alpha, uint8_t anchor, uint8_t sampling) {
+  scratch = TBitmap32(std::max(size.X, 0), std::max(size.Y, 0), pf32bit);
+  TTransformCache::TImpl* cache = CurrentCache ? &CurrentCache->Impl() : nullptr;
+  if (!cache || !src || src->Empty() || scratch.Empty() || !cache->Fits(size_t(size.X) * size_t(size.Y) * 4)) {
+    DrawTransformed(&scratch, {0, 0, size.X, size.Y}, src, pos, angle, scale, alpha, anchor, sampling);
+    return scratch;
+  }
+  ForceBitmap32(src);
+  const TClearKey key{src,
+                      src->Bits(),
+                      src->Width(),
+                      src->Height(),
+                      Fingerprint(TRows32(*src)),
+                      size.X,
+                      size.Y,
+                      pos.X,
+                      pos.Y,
+                      std::bit_cast<uint32_t>(angle),
+                      std::bit_cast<uint32_t>(scale.X),
+                      std::bit_cast<uint32_t>(scale.Y),
+                      alpha,
+                      anchor,
+                      sampling};
+  if (const TBitmap32* hit = cache->Find(key)) return *hit;
+  {
+    const TTransformCacheScope direct(nullptr);  // no sampled layer besides the bitmap
+    DrawTransformed(&scratch, {0, 0, size.X, size.Y}, src, pos, angle, scale, alpha, anchor, sampling);
+  }
+  auto entry = std::make_unique<TClear>();
+  entry->Key = key;
+  entry->Bmp = scratch;
+  const TBitmap32* kept = &entry->Bmp;
+  const size_t before = cache->Clears.size();
+  cache->Insert(cache->Clears, std::move(entry));
+  return cache->Clears.size() > before ? *kept : scratch;
+}
+
+TTransformCache::TTransformCache(size_t maxBytes) : F(std::make_unique<TImpl>()) { F->MaxBytes = maxBytes; }
+TTransformCache::~TTransformCache() = default;
+
+void TTransformCache::NextFrame() {
+  F->DropUnusedSince(F->Frame);
+  ++F->Frame;
+}
+
+void TTransformCache::Clear() { F->DropUnusedSince(UINT64_MAX); }
+size_t TTransformCache::Bytes() const { return F->Bytes; }
+size_t TTransformCache::Count() const { return F->Layers.size(); }
+size_t TTransformCache::Hits() const { return F->Hits; }
+
+TTransformCacheScope::TTransformCacheScope(TTransformCache* cache) : FPrevious(CurrentCache) { CurrentCache = cache; }
+TTransformCacheScope::~TTransformCacheScope() { CurrentCache = FPrevious; }

@@ -2,7 +2,9 @@
 // screen) about an anchor point into part of a destination bitmap, in 22.10
 // fixed point. The page renderer draws every photo into its frame this way.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "foundation/geometry.h"
 #include "imaging/bitmap32.h"
@@ -22,3 +24,48 @@ void DrawTransformedMasked(TBitmap32* dst, const TRect& clipRect, TBitmap32* src
 // ignored (the picture is drawn as without a mask).
 void DrawTransformedWithMask(TBitmap32* dst, const TRect& clipRect, TBitmap32* src, TPoint pos, float angle,
                              TFPoint scale, const TBitmap32* mask);
+// The picture as DrawTransformed draws it, clipped to Size, into a
+// transparent bitmap of Size. With a cache in scope (see below) the bitmap is
+// kept there and handed out again while the inputs repeat; else, or when it
+// does not fit, it is drawn into Scratch. Valid until the cache's next frame.
+const TBitmap32& DrawTransformedOnClear(TBitmap32& scratch, TPoint size, TBitmap32* src, TPoint pos, float angle,
+                                        TFPoint scale, uint8_t alpha, uint8_t anchor, uint8_t sampling);
+
+// Remembers what DrawTransformed and DrawTransformedMasked sampled (and the
+// bitmaps of DrawTransformedOnClear), so that a picture drawn again with the
+// same source, scale, angle and clipping relative to its centre is only
+// blended again: the result is the same to the bit.
+// A source counts as the same while its bitmap object, pixel buffer, size and
+// a grid of its pixels are; Clear after changing a picture's pixels in place.
+class TTransformCache {
+public:
+  explicit TTransformCache(size_t maxBytes = size_t(192) << 20);
+  ~TTransformCache();
+  TTransformCache(const TTransformCache&) = delete;
+  TTransformCache& operator=(const TTransformCache&) = delete;
+  // Starts a frame: what the previous frame did not draw is dropped.
+  void NextFrame();
+  void Clear();
+  size_t Bytes() const;
+  size_t Count() const;
+  size_t Hits() const;
+
+  struct TImpl;
+  TImpl& Impl() { return *F; }
+
+private:
+  std::unique_ptr<TImpl> F;
+};
+
+// While one lives, the drawing calls above on this thread use Cache (may be
+// nullptr: no caching); scopes nest.
+class TTransformCacheScope {
+public:
+  explicit TTransformCacheScope(TTransformCache* cache);
+  ~TTransformCacheScope();
+  TTransformCacheScope(const TTransformCacheScope&) = delete;
+  TTransformCacheScope& operator=(const TTransformCacheScope&) = delete;
+
+private:
+  TTransformCache* FPrevious;
+};

@@ -173,6 +173,36 @@ TEST(PixelPrimitives, RunRoutines) {
   EXPECT_EQ(d2[1], BlendPixels(s2[1], Px(100, 100, 100, 100), 64));
 }
 
+TEST(PixelPrimitives, LineBlendsMatchThePixelBlends) {
+  // Runs of every length up to a few blocks, with the alphas that take the
+  // short cuts (0, 255) mixed among others.
+  uint32_t seed = 12345;
+  auto next = [&] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed;
+  };
+  const uint32_t alphas[] = {0, 1, 127, 128, 254, 255};
+  for (int32_t n = 0; n <= 19; ++n)
+    for (const uint8_t master : {uint8_t(0), uint8_t(1), uint8_t(200), uint8_t(255)}) {
+      std::vector<uint32_t> src(size_t(n) + 1), own(size_t(n) + 1), mastered;
+      for (int32_t i = 0; i <= n; ++i) {
+        const uint32_t a = i % 3 == 0 ? alphas[next() % 6] : next() >> 24;
+        src[size_t(i)] = (next() & 0x00FFFFFFu) | (a << 24);
+        own[size_t(i)] = next();
+      }
+      mastered = own;
+      std::vector<uint32_t> ownWant = own, masterWant = own;
+      for (int32_t i = 0; i < n; ++i) {
+        BlendPixelOwnAlpha(src[size_t(i)], ownWant[size_t(i)]);
+        BlendPixelMasterAlpha(src[size_t(i)], masterWant[size_t(i)], master);
+      }
+      BlendLineOwnAlpha(src.data(), own.data(), n);
+      BlendLineMasterAlpha(src.data(), mastered.data(), n, master);
+      ASSERT_EQ(own, ownWant) << n;
+      ASSERT_EQ(mastered, masterWant) << n << " master " << int(master);
+    }
+}
+
 TEST(PixelPrimitives, Tables) {
   EXPECT_EQ(MulTable[255][255], 255);
   EXPECT_EQ(MulTable[128][1], 1);

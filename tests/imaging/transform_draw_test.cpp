@@ -153,3 +153,123 @@ TEST(DrawTransformedWithMask, PlacementWithoutMaskAndMismatchedMask) {
   DrawTransformedWithMask(&keep, TRect{11, 0, 20, 20}, &src, TPoint{5, 5}, 0, TFPoint{100, 100}, nullptr);
   EXPECT_EQ(keep.Pixel(5, 5), 7u);
 }
+
+namespace {
+// A picture with detail everywhere, so that any wrong sample shows.
+TBitmap32 Detailed(int32_t w, int32_t h, uint32_t seed) {
+  TBitmap32 b(w, h);
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x)
+      b.Pixel(x, y) = Px(uint8_t(x * 7 + seed), uint8_t(y * 13), uint8_t((x ^ y) + seed), uint8_t(x == 3 ? 90 : 255));
+  return b;
+}
+
+// A destination with half its pixels transparent, for the masked drawing.
+TBitmap32 Backdrop() {
+  TBitmap32 b(60, 50);
+  for (int32_t y = 0; y < 50; ++y)
+    for (int32_t x = 0; x < 60; ++x) b.Pixel(x, y) = (x + y) % 3 ? Px(uint8_t(x), 40, uint8_t(y), 255) : 0;
+  return b;
+}
+}  // namespace
+
+TEST(TransformCache, RepeatedDrawingIsTheSameToTheBit) {
+  TBitmap32 src = Detailed(37, 23, 5);
+  struct {
+    TPoint pos;
+    float angle;
+    TFPoint scale;
+    uint8_t alpha, sampling;
+    bool masked;
+  } cases[] = {{{30, 25}, 0, {100, 100}, 255, 1, false}, {{28, 20}, 17, {73, 121}, 255, 1, true},
+               {{-5, 48}, 5, {160, 160}, 200, 1, false},  {{31, 26}, 33, {90, 90}, 255, 0, true},
+               {{40, 10}, 0, {50, 50}, 128, 0, false}};
+  for (const auto& c : cases) {
+    auto draw = [&](TBitmap32& dst, TPoint shift) {
+      const TPoint at{c.pos.X + shift.X, c.pos.Y + shift.Y};
+      if (c.masked) DrawTransformedMasked(&dst, All, &src, at, c.angle, c.scale, c.alpha, 4, c.sampling);
+      else DrawTransformed(&dst, All, &src, at, c.angle, c.scale, c.alpha, 4, c.sampling);
+    };
+    TTransformCache cache;
+    // The first frame samples, the next ones replay, also on another backdrop
+    // and moved by whole pixels.
+    for (int frame = 0; frame < 3; ++frame) {
+      cache.NextFrame();
+      const TPoint shift{frame == 2 ? 3 : 0, frame == 2 ? -2 : 0};
+      TBitmap32 want = frame == 1 ? Flat(60, 50, Px(9, 9, 9, 255)) : Backdrop(), got = want;
+      draw(want, shift);
+      {
+        const TTransformCacheScope scope(&cache);
+        draw(got, shift);
+      }
+      ASSERT_EQ(got.Width(), want.Width());
+      for (int32_t y = 0; y < 50; ++y)
+        for (int32_t x = 0; x < 60; ++x)
+          ASSERT_EQ(got.Pixel(x, y), want.Pixel(x, y)) << "angle " << c.angle << " frame " << frame << " at " << x << "," << y;
+    }
+    EXPECT_GE(cache.Hits(), 1u) << "angle " << c.angle;
+  }
+}
+
+TEST(TransformCache, ChangedPicturesAreSampledAgainAndUnusedOnesDropped) {
+  TTransformCache cache;
+  const TTransformCacheScope scope(&cache);
+  TBitmap32 src = Detailed(40, 30, 1);
+  auto drawn = [&] {
+    TBitmap32 dst(60, 50);
+    DrawTransformed(&dst, All, &src, TPoint{30, 25}, 8, TFPoint{100, 100}, 255, 4, 1);
+    return dst;
+  };
+  auto plain = [&] {
+    const TTransformCacheScope off(nullptr);
+    return drawn();
+  };
+  cache.NextFrame();
+  drawn();
+  // The same bitmap repainted in place, and a new picture of the same size in
+  // the same object.
+  for (const uint32_t seed : {2u, 3u}) {
+    if (seed == 2)
+      for (int32_t y = 0; y < 30; ++y)
+        for (int32_t x = 0; x < 40; ++x) src.Pixel(x, y) ^= 0x00102030u;
+    else src = Detailed(40, 30, seed);
+    cache.NextFrame();
+    const TBitmap32 got = drawn(), want = plain();
+    for (int32_t y = 0; y < 50; ++y)
+      for (int32_t x = 0; x < 60; ++x) ASSERT_EQ(got.Pixel(x, y), want.Pixel(x, y)) << seed << " at " << x << "," << y;
+  }
+  EXPECT_GT(cache.Bytes(), 0u);
+  cache.NextFrame();
+  cache.NextFrame();  // a frame that drew nothing
+  EXPECT_EQ(cache.Count(), 0u);
+  EXPECT_EQ(cache.Bytes(), 0u);
+
+  // Too small a cache keeps nothing and still draws.
+  TTransformCache tiny(16);
+  const TTransformCacheScope small(&tiny);
+  const TBitmap32 got = drawn(), want = plain();
+  EXPECT_EQ(tiny.Count(), 0u);
+  EXPECT_EQ(got.Pixel(30, 25), want.Pixel(30, 25));
+}
+
+TEST(TransformCache, OnClearMatchesDrawingIntoATransparentBitmap) {
+  TBitmap32 src = Detailed(37, 23, 9);
+  TBitmap32 want(50, 40);
+  DrawTransformed(&want, All, &src, TPoint{24, 21}, 12, TFPoint{110, 95}, 255, 4, 1);
+  TBitmap32 scratch;
+  const TBitmap32& direct = DrawTransformedOnClear(scratch, {50, 40}, &src, {24, 21}, 12, {110, 95}, 255, 4, 1);
+  TTransformCache cache;
+  const TTransformCacheScope scope(&cache);
+  for (int frame = 0; frame < 2; ++frame) {
+    cache.NextFrame();
+    TBitmap32 other;
+    const TBitmap32& got = DrawTransformedOnClear(other, {50, 40}, &src, {24, 21}, 12, {110, 95}, 255, 4, 1);
+    for (const TBitmap32* b : {&direct, &got}) {
+      ASSERT_EQ(b->Width(), 50);
+      ASSERT_EQ(b->Height(), 40);
+      for (int32_t y = 0; y < 40; ++y)
+        for (int32_t x = 0; x < 50; ++x) ASSERT_EQ(b->Pixel(x, y), want.Pixel(x, y)) << frame << " at " << x << "," << y;
+    }
+  }
+  EXPECT_EQ(cache.Hits(), 1u);
+}
