@@ -15,8 +15,10 @@
 #include "foundation/text_fitting.h"
 #include "photos/cache_db.h"
 #include "photos/dsp_effect.h"
+#include "photos/exif_popup.h"
 #include "photos/image_array.h"
 #include "photos/info_bar.h"
+#include "photos/print_options_window.h"
 #include "platform/application.h"
 #include "platform/drag.h"
 #include "platform/resources.h"
@@ -162,6 +164,8 @@ TPhoto_Browser::TPhoto_Browser(TComponent* AOwner) : TCustomControl(AOwner), FIm
   FHoverTimer->SetInterval(20);
   FHoverTimer->OnTimer = [this](TComponent*) { HoverTimer(); };
   FHoverTimer->SetEnabled(true);
+  FFormTrim = new TForm_Trim(this);
+  FFormExif = new TForm_Exif(this);
 
   // 4. Geometry and the selection look.
   SetGeometry(145);

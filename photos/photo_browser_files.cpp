@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <numeric>
@@ -16,13 +17,19 @@
 #include "foundation/file_format.h"
 #include "foundation/file_helpers.h"
 #include "foundation/language_texts.h"
+#include "foundation/text_routines.h"
+#include "foundation/window_helpers.h"
 #include "imaging/jpeg_codec.h"
+#include "imaging/jpeg_info.h"
 #include "photos/cache_db.h"
 #include "photos/dsp_effect.h"
+#include "photos/exif_popup.h"
 #include "photos/image_array.h"
 #include "photos/photo_browser.h"
+#include "photos/print_options_window.h"
 #include "photos/print_sizes.h"
 #include "platform/application.h"
+#include "platform/component_ref.h"
 #include "platform/desktop_open.h"
 #include "platform/message_box.h"
 
@@ -35,6 +42,25 @@ namespace {
 // "## file(s) could not be deleted."
 constexpr int UndeletedText = 732;
 const char* const InfoCaption = "\xec\xa0\x95\xeb\xb3\xb4";  // 정보
+
+// The caption colour of the EXIF pop-up's lines.
+constexpr TColor ExifLabelColor = 0x800000;
+
+// Bytes to kilobytes, to the nearest integer.
+int64_t KiloBytes(int64_t bytes) { return (bytes + 512) / 1024; }
+
+// "2026:05:03", with the time " 14:22:10" when asked.
+std::string ExifDateText(TDateTime date, bool withTime) {
+  TDateTimeParts p;
+  if (!DecodeDateTime(date, p)) return "";
+  char buf[48];
+  if (withTime)
+    std::snprintf(buf, sizeof buf, "%04d:%02d:%02d %02d:%02d:%02d", p.Year, p.Month, p.Day, p.Hour, p.Minute,
+                  p.Second);
+  else
+    std::snprintf(buf, sizeof buf, "%04d:%02d:%02d", p.Year, p.Month, p.Day);
+  return buf;
+}
 
 std::string FileNamePart(const std::string& path) {
   const size_t slash = path.rfind('/');
@@ -460,14 +486,154 @@ void TPhoto_Browser::OnInfoBarChange(TComponent*, TInfoEvent EventType, uint8_t,
 }
 
 void TPhoto_Browser::TrimWindow(int32_t index) {
-  // The print options window is wired when its unit is present.
-  DebugInfo("TrimWindow " + std::to_string(index) + (FFormTrim ? "" : " : no window"));
+  if (!FFormTrim || index < 1 || index > FImgDB->Count) return;
+  if (FOperation.Busy == osBusy) return;
+  SetBusy(osBusy, false, "TrimWindow");
+  TForm_Trim& f = *FFormTrim;
+  const std::string path = EntryFileName(index);
+  // 1.
+  Screen.SetCursor(crHourGlass);
+  f.SetDSP(FDSP);
+  // 2.
+  f.Pnl_BrowserHeader->SetCaption(LangTextUtf8(257));
+  f.Lbl_PrintDPI_Help->SetCaption(LangTextUtf8(258));
+  f.Pnl_BrowserOption->SetCaption(LangTextUtf8(259));
+  f.GB_InfoPrint_Copy->SetCaption(LangTextUtf8(260));
+  f.Lbl_InfoPrint_Copy->SetCaption(LangTextUtf8(261));
+  f.GB_InfoPrint_Size->SetCaption(LangTextUtf8(262));
+  f.GB_InfoPrint_Border->SetCaption(LangTextUtf8(263));
+  f.BtnXP_Border_Yes->SetCaption(LangTextUtf8(264));
+  f.BtnXP_Border_No->SetCaption(LangTextUtf8(265));
+  f.BtnXP_PaperFull->SetCaption(LangTextUtf8(266));
+  f.BtnXP_ImageFull->SetCaption(LangTextUtf8(267));
+  f.GB_ExifDate->SetCaption(LangTextUtf8(268));
+  f.BtnXP_ExifDate->SetCaption(LangTextUtf8(269));
+  f.GB_CMYD->SetCaption(LangTextUtf8(270));
+  f.GB_InfoPrint_Retouch->SetCaption(LangTextUtf8(271));
+  f.Btn_Cancel->SetAB_Text_Str(LangTextUtf8(272));
+  f.Btn_Apply->SetAB_Text_Str(LangTextUtf8(273));
+  // 3.
+  if (GetLanguage() == langKR)
+    f.CB_Retouch->SetItems({"\xeb\xac\xb4\xeb\xb3\xb4\xec\xa0\x95", "\xec\xa0\x84\xec\xb2\xb4\xeb\xb3\xb4\xec\xa0\x95",
+                            "\xeb\xb0\x9d\xea\xb8\xb0\xeb\xb3\xb4\xec\xa0\x95",
+                            "\xec\x84\xa0\xeb\xaa\x85\xeb\xb3\xb4\xec\xa0\x95"});  // 무보정 전체보정 밝기보정 선명보정
+  else
+    f.CB_Retouch->SetItems({"None", "AutoFix", "BrightFix", "SharpenFix"});
+  f.HintLbl->SetTitle("");
+  f.HintLbl->SetCont("");
+  // 4.
+  const TImgDBEntry e = FImgDB->Items[static_cast<size_t>(index)];
+  const TPoint px = e.PixelSize;
+  f.Lbl_Info1->SetCaption(LangTextUtf8(274) + std::to_string(px.X) + "x" + std::to_string(px.Y) + LangTextUtf8(275));
+  f.Lbl_Info2->SetCaption(LangTextUtf8(276) + std::to_string(KiloBytes(e.FileSize)) + "kb");
+  TJpegTInfo info;
+  if (File_Format(path, true) == fmtJpg && ReadJpegInfo(path, info, 0)) {
+    f.Lbl_Info3->SetCaption(info.DateFound ? ExifDateText(info.Date, false) : "");
+    f.Lbl_Info4->SetCaption(info.Model);
+  } else {
+    f.Lbl_Info3->SetCaption("");
+    f.Lbl_Info4->SetCaption("");
+  }
+  // 5.
+  DSP::TEditOptions o;
+  TDSP_Effect::DecodeOrderName(FDSP->GetOrderName(path, 0), o);
+  const uint32_t baseCMYD = PackCMYD(FBaseCMYD.C, FBaseCMYD.M, FBaseCMYD.Y, FBaseCMYD.D);
+  const uint32_t photoCMYD = PackCMYD(o.CMYD.C, o.CMYD.M, o.CMYD.Y, o.CMYD.D);
+  f.VB->LoadPhoto(path, o.PaperSize, o.BorderStyle, static_cast<TColor>(o.BorderColor), o.BorderWidth, o.FullStyle,
+                  o.DPI, o.Center, o.RetouchType, o.DateType, baseCMYD, photoCMYD);
+  // 6.
+  f.SetCaption(LangTextUtf8(277) + GetSizeDisplayName(o.PaperSize));
+  f.Se_PrintsNo->SetValueQuiet(e.Copies);
+  f.CopyCount = e.Copies;
+  f.ClearSizeButtons();
+  if (auto* b = dynamic_cast<TBtnXP*>(f.FindComponent("BtnXP_Photo" + GetSizeShortCode(o.PaperSize))))
+    b->SetChecked(true);
+  // 7. The border radios follow the fit (a former showing may have hidden
+  // them for "No Resize").
+  const bool bordered = o.BorderStyle == bsBorderYes;
+  f.BtnXP_Border_Yes->SetChecked(bordered);
+  f.BtnXP_Border_No->SetChecked(o.BorderStyle == bsBorderNo);
+  const bool radios = o.FullStyle != fsNoResize;
+  f.BtnXP_Border_Yes->SetVisible(radios);
+  f.BtnXP_Border_No->SetVisible(radios);
+  f.ColorPicker->SetVisible(radios && bordered);
+  f.SE_BorderWidth->SetVisible(radios && bordered);
+  f.Lbl_mm->SetVisible(radios && bordered);
+  f.SetPickerColor(static_cast<TColor>(o.BorderColor));
+  f.SE_BorderWidth->SetValueQuiet(o.BorderWidth);
+  f.BtnXP_ImageFull->SetChecked(o.FullStyle == fsImage);
+  f.BtnXP_PaperFull->SetChecked(o.FullStyle == fsPaper);
+  f.BtnXP_NoResize->SetChecked(o.FullStyle == fsNoResize);
+  f.BtnXP_ExifDate->SetChecked(o.DateType == dtDateOn);
+  // 8.
+  f.VBChangeDPI(f.VB->DPICur());
+  // 9.
+  int32_t item = 0;
+  switch (o.RetouchType) {
+    case rtSharpen: item = 3; break;
+    case rtPerfect: item = 1; break;
+    case rtCurve: item = 2; break;
+    default: item = 0; break;
+  }
+  f.CB_Retouch->SetItemIndex(item);
+  f.VB->SetRetouchType(o.RetouchType);
+  const int32_t cmyd[4] = {o.CMYD.C, o.CMYD.M, o.CMYD.Y, o.CMYD.D};
+  TSpinNumEdit* boxes[4] = {f.SE_CMYD_C, f.SE_CMYD_M, f.SE_CMYD_Y, f.SE_CMYD_D};
+  for (int i = 0; i < 4; ++i) {
+    boxes[i]->ValueMin = -99;
+    boxes[i]->ValueMax = 99;
+    boxes[i]->SetValueQuiet(cmyd[i]);
+  }
+  // 10.
+  Screen.SetCursor(crDefault);
+  f.SetWindowState(wsNormal);
+  f.ResetState();
+  HideInfoBar();
+  TComponentRef<TPhoto_Browser> alive(this);
+  ShowModalOnTop(&f);
+  if (!alive.Get()) return;
+  // 11.
+  if (!f.Applied && !f.ClosedByBox) {
+    DebugInfo("Canceled");
+  } else {
+    if (f.Applied && !f.ResultName.empty()) {
+      TImgDBEntry& cur = FImgDB->Items[static_cast<size_t>(index)];
+      Get_Thumbnail(cur.Cell, f.ResultName, 0, index);
+      Refresh();
+    }
+    if (OnPrintsNoChg) OnPrintsNoChg(this);
+  }
+  SetBusy(osIdle, false, "TrimWindow");
 }
 
-void TPhoto_Browser::ShowExifInfo(TPoint, int32_t index) {
-  if (index < 1 || index > FImgDB->Count) return;
-  if (FImgDB->Items[static_cast<size_t>(index)].Format != fmtJpg) return;
-  // The EXIF pop-up is wired when its unit is present.
+void TPhoto_Browser::ShowExifInfo(TPoint screen, int32_t index) {
+  if (!FFormExif || index < 1 || index > FImgDB->Count) return;
+  const TImgDBEntry e = FImgDB->Items[static_cast<size_t>(index)];
+  if (e.Format != fmtJpg) return;
+  const std::string path = EntryFileName(index);
+  TForm_Exif& f = *FFormExif;
+  f.ClearText();
+  auto line = [&f](int text, const std::string& value) {
+    // Text 0274 carries its own colon.
+    std::string label = TrimRight(LangTextUtf8(text));
+    if (label.empty() || label.back() != ':') label += ":";
+    f.AddText(ExifLabelColor, true, label);
+    f.AddText(clBlack, false, value);
+    f.NewLine();
+  };
+  const TPoint px = e.PixelSize;
+  line(251, FileNamePart(FDSP->GetOrderName(path, 1)));
+  line(253, std::to_string(KiloBytes(e.FileSize)) + "k");
+  line(252, std::to_string(px.X) + "x" + std::to_string(px.Y) + LangTextUtf8(275));
+  f.SetBounds(screen.X, screen.Y, f.Width(), f.Height());
+  TJpegTInfo info;
+  if (ReadJpegInfo(path, info, 0)) {
+    if (info.DateFound) line(316, ExifDateText(info.Date, true));
+    if (!info.Model.empty()) line(317, info.Model);
+    line(274, std::to_string(info.Width) + "x" + std::to_string(info.Height) + LangTextUtf8(275));
+  }
+  f.RTF->SetSelStart(0);
+  ShowModalOnTop(&f);
 }
 
 bool TPhoto_Browser::OpenEntry(int32_t index) {

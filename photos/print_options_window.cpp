@@ -386,8 +386,9 @@ void TForm_Trim::BuildControls() {
   Lbl_Info2 = label(GB_InfoBase, "Lbl_Info2", "Infomation", 10, 30);
   Lbl_Info3 = label(GB_InfoBase, "Lbl_Info3", "...", 10, 46);
   Lbl_Info4 = label(GB_InfoBase, "Lbl_Info4", "...", 10, 62);
-  Lbl_PrintDPI_Help = label(GB_InfoBase, "Lbl_PrintDPI_Help", "출력 해상도:", 140, 14);
-  Lbl_PrintDPI = label(GB_InfoBase, "Lbl_PrintDPI", "...", 140, 30);
+  // Beside the shorter lines: the size line (Lbl_Info1) runs across the box.
+  Lbl_PrintDPI_Help = label(GB_InfoBase, "Lbl_PrintDPI_Help", "출력 해상도:", 140, 34);
+  Lbl_PrintDPI = label(GB_InfoBase, "Lbl_PrintDPI", "...", 140, 50);
   Lbl_PrintDPI->Font.Style = fsBold;
   Pnl_BrowserOption = panel(Pnl_Options, "Pnl_BrowserOption", " 출력 옵션", 0, 122, 273, 20);
 

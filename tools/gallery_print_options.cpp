@@ -8,7 +8,11 @@
 #include <cstdio>
 
 #include "imaging/jpeg_codec.h"
+#include "foundation/file_helpers.h"
+#include "photos/exif_popup.h"
+#include "photos/photo_browser.h"
 #include "photos/print_options_window.h"
+#include "platform/application.h"
 
 using namespace xTypes_Photo;
 
@@ -73,23 +77,33 @@ bool SavePrintOptionsGallery(const QString& dir) {
     ok &= SaveGrabbed(box, dir, f.Name);
   }
 
-  TForm_Trim form(nullptr);
-  TDSP_Effect dsp(nullptr);
-  form.SetDSP(&dsp);
-  form.VB->LoadPhoto(photo, ps04x06, bsBorderYes, 0x3050A0, 5, fsPaper, 10, TRatio{0.5, 0.5}, rtSharpen, dtDateOn,
-                     0, 0);
-  form.ClearSizeButtons();
-  if (auto* b = dynamic_cast<TBtnXP*>(form.FindComponent("BtnXP_Photo04x06"))) b->SetChecked(true);
-  form.BtnXP_PaperFull->SetChecked(true);
-  form.BtnXP_NoResize->SetChecked(false);
-  form.BtnXP_Border_Yes->SetChecked(true);
-  form.BtnXP_ExifDate->SetChecked(true);
-  form.SE_BorderWidth->SetValue(5);
-  form.Lbl_mm->SetVisible(true);
-  form.SetPickerColor(0x3050A0);
-  form.CB_Retouch->SetItemIndex(3);
-  form.Lbl_Info1->SetCaption("1200 x 1000 pixel");
-  form.Lbl_Info2->SetCaption("180kb");
-  ok &= SaveGrabbed(form, dir, "print_options_window");
+  // The window as the browser fills it for an order photo (2 copies, 4x6
+  // paper fit with a 5 mm border, date, sharpen, a colour step).
+  const std::string ordered =
+      (tmp.path() + QStringLiteral("/0002_") +
+       QString::fromStdString(TDSP_Effect::EncodeOrderName(fmtJpg, 1, ps04x06, unInch, pGlossy, bsBorderYes, 0x3050A0,
+                                                           5, fsPaper, 10, TRatio{0.5, 0.5}, rtSharpen, dtDateOn,
+                                                           UnpackCMYD(PackCMYD(4, -2, 0, 1)), 2, 0, "photo")) +
+       QStringLiteral(".jpg"))
+          .toStdString();
+  if (!RenameFileTo(photo, ordered)) return false;
+  TPhoto_Browser browser(nullptr);
+  browser.SetBounds(0, 0, 400, 300);
+  browser.SetFilter_Size(psAll);
+  browser.SetBrowserMode(bmOrder);
+  browser.RequestDirectory(tmp.path().toStdString());
+  if (browser.GetFileCount() < 1) return false;
+  TForm_Trim& form = *browser.FormTrim();
+  Application.PostCall(nullptr, [&] {
+    ok &= SaveGrabbed(form, dir, "print_options_window");
+    form.Btn_CancelBtnClick();
+  });
+  browser.TrimWindow(1);
+  TForm_Exif& exif = *browser.FormExif();
+  Application.PostCall(nullptr, [&] {
+    ok &= SaveGrabbed(exif, dir, "exif_popup_browser");
+    exif.Close();
+  });
+  browser.ShowExifInfo(TPoint{40, 40}, 1);
   return ok;
 }

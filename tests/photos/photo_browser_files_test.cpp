@@ -2,15 +2,20 @@
 // the lossless turn, order-mode renames, colour steps and sorting.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "foundation/language_texts.h"
+#include "foundation/text_routines.h"
 #include "imaging/jpeg_codec.h"
 #include "imaging/resample.h"
 #include "photos/dsp_effect.h"
+#include "photos/exif_popup.h"
 #include "photos/image_array.h"
 #include "photos/photo_browser.h"
+#include "photos/print_options_window.h"
 #include "photos/print_sizes.h"
+#include "platform/application.h"
 #include "tests/imaging/jpeg_fixture.h"
 #include "tests/support/bitmap_support.h"
 #include "tests/support/message_box_hook.h"
@@ -252,4 +257,115 @@ TEST(PhotoBrowserFiles, SortTablesAndDeleteAfterSort) {
   t.b.RemoveEntry(2);
   for (int32_t i = 1; i <= t.b.GetFileCount(); ++i)
     EXPECT_EQ(pictureOf(i), testsupport::Px(uint8_t(originalOf(i) * 30), 0, 0, 255)) << i;
+}
+
+TEST(PhotoBrowserFiles, PrintOptionsWindowFillsAppliesAndCancels) {
+  Files t;
+  t.b.SetBrowserMode(bmOrder);
+  auto name = [](xTypes_Photo::TFullStyle fit, xTypes_Photo::TBorderStyle border, TRetouchType retouch, uint32_t cmyd, int32_t copies) {
+    return "0001_" + TDSP_Effect::EncodeOrderName(fmtJpg, 1, ps05x07, unInch, pGlossy, border, 0x00FF00, 4, fit, 300,
+                                                  TRatio{}, retouch, dtDateOff, UnpackCMYD(cmyd), copies, 0, "top") +
+           ".jpg";
+  };
+  const std::string photo = Jpeg(48, 32, 2);
+  const int32_t i = t.Add(name(fsNoResize, bsBorderYes, rtCurve, PackCMYD(5, -2, 0, 1), 3), photo);
+  t.b.ImgDB().Items[static_cast<size_t>(i)].Copies = 3;
+  t.b.ImgDB().Items[static_cast<size_t>(i)].PixelSize = TPoint{48, 32};
+  int changed = 0;
+  t.b.OnPrintsNoChg = [&](TComponent*) { ++changed; };
+  std::vector<std::string> trace;
+  t.b.OnDebugInfo = [&](TComponent*, const std::string& s) { trace.push_back(s); };
+  TForm_Trim* f = t.b.FormTrim();
+  ASSERT_NE(f, nullptr);
+
+  // The window is filled from the name, then Apply writes 5 copies.
+  Application.PostCall(nullptr, [&] {
+    EXPECT_EQ(f->Se_PrintsNo->Value(), 3);
+    EXPECT_EQ(f->VB->FileName(), t.b.EntryFileName(i));
+    auto* size = dynamic_cast<TBtnXP*>(f->FindComponent("BtnXP_Photo05x07"));
+    ASSERT_NE(size, nullptr);
+    EXPECT_TRUE(size->Checked());
+    EXPECT_TRUE(f->BtnXP_NoResize->Checked());
+    EXPECT_FALSE(f->BtnXP_ImageFull->Checked());
+    EXPECT_FALSE(f->BtnXP_Border_Yes->Visible());  // no border choice without resizing
+    EXPECT_FALSE(f->BtnXP_ExifDate->Checked());
+    EXPECT_EQ(f->CB_Retouch->ItemIndex(), 2);
+    EXPECT_EQ(f->SE_CMYD_C->Value(), 5);
+    EXPECT_EQ(f->SE_CMYD_M->Value(), -2);
+    EXPECT_EQ(f->SE_CMYD_D->Value(), 1);
+    EXPECT_NE(f->Lbl_Info1->Caption().find("48x32"), std::string::npos) << f->Lbl_Info1->Caption();
+    EXPECT_NE(f->Caption().find(GetSizeDisplayName(ps05x07)), std::string::npos) << f->Caption();
+    f->Se_PrintsNo->SetValue(5);
+    f->Btn_ApplyBtnClick();
+  });
+  t.b.TrimWindow(i);
+  int32_t copies = 0;
+  ASSERT_TRUE(TDSP_Effect::GetOrderCount(t.Name(i), copies)) << t.Name(i);
+  EXPECT_EQ(copies, 5);
+  EXPECT_EQ(testsupport::ReadFileBytes(t.b.EntryFileName(i)), photo);
+  EXPECT_EQ(t.b.ImgDB().Items[static_cast<size_t>(i)].Copies, 5);
+  EXPECT_EQ(changed, 1);
+
+  // Reused for a fitted photo: the border choice is back; Cancel keeps the name.
+  const std::string fitted = name(fsPaper, bsBorderNo, rtNone, 0, 2);
+  testsupport::WriteFileBytes(t.dir / fitted, photo);
+  const int32_t j = t.Add(fitted, "");
+  t.b.ImgDB().Items[static_cast<size_t>(j)].Copies = 2;
+  Application.PostCall(nullptr, [&] {
+    EXPECT_TRUE(f->BtnXP_Border_No->Visible());
+    EXPECT_TRUE(f->BtnXP_Border_No->Checked());
+    EXPECT_FALSE(f->ColorPicker->Visible());
+    EXPECT_TRUE(f->BtnXP_PaperFull->Checked());
+    EXPECT_EQ(f->CB_Retouch->ItemIndex(), 0);
+    f->Se_PrintsNo->SetValue(9);
+    f->Btn_CancelBtnClick();
+  });
+  t.b.TrimWindow(j);
+  EXPECT_EQ(t.Name(j), fitted);
+  EXPECT_EQ(changed, 1);
+  EXPECT_TRUE(std::any_of(trace.begin(), trace.end(), [](const std::string& s) { return s.ends_with("Canceled"); }));
+  EXPECT_EQ(t.b.Operation().Busy, osIdle);
+}
+
+TEST(PhotoBrowserFiles, ExifPopUpListsTheFileAndItsExifData) {
+  Files t;
+  jpegfixture::TExifWriter exif;
+  exif.Ascii(jpegfixture::TExifWriter::dIfd0, 0x0110, "EOS 5D");
+  exif.Ascii(jpegfixture::TExifWriter::dExif, 36867, "2026:05:03 14:22:10");
+  const std::string photo = jpegfixture::InsertAfterSoi(Jpeg(40, 24, 3), {exif.App1()});
+  const int32_t withExif = t.Add("dated.jpg", photo);
+  t.b.ImgDB().Items[static_cast<size_t>(withExif)].FileSize = 3000;
+  t.b.ImgDB().Items[static_cast<size_t>(withExif)].PixelSize = TPoint{40, 24};
+  const int32_t plain = t.Add("plain.jpg", Jpeg(8, 8, 1));
+  const int32_t png = t.Add("pic.png", "\x89PNG", fmtPNG);
+  TForm_Exif* f = t.b.FormExif();
+  ASSERT_NE(f, nullptr);
+
+  std::string shown;
+  TPoint at;
+  auto grab = [&] {
+    shown = f->RTF->Text();
+    at = {f->Left(), f->Top()};
+    f->Close();
+  };
+  Application.PostCall(nullptr, grab);
+  t.b.ShowExifInfo(TPoint{120, 90}, withExif);
+  EXPECT_EQ(at, (TPoint{120, 90}));
+  for (const std::string& part : {std::string("dated.jpg"), std::string("3k"), std::string("40x24"),
+                                  std::string("2026:05:03 14:22:10"), std::string("EOS 5D")})
+    EXPECT_NE(shown.find(part), std::string::npos) << part << " in " << shown;
+  EXPECT_NE(shown.find(Trim(LangTextUtf8(316)) + ":"), std::string::npos);
+
+  // No EXIF: neither date nor model; the file lines stay.
+  Application.PostCall(nullptr, grab);
+  t.b.ShowExifInfo(TPoint{0, 0}, plain);
+  EXPECT_NE(shown.find("plain.jpg"), std::string::npos);
+  EXPECT_EQ(shown.find(Trim(LangTextUtf8(316)) + ":"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find(Trim(LangTextUtf8(317)) + ":"), std::string::npos) << shown;
+
+  // Only JPEG entries open it.
+  shown = "untouched";
+  t.b.ShowExifInfo(TPoint{0, 0}, png);
+  EXPECT_EQ(shown, "untouched");
+  EXPECT_FALSE(f->Visible());
 }
