@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
   InitializeSoundEffects();
   SetJpegLibraryFolder(SysInfo.CommonFolder);
   InitializeToneEffects();
-  InitializeDocRecords();
+  InitializeDocRecordsLater();
   InitializeMarkPictures();
   PrepareWebView2Loader(SysInfo.CommonFolder + "Edge/");
   CreateResourceLists(ResourceLists);

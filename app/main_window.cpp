@@ -11,6 +11,7 @@
 #include "app/page_commands.h"
 #include "app/server_link.h"
 #include "controls/progress_osx.h"
+#include "document/doc_records.h"
 #include "document/picture_store.h"
 #include "imaging/bitmap32_ops.h"
 #include "foundation/charset.h"
@@ -351,6 +352,8 @@ void TForm_Brevano::PutDesktopEntry() {
 }
 
 void TForm_Brevano::CreateChildWindows() {
+  // The editor is the first user of the document records: their worker joins here.
+  InitializeDocRecords();
   TProgressOSX::BeginProgress(ProgOSX, 100, "Loading...");
   if (!Progress) {
     Progress = new TForm_cDlg_Progress(this);

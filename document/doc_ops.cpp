@@ -11,7 +11,7 @@
 #include <cmath>
 #include <cstring>
 
-TPxPageUndo* PxPageUndo = nullptr;
+TDocRecordPtr<TPxPageUndo> PxPageUndo;
 
 namespace {
 

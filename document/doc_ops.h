@@ -95,7 +95,7 @@ struct TPxPageUndo {
   TPxPageRec Scratch;
   TPxPageRec Ring[3];
 };
-extern TPxPageUndo* PxPageUndo;  // allocated by InitializeDocRecords
+extern TDocRecordPtr<TPxPageUndo> PxPageUndo;  // allocated by InitializeDocRecords
 
 void ResetPageUndo();
 bool PushPageUndo(const TPxPageRec& page);

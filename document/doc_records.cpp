@@ -10,18 +10,20 @@
 #include <cstring>
 #include <ctime>
 #include <initializer_list>
+#include <mutex>
 #include <new>
 #include <sys/mman.h>
 #include <sys/time.h>
+#include <thread>
 
 const char* const PxDefDesigner = "Designer : Quillfen Design Team";
 const char* const PxDefEMail = "design@quillfen.example";
 
-TPxDocRec* PxDoc = nullptr;
-TPxDocRec* PxTplDoc = nullptr;
-TPxPageRec* PxPageBuf = nullptr;
-TPxPageRec* PxObjTplPage = nullptr;
-TPxPageRec* PxLayoutPage = nullptr;
+TDocRecordPtr<TPxDocRec> PxDoc;
+TDocRecordPtr<TPxDocRec> PxTplDoc;
+TDocRecordPtr<TPxPageRec> PxPageBuf;
+TDocRecordPtr<TPxPageRec> PxObjTplPage;
+TDocRecordPtr<TPxPageRec> PxLayoutPage;
 bool SkipTextChange = false;
 TPxPiPWindows PxPiPWindows;
 const TFPoly PxEmptyFPoly = {};
@@ -365,43 +367,127 @@ void ReadPageRecBytes(const uint8_t* src, TPxPageRec& page) {
     }
 }
 
-void InitializeDocRecords() {
-  if (PxDoc) return;
+namespace {
+
+struct TRecordBlocks {
+  TPxDocRec* Doc = nullptr;
+  TPxDocRec* TplDoc = nullptr;
+  TPxPageRec* PageBuf = nullptr;
+  TPxPageRec* ObjTplPage = nullptr;
+  TPxPageRec* LayoutPage = nullptr;
+  TPxPageUndo* Undo = nullptr;
+};
+
+// Fresh blocks are zero, so only the defaults are written. Reads the
+// prototypes and nothing else of the globals: safe on a worker.
+bool MakeRecordBlocks(TRecordBlocks& b) {
+  b.Doc = static_cast<TPxDocRec*>(AllocBlock(sizeof(TPxDocRec)));
+  b.TplDoc = static_cast<TPxDocRec*>(AllocBlock(sizeof(TPxDocRec)));
+  b.PageBuf = NewPageBuf();
+  b.ObjTplPage = NewPageBuf();
+  b.LayoutPage = NewPageBuf();
+  b.Undo = static_cast<TPxPageUndo*>(AllocBlock(sizeof(TPxPageUndo)));
+  if (!b.Doc || !b.TplDoc || !b.PageBuf || !b.ObjTplPage || !b.LayoutPage || !b.Undo) return false;
+  InitDocRec(*b.Doc);
+  InitDocRec(*b.TplDoc);
+  for (TPxPageRec* p : {b.PageBuf, b.ObjTplPage, b.LayoutPage}) InitPageRec(*p, true);
+  for (TPxPageRec& p : b.Undo->Ring) InitPageRec(p, true);
+  InitPageRec(b.Undo->Scratch, true);
+  return true;
+}
+
+void PublishRecordBlocks(const TRecordBlocks& b) {
+  PxDoc = b.Doc;
+  PxTplDoc = b.TplDoc;
+  PxPageBuf = b.PageBuf;
+  PxObjTplPage = b.ObjTplPage;
+  PxLayoutPage = b.LayoutPage;
+  PxPageUndo = b.Undo;
+}
+
+// What is set at once: the patterns, the prototypes, the host parameter
+// block and the small work records.
+void PrepareDocRecords() {
   CreatePxPatterns();
   EnsureProto();
   InitSystemEnv();
-  PxDoc = static_cast<TPxDocRec*>(AllocBlock(sizeof(TPxDocRec)));
-  PxTplDoc = static_cast<TPxDocRec*>(AllocBlock(sizeof(TPxDocRec)));
-  PxPageBuf = NewPageBuf();
-  PxObjTplPage = NewPageBuf();
-  PxLayoutPage = NewPageBuf();
-  PxPageUndo = static_cast<TPxPageUndo*>(AllocBlock(sizeof(TPxPageUndo)));
-  if (!PxDoc || !PxTplDoc || !PxPageBuf || !PxObjTplPage || !PxLayoutPage || !PxPageUndo)
-    throw std::bad_alloc();
-  InitDocRec(*PxDoc);
-  InitDocRec(*PxTplDoc);
-  for (TPxPageRec* p : {PxPageBuf, PxObjTplPage, PxLayoutPage}) {
-    std::memset(static_cast<void*>(p), 0, sizeof(TPxPageRec));
-    InitPageRec(*p, true);
-  }
-  std::memset(static_cast<void*>(PxPageUndo), 0, sizeof(TPxPageUndo));
-  for (TPxPageRec& p : PxPageUndo->Ring) InitPageRec(p, true);
-  InitPageRec(PxPageUndo->Scratch, true);
   std::memset(static_cast<void*>(&PxPiPWindows), 0, sizeof(PxPiPWindows));
   SkipTextChange = false;
 }
 
-void FinalizeDocRecords() {
-  if (!PxDoc) return;
-  FreeDocBitmaps(*PxDoc);
-  FreeDocBitmaps(*PxTplDoc);
-  for (TPxPageRec** p : {&PxPageBuf, &PxObjTplPage, &PxLayoutPage}) {
-    ReleasePageBitmaps(**p, 0);
-    FreePageBuf(*p);
+// The worker and its blocks; GWorkerPending is set while they wait to be
+// joined, so that a use of a null pointer with no worker costs one load.
+std::mutex GWorkerLock;
+std::thread GRecordWorker;
+TRecordBlocks GPending;
+bool GPendingOk = false;
+std::atomic<bool> GWorkerPending{false};
+
+// Caller holds GWorkerLock.
+void JoinRecordWorkerLocked() {
+  if (!GRecordWorker.joinable()) return;
+  GRecordWorker.join();
+  GWorkerPending.store(false, std::memory_order_release);
+  TRecordBlocks b = GPending;
+  GPending = {};
+  // A worker that could not get its blocks leaves them to be made here.
+  if (!GPendingOk) {
+    for (void* block : {static_cast<void*>(b.Doc), static_cast<void*>(b.TplDoc)})
+      if (block) FreeBlock(block, sizeof(TPxDocRec));
+    for (TPxPageRec* page : {b.PageBuf, b.ObjTplPage, b.LayoutPage})
+      if (page) FreePageBuf(page);
+    if (b.Undo) FreeBlock(b.Undo, sizeof(TPxPageUndo));
+    b = {};
+    if (!MakeRecordBlocks(b)) throw std::bad_alloc();
   }
-  FreeBlock(PxDoc, sizeof(TPxDocRec));
-  FreeBlock(PxTplDoc, sizeof(TPxDocRec));
-  FreeBlock(PxPageUndo, sizeof(TPxPageUndo));
+  PublishRecordBlocks(b);
+}
+
+}  // namespace
+
+void JoinDocRecords() {
+  if (!GWorkerPending.load(std::memory_order_acquire)) return;
+  std::lock_guard<std::mutex> hold(GWorkerLock);
+  JoinRecordWorkerLocked();
+}
+
+void InitializeDocRecords() {
+  std::lock_guard<std::mutex> hold(GWorkerLock);
+  JoinRecordWorkerLocked();
+  if (PxDoc.Published()) return;
+  PrepareDocRecords();
+  TRecordBlocks b;
+  if (!MakeRecordBlocks(b)) throw std::bad_alloc();
+  PublishRecordBlocks(b);
+}
+
+void InitializeDocRecordsLater() {
+  std::lock_guard<std::mutex> hold(GWorkerLock);
+  if (PxDoc.Published() || GRecordWorker.joinable()) return;
+  PrepareDocRecords();
+  GPendingOk = false;
+  GRecordWorker = std::thread([] { GPendingOk = MakeRecordBlocks(GPending); });
+  GWorkerPending.store(true, std::memory_order_release);
+}
+
+bool DocRecordsPending() { return GWorkerPending.load(std::memory_order_acquire); }
+
+void FinalizeDocRecords() {
+  JoinDocRecords();
+  TPxDocRec* doc = PxDoc.Published();
+  if (!doc) return;
+  TPxDocRec* tplDoc = PxTplDoc.Published();
+  FreeDocBitmaps(*doc);
+  FreeDocBitmaps(*tplDoc);
+  for (TDocRecordPtr<TPxPageRec>* slot : {&PxPageBuf, &PxObjTplPage, &PxLayoutPage}) {
+    TPxPageRec* page = slot->Published();
+    ReleasePageBitmaps(*page, 0);
+    FreePageBuf(page);
+    *slot = nullptr;
+  }
+  FreeBlock(doc, sizeof(TPxDocRec));
+  FreeBlock(tplDoc, sizeof(TPxDocRec));
+  FreeBlock(PxPageUndo.Published(), sizeof(TPxPageUndo));
   PxDoc = nullptr;
   PxTplDoc = nullptr;
   PxPageUndo = nullptr;

@@ -7,6 +7,7 @@
 #include "foundation/geometry.h"
 #include "foundation/stored_strings.h"
 
+#include <atomic>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -502,20 +503,61 @@ void ReadPageRecBytes(const uint8_t* src, TPxPageRec& page);
 
 // ---- global buffers (valid between InitializeDocRecords and Finalize) ----
 
-extern TPxDocRec* PxDoc;        // current document
-extern TPxDocRec* PxTplDoc;     // template document
+// Joins the worker of InitializeDocRecordsLater, if one runs, and publishes
+// its blocks; nothing else (no records are made when none were asked for).
+void JoinDocRecords();
+
+// A record block's pointer. Every use goes through Get, which joins the
+// start-up worker while the block is not published yet, so no reader sees
+// the block half filled or null because the worker has not finished.
+template <class T>
+class TDocRecordPtr {
+public:
+  constexpr TDocRecordPtr() = default;
+  TDocRecordPtr(const TDocRecordPtr&) = delete;
+  TDocRecordPtr& operator=(const TDocRecordPtr&) = delete;
+  TDocRecordPtr& operator=(T* p) {
+    P.store(p, std::memory_order_release);
+    return *this;
+  }
+  T* Get() const {
+    T* p = P.load(std::memory_order_acquire);
+    if (!p) [[unlikely]] {
+      JoinDocRecords();
+      p = P.load(std::memory_order_acquire);
+    }
+    return p;
+  }
+  operator T*() const { return Get(); }
+  T* operator->() const { return Get(); }
+  T& operator*() const { return *Get(); }
+  // The pointer as it stands, without joining.
+  T* Published() const { return P.load(std::memory_order_acquire); }
+
+private:
+  std::atomic<T*> P{nullptr};
+};
+
+extern TDocRecordPtr<TPxDocRec> PxDoc;     // current document
+extern TDocRecordPtr<TPxDocRec> PxTplDoc;  // template document
 // Heap blocks like the documents (the records are too large for static
 // initialisation to stay free of work).
-extern TPxPageRec* PxPageBuf;
-extern TPxPageRec* PxObjTplPage;  // object templates of the "OBJ" template text
-extern TPxPageRec* PxLayoutPage;  // layout page applied to the current page
+extern TDocRecordPtr<TPxPageRec> PxPageBuf;
+extern TDocRecordPtr<TPxPageRec> PxObjTplPage;  // object templates of the "OBJ" template text
+extern TDocRecordPtr<TPxPageRec> PxLayoutPage;  // layout page applied to the current page
 extern bool SkipTextChange;
 extern TPxPiPWindows PxPiPWindows;  // trivially zero  // work record for inserting frame pictures
 extern const TFPoly PxEmptyFPoly;
 
 // Allocates and initialises the document buffers and the static pages, sets
-// the host parameter block's defaults. Idempotent.
+// the host parameter block's defaults. Idempotent; joins the worker of
+// InitializeDocRecordsLater.
 void InitializeDocRecords();
+// The same, with the record blocks made and filled on a worker: the patterns
+// and the host parameter block are set at once; the blocks are published by
+// the first use of any of the pointers above (or InitializeDocRecords).
+void InitializeDocRecordsLater();
+bool DocRecordsPending();  // a worker runs or waits to be joined
 // Frees the cached pictures of both documents and the static pages, and the
 // document buffers.
 void FinalizeDocRecords();

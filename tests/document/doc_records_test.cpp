@@ -1,4 +1,5 @@
 #include "document/doc_bitmaps.h"
+#include "document/doc_ops.h"
 #include "document/doc_patterns.h"
 #include "document/doc_records.h"
 #include "imaging/bitmap32.h"
@@ -6,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -268,3 +270,50 @@ TEST(DragInfo, SetDragInfoLeavesNameItemsAndPicture) {
   EXPECT_EQ(info.Items, (std::vector<std::string>{"/photos/a.jpg", "/photos/b.jpg"}));
   EXPECT_EQ(info.Picture.get(), picture.get());
 }
+
+namespace {
+
+// The blocks made on the worker hold the same bytes as those made at once
+// (apart from the creation time); they stay unpublished until the first use
+// of a pointer, which joins the worker.
+TEST(DocRecordsLater, TheFirstUseJoinsAndSeesTheSameRecords) {
+  FinalizeDocRecords();
+  InitializeDocRecordsLater();
+  EXPECT_TRUE(DocRecordsPending());
+  EXPECT_EQ(PxDoc.Published(), nullptr);
+  EXPECT_EQ(PxPageUndo.Published(), nullptr);
+  const int32_t count = PxPageUndo->Count;  // the first use
+  EXPECT_EQ(count, 0);
+  EXPECT_FALSE(DocRecordsPending());
+  ASSERT_NE(PxDoc.Published(), nullptr);
+  ASSERT_NE(PxLayoutPage.Published(), nullptr);
+
+  auto* doc = static_cast<TPxDocRec*>(std::calloc(1, sizeof(TPxDocRec)));
+  ASSERT_NE(doc, nullptr);
+  InitDocRec(*doc);
+  for (const TPxDocRec* made : {PxDoc.Get(), PxTplDoc.Get()}) {
+    doc->Created = made->Created;
+    doc->Modified = made->Modified;
+    EXPECT_EQ(std::memcmp(doc, made, sizeof(TPxDocRec)), 0);
+  }
+  std::free(doc);
+  auto* page = static_cast<TPxPageRec*>(std::calloc(1, sizeof(TPxPageRec)));
+  ASSERT_NE(page, nullptr);
+  InitPageRec(*page, true);
+  for (const TPxPageRec* made : {PxPageBuf.Get(), PxObjTplPage.Get(), PxLayoutPage.Get(),
+                                 &PxPageUndo->Ring[0], &PxPageUndo->Ring[2], &PxPageUndo->Scratch})
+    EXPECT_EQ(std::memcmp(page, made, sizeof(TPxPageRec)), 0);
+  std::free(page);
+}
+
+// Without records asked for, a use finds none and makes none.
+TEST(DocRecordsLater, AUseWithoutRecordsMakesNone) {
+  FinalizeDocRecords();
+  EXPECT_EQ(PxDoc.Get(), nullptr);
+  EXPECT_FALSE(DocRecordsPending());
+  EXPECT_EQ(PxDoc.Published(), nullptr);
+  InitializeDocRecords();
+  EXPECT_NE(PxDoc.Published(), nullptr);
+}
+
+}  // namespace
