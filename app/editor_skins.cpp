@@ -126,3 +126,30 @@ TBitmap32 EditorLayerTab(bool vertical) {
     for (int x = 0; x < w; ++x) bmp.Pixel(x, y) |= 0xFF000000u;
   return bmp;
 }
+
+TBitmap32 EditorPickerStrip(int32_t w, int32_t h) {
+  TBitmap32 strip(w, 3 * h, pf32bit);
+  FillRect32(&strip, TRect{0, 0, w, 3 * h}, 0xFFFFFFFFu);
+  TCanvas c(strip.View());
+  for (int f = 0; f < 3; ++f) {
+    const TRect r{0, f * h, w, f * h + h};
+    c.Brush.Style = bsSolid;
+    c.Brush.Color = f == 0 ? 0xFFFFFF : f == 1 ? 0xF7F5F3 : ToolHover;
+    c.FillRect(r);
+    c.Brush.Color = f == 0 ? 0xC8C2BC : Accent;
+    c.FrameRect(r);
+    // The arrow: a small filled triangle pointing down.
+    c.Pen.Style = psSolid;
+    c.Pen.Color = f == 0 ? 0x8C847E : Accent;
+    c.Brush.Color = c.Pen.Color;
+    const int32_t cx = w - 14, cy = r.Top + h / 2 + 2;
+    c.Polygon({{cx - 4, cy - 3}, {cx + 4, cy - 3}, {cx, cy + 2}});
+    c.Pen.Color = 0xE0DCD8;
+    c.MoveTo(w - 27, r.Top + 5);
+    c.LineTo(w - 27, r.Bottom - 5);
+  }
+  c.Unbind();
+  for (int y = 0; y < strip.Height(); ++y)
+    for (int x = 0; x < w; ++x) strip.Pixel(x, y) |= 0xFF000000u;
+  return strip;
+}

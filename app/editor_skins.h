@@ -17,6 +17,9 @@ enum TEditorSkinLook : uint8_t {
 
 // A strip of three frames stacked vertically, each w x h.
 TBitmap32 EditorButtonStrip(TEditorSkinLook look, int32_t w, int32_t h, const std::string& caption);
+// The theme picker's field: white, a thin frame and a down arrow at the
+// right; three frames (normal, over, pressed).
+TBitmap32 EditorPickerStrip(int32_t w, int32_t h);
 // A flat picture of one colour with a one-pixel line along its bottom edge.
 TBitmap32 EditorHeaderPicture(int32_t w, int32_t h, TColor face, TColor line, const std::string& caption);
 // The layer panel's tabs: the vertical "레이어" tab and the horizontal header.
