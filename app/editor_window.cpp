@@ -5,12 +5,14 @@
 #include "app/resource_lists.h"
 #include "app/server_link.h"
 #include "controls/btn.h"
+#include "controls/color_rect_picker.h"
 #include "controls/drag_drop_img.h"
 #include "controls/img_list.h"
 #include "controls/obj_panel.h"
 #include "controls/picker_list.h"
 #include "controls/progress_osx.h"
 #include "controls/scroll_bar_skin.h"
+#include "controls/spin_num.h"
 #include "document/doc_ops.h"
 #include "document/page_view.h"
 #include "document/picture_store.h"
@@ -37,6 +39,7 @@
 #include "photos/drag_drop_comp.h"
 #include "photos/photo_browser.h"
 #include "photos/shell_tree.h"
+#include "platform/memo.h"
 #include "platform/menus.h"
 
 #include <QWidget>
@@ -160,6 +163,16 @@ TForm_Editor::TForm_Editor(TComponent* AOwner) : TForm(AOwner) {
   OnActivate = [this](TComponent*) { FormActivate(); };
   OnCloseQuery = [this](TComponent*, bool& canClose) { FormCloseQuery(canClose); };
   ConnectPageBar();
+  AttachScrollSkins();
+}
+
+void TForm_Editor::AttachScrollSkins() {
+  Skin_ShellTree->Attach(ShellTree);
+  // The text panel's memo, when the panel has one.
+  if (auto* memo = dynamic_cast<TMemo*>(FindComponent("Memo_Prop_Txt_Text"))) {
+    Skin_Memo->Attach(memo);
+    Skin_Memo->SetBackGround(memo->Color());
+  }
 }
 
 TForm_Editor::~TForm_Editor() {
@@ -454,6 +467,10 @@ void TForm_Editor::CreateLayout() {
     Timer_Refresh->SetEnabled(false);
     OV->ZoomToFit();
   };
+  Skin_ShellTree = new TScrollBar_Skin(this);
+  Skin_ShellTree->SetName("Skin_ShellTree");
+  Skin_Memo = new TScrollBar_Skin(this);
+  Skin_Memo->SetName("Skin_Memo");
   Timer_SelfClose = new TTimer(this);
   Timer_SelfClose->SetInterval(10);
   Timer_SelfClose->SetEnabled(false);
@@ -624,10 +641,13 @@ void TForm_Editor::FormActivate() {
   }
   ShellTree->StartHistory();
 
+  Skin_ShellTree->SetUIStyle(sbuRect);
+  Skin_Memo->SetUIStyle(sbuRect);
+  BrowserAll->SetUIScrollBar(sbuRect);
   for (TImgList* list : {IL_02_Frame, IL_04_Line, IL_05_Symbol, IL_06_Shape, IL_07_Layout, IL_08_Product, IL_09_Icon,
                          IL_10_Infograph, IL_11_Vector, IL_12_BackGround})
     list->SetUIScrollBar(sbuRect);
-  BrowserAll->SetUIScrollBar(sbuRect);
+  Previews->ScrollBar()->SetUIStyle(sbuRect);
 
   JpegScaleOff();
   OV->ShowPropBtn = false;
@@ -635,6 +655,10 @@ void TForm_Editor::FormActivate() {
   OV->DPIWarning = 0;
 
   SetLayerPanel(0);
+  // The object panel's colour grids start at no colour; the outline width may go to 0.
+  for (const char* name : {"CP_Prop_Obj_Color", "CP_Prop_Obj_OutLine_Color"})
+    if (auto* grid = dynamic_cast<TColorRectPicker*>(FindComponent(name))) grid->SetColorSelected(TColorRectPicker::NoColor);
+  if (auto* spin = dynamic_cast<TSpinNum*>(FindComponent("SN_Prop_Obj_Outline_Width"))) spin->SetMin(0);
 
   DragDrop->EnableDragImage(this);
   DragDrop->SetTargetControl(OV);

@@ -377,6 +377,7 @@ private:
   const TPxObjRec* SelectedObj(int32_t iObj) const;
   void SetTextFromMemo(TPxObjRec& obj);
   void CreateLayout();
+  void AttachScrollSkins();
   void CreatePhotoPage(TControl* page);
   TImgList* CreatePalette(TControl* page, const std::string& name, TPickerList** picker,
                           const std::string& pickerName, const std::vector<std::string>& pickerItems);
