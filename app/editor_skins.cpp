@@ -1,5 +1,8 @@
 #include "app/editor_skins.h"
 
+#include <algorithm>
+
+#include "controls/skin_pictures.h"
 #include "imaging/bitmap32_ops.h"
 
 namespace {
@@ -152,4 +155,32 @@ TBitmap32 EditorPickerStrip(int32_t w, int32_t h) {
   for (int y = 0; y < strip.Height(); ++y)
     for (int x = 0; x < w; ++x) strip.Pixel(x, y) |= 0xFF000000u;
   return strip;
+}
+
+namespace {
+
+std::vector<TEditorSkinEntry>& Entries() {
+  static std::vector<TEditorSkinEntry> entries;
+  return entries;
+}
+
+}  // namespace
+
+const std::vector<TEditorSkinEntry>& EditorSkinEntries() { return Entries(); }
+
+TBitmap32 EditorSkin(const std::string& name, int32_t w, int32_t h, std::function<TBitmap32()> draw) {
+  auto& entries = Entries();
+  auto it = std::find_if(entries.begin(), entries.end(), [&](const TEditorSkinEntry& e) { return e.Name == name; });
+  if (it == entries.end()) it = entries.insert(entries.end(), TEditorSkinEntry{name, w, h, {}});
+  it->Width = w;
+  it->Height = h;
+  it->Draw = draw;
+  TBitmap32 bmp;
+  if (LoadSkinBitmap(name, bmp) && bmp.Width() == w && bmp.Height() == h) return bmp;
+  return draw();
+}
+
+TBitmap32 EditorButtonSkin(const std::string& button, TEditorSkinLook look, int32_t w, int32_t h,
+                           const std::string& caption) {
+  return EditorSkin("Editor_" + button, w, 3 * h, [=] { return EditorButtonStrip(look, w, h, caption); });
 }

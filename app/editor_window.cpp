@@ -99,7 +99,7 @@ TBtn* MakeBtn(TComponent* owner, TControl* parent, const std::string& name, TEdi
               int32_t h, const std::string& caption, TBtnType type = btButton) {
   auto* b = Make<TBtn>(owner, parent, name);
   b->SetAB_BtnType(type);
-  b->SetAB_Bitmap(EditorButtonStrip(look, w, h, caption));
+  b->SetAB_Bitmap(EditorButtonSkin(name, look, w, h, caption));
   b->SetFocusRect(false);
   return b;
 }
@@ -394,10 +394,10 @@ void TForm_Editor::CreateLayout() {
   Pnl_Layer->SetWidth(140);
   Pnl_Layer->SetAlign(alRight);
   Img_Layer_V = MakePanel(this, Pnl_Layer, "Img_Layer_V", alLeft, 24, 0x3A3430);
-  Img_Layer_V->SetBackPicture(EditorLayerTab(true));
+  Img_Layer_V->SetBackPicture(EditorSkin("Editor_Img_Layer_V", 24, 120, [] { return EditorLayerTab(true); }));
   Img_Layer_V->OnClick = [this](TComponent*) { SetLayerPanel(1); };
   Img_Layer_H = MakePanel(this, Pnl_Layer, "Img_Layer_H", alTop, 28, 0x3A3430);
-  Img_Layer_H->SetBackPicture(EditorLayerTab(false));
+  Img_Layer_H->SetBackPicture(EditorSkin("Editor_Img_Layer_H", 140, 28, [] { return EditorLayerTab(false); }));
   Img_Layer_H->OnClick = [this](TComponent*) { SetLayerPanel(0); };
   Img_Layer_H->Hide();
   ObjLayer = Make<TObjLayerList>(this, Pnl_Layer, "ObjLayer");
@@ -576,7 +576,7 @@ TImgList* TForm_Editor::CreatePalette(TControl* page, const std::string& name, T
       if (back.Width() > 0 && back.Height() > 0) FillRect32(&back, TRect{0, 0, back.Width(), 1}, 0xFF000000u);
     };
     auto* p = Make<TPickerList>(this, head, pickerName);
-    p->SetBtnBmp(EditorPickerStrip(205, 28));
+    p->SetBtnBmp(EditorSkin("Editor_PL_Thema", 205, 84, [] { return EditorPickerStrip(205, 28); }));
     TFont f = p->BtnFont();
     f.Name = "나눔바른고딕";
     f.Height = -13;

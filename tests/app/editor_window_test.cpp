@@ -6,6 +6,7 @@
 
 #include "app/dialogs/preview_window.h"
 
+#include "app/editor_skins.h"
 #include "app/resource_lists.h"
 #include "app/server_link.h"
 #include "controls/btn.h"
@@ -13,11 +14,14 @@
 #include "controls/obj_panel.h"
 #include "controls/picker_list.h"
 #include "controls/progress_osx.h"
+#include "controls/scroll_bar_skin.h"
+#include "controls/skin_pictures.h"
 #include "editor/obj_layer_list.h"
 #include "editor/obj_previews.h"
 #include "editor/obj_viewer.h"
 #include "foundation/debug_log.h"
 #include "foundation/host_params.h"
+#include "photos/shell_tree.h"
 #include "platform/application.h"
 #include "platform/std_controls.h"
 #include "platform/notebook.h"
@@ -133,6 +137,7 @@ TEST_F(EditorWindow, FirstActivationAgainstTheShop) {
     EXPECT_EQ(p->ItemIndex(), 0);
   }
   EXPECT_EQ(e.PL_Layout_Thema->Items().size(), 8u);
+  EXPECT_EQ(e.Skin_ShellTree->Attached(), static_cast<TControl*>(e.ShellTree));
   EXPECT_FALSE(e.PL_BackGround_Thema->Enabled());
   for (const std::string& folder : {PathWSs.Layout, PathWSs.Icon, PathWSs.BackGround}) {
     const std::string text = testsupport::ReadFileBytes(folder + "index.txt");
@@ -431,6 +436,21 @@ TEST_F(EditorWindow, PreviewButtonLendsThePageEditorToThePreview) {
   EXPECT_EQ(e.Previews->Parent(), stripParent);
   EXPECT_FALSE(e.OV->HasEditOption(VCL_ObjViewer::eoReadOnly));
   EXPECT_EQ(Form_Dlg_Preview, nullptr);
+}
+
+TEST_F(EditorWindow, PicturesComeFromTheGeneratedResources) {
+  TForm_Editor& e = *Make();
+  ASSERT_FALSE(EditorSkinEntries().empty());
+  for (const TEditorSkinEntry& entry : EditorSkinEntries()) {
+    TBitmap32 bmp;
+    ASSERT_TRUE(LoadSkinBitmap(entry.Name, bmp)) << entry.Name << ": run brevano-tool skins window resources/app/BITMAP";
+    EXPECT_EQ(bmp.Width(), entry.Width) << entry.Name;
+    EXPECT_EQ(bmp.Height(), entry.Height) << entry.Name;
+  }
+  // The menu buttons are among them, at their strip size.
+  const TBitmap32& strip = e.Btn_Menu_01_Photo->AB_Bitmap();
+  EXPECT_EQ(strip.Width(), 70);
+  EXPECT_EQ(strip.Height(), 3 * 69);
 }
 
 TEST_F(EditorWindow, LayerPanelAndImageStatus) {
