@@ -146,6 +146,7 @@ TForm_Editor::TForm_Editor(TComponent* AOwner) : TForm(AOwner) {
   Log("[App] Editor Create");
   DragInfo = TDragInfo{};
   LoadBitmap = TBitmap32(1, 1, pf32bit);
+  MsgBoxOwner = this;
   CreateLayout();
   // Reduced decoding of document JPEG pictures until the activation.
   PxJpegScaleSetting = 3;
@@ -180,6 +181,7 @@ TForm_Editor::~TForm_Editor() {
   if (DragDrop) DragDrop->SetTargetControl(nullptr);
   DestroyComponents();
   if (Form_Editor == this) Form_Editor = nullptr;
+  if (MsgBoxOwner == this) MsgBoxOwner = nullptr;
   Log("[App] Editor Destroy");
 }
 
@@ -619,6 +621,7 @@ void TForm_Editor::FormActivate() {
   Previews->SetOptions(Previews->Options() | VCL_ObjPreviews::PvOption(VCL_ObjPreviews::poPage_Move));
   PL_BackGround_Thema->SetEnabled(false);
 
+  MsgBoxOwner = this;
   ApplyLanguage(4);
 
   Previews->SetPageTexts("커버", "내지");

@@ -21,6 +21,7 @@
 #include "editor/obj_viewer.h"
 #include "foundation/debug_log.h"
 #include "foundation/host_params.h"
+#include "foundation/language_texts.h"
 #include "photos/shell_tree.h"
 #include "platform/application.h"
 #include "platform/std_controls.h"
@@ -138,6 +139,7 @@ TEST_F(EditorWindow, FirstActivationAgainstTheShop) {
   }
   EXPECT_EQ(e.PL_Layout_Thema->Items().size(), 8u);
   EXPECT_EQ(e.Skin_ShellTree->Attached(), static_cast<TControl*>(e.ShellTree));
+  EXPECT_EQ(MsgBoxOwner, &e);
   EXPECT_FALSE(e.PL_BackGround_Thema->Enabled());
   for (const std::string& folder : {PathWSs.Layout, PathWSs.Icon, PathWSs.BackGround}) {
     const std::string text = testsupport::ReadFileBytes(folder + "index.txt");
@@ -162,6 +164,10 @@ TEST_F(EditorWindow, FirstActivationAgainstTheShop) {
   e.FormActivate();
   EXPECT_EQ(log.size(), lines);
   EXPECT_EQ(Pictures(*e.IL_04_Line), 4);
+  // The language boxes lose their owner with the window.
+  delete editor;
+  editor = nullptr;
+  EXPECT_EQ(MsgBoxOwner, nullptr);
 }
 
 TEST_F(EditorWindow, EmptyIndexLeavesPalettesEmptyButFillsTheFrames) {
