@@ -9,6 +9,7 @@
 #include "controls/btn.h"
 #include "controls/drag_drop_img.h"
 #include "controls/img_list.h"
+#include "controls/picker_list.h"
 #include "controls/progress_osx.h"
 #include "document/template_values.h"
 #include "editor/obj_layer_list.h"
@@ -291,7 +292,7 @@ void TForm_Editor::OVDragDrop(TComponent* /*Sender*/, TComponent* Source, int32_
         ShowInfo("경고", "프롤로그/에필로그는 배경 변경이 불가능합니다");
         return;
       }
-      if (innerPage && PL_BackGround_Thema.ItemIndex != 2) {
+      if (innerPage && PL_BackGround_Thema->ItemIndex() != 2) {
         refuse();
         ShowInfo("경고", "내지에는 배경 페이지만 사용 가능합니다");
         return;

@@ -7,6 +7,7 @@
 #include "app/server_link.h"
 #include "controls/btn.h"
 #include "controls/img_list.h"
+#include "controls/picker_list.h"
 #include "controls/progress_osx.h"
 #include "editor/obj_viewer.h"
 #include "foundation/debug_log.h"
@@ -24,7 +25,7 @@ namespace {
 struct TPaletteRow {
   const char* LogLine;
   TResourceKind Kind;
-  TThemePicker TForm_Editor::*Picker;  // null: fixed items
+  TPickerList* TForm_Editor::*Picker;  // null: fixed items
   int Tokens;
   bool WriteIndex;
   TImgList* TForm_Editor::*Palette;
@@ -90,7 +91,7 @@ void TForm_Editor::FillPalettes() {
   for (const TPaletteRow& row : PaletteTable) {
     DebugLog(row.LogLine);
     const std::vector<std::string>& lines = ResourceLists ? ResourceLists->Of(row.Kind) : none;
-    FillThemePicker(lines, row.Tokens, row.Picker ? &(this->*row.Picker) : nullptr, 3);
+    FillThemePicker(lines, row.Tokens, row.Picker ? this->*row.Picker : nullptr, 3);
     const std::string folder = PathWSs.*row.Folder;
     if (row.WriteIndex) WriteIndexFile(folder, lines);
     TImgList* palette = this->*row.Palette;
@@ -109,21 +110,19 @@ void TForm_Editor::FillPalettes() {
 
 // ---- theme pickers -------------------------------------------------------------------------
 
-void TForm_Editor::FillThemePicker(const std::vector<std::string>& lines, int count, TThemePicker* picker,
+void TForm_Editor::FillThemePicker(const std::vector<std::string>& lines, int count, TPickerList* picker,
                                    int column) {
   std::vector<std::string> themes;
   CollectResourceThemes(lines, count, column, themes);
   if (!picker) return;
-  picker->Items.clear();
-  picker->Items.push_back("전체");
-  picker->Items.insert(picker->Items.end(), themes.begin(), themes.end());
+  std::vector<std::string> items{"전체"};
+  items.insert(items.end(), themes.begin(), themes.end());
+  picker->SetItems(items);
   picker->SetItemIndex(0);
-  if (auto* shown = dynamic_cast<TLabel*>(FindComponent(picker->Name))) shown->SetCaption(picker->GetText());
 }
 
-void TForm_Editor::ApplyPickerFilter(TImgList* list, const TThemePicker& picker) {
-  list->SetilFilter(picker.ItemIndex <= 0 ? std::string() : picker.GetText());
-  if (auto* shown = dynamic_cast<TLabel*>(FindComponent(picker.Name))) shown->SetCaption(picker.GetText());
+void TForm_Editor::ApplyPickerFilter(TImgList* list, const TPickerList* picker) {
+  list->SetilFilter(picker->ItemIndex() <= 0 ? std::string() : picker->GetText());
 }
 
 void TForm_Editor::PL_Line_ThemaChange() { ApplyPickerFilter(IL_04_Line, PL_Line_Thema); }
@@ -136,19 +135,15 @@ void TForm_Editor::PL_Vector_ThemaChange() { ApplyPickerFilter(IL_11_Vector, PL_
 
 void TForm_Editor::PL_Layout_ThemaChange() {
   IL_07_Layout->SetilFilterCnt(-1);
-  const int32_t i = PL_Layout_Thema.ItemIndex;
+  const int32_t i = PL_Layout_Thema->ItemIndex();
   const TLayoutFilter f = i >= 0 && i < 8 ? LayoutFilters[i] : LayoutFilters[0];
   IL_07_Layout->SetilFilter(f.Filter);
   IL_07_Layout->SetilFilterCnt(f.Count);
-  if (auto* shown = dynamic_cast<TLabel*>(FindComponent(PL_Layout_Thema.Name)))
-    shown->SetCaption(PL_Layout_Thema.GetText());
 }
 
 void TForm_Editor::PL_BackGround_ThemaChange() {
-  const int32_t i = PL_BackGround_Thema.ItemIndex;
+  const int32_t i = PL_BackGround_Thema->ItemIndex();
   IL_12_BackGround->SetilFilter(i >= 0 && i < 3 ? BackGroundFilters[i] : "");
-  if (auto* shown = dynamic_cast<TLabel*>(FindComponent(PL_BackGround_Thema.Name)))
-    shown->SetCaption(PL_BackGround_Thema.GetText());
 }
 
 void TForm_Editor::SyncThemesToPageKind(int32_t page) {
@@ -173,9 +168,9 @@ void TForm_Editor::SyncThemesToPageKind(int32_t page) {
     default:
       return;
   }
-  PL_BackGround_Thema.SetItemIndex(index);
+  PL_BackGround_Thema->SetItemIndex(index);
   PL_BackGround_ThemaChange();
-  PL_Layout_Thema.SetItemIndex(index);
+  PL_Layout_Thema->SetItemIndex(index);
   PL_Layout_ThemaChange();
 }
 

@@ -1,5 +1,8 @@
 #include "app/editor_skins.h"
 
+#include <algorithm>
+
+#include "controls/skin_pictures.h"
 #include "imaging/bitmap32_ops.h"
 
 namespace {
@@ -125,4 +128,59 @@ TBitmap32 EditorLayerTab(bool vertical) {
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) bmp.Pixel(x, y) |= 0xFF000000u;
   return bmp;
+}
+
+TBitmap32 EditorPickerStrip(int32_t w, int32_t h) {
+  TBitmap32 strip(w, 3 * h, pf32bit);
+  FillRect32(&strip, TRect{0, 0, w, 3 * h}, 0xFFFFFFFFu);
+  TCanvas c(strip.View());
+  for (int f = 0; f < 3; ++f) {
+    const TRect r{0, f * h, w, f * h + h};
+    c.Brush.Style = bsSolid;
+    c.Brush.Color = f == 0 ? 0xFFFFFF : f == 1 ? 0xF7F5F3 : ToolHover;
+    c.FillRect(r);
+    c.Brush.Color = f == 0 ? 0xC8C2BC : Accent;
+    c.FrameRect(r);
+    // The arrow: a small filled triangle pointing down.
+    c.Pen.Style = psSolid;
+    c.Pen.Color = f == 0 ? 0x8C847E : Accent;
+    c.Brush.Color = c.Pen.Color;
+    const int32_t cx = w - 14, cy = r.Top + h / 2 + 2;
+    c.Polygon({{cx - 4, cy - 3}, {cx + 4, cy - 3}, {cx, cy + 2}});
+    c.Pen.Color = 0xE0DCD8;
+    c.MoveTo(w - 27, r.Top + 5);
+    c.LineTo(w - 27, r.Bottom - 5);
+  }
+  c.Unbind();
+  for (int y = 0; y < strip.Height(); ++y)
+    for (int x = 0; x < w; ++x) strip.Pixel(x, y) |= 0xFF000000u;
+  return strip;
+}
+
+namespace {
+
+std::vector<TEditorSkinEntry>& Entries() {
+  static std::vector<TEditorSkinEntry> entries;
+  return entries;
+}
+
+}  // namespace
+
+const std::vector<TEditorSkinEntry>& EditorSkinEntries() { return Entries(); }
+
+TBitmap32 EditorSkin(const std::string& name, int32_t w, int32_t h, std::function<TBitmap32()> draw) {
+  auto& entries = Entries();
+  auto it = std::find_if(entries.begin(), entries.end(), [&](const TEditorSkinEntry& e) { return e.Name == name; });
+  if (it == entries.end()) it = entries.insert(entries.end(), TEditorSkinEntry{name, w, h, {}});
+  it->Width = w;
+  it->Height = h;
+  it->Draw = draw;
+  TBitmap32 bmp;
+  if (LoadSkinBitmap(name, bmp) && bmp.Width() == w && bmp.Height() == h) return bmp;
+  return draw();
+}
+
+TBitmap32 EditorButtonSkin(const std::string& button, TEditorSkinLook look, int32_t w, int32_t h,
+                           const std::string& caption) {
+  return EditorSkin("Editor_" + button, w, 3 * h, [=] { return EditorButtonStrip(look, w, h, caption); });
 }

@@ -1,13 +1,18 @@
 #include "app/editor_window.h"
 
+#include "app/dialogs/preview_window.h"
 #include "app/editor_skins.h"
 #include "app/resource_lists.h"
 #include "app/server_link.h"
 #include "controls/btn.h"
+#include "controls/color_rect_picker.h"
 #include "controls/drag_drop_img.h"
 #include "controls/img_list.h"
 #include "controls/obj_panel.h"
+#include "controls/picker_list.h"
 #include "controls/progress_osx.h"
+#include "controls/scroll_bar_skin.h"
+#include "controls/spin_num.h"
 #include "document/doc_ops.h"
 #include "document/page_view.h"
 #include "document/picture_store.h"
@@ -34,6 +39,7 @@
 #include "photos/drag_drop_comp.h"
 #include "photos/photo_browser.h"
 #include "photos/shell_tree.h"
+#include "platform/memo.h"
 #include "platform/menus.h"
 
 #include <QWidget>
@@ -93,7 +99,7 @@ TBtn* MakeBtn(TComponent* owner, TControl* parent, const std::string& name, TEdi
               int32_t h, const std::string& caption, TBtnType type = btButton) {
   auto* b = Make<TBtn>(owner, parent, name);
   b->SetAB_BtnType(type);
-  b->SetAB_Bitmap(EditorButtonStrip(look, w, h, caption));
+  b->SetAB_Bitmap(EditorButtonSkin(name, look, w, h, caption));
   b->SetFocusRect(false);
   return b;
 }
@@ -128,17 +134,6 @@ void Log(const std::string& text) { DebugLog(text); }
 
 }  // namespace
 
-void TThemePicker::SetItemIndex(int32_t index) {
-  ItemIndex = index >= 0 && index < static_cast<int32_t>(Items.size()) && index <= 255 ? index : -1;
-}
-
-std::string TThemePicker::GetText() const {
-  if (ItemIndex < 0 || ItemIndex >= static_cast<int32_t>(Items.size())) return {};
-  const std::string& item = Items[static_cast<size_t>(ItemIndex)];
-  const size_t sep = item.find("::");
-  return sep == std::string::npos ? item : item.substr(0, sep);
-}
-
 TForm_Editor::TForm_Editor(TComponent* AOwner) : TForm(AOwner) {
   Form_Editor = this;
   SetName("Form_Editor");
@@ -151,15 +146,7 @@ TForm_Editor::TForm_Editor(TComponent* AOwner) : TForm(AOwner) {
   Log("[App] Editor Create");
   DragInfo = TDragInfo{};
   LoadBitmap = TBitmap32(1, 1, pf32bit);
-  PL_Line_Thema.Name = "PL_Line_Thema";
-  PL_Symbol_Thema.Name = "PL_Symbol_Thema";
-  PL_Shape_Thema.Name = "PL_Shape_Thema";
-  PL_Layout_Thema.Name = "PL_Layout_Thema";
-  PL_Product_Thema.Name = "PL_Product_Thema";
-  PL_Icon_Thema.Name = "PL_Icon_Thema";
-  PL_Infograph_Thema.Name = "PL_Infograph_Thema";
-  PL_Vector_Thema.Name = "PL_Vector_Thema";
-  PL_BackGround_Thema.Name = "PL_BackGround_Thema";
+  MsgBoxOwner = this;
   CreateLayout();
   // Reduced decoding of document JPEG pictures until the activation.
   PxJpegScaleSetting = 3;
@@ -170,9 +157,23 @@ TForm_Editor::TForm_Editor(TComponent* AOwner) : TForm(AOwner) {
   HTTP.SetAgentName("Zaltic (wininet)");
   HTTP.XferType = xtText;
 
+  ShowFullPreview = [this] { RunPreviewWindow(this, OV, Previews); };
+  OnPageInfo = [](const std::string& text) {
+    if (Form_Dlg_Preview) Form_Dlg_Preview->SetPageInfo(text);
+  };
   OnActivate = [this](TComponent*) { FormActivate(); };
   OnCloseQuery = [this](TComponent*, bool& canClose) { FormCloseQuery(canClose); };
   ConnectPageBar();
+  AttachScrollSkins();
+}
+
+void TForm_Editor::AttachScrollSkins() {
+  Skin_ShellTree->Attach(ShellTree);
+  // The text panel's memo, when the panel has one.
+  if (auto* memo = dynamic_cast<TMemo*>(FindComponent("Memo_Prop_Txt_Text"))) {
+    Skin_Memo->Attach(memo);
+    Skin_Memo->SetBackGround(memo->Color());
+  }
 }
 
 TForm_Editor::~TForm_Editor() {
@@ -180,6 +181,7 @@ TForm_Editor::~TForm_Editor() {
   if (DragDrop) DragDrop->SetTargetControl(nullptr);
   DestroyComponents();
   if (Form_Editor == this) Form_Editor = nullptr;
+  if (MsgBoxOwner == this) MsgBoxOwner = nullptr;
   Log("[App] Editor Destroy");
 }
 
@@ -254,17 +256,17 @@ void TForm_Editor::CreateLayout() {
   std::array<TControl*, 13> pages{};
   for (int i = 0; i < 13; ++i) pages[static_cast<size_t>(i)] = NB_Property->AddPage(PropertyPages[i]);
   CreatePhotoPage(pages[0]);
-  IL_02_Frame = CreatePalette(pages[1], "IL_02_Frame", nullptr, {});
-  IL_04_Line = CreatePalette(pages[3], "IL_04_Line", &PL_Line_Thema, {"구분선"});
-  IL_05_Symbol = CreatePalette(pages[4], "IL_05_Symbol", &PL_Symbol_Thema, {"기호"});
-  IL_06_Shape = CreatePalette(pages[5], "IL_06_Shape", &PL_Shape_Thema, {"도형"});
-  IL_07_Layout = CreatePalette(pages[6], "IL_07_Layout", &PL_Layout_Thema,
+  IL_02_Frame = CreatePalette(pages[1], "IL_02_Frame", nullptr, "", {});
+  IL_04_Line = CreatePalette(pages[3], "IL_04_Line", &PL_Line_Thema, "PL_Line_Thema", {"구분선"});
+  IL_05_Symbol = CreatePalette(pages[4], "IL_05_Symbol", &PL_Symbol_Thema, "PL_Symbol_Thema", {"기호"});
+  IL_06_Shape = CreatePalette(pages[5], "IL_06_Shape", &PL_Shape_Thema, "PL_Shape_Thema", {"도형"});
+  IL_07_Layout = CreatePalette(pages[6], "IL_07_Layout", &PL_Layout_Thema, "PL_Layout_Thema",
                                {"전체 레이아웃", "커버", "내지 전체", "내지 1장", "내지 2장", "내지 3장", "내지 4장",
                                 "내지 5장"});
-  IL_08_Product = CreatePalette(pages[7], "IL_08_Product", &PL_Product_Thema, {"상품정보"});
-  IL_09_Icon = CreatePalette(pages[8], "IL_09_Icon", &PL_Icon_Thema, {"아이콘"});
-  IL_10_Infograph = CreatePalette(pages[9], "IL_10_Infograph", &PL_Infograph_Thema, {"아이콘"});
-  IL_11_Vector = CreatePalette(pages[10], "IL_11_Vector", &PL_Vector_Thema, {"벡터"});
+  IL_08_Product = CreatePalette(pages[7], "IL_08_Product", &PL_Product_Thema, "PL_Product_Thema", {"상품정보"});
+  IL_09_Icon = CreatePalette(pages[8], "IL_09_Icon", &PL_Icon_Thema, "PL_Icon_Thema", {"아이콘"});
+  IL_10_Infograph = CreatePalette(pages[9], "IL_10_Infograph", &PL_Infograph_Thema, "PL_Infograph_Thema", {"아이콘"});
+  IL_11_Vector = CreatePalette(pages[10], "IL_11_Vector", &PL_Vector_Thema, "PL_Vector_Thema", {"벡터"});
   {
     TObjPanel* bottom = MakePanel(this, pages[11], "OP_Prop_BackGround", alBottom, 80, clWhite);
     Btn_Prop_BackGround_Image =
@@ -274,7 +276,7 @@ void TForm_Editor::CreateLayout() {
         MakeBtn(this, bottom, "Btn_Prop_BackGround_Color", eslAction, 200, 30, "배경 색상");
     Btn_Prop_BackGround_Color->SetBounds(10, 42, 200, 30);
   }
-  IL_12_BackGround = CreatePalette(pages[11], "IL_12_BackGround", &PL_BackGround_Thema,
+  IL_12_BackGround = CreatePalette(pages[11], "IL_12_BackGround", &PL_BackGround_Thema, "PL_BackGround_Thema",
                                    {"배경 전체", "배경 커버", "배경 페이지"});
   {
     // Page 12, the picture panel.
@@ -394,10 +396,10 @@ void TForm_Editor::CreateLayout() {
   Pnl_Layer->SetWidth(140);
   Pnl_Layer->SetAlign(alRight);
   Img_Layer_V = MakePanel(this, Pnl_Layer, "Img_Layer_V", alLeft, 24, 0x3A3430);
-  Img_Layer_V->SetBackPicture(EditorLayerTab(true));
+  Img_Layer_V->SetBackPicture(EditorSkin("Editor_Img_Layer_V", 24, 120, [] { return EditorLayerTab(true); }));
   Img_Layer_V->OnClick = [this](TComponent*) { SetLayerPanel(1); };
   Img_Layer_H = MakePanel(this, Pnl_Layer, "Img_Layer_H", alTop, 28, 0x3A3430);
-  Img_Layer_H->SetBackPicture(EditorLayerTab(false));
+  Img_Layer_H->SetBackPicture(EditorSkin("Editor_Img_Layer_H", 140, 28, [] { return EditorLayerTab(false); }));
   Img_Layer_H->OnClick = [this](TComponent*) { SetLayerPanel(0); };
   Img_Layer_H->Hide();
   ObjLayer = Make<TObjLayerList>(this, Pnl_Layer, "ObjLayer");
@@ -467,6 +469,10 @@ void TForm_Editor::CreateLayout() {
     Timer_Refresh->SetEnabled(false);
     OV->ZoomToFit();
   };
+  Skin_ShellTree = new TScrollBar_Skin(this);
+  Skin_ShellTree->SetName("Skin_ShellTree");
+  Skin_Memo = new TScrollBar_Skin(this);
+  Skin_Memo->SetName("Skin_Memo");
   Timer_SelfClose = new TTimer(this);
   Timer_SelfClose->SetInterval(10);
   Timer_SelfClose->SetEnabled(false);
@@ -482,6 +488,14 @@ void TForm_Editor::CreateLayout() {
       {IL_11_Vector, &TForm_Editor::IL_11_VectorStartDrag},       {IL_12_BackGround, &TForm_Editor::IL_12_BackGroundStartDrag}};
   for (const auto& [list, start] : sources)
     list->OnStartDrag = [this, start](TComponent*, TDragObject*&) { (this->*start)(); };
+  const std::pair<TPickerList*, void (TForm_Editor::*)()> pickers[] = {
+      {PL_Line_Thema, &TForm_Editor::PL_Line_ThemaChange},           {PL_Symbol_Thema, &TForm_Editor::PL_Symbol_ThemaChange},
+      {PL_Shape_Thema, &TForm_Editor::PL_Shape_ThemaChange},         {PL_Layout_Thema, &TForm_Editor::PL_Layout_ThemaChange},
+      {PL_Product_Thema, &TForm_Editor::PL_Product_ThemaChange},     {PL_Icon_Thema, &TForm_Editor::PL_Icon_ThemaChange},
+      {PL_Infograph_Thema, &TForm_Editor::PL_Infograph_ThemaChange}, {PL_Vector_Thema, &TForm_Editor::PL_Vector_ThemaChange},
+      {PL_BackGround_Thema, &TForm_Editor::PL_BackGround_ThemaChange}};
+  for (const auto& [picker, change] : pickers)
+    picker->OnChange = [this, change](TComponent*, int32_t, const std::string&) { (this->*change)(); };
   AlignControls();
 }
 
@@ -556,19 +570,27 @@ void TForm_Editor::CreatePhotoPage(TControl* page) {
   };
 }
 
-TImgList* TForm_Editor::CreatePalette(TControl* page, const std::string& name, TThemePicker* picker,
-                                      const std::vector<std::string>& pickerItems) {
+TImgList* TForm_Editor::CreatePalette(TControl* page, const std::string& name, TPickerList** picker,
+                                      const std::string& pickerName, const std::vector<std::string>& pickerItems) {
   if (picker) {
-    picker->Items = pickerItems;
-    picker->SetItemIndex(0);
-    TObjPanel* head = MakePanel(this, page, name + "_Head", alTop, 36, 0xF4F2F0);
+    TObjPanel* head = MakePanel(this, page, name + "_Head", alTop, 38, 0xF4F2F0);
     head->OnDraw = [](TComponent*, TBitmap32& back) {
       if (back.Width() > 0 && back.Height() > 0) FillRect32(&back, TRect{0, 0, back.Width(), 1}, 0xFF000000u);
     };
-    // The picker's selected text; the picker control itself draws over it.
-    TLabel* shown = MakeLabel(this, head, picker->Name, picker->GetText(), 13, true, 0x3C3C3C);
-    shown->SetColor(0xF4F2F0);
-    shown->SetBounds(8, 6, 206, 25);
+    auto* p = Make<TPickerList>(this, head, pickerName);
+    p->SetBtnBmp(EditorSkin("Editor_PL_Thema", 205, 84, [] { return EditorPickerStrip(205, 28); }));
+    TFont f = p->BtnFont();
+    f.Name = "나눔바른고딕";
+    f.Height = -13;
+    f.Style = fsBold;
+    f.Color = 0x3C3C3C;
+    p->SetBtnFont(f);
+    p->SetItemHeight(26);
+    p->SetLeft(8);
+    p->SetTop(5);
+    p->SetItems(pickerItems);
+    p->SetItemIndex(0);
+    *picker = p;
   }
   auto* list = Make<TImgList>(this, page, name);
   list->SetAlign(alClient);
@@ -597,8 +619,9 @@ void TForm_Editor::FormActivate() {
   Btn_Page_Copy->Show();
   Btn_Page_Del->Show();
   Previews->SetOptions(Previews->Options() | VCL_ObjPreviews::PvOption(VCL_ObjPreviews::poPage_Move));
-  PL_BackGround_Thema.Enabled = false;
+  PL_BackGround_Thema->SetEnabled(false);
 
+  MsgBoxOwner = this;
   ApplyLanguage(4);
 
   Previews->SetPageTexts("커버", "내지");
@@ -621,10 +644,13 @@ void TForm_Editor::FormActivate() {
   }
   ShellTree->StartHistory();
 
+  Skin_ShellTree->SetUIStyle(sbuRect);
+  Skin_Memo->SetUIStyle(sbuRect);
+  BrowserAll->SetUIScrollBar(sbuRect);
   for (TImgList* list : {IL_02_Frame, IL_04_Line, IL_05_Symbol, IL_06_Shape, IL_07_Layout, IL_08_Product, IL_09_Icon,
                          IL_10_Infograph, IL_11_Vector, IL_12_BackGround})
     list->SetUIScrollBar(sbuRect);
-  BrowserAll->SetUIScrollBar(sbuRect);
+  Previews->ScrollBar()->SetUIStyle(sbuRect);
 
   JpegScaleOff();
   OV->ShowPropBtn = false;
@@ -632,6 +658,10 @@ void TForm_Editor::FormActivate() {
   OV->DPIWarning = 0;
 
   SetLayerPanel(0);
+  // The object panel's colour grids start at no colour; the outline width may go to 0.
+  for (const char* name : {"CP_Prop_Obj_Color", "CP_Prop_Obj_OutLine_Color"})
+    if (auto* grid = dynamic_cast<TColorRectPicker*>(FindComponent(name))) grid->SetColorSelected(TColorRectPicker::NoColor);
+  if (auto* spin = dynamic_cast<TSpinNum*>(FindComponent("SN_Prop_Obj_Outline_Width"))) spin->SetMin(0);
 
   DragDrop->EnableDragImage(this);
   DragDrop->SetTargetControl(OV);

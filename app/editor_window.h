@@ -37,7 +37,9 @@ class TObjPanel;
 class TObjPreviews;
 class TObjViewer;
 class TPanel;
+class TPickerList;
 class TProgressOSX;
+class TScrollBar_Skin;
 class TSplitter;
 class TTimer;
 class TDragDropImg;
@@ -60,19 +62,6 @@ struct TEditorDropSettings {
 extern TEditorDropSettings EditorDropSettings;
 // The layout document for that many photos: p0101 .. p1001.
 std::string LayoutTemplateURL(size_t photoCount);
-
-// One theme picker of a palette: its items ("text" or "text::value") and
-// the selected index. Only the program changes a disabled picker.
-struct TThemePicker {
-  std::string Name;
-  std::vector<std::string> Items;
-  int32_t ItemIndex = -1;
-  bool Enabled = true;
-  // An index outside the items becomes -1.
-  void SetItemIndex(int32_t index);
-  // The part before "::" of the selected item; empty when none.
-  std::string GetText() const;
-};
 
 class TForm_Editor final : public TForm, public TEditorCommands {
 public:
@@ -163,8 +152,17 @@ public:
   TImgList* IL_10_Infograph = nullptr;
   TImgList* IL_11_Vector = nullptr;
   TImgList* IL_12_BackGround = nullptr;
-  TThemePicker PL_Line_Thema, PL_Symbol_Thema, PL_Shape_Thema, PL_Layout_Thema, PL_Product_Thema, PL_Icon_Thema,
-      PL_Infograph_Thema, PL_Vector_Thema, PL_BackGround_Thema;
+  // The theme pickers over the palettes; only the program changes the
+  // disabled background picker.
+  TPickerList* PL_Line_Thema = nullptr;
+  TPickerList* PL_Symbol_Thema = nullptr;
+  TPickerList* PL_Shape_Thema = nullptr;
+  TPickerList* PL_Layout_Thema = nullptr;
+  TPickerList* PL_Product_Thema = nullptr;
+  TPickerList* PL_Icon_Thema = nullptr;
+  TPickerList* PL_Infograph_Thema = nullptr;
+  TPickerList* PL_Vector_Thema = nullptr;
+  TPickerList* PL_BackGround_Thema = nullptr;
   // The background panel's buttons (page 11).
   TBtn* Btn_Prop_BackGround_Image = nullptr;
   TBtn* Btn_Prop_BackGround_Color = nullptr;
@@ -210,6 +208,9 @@ public:
   TTimer* Timer_Selected = nullptr;
   TTimer* Timer_Refresh = nullptr;
   TTimer* Timer_SelfClose = nullptr;
+  // Flat scroll bars over the folder tree and the text panel's memo.
+  TScrollBar_Skin* Skin_ShellTree = nullptr;
+  TScrollBar_Skin* Skin_Memo = nullptr;
   // Created at the first activation; null until the in-program drag
   // component is part of the program.
   TDragDrop_Comp* DragDropComp = nullptr;
@@ -239,11 +240,11 @@ public:
   void FormCloseQuery(bool& canClose);
   // A change of the window state (a maximise starts Timer_Refresh).
   void WindowStateChanged(TWindowState state);
-  // The preview routine Btn_Menu_Preview runs; set by the preview window.
+  // The preview routine Btn_Menu_Preview runs: the full-page preview window.
   std::function<void()> ShowFullPreview;
 
   // ---- palettes and drag sources (editor_palettes.cpp) -------------------------------------
-  void FillThemePicker(const std::vector<std::string>& lines, int count, TThemePicker* picker, int column);
+  void FillThemePicker(const std::vector<std::string>& lines, int count, TPickerList* picker, int column);
   void PL_Line_ThemaChange();
   void PL_Symbol_ThemaChange();
   void PL_Shape_ThemaChange();
@@ -376,13 +377,14 @@ private:
   const TPxObjRec* SelectedObj(int32_t iObj) const;
   void SetTextFromMemo(TPxObjRec& obj);
   void CreateLayout();
+  void AttachScrollSkins();
   void CreatePhotoPage(TControl* page);
-  TImgList* CreatePalette(TControl* page, const std::string& name, TThemePicker* picker,
-                          const std::vector<std::string>& pickerItems);
+  TImgList* CreatePalette(TControl* page, const std::string& name, TPickerList** picker,
+                          const std::string& pickerName, const std::vector<std::string>& pickerItems);
   void FillPalettes();
   void FillTemplates();
   void PaletteStartDrag(TImgList* source, const std::string& kind, const std::string& name);
-  void ApplyPickerFilter(TImgList* list, const TThemePicker& picker);
+  void ApplyPickerFilter(TImgList* list, const TPickerList* picker);
   bool FDestroyLogged = false;
 };
 

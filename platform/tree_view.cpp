@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
+#include <QEvent>
 #include <QMimeData>
 #include <QHeaderView>
 #include <QIcon>
@@ -64,6 +65,26 @@ QStyle::StandardPixmap StockPixmap(const std::string& name) {
   if (name == "link") return QStyle::SP_DirLinkIcon;
   return QStyle::SP_DirIcon;
 }
+
+// Reports the events that move, reshape or repaint the native bars.
+class TTreeBarFilter final : public QObject {
+public:
+  explicit TTreeBarFilter(std::function<void()> changed) : FChanged(std::move(changed)) {}
+  bool eventFilter(QObject*, QEvent* e) override {
+    switch (e->type()) {
+      case QEvent::Resize:
+      case QEvent::Move:
+      case QEvent::Show:
+      case QEvent::Hide:
+      case QEvent::Paint: FChanged(); break;
+      default: break;
+    }
+    return false;
+  }
+
+private:
+  std::function<void()> FChanged;
+};
 
 }  // namespace
 
@@ -403,6 +424,19 @@ TTreeView::TTreeView(TComponent* AOwner) : TControl(AOwner), FImages(std::make_u
     if (!FQuiet && OnCollapsed) OnCollapsed(this, NodeOf(it));
   });
   QObject::connect(FTree, &QTreeWidget::itemChanged, FTree, [this](QTreeWidgetItem* it, int) { ItemChanged(it); });
+  auto viewChanged = [this] {
+    if (!Destroying() && OnScrollViewChange) OnScrollViewChange();
+  };
+  for (QScrollBar* bar : {FTree->verticalScrollBar(), FTree->horizontalScrollBar()}) {
+    QObject::connect(bar, &QScrollBar::rangeChanged, FTree, viewChanged);
+    QObject::connect(bar, &QScrollBar::valueChanged, FTree, viewChanged);
+    auto* filter = new TTreeBarFilter(viewChanged);
+    filter->setParent(bar);
+    bar->installEventFilter(filter);
+  }
+  auto* paints = new TTreeBarFilter(viewChanged);
+  paints->setParent(FTree->viewport());
+  FTree->viewport()->installEventFilter(paints);
 }
 
 TTreeView::~TTreeView() {
@@ -625,6 +659,28 @@ bool TTreeView::GetScrollInfo(bool vertical, int32_t& min, int32_t& max, int32_t
 void TTreeView::SetScrollPos(bool vertical, int32_t pos) {
   (vertical ? FTree->verticalScrollBar() : FTree->horizontalScrollBar())->setValue(pos);
 }
+
+TScrollViewState TTreeView::ScrollView(TScrollBarKind kind) const {
+  TScrollViewState s;
+  if (!Visible() || Width() <= 0 || Height() <= 0) return s;
+  const QScrollBar* bar = kind == sbVertical ? FTree->verticalScrollBar() : FTree->horizontalScrollBar();
+  // The bars show as needed: one without a range is not shown.
+  if (bar->maximum() <= bar->minimum() || !bar->isVisibleTo(FTree)) return s;
+  const QRect r = bar->geometry();
+  QPoint origin = bar->parentWidget()->mapTo(Widget(), r.topLeft());
+  if (Parent()) origin += QPoint(Left(), Top());
+  s.Left = origin.x();
+  s.Top = origin.y();
+  s.Width = r.width();
+  s.Height = r.height();
+  s.Visible = s.Width * s.Height > 1;
+  s.Max = bar->maximum() + bar->pageStep();
+  s.PageSize = std::min(bar->pageStep(), s.Max);
+  s.Position = bar->value();
+  return s;
+}
+
+void TTreeView::SetScrollPosition(TScrollBarKind kind, int32_t pos) { SetScrollPos(kind == sbVertical, pos); }
 
 void TTreeView::Resize() {
   TControl::Resize();

@@ -19,6 +19,7 @@
 #include "platform/clipboard.h"
 #include "platform/controls.h"
 #include "platform/pixel_view.h"
+#include "platform/scroll_view.h"
 #include "platform/shell_drag.h"
 
 class QTreeWidget;
@@ -97,7 +98,7 @@ using TTVCompareEvent = std::function<void(TComponent* Sender, TTreeNode* Node1,
 
 using TContextPopupEvent = std::function<void(TComponent* Sender, TPoint MousePos, bool& Handled)>;
 
-class TTreeView : public TControl {
+class TTreeView : public TControl, public TScrollingControl {
 public:
   explicit TTreeView(TComponent* AOwner);
   ~TTreeView() override;
@@ -145,6 +146,9 @@ public:
   void ScrollLines(int lines);
   bool GetScrollInfo(bool vertical, int32_t& min, int32_t& max, int32_t& page, int32_t& pos) const;
   void SetScrollPos(bool vertical, int32_t pos);
+  // The native bars for a skin (OnScrollViewChange follows them).
+  TScrollViewState ScrollView(TScrollBarKind kind) const override;
+  void SetScrollPosition(TScrollBarKind kind, int32_t pos) override;
 
   // Drops from other programs reach DropEnter/DropOver/DropLeave/DropFiles;
   // a drag started on a node reaches StartShellDrag.

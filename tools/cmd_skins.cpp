@@ -417,11 +417,14 @@ int DrawEditorPictures(const std::string& outDir);
 int DrawPhotoPictures(const std::string& outDir);
 int DrawDialogPictures(const std::string& outDir);
 int DrawToolPictures(const std::string& outDir);
+int DrawEditorWindowSkins(const std::string& outDir);  // cmd_window_skins.cpp
 bool DrawCursorSkins(const std::string& outDir);
 bool DrawInfoBarSkins(const std::string& outDir);  // skins_info_bar.cpp
 
 int CmdSkins(const TToolArgs& args) {
   if (args.size() == 2 && args[0] == "editor") return DrawEditorPictures(args[1]);
+  // The editor window's buttons and tabs (resources/app/BITMAP in the tree).
+  if (args.size() == 2 && args[0] == "window") return DrawEditorWindowSkins(args[1]);
   // The small dialogs' pictures (resources/dialogs/BITMAP in the tree).
   if (args.size() == 2 && args[0] == "dialogs") return DrawDialogPictures(args[1]);
   // The photo tools' pictures (resources/app in the tree).
@@ -433,7 +436,7 @@ int CmdSkins(const TToolArgs& args) {
   // The photo info bar's pictures (resources/skins/BITMAP in the tree).
   if (args.size() == 2 && args[0] == "infobar") return DrawInfoBarSkins(args[1]) ? 0 : 1;
   if (args.size() != 1)
-    return ToolUsage("skins OUTDIR | skins editor OUTDIR | skins photos OUTDIR | skins dialogs OUTDIR | skins tools OUTDIR | skins cursors OUTDIR | skins infobar OUTDIR");
+    return ToolUsage("skins OUTDIR | skins editor OUTDIR | skins photos OUTDIR | skins dialogs OUTDIR | skins tools OUTDIR | skins window OUTDIR | skins cursors OUTDIR | skins infobar OUTDIR");
   const QString dir = QString::fromStdString(args[0]);
   QDir().mkpath(dir);
   for (const TSkinRow& r : SkinTable) {

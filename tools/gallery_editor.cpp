@@ -10,6 +10,7 @@
 #include "controls/btn.h"
 #include "controls/img_list.h"
 #include "controls/obj_panel.h"
+#include "controls/picker_list.h"
 #include "document/doc_records.h"
 #include "editor/obj_viewer.h"
 #include "editor/template_text.h"
@@ -23,6 +24,19 @@ bool SaveEditorGrab(TControl& c, const QString& dir, const char* name) {
   QImage img(g.Pixels.data(), g.Width, g.Height, g.Width * 4, QImage::Format_ARGB32);
   const QString path = dir + QLatin1Char('/') + QString::fromLatin1(name) + QStringLiteral(".png");
   if (g.Width <= 0 || !img.copy().save(path, "PNG")) {
+    std::fprintf(stderr, "cannot write %s\n", path.toUtf8().constData());
+    return false;
+  }
+  std::printf("%s\n", path.toUtf8().constData());
+  return true;
+}
+
+bool SaveEditorPicture(const TBitmap32& b, const QString& dir, const char* name) {
+  QImage img(b.Width(), b.Height(), QImage::Format_ARGB32);
+  for (int y = 0; y < b.Height(); ++y)
+    for (int x = 0; x < b.Width(); ++x) img.setPixel(x, y, b.Pixel(x, y) | 0xFF000000u);
+  const QString path = dir + QLatin1Char('/') + QString::fromLatin1(name) + QStringLiteral(".png");
+  if (b.Empty() || !img.save(path, "PNG")) {
     std::fprintf(stderr, "cannot write %s\n", path.toUtf8().constData());
     return false;
   }
@@ -66,7 +80,7 @@ bool SaveEditorGallery(const QString& dir) {
       const TBitmap32 pic = Disc(i);
       e.IL_04_Line->AddItem(1, i < 5 ? "기본" : "여행", 1, &pic, "line" + std::to_string(i), "", i + 1);
     }
-    e.FillThemePicker({"l :: c :: 1 :: 기본 :: a :: b", "l :: c :: 2 :: 여행 :: a :: b"}, 6, &e.PL_Line_Thema, 3);
+    e.FillThemePicker({"l :: c :: 1 :: 기본 :: a :: b", "l :: c :: 2 :: 여행 :: a :: b"}, 6, e.PL_Line_Thema, 3);
     e.SelectMenuButton(1);
     e.Btn_Page_Add->Show();
     e.Btn_Page_Del->Show();
@@ -84,6 +98,16 @@ bool SaveEditorGallery(const QString& dir) {
     e.SelectMenuButton(4);
     e.NB_Property->SetPageIndex(3);
     ok &= SaveEditorGrab(*e.NB_Property, dir, "editor_line_palette");
+    {
+      // The line picker's list as it opens under the picker.
+      e.PL_Line_Thema->MouseDown(mbLeft, ssLeft, 5, 5);
+      e.PL_Line_Thema->MouseUp(mbLeft, 0, 5, 5);
+      e.PL_Line_Thema->List()->MouseMove(0, 5, e.PL_Line_Thema->ItemHeight() + 3);
+      TBitmap32 list;
+      e.PL_Line_Thema->List()->RenderTo(list);
+      e.PL_Line_Thema->List()->ClosePopup();
+      ok &= SaveEditorPicture(list, dir, "editor_line_picker_list");
+    }
   }
   FinalizeDocRecords();
   return ok;

@@ -48,7 +48,7 @@ const std::vector<TToolCommand>& ToolCommands() {
       {"fonts", "fonts FOLDER", CmdFonts},
       {"stamp", "stamp FILE [OUT.png]", CmdStamp},
       {"text", "text OUT.png TEXT [FONT [HEIGHT [ANGLE [ALIGN]]]]", CmdText},
-      {"skins", "skins OUTDIR | skins editor OUTDIR | skins photos OUTDIR | skins dialogs OUTDIR | skins cursors OUTDIR", CmdSkins},
+      {"skins", "skins OUTDIR | skins editor OUTDIR | skins photos OUTDIR | skins dialogs OUTDIR | skins window OUTDIR | skins cursors OUTDIR", CmdSkins},
       {"gallery", "gallery OUTDIR", CmdGallery},
       {"sysinfo", "sysinfo [--hold SECONDS]", CmdSysinfo},
       {"jpeginfo", "jpeginfo FILE", CmdJpegInfo},

@@ -9,6 +9,7 @@
 #include "app/server_link.h"
 #include "controls/btn.h"
 #include "controls/img_list.h"
+#include "controls/picker_list.h"
 #include "controls/progress_osx.h"
 #include "document/doc_records.h"
 #include "document/picture_io.h"
@@ -182,7 +183,7 @@ TEST_F(EditorDrops, RefusedDropsChangeNothing) {
   Cur().Attr = before.Attr;
   // A background on an inner page unless the picker shows "배경 페이지".
   for (int index : {0, 1}) {
-    editor->PL_BackGround_Thema.SetItemIndex(index);
+    editor->PL_BackGround_Thema->SetItemIndex(index);
     answers.Queue(IDOK);
     Drop("BackGround", {shop->Base + "/res/background/forest/bg_03.png"}, 3, "IL_12_BackGround");
     EXPECT_EQ(answers.Shown().back().Text, "내지에는 배경 페이지만 사용 가능합니다");
@@ -215,7 +216,7 @@ TEST_F(EditorDrops, ClipArtTemplatesAndBackgrounds) {
   ASSERT_EQ(PageObjCount(Cur()), count + 3);
   EXPECT_EQ(ShortStrText(Cur().Objs[count + 2].Hint), "IL_04_Line");
   // A background on an inner page with "배경 페이지".
-  editor->PL_BackGround_Thema.SetItemIndex(2);
+  editor->PL_BackGround_Thema->SetItemIndex(2);
   Drop("BackGround", {shop->Base + "/res/background/forest/bg_03.png"}, 3, "IL_12_BackGround");
   EXPECT_TRUE(std::filesystem::exists(PathWSs.BackGround + "bg_03.png"));
 }

@@ -4,16 +4,26 @@
 // panel, the refit after a maximise and closing.
 #include "app/editor_window.h"
 
+#include "app/dialogs/preview_window.h"
+
+#include "app/editor_skins.h"
 #include "app/resource_lists.h"
 #include "app/server_link.h"
 #include "controls/btn.h"
 #include "controls/img_list.h"
 #include "controls/obj_panel.h"
+#include "controls/picker_list.h"
 #include "controls/progress_osx.h"
+#include "controls/scroll_bar_skin.h"
+#include "controls/skin_pictures.h"
 #include "editor/obj_layer_list.h"
+#include "editor/obj_previews.h"
 #include "editor/obj_viewer.h"
 #include "foundation/debug_log.h"
 #include "foundation/host_params.h"
+#include "foundation/language_texts.h"
+#include "photos/shell_tree.h"
+#include "platform/application.h"
 #include "platform/std_controls.h"
 #include "platform/notebook.h"
 #include "platform/panel.h"
@@ -36,6 +46,16 @@ namespace {
 void Press(TBtn* b) {
   b->MouseDown(mbLeft, ssLeft, 2, 2);
   b->MouseUp(mbLeft, ssLeft, 2, 2);
+}
+
+// Opens the picker's list and clicks its row.
+void Pick(TPickerList* p, int row) {
+  p->MouseDown(mbLeft, ssLeft, 5, 5);
+  p->MouseUp(mbLeft, 0, 5, 5);
+  TplList* list = p->List();
+  const int32_t y = (row - list->TopRow()) * p->ItemHeight() + 3;
+  list->MouseMove(0, 5, y);
+  list->MouseDown(mbLeft, ssLeft, 5, y);
 }
 
 class EditorWindow : public ::testing::Test {
@@ -112,13 +132,15 @@ TEST_F(EditorWindow, FirstActivationAgainstTheShop) {
     EXPECT_EQ(Pictures(*list), 4) << list->Name();
   EXPECT_EQ(Pictures(*e.IL_07_Layout), 5);
   EXPECT_EQ(Pictures(*e.IL_12_BackGround), 4);
-  for (TThemePicker* p : {&e.PL_Line_Thema, &e.PL_Symbol_Thema, &e.PL_Shape_Thema, &e.PL_Product_Thema,
-                          &e.PL_Icon_Thema, &e.PL_Infograph_Thema, &e.PL_Vector_Thema}) {
-    EXPECT_EQ(p->Items, (std::vector<std::string>{"전체", "기본", "여행"})) << p->Name;
-    EXPECT_EQ(p->ItemIndex, 0);
+  for (TPickerList* p : {e.PL_Line_Thema, e.PL_Symbol_Thema, e.PL_Shape_Thema, e.PL_Product_Thema,
+                          e.PL_Icon_Thema, e.PL_Infograph_Thema, e.PL_Vector_Thema}) {
+    EXPECT_EQ(p->Items(), (std::vector<std::string>{"전체", "기본", "여행"})) << p->Name();
+    EXPECT_EQ(p->ItemIndex(), 0);
   }
-  EXPECT_EQ(e.PL_Layout_Thema.Items.size(), 8u);
-  EXPECT_FALSE(e.PL_BackGround_Thema.Enabled);
+  EXPECT_EQ(e.PL_Layout_Thema->Items().size(), 8u);
+  EXPECT_EQ(e.Skin_ShellTree->Attached(), static_cast<TControl*>(e.ShellTree));
+  EXPECT_EQ(MsgBoxOwner, &e);
+  EXPECT_FALSE(e.PL_BackGround_Thema->Enabled());
   for (const std::string& folder : {PathWSs.Layout, PathWSs.Icon, PathWSs.BackGround}) {
     const std::string text = testsupport::ReadFileBytes(folder + "index.txt");
     EXPECT_NE(text.find(shop.Base + "/res/"), std::string::npos) << folder;
@@ -142,6 +164,10 @@ TEST_F(EditorWindow, FirstActivationAgainstTheShop) {
   e.FormActivate();
   EXPECT_EQ(log.size(), lines);
   EXPECT_EQ(Pictures(*e.IL_04_Line), 4);
+  // The language boxes lose their owner with the window.
+  delete editor;
+  editor = nullptr;
+  EXPECT_EQ(MsgBoxOwner, nullptr);
 }
 
 TEST_F(EditorWindow, EmptyIndexLeavesPalettesEmptyButFillsTheFrames) {
@@ -156,9 +182,9 @@ TEST_F(EditorWindow, EmptyIndexLeavesPalettesEmptyButFillsTheFrames) {
   for (TImgList* list : {e.IL_04_Line, e.IL_05_Symbol, e.IL_06_Shape, e.IL_07_Layout, e.IL_08_Product, e.IL_09_Icon,
                          e.IL_10_Infograph, e.IL_11_Vector, e.IL_12_BackGround})
     EXPECT_EQ(Pictures(*list), 0) << list->Name();
-  for (TThemePicker* p : {&e.PL_Line_Thema, &e.PL_Symbol_Thema, &e.PL_Shape_Thema, &e.PL_Product_Thema,
-                          &e.PL_Icon_Thema, &e.PL_Infograph_Thema, &e.PL_Vector_Thema})
-    EXPECT_EQ(p->Items, (std::vector<std::string>{"전체"})) << p->Name;
+  for (TPickerList* p : {e.PL_Line_Thema, e.PL_Symbol_Thema, e.PL_Shape_Thema, e.PL_Product_Thema,
+                          e.PL_Icon_Thema, e.PL_Infograph_Thema, e.PL_Vector_Thema})
+    EXPECT_EQ(p->Items(), (std::vector<std::string>{"전체"})) << p->Name();
   EXPECT_GT(Pictures(*e.IL_02_Frame), 0);
   EXPECT_EQ(bar->Progress(), 98);
 }
@@ -213,34 +239,39 @@ TEST_F(EditorWindow, LayoutAndBackgroundFilters) {
   } rows[] = {{0, {"c1", "p1", "p3", "p3b", "p5"}}, {1, {"c1"}}, {2, {"p1", "p3", "p3b", "p5"}},
               {3, {"p1"}}, {5, {"p3", "p3b"}}, {6, {}}, {7, {"p5"}}};
   for (const auto& r : rows) {
-    e.PL_Layout_Thema.SetItemIndex(r.Index);
+    e.PL_Layout_Thema->SetItemIndex(r.Index);
     e.PL_Layout_ThemaChange();
-    EXPECT_EQ(Visible(*e.IL_07_Layout), r.Shown) << e.PL_Layout_Thema.GetText();
+    EXPECT_EQ(Visible(*e.IL_07_Layout), r.Shown) << e.PL_Layout_Thema->GetText();
   }
+  // Choosing "내지 3장" in the picker's list filters through its change event.
+  Pick(e.PL_Layout_Thema, 0);
+  EXPECT_EQ(Visible(*e.IL_07_Layout).size(), 5u);
+  Pick(e.PL_Layout_Thema, 5);
+  EXPECT_EQ(e.PL_Layout_Thema->GetText(), "내지 3장");
+  EXPECT_EQ(Visible(*e.IL_07_Layout), (std::vector<std::string>{"p3", "p3b"}));
   e.IL_12_BackGround->AddItem(1, "Cover", 1, &pic, "bc", "bc", 1);
   e.IL_12_BackGround->AddItem(1, "Page", 1, &pic, "bp", "bp", 2);
   for (const auto& [index, shown] : std::vector<std::pair<int, std::vector<std::string>>>{
            {0, {"bc", "bp"}}, {1, {"bc"}}, {2, {"bp"}}}) {
-    e.PL_BackGround_Thema.SetItemIndex(index);
+    e.PL_BackGround_Thema->SetItemIndex(index);
     e.PL_BackGround_ThemaChange();
     EXPECT_EQ(Visible(*e.IL_12_BackGround), shown) << index;
   }
   // A clip-art theme filters by the picker's text; "전체" clears it.
   e.IL_04_Line->SetBounds(0, 0, 221, 600);
   e.FillThemePicker({"l :: c :: 1 :: Sea :: a :: b", "l :: c :: 2 :: Sky :: a :: b", "short :: line"}, 6,
-                    &e.PL_Line_Thema, 3);
-  EXPECT_EQ(e.PL_Line_Thema.Items, (std::vector<std::string>{"전체", "Sea", "Sky"}));
+                    e.PL_Line_Thema, 3);
+  EXPECT_EQ(e.PL_Line_Thema->Items(), (std::vector<std::string>{"전체", "Sea", "Sky"}));
   e.IL_04_Line->AddItem(1, "Sea", 1, &pic, "s1", "", 1);
   e.IL_04_Line->AddItem(1, "Sky", 1, &pic, "k1", "", 2);
-  e.PL_Line_Thema.SetItemIndex(2);
-  e.PL_Line_ThemaChange();
+  Pick(e.PL_Line_Thema, 2);
   EXPECT_EQ(Visible(*e.IL_04_Line), (std::vector<std::string>{"k1"}));
-  e.PL_Line_Thema.SetItemIndex(0);
+  e.PL_Line_Thema->SetItemIndex(0);
   e.PL_Line_ThemaChange();
   EXPECT_EQ(Visible(*e.IL_04_Line), (std::vector<std::string>{"s1", "k1"}));
   // Lines with another token count leave only "전체".
-  e.FillThemePicker({"a :: b :: c :: Sea"}, 6, &e.PL_Symbol_Thema, 3);
-  EXPECT_EQ(e.PL_Symbol_Thema.Items, (std::vector<std::string>{"전체"}));
+  e.FillThemePicker({"a :: b :: c :: Sea"}, 6, e.PL_Symbol_Thema, 3);
+  EXPECT_EQ(e.PL_Symbol_Thema->Items(), (std::vector<std::string>{"전체"}));
 }
 
 TEST_F(EditorWindow, ThemesFollowThePageKind) {
@@ -250,19 +281,19 @@ TEST_F(EditorWindow, ThemesFollowThePageKind) {
   PxDoc->Pages[1].Attr = ppaPageDouble;
   PxDoc->Pages[2].Attr = ppaNone;
   e.SyncThemesToPageKind(0);
-  EXPECT_EQ(e.PL_BackGround_Thema.GetText(), "배경 커버");
-  EXPECT_EQ(e.PL_Layout_Thema.GetText(), "커버");
+  EXPECT_EQ(e.PL_BackGround_Thema->GetText(), "배경 커버");
+  EXPECT_EQ(e.PL_Layout_Thema->GetText(), "커버");
   EXPECT_FALSE(e.Btn_Prop_BackGround_Image->Enabled());
   EXPECT_FALSE(e.Btn_Prop_BackGround_Color->Enabled());
   e.SyncThemesToPageKind(1);
-  EXPECT_EQ(e.PL_BackGround_Thema.GetText(), "배경 페이지");
-  EXPECT_EQ(e.PL_Layout_Thema.GetText(), "내지 전체");
+  EXPECT_EQ(e.PL_BackGround_Thema->GetText(), "배경 페이지");
+  EXPECT_EQ(e.PL_Layout_Thema->GetText(), "내지 전체");
   EXPECT_EQ(e.IL_12_BackGround->ilFilter(), "Page");
   EXPECT_TRUE(e.Btn_Prop_BackGround_Image->Enabled());
   EXPECT_TRUE(e.Btn_Prop_BackGround_Color->Enabled());
   // A page without a kind changes nothing.
   e.SyncThemesToPageKind(2);
-  EXPECT_EQ(e.PL_Layout_Thema.ItemIndex, 2);
+  EXPECT_EQ(e.PL_Layout_Thema->ItemIndex(), 2);
 }
 
 TEST_F(EditorWindow, DragSourcesWriteTheDragRecord) {
@@ -384,6 +415,48 @@ TEST_F(EditorWindow, PhotoSourceSplittersRefitAndClose) {
   ASSERT_EQ(answers.Shown().size(), 2u);
   EXPECT_EQ(answers.Shown()[0].Text, "편집기를 종료하시겠습니까?");
   EXPECT_EQ(answers.Shown()[0].Caption, "정보");
+}
+
+TEST_F(EditorWindow, PreviewButtonLendsThePageEditorToThePreview) {
+  TForm_Editor& e = *Make();
+  TControl* ovParent = e.OV->Parent();
+  TControl* stripParent = e.Previews->Parent();
+  bool looked = false;
+  Application.PostCall(nullptr, [&] {
+    TForm_Dlg_Preview* p = Form_Dlg_Preview;
+    if (!p) return;
+    looked = true;
+    EXPECT_EQ(e.OV->Parent(), p->OP_ObjViewer);
+    EXPECT_EQ(e.Previews->Parent(), p->OP_Preview);
+    EXPECT_EQ(e.Btn_Menu_Preview->AB_BtnInx(), 3);
+    EXPECT_TRUE(e.OV->HasEditOption(VCL_ObjViewer::eoReadOnly));
+    char16_t esc = 27;
+    p->KeyPress(esc);
+  });
+  Press(e.MenuButtons[3]);
+  Press(e.Btn_Menu_Preview);
+  EXPECT_TRUE(looked);
+  EXPECT_EQ(e.MenuButtons[3]->AB_BtnInx(), 1);
+  EXPECT_EQ(e.Btn_Menu_Preview->AB_BtnInx(), 0);
+  EXPECT_EQ(e.OV->Parent(), ovParent);
+  EXPECT_EQ(e.Previews->Parent(), stripParent);
+  EXPECT_FALSE(e.OV->HasEditOption(VCL_ObjViewer::eoReadOnly));
+  EXPECT_EQ(Form_Dlg_Preview, nullptr);
+}
+
+TEST_F(EditorWindow, PicturesComeFromTheGeneratedResources) {
+  TForm_Editor& e = *Make();
+  ASSERT_FALSE(EditorSkinEntries().empty());
+  for (const TEditorSkinEntry& entry : EditorSkinEntries()) {
+    TBitmap32 bmp;
+    ASSERT_TRUE(LoadSkinBitmap(entry.Name, bmp)) << entry.Name << ": run brevano-tool skins window resources/app/BITMAP";
+    EXPECT_EQ(bmp.Width(), entry.Width) << entry.Name;
+    EXPECT_EQ(bmp.Height(), entry.Height) << entry.Name;
+  }
+  // The menu buttons are among them, at their strip size.
+  const TBitmap32& strip = e.Btn_Menu_01_Photo->AB_Bitmap();
+  EXPECT_EQ(strip.Width(), 70);
+  EXPECT_EQ(strip.Height(), 3 * 69);
 }
 
 TEST_F(EditorWindow, LayerPanelAndImageStatus) {

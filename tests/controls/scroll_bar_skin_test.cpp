@@ -1,6 +1,7 @@
 #include "controls/scroll_bar_skin.h"
 
 #include "platform/panel.h"
+#include "platform/tree_view.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
@@ -103,4 +104,44 @@ TEST(ScrollBarSkin, BothBarsAndAFreedMemo) {
   EXPECT_FALSE(m.Skin->VertBar()->Visible());
   int32_t pos = 5;
   m.Skin->VertBar()->OnScroll(m.Skin->VertBar(), scTrack, pos);
+}
+
+TEST(ScrollBarSkin, FolderTreeBarsFollowItsRowsAndScrollIt) {
+  TForm form(nullptr);
+  form.SetBounds(0, 0, 400, 300);
+  auto* tree = new TTreeView(&form);
+  tree->SetParent(&form);
+  tree->SetBounds(10, 20, 180, 150);
+  for (int i = 0; i < 60; ++i) tree->AddChild(nullptr, "folder " + std::to_string(i));
+  form.SetVisible(true);
+  QCoreApplication::processEvents();
+  TScrollBar_Skin skin(nullptr);
+  ASSERT_TRUE(skin.Attach(tree));
+  QCoreApplication::processEvents();
+  const TScrollViewState native = tree->ScrollView(sbVertical);
+  ASSERT_TRUE(native.Visible);
+  TScrollBarEx* v = skin.VertBar();
+  EXPECT_TRUE(v->Visible());
+  EXPECT_EQ(v->Parent(), &form);
+  EXPECT_EQ(v->Top(), 20);
+  EXPECT_EQ(v->Max(), native.Max);
+  EXPECT_FALSE(skin.HorzBar()->Visible());
+
+  // Dragging the skinned bar scrolls the tree; scrolling the tree moves the skin.
+  v->MouseDown(mbLeft, {}, 5, 5);
+  v->MouseMove({}, 5, 70);
+  v->MouseUp(mbLeft, {}, 5, 70);
+  QCoreApplication::processEvents();
+  EXPECT_GT(tree->ScrollView(sbVertical).Position, 0);
+  EXPECT_EQ(v->Position(), tree->ScrollView(sbVertical).Position);
+  tree->SetScrollPos(true, 0);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(v->Position(), 0);
+
+  // Fewer rows than fit: no bar.
+  tree->Clear();
+  tree->AddChild(nullptr, "only");
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(tree->ScrollView(sbVertical).Visible);
+  EXPECT_FALSE(v->Visible());
 }
