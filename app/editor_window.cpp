@@ -5,6 +5,7 @@
 #include "app/server_link.h"
 #include "controls/btn.h"
 #include "controls/drag_drop_img.h"
+#include "controls/flat_combo_box.h"
 #include "controls/img_list.h"
 #include "controls/obj_panel.h"
 #include "controls/progress_osx.h"
@@ -24,6 +25,7 @@
 #include "foundation/window_helpers.h"
 #include "imaging/bitmap32_ops.h"
 #include "platform/application.h"
+#include "platform/edit.h"
 #include "platform/std_controls.h"
 #include "platform/message_box.h"
 #include "platform/notebook.h"
@@ -161,6 +163,7 @@ TForm_Editor::TForm_Editor(TComponent* AOwner) : TForm(AOwner) {
   PL_Vector_Thema.Name = "PL_Vector_Thema";
   PL_BackGround_Thema.Name = "PL_BackGround_Thema";
   CreateLayout();
+  CreatePropertyPanels();
   // Reduced decoding of document JPEG pictures until the activation.
   PxJpegScaleSetting = 3;
   JpegScaleOn();
@@ -666,7 +669,7 @@ void TForm_Editor::FormActivate() {
     std::vector<std::string> names;
     InstallEmbeddedFonts(3, PathWSs.Font, names, nullptr);
     AddInstalledFontNames(names);
-    FontItems.insert(FontItems.end(), names.begin(), names.end());
+    for (const std::string& name : names) CB_Prop_Txt_Font->AddItem(name);
   }
   TProgressOSX::StepProgress(ActivationProgress, 45, "폰트 초기화...");
 
@@ -767,9 +770,9 @@ void TForm_Editor::MenuButtonClick(int n) {
   switch (n) {
     case 3:
       OV->ClearSelection();
-      FontItemText = "나눔바른고딕";
-      OV->SetTextFontName(OV->InxObj, FontItemText);
-      TextHeightText = "25";
+      CB_Prop_Txt_Font->SetText("나눔바른고딕");
+      OV->SetTextFontName(OV->InxObj, "나눔바른고딕");
+      Ed_Txt_Height->SetText("25");
       break;
     case 7:
     case 12:

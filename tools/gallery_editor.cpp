@@ -8,6 +8,7 @@
 
 #include "app/editor_window.h"
 #include "controls/btn.h"
+#include "controls/color_rect_picker.h"
 #include "controls/img_list.h"
 #include "controls/obj_panel.h"
 #include "document/doc_records.h"
@@ -84,6 +85,18 @@ bool SaveEditorGallery(const QString& dir) {
     e.SelectMenuButton(4);
     e.NB_Property->SetPageIndex(3);
     ok &= SaveEditorGrab(*e.NB_Property, dir, "editor_line_palette");
+    // The property panels: object (above the frames), text and picture.
+    e.NB_Property->SetPageIndex(1);
+    e.CP_Prop_Obj_OutLine_Color->SetColorSelected(0x00C04000);
+    e.CP_Prop_Obj_Color->SetColorSelected(0x336699);
+    e.Btn_Prop_Obj_OutLine->SetAB_BtnInx(3);
+    ok &= SaveEditorGrab(*e.NB_Property, dir, "editor_object_panel");
+    e.NB_Property->SetPageIndex(2);
+    e.Btn_Font_Bold->SetAB_BtnInx(3);
+    ok &= SaveEditorGrab(*e.NB_Property, dir, "editor_text_panel");
+    e.NB_Property->SetPageIndex(12);
+    e.Btn_Prop_Img_ftr_NoEffect->SetAB_BtnInx(3);
+    ok &= SaveEditorGrab(*e.NB_Property, dir, "editor_picture_panel");
   }
   FinalizeDocRecords();
   return ok;

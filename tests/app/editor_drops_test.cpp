@@ -15,6 +15,8 @@
 #include "editor/obj_viewer.h"
 #include "foundation/debug_log.h"
 #include "imaging/jpeg_codec.h"
+#include "platform/edit.h"
+#include "platform/memo.h"
 #include "platform/notebook.h"
 #include "tests/server/shop_process.h"
 #include "tests/support/bitmap_support.h"
@@ -275,19 +277,20 @@ TEST_F(EditorDrops, PanelsFollowTheHintAndGuardTheirBoxes) {
   EXPECT_EQ(editor->NB_Property->ActivePage(), "Obj_Menu_01_Photo");
 
   // Size box: outside 2..500 nothing is applied; the smaller button stops at 2.
+  TEdit* size = editor->Ed_Txt_Height;
   for (const char* text : {"600", "1"}) {
-    editor->TextHeightText = text;
+    size->SetText(text);
     EXPECT_FALSE(editor->ApplyTextHeight()) << text;
-    EXPECT_EQ(editor->TextHeightText, text);
+    EXPECT_EQ(size->Text(), text);
   }
-  editor->TextHeightText = "1-2";  // not a number: the default 10, applied
+  size->SetText("1-2");  // not a number: the default 10, applied
   EXPECT_TRUE(editor->ApplyTextHeight());
-  editor->TextHeightText = "2";
+  size->SetText("2");
   editor->Btn_FontSize_SmallerClick();
-  EXPECT_EQ(editor->TextHeightText, "2");
-  editor->TextHeightText = "3";
+  EXPECT_EQ(size->Text(), "2");
+  size->SetText("3");
   editor->Btn_FontSize_SmallerClick();
-  EXPECT_EQ(editor->TextHeightText, "2");
+  EXPECT_EQ(size->Text(), "2");
 
   // Sharpen steps.
   const struct {
@@ -297,11 +300,11 @@ TEST_F(EditorDrops, PanelsFollowTheHintAndGuardTheirBoxes) {
 
   // The placeholder line goes on a click and the text object keeps its text.
   editor->ResetTextMemo();
-  EXPECT_EQ(editor->MemoLines, (std::vector<std::string>{"글자를 입력하세요"}));
+  EXPECT_EQ(editor->Memo_Prop_Txt_Text->Lines(), (std::vector<std::string>{"글자를 입력하세요"}));
   editor->Memo_Prop_Txt_TextClick();
-  EXPECT_TRUE(editor->MemoLines.empty());
-  EXPECT_EQ(editor->MemoTag, 9001);
-  EXPECT_FALSE(editor->TextAddEnabled);
+  EXPECT_TRUE(editor->Memo_Prop_Txt_Text->Lines().empty());
+  EXPECT_EQ(editor->Memo_Prop_Txt_Text->Tag, 9001);
+  EXPECT_FALSE(editor->Btn_Text_Add->Enabled());
 }
 
 }  // namespace
