@@ -542,6 +542,9 @@ void TForm_Editor::CreatePhotoPage(TControl* page) {
   BrowserAll->SetMyDragDrop(true);
   BrowserAll->MyDragLen = 2;
   BrowserAll->SetThumbSize(80);
+  // Every photo of the folder, not only order-named prints.
+  BrowserAll->SetFilter_Size(xTypes_Photo::psAll);
+  BrowserAll->SetFilter_Paper(xTypes_Photo::pDnCare);
   BrowserAll->SetSelectType(VCL_PhotoBrowser::st_Multi);
   BrowserAll->PopUpItems = VCL_PhotoBrowser::PopUpBit(VCL_PhotoBrowser::piSelect) |
                            VCL_PhotoBrowser::PopUpBit(VCL_PhotoBrowser::piUnselect) |
