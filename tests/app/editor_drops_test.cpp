@@ -212,10 +212,14 @@ TEST_F(EditorDrops, ClipArtTemplatesAndBackgrounds) {
   Drop("ClipArt", {"URL"}, 3, "IL_06_Shape", editor->IL_02_Frame);
   ASSERT_EQ(PageObjCount(Cur()), count + 2);
   EXPECT_EQ(Cur().Objs[count + 1].Include_Imgs, 0);
-  // Downloaded clip art becomes a picture object.
+  // Downloaded clip art becomes a picture object (on a page without frames,
+  // which would take it as their photo).
+  editor->OV->GoToPage(2, true, nullptr, nullptr, 0);
+  Cur().ObjCount = 0;
   Drop("ClipArt", {shop->Base + "/res/clipart/line_01.png"}, 1, "IL_04_Line");
-  ASSERT_EQ(PageObjCount(Cur()), count + 3);
-  EXPECT_EQ(ShortStrText(Cur().Objs[count + 2].Hint), "IL_04_Line");
+  ASSERT_EQ(PageObjCount(Cur()), 1);
+  EXPECT_EQ(Cur().Objs[0].Attr, paImgS);
+  EXPECT_EQ(ShortStrText(Cur().Objs[0].Hint), "IL_04_Line");
   // A background on an inner page with "배경 페이지".
   editor->PL_BackGround_Thema.SetItemIndex(2);
   Drop("BackGround", {shop->Base + "/res/background/forest/bg_03.png"}, 3, "IL_12_BackGround");

@@ -97,8 +97,9 @@ TEST(Road, LoginDownloadSaveOrderAndUpload) {
                         60000));
   ASSERT_NE(Form_Editor, nullptr);
   TForm_Editor& editor = *Form_Editor;
-  const auto at = [&](const std::string& url) {
-    return PumpUntil([&] { return form->Web->LocationURL() == url && !form->Web->Busy() && !form->CommandBusy(); });
+  const auto at = [&](const std::string& url, int timeoutMs = 30000) {
+    return PumpUntil([&] { return form->Web->LocationURL() == url && !form->Web->Busy() && !form->CommandBusy(); },
+                     timeoutMs);
   };
   const auto click = [&](const std::string& id) { form->Web->RunScript("document.getElementById('" + id + "').click()"); };
 
@@ -202,7 +203,8 @@ TEST(Road, LoginDownloadSaveOrderAndUpload) {
     opened.clear();
     click("save");
     const std::string message = shop.Base + "/message.html?id=kim&pw=se%20cret&msg=" + s.word;
-    ASSERT_TRUE(at(message)) << s.check << " " << form->Web->LocationURL();
+    // Every page is rendered at 216 dpi on the way.
+    ASSERT_TRUE(at(message, 90000)) << s.check << " " << form->Web->LocationURL();
     const bool saved = std::string(s.check) == "Y";
     int written = 0;
     for (const auto& f : FilesIn(out)) {
