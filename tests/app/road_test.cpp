@@ -115,12 +115,9 @@ TEST(Road, LoginDownloadSaveOrderAndUpload) {
     EXPECT_TRUE(PumpUntil([&] { return form->ActivePage() == 1 && !form->CommandBusy(); }));
     const std::string design = PathWSs.Editor + "album01.qfd";
     EXPECT_TRUE(fs::exists(design));
-    // The design opening of the editor window fills the page editor; where
-    // it has not, the downloaded file is opened here the same way.
-    if (editor.IsDocEmpty() || editor.OV->CountPages(0) <= 1) {
-      ASSERT_TRUE(editor.OV->LoadFromFile(design, nullptr, editor.Previews, nullptr, 0));
-      editor.OV->GoToPage(0, true, nullptr, nullptr, 0);
-    }
+    // The editor window's design opening fills the page editor.
+    EXPECT_FALSE(editor.IsDocEmpty());
+    EXPECT_GT(editor.OV->CountPages(0), 1);
     editor.OVChange(0);
   };
   download();
