@@ -193,6 +193,26 @@ TEST_F(EditorPanels, ZoomBarFollowsThePictureSizeAtSelection) {
   EXPECT_NEAR(QuadWidth(Obj(objPhoto).PiPs[0].ImgQuad) / second, 0.5f, 0.01f);
 }
 
+TEST_F(EditorPanels, SharpenArrowsStepBetweenTheThreeLevels) {
+  Select(objPhoto);
+  TTraceBarEx* bar = editor->TB_Prop_Img_Sharpen;
+  ASSERT_EQ(bar->Value(), 0);
+  const TPoint left{bar->BmpBarLeftX + 3, bar->BmpBarLeftY + 3}, right{bar->BmpBarRightX + 3, bar->BmpBarRightY + 3};
+  ASSERT_EQ(bar->HitTest(left.X, left.Y), tbbLeft);
+  ASSERT_EQ(bar->HitTest(right.X, right.Y), tbbRight);
+  const struct {
+    TPoint At;
+    int32_t Value;
+    uint8_t Sharpen;
+  } steps[] = {{right, 50, 1}, {right, 100, 2}, {left, 50, 1}, {left, 0, 0}, {left, 0, 0}};
+  for (const auto& s : steps) {
+    bar->MouseDown(mbLeft, ssLeft, s.At.X, s.At.Y);
+    bar->MouseUp(mbLeft, 0, s.At.X, s.At.Y);
+    EXPECT_EQ(bar->Value(), s.Value);
+    EXPECT_EQ(Obj(objPhoto).PiPs[0].Efts.Sharpen, s.Sharpen) << s.Value;
+  }
+}
+
 TEST_F(EditorPanels, TextBoxesGuardTheirValues) {
   Select(objText);
   const float height = Obj(objText).TextInfo.FontHeight;
