@@ -25,6 +25,7 @@
 #include "photos/drag_drop_comp.h"
 #include "photos/photo_browser.h"
 #include "platform/application.h"
+#include "platform/memo.h"
 #include "platform/std_controls.h"
 #include "platform/notebook.h"
 
@@ -266,7 +267,7 @@ void TForm_Editor::OVDragDrop(TComponent* /*Sender*/, TComponent* Source, int32_
         const bool text = obj.Attr == paText;
         if (text) {
           ApplyTextPanelToObject(page, iObj);
-          if (!MemoLines.empty()) {
+          if (Memo_Prop_Txt_Text->LineCount() > 0) {
             SetTextFromMemo(obj);
             SetShortStrText(obj.Hint, DragInfo.Text.substr(0, 32));
           }

@@ -4,6 +4,8 @@
 
 #include "app/dialogs/question_dialogs.h"
 #include "app/editor_window.h"
+
+#include "platform/edit.h"
 #include "app/main_window.h"
 #include "app/server_link.h"
 #include "controls/btn.h"
@@ -14,6 +16,7 @@
 #include "editor/obj_viewer.h"
 #include "foundation/stored_strings.h"
 #include "platform/application.h"
+#include "platform/edit.h"
 #include "platform/std_controls.h"
 
 #include <cmath>
@@ -67,11 +70,8 @@ void TForm_Editor::OVChange(int32_t) {
   if (OnPageInfo) OnPageInfo(Lbl_Page_Info->Caption());
   UpdatePriceLabels();
   int32_t angle = 0;
-  if (OV->InxObj >= 0 && OV->InxPiP >= 0 && OV->GetPiPAngle(OV->InxObj, OV->InxPiP, angle)) {
-    PictureAngleText = std::to_string(angle);
-  } else {
-    PictureAngleText = "0";
-  }
+  const bool has = OV->InxObj >= 0 && OV->InxPiP >= 0 && OV->GetPiPAngle(OV->InxObj, OV->InxPiP, angle);
+  Ed_Img_Angle->SetText(has ? std::to_string(angle) : "0");
 }
 
 void TForm_Editor::RefreshPageThumb(int32_t page) {

@@ -3,14 +3,29 @@
 // editor's setters; the layer list's requests and the photo tool buttons.
 #include "app/editor_window.h"
 
+#include "app/dialogs/color_picker.h"
+#include "app/server_link.h"
+#include "app/tools/long_leg_dialog.h"
+#include "app/tools/remove_bg_dialog.h"
+#include "app/tools/trim_box_dialog.h"
+#include "app/tools/trim_dialog.h"
 #include "controls/btn.h"
+#include "controls/color_rect_picker.h"
+#include "controls/flat_combo_box.h"
+#include "controls/picker_color.h"
+#include "controls/spin_num.h"
+#include "controls/trace_bar.h"
 #include "document/template_values.h"
 #include "document/text_objects.h"
 #include "editor/obj_layer_list.h"
 #include "editor/obj_viewer.h"
 #include "foundation/charset.h"
 #include "foundation/text_routines.h"
+#include "foundation/window_helpers.h"
 #include "platform/application.h"
+#include "platform/edit.h"
+#include "platform/memo.h"
+#include "platform/message_box.h"
 #include "platform/notebook.h"
 
 #include <algorithm>
@@ -54,9 +69,9 @@ int32_t ParseIntDef(const std::string& text, int32_t def) {
 // ---- selection -----------------------------------------------------------------------------
 
 void TForm_Editor::OVSelect(const VCL_ObjViewer::TSelectInfo& info) {
-  TB_Gray = 127;
-  TB_Red = TB_Green = TB_Blue = 0;
-  TB_Zoom = 100;
+  TB_Prop_Img_Gray->SetValue(127);
+  for (TTraceBarEx* t : {TB_Prop_Img_Red, TB_Prop_Img_Green, TB_Prop_Img_Blue}) t->SetValue(0);
+  TB_Prop_Img_Zoom->SetValue(100);
   ImageZoomRef = 1.0;
   if (info.Attr != paPage) FillPanelsFromSelection(info);
 }
@@ -66,21 +81,21 @@ void TForm_Editor::LoadEffects(const TPxEfts& efts) {
   Press(Btn_Prop_Img_ftr_NoEffect, efts.ColorMode == 0);
   Press(Btn_Prop_Img_ftr_Gray, efts.ColorMode == 1);
   Press(Btn_Prop_Img_ftr_Sepia, efts.ColorMode == 2);
-  TB_Sharpen = efts.Sharpen == 1 ? 50 : efts.Sharpen == 2 ? 100 : 0;
+  TB_Prop_Img_Sharpen->SetValue(efts.Sharpen == 1 ? 50 : efts.Sharpen == 2 ? 100 : 0);
   Press(Btn_Prop_Img_ftr_FlipH, efts.Flip == 1 || efts.Flip == 3);
   Press(Btn_Prop_Img_ftr_flipV, efts.Flip == 2 || efts.Flip == 3);
-  TB_Gray = efts.Curve.P2.Y;
-  TB_Red = efts.BalanceR;
-  TB_Green = efts.BalanceG;
-  TB_Blue = efts.BalanceB;
+  TB_Prop_Img_Gray->SetValue(efts.Curve.P2.Y);
+  TB_Prop_Img_Red->SetValue(efts.BalanceR);
+  TB_Prop_Img_Green->SetValue(efts.BalanceG);
+  TB_Prop_Img_Blue->SetValue(efts.BalanceB);
 }
 
 void TForm_Editor::FillPanelsFromSelection(const VCL_ObjViewer::TSelectInfo& info) {
   if (info.SelRgn != srObj) return;
-  ObjFillColor = info.OColor;
-  ObjOutlineShown = info.LShow;
-  ObjOutlineColor = info.LColor;
-  ObjOutlineWidth = info.LWidth;
+  CP_Prop_Obj_Color->SetColorSelected(info.OColor);
+  Press(Btn_Prop_Obj_OutLine, info.LShow != 0);
+  CP_Prop_Obj_OutLine_Color->SetColorSelected(info.LColor);
+  SN_Prop_Obj_Outline_Width->SetValue(info.LWidth);
   const std::string hint = ShortStrText(info.Hint);
   if (IsPolyAttr(info.Attr)) {
     const TPxObjRec* obj = SelectedObj(info.iObj);
@@ -94,25 +109,28 @@ void TForm_Editor::FillPanelsFromSelection(const VCL_ObjViewer::TSelectInfo& inf
     OV->Redraw(0);
   } else if (info.Attr == paText) {
     if (info.Lock != plLockNone) return;
-    FontItemText = info.FontName;
-    FontColor = info.FontColor;
-    TextHeightText = std::to_string(std::max(3, InchToPoints(info.FontHeight)));
+    CB_Prop_Txt_Font->SetText(info.FontName);
+    PC_FontColor->SetSelColor(info.FontColor);
+    Ed_Txt_Height->SetText(std::to_string(std::max(3, InchToPoints(info.FontHeight))));
     MemoLoading = true;
     std::vector<std::u16string> lines;
     ObjTextToLines(info.Text, lines, u"");
-    MemoLines.clear();
-    for (const auto& l : lines) MemoLines.push_back(Utf16ToUtf8(l));
+    std::vector<std::string> memo;
+    for (const auto& l : lines) memo.push_back(Utf16ToUtf8(l));
+    Memo_Prop_Txt_Text->SetLines(memo);
     MemoLoading = false;
-    TextBold = (info.FontStyles & 1) != 0;
-    TextItalic = (info.FontStyles & 2) != 0;
-    TextUnderline = (info.FontStyles & 4) != 0;
-    TextAlign = info.TextAlign == ptaRight ? 1 : info.TextAlign == ptaCenter ? 2 : 0;
+    Press(Btn_Font_Bold, (info.FontStyles & 1) != 0);
+    Press(Btn_Font_Italic, (info.FontStyles & 2) != 0);
+    Press(Btn_Font_Underline, (info.FontStyles & 4) != 0);
+    Press(Btn_Align_Left, info.TextAlign == ptaLeft);
+    Press(Btn_Align_Right, info.TextAlign == ptaRight);
+    Press(Btn_Align_Center, info.TextAlign == ptaCenter);
     ShowPanelForObject(1, hint);
     OV->Redraw(0);
   } else if (info.Attr == paImgS || info.Attr == paImgM || info.Attr == paImgC) {
     LoadEffects(info.Efts);
     int32_t angle = 0;
-    AngleText = OV->GetPiPAngle(info.iObj, info.iPiP, angle) ? std::to_string(angle) : "0";
+    Ed_Img_Angle->SetText(OV->GetPiPAngle(info.iObj, info.iPiP, angle) ? std::to_string(angle) : "0");
     ShowPanelForObject(info.Attr == paImgC ? 3 : 2, hint);
     OV->Redraw(0);
   } else if (info.Attr == paImgB) {
@@ -152,18 +170,22 @@ void TForm_Editor::OVDelete() {
 // ---- picture panel ---------------------------------------------------------------------------
 
 void TForm_Editor::ApplyImageFilters(int32_t iObj, int32_t iPiP) {
+  Screen.SetCursor(crHourGlass);
   TPxEfts e = PxDefEfts;
   e.AutoRetouch = Btn_Prop_Img_ftr_AutoFix->AB_BtnInx() != 1 ? 1 : 0;
   e.ColorMode = Pressed(Btn_Prop_Img_ftr_Sepia) ? 2 : Pressed(Btn_Prop_Img_ftr_Gray) ? 1 : 0;
-  e.Sharpen = TB_Sharpen == 100 ? 2 : TB_Sharpen == 50 ? 1 : 0;
+  const int32_t sharpen = TB_Prop_Img_Sharpen->Value();
+  e.Sharpen = sharpen == 100 ? 2 : sharpen == 50 ? 1 : 0;
   e.Flip = (Pressed(Btn_Prop_Img_ftr_FlipH) ? 1 : 0) | (Pressed(Btn_Prop_Img_ftr_flipV) ? 2 : 0);
+  const int32_t g = TB_Prop_Img_Gray->Value();
   e.Curve.P1 = {0, 0};
-  e.Curve.P2 = {255 - TB_Gray, TB_Gray};
+  e.Curve.P2 = {255 - g, g};
   e.Curve.P3 = {255, 255};
-  e.BalanceR = static_cast<int8_t>(TB_Red);
-  e.BalanceG = static_cast<int8_t>(TB_Green);
-  e.BalanceB = static_cast<int8_t>(TB_Blue);
+  e.BalanceR = static_cast<int8_t>(TB_Prop_Img_Red->Value());
+  e.BalanceG = static_cast<int8_t>(TB_Prop_Img_Green->Value());
+  e.BalanceB = static_cast<int8_t>(TB_Prop_Img_Blue->Value());
   OV->SetPiPEfts(iObj, iPiP, e);
+  Screen.SetCursor(crDefault);
   OV->PushUndo();
 }
 
@@ -180,47 +202,51 @@ int32_t TForm_Editor::SnapSharpen(int32_t value, int arrow) {
 }
 
 void TForm_Editor::TB_Prop_Img_SharpenChange(int32_t value, int arrow) {
-  TB_Sharpen = SnapSharpen(value, arrow);
+  TB_Prop_Img_Sharpen->SetValue(SnapSharpen(value, arrow));
   ApplyImageFilters(OV->InxObj, OV->InxPiP);
 }
 
 void TForm_Editor::TB_Prop_Img_ZoomChange(int32_t value) {
-  TB_Zoom = value;
   const float f = static_cast<float>((value / 100.0) / ImageZoomRef);
   OV->ScaleSelection(PxMouseState.Hit, f * 100);
   ImageZoomRef = f * ImageZoomRef;
+  TB_Prop_Img_Zoom->Repaint();
   Application.ProcessMessages();
 }
 
-void TForm_Editor::Ed_Img_AngleEnter() { OV->SetSelAngle(static_cast<float>(ParseIntDef(AngleText, 0))); }
+void TForm_Editor::Ed_Img_AngleEnter() {
+  OV->SetSelAngle(static_cast<float>(ParseIntDef(Ed_Img_Angle->Text(), 0)));
+}
 
 // ---- text panel ------------------------------------------------------------------------------
 
 void TForm_Editor::ResetTextMemo() {
   MemoChangeGuard = true;
-  MemoLines.clear();
-  MemoLines.push_back("글자를 입력하세요");
+  Memo_Prop_Txt_Text->SetLines({"글자를 입력하세요"});
   Application.ProcessMessages();
   MemoChangeGuard = false;
 }
 
 void TForm_Editor::Memo_Prop_Txt_TextClick() {
-  if (MemoChangeGuard || MemoLines.empty()) return;
-  const std::string first = UpperCase(MemoLines.front());
+  if (MemoChangeGuard) return;
+  std::vector<std::string> lines = Memo_Prop_Txt_Text->Lines();
+  if (lines.empty()) return;
+  const std::string first = UpperCase(lines.front());
   int code = 0;
   if (first.find("제목을 넣어주세요") != std::string::npos) code = 9000;
   else if (first.find("글자를 입력하세요") != std::string::npos || first.find("TEXT HERE") != std::string::npos)
     code = 9001;
   if (!code) return;
   MemoSkipNextChange = true;
-  MemoLines.erase(MemoLines.begin());
-  MemoTag = code;
-  Memo_Prop_Txt_TextChange();
+  lines.erase(lines.begin());
+  Memo_Prop_Txt_Text->SetLines(lines);
+  Memo_Prop_Txt_Text->Tag = code;
 }
 
 void TForm_Editor::Memo_Prop_Txt_TextChange() {
   if (MemoChangeGuard) return;
-  TextAddEnabled = !MemoLines.empty() && (MemoLines.size() > 1 || !Trim(MemoLines.front()).empty());
+  const std::vector<std::string> lines = Memo_Prop_Txt_Text->Lines();
+  Btn_Text_Add->SetEnabled(!lines.empty() && (lines.size() > 1 || !Trim(lines.front()).empty()));
   const TPxObjRec* obj = SelectedObj(OV->InxObj);
   if (!obj || obj->Attr != paText || MemoLoading) return;
   if (MemoSkipNextChange) {
@@ -228,47 +254,58 @@ void TForm_Editor::Memo_Prop_Txt_TextChange() {
     return;
   }
   TPxWStr text{};
-  std::vector<std::u16string> lines;
-  for (const auto& l : MemoLines) lines.push_back(Utf8ToUtf16(l));
-  LinesToObjText(lines, text);
+  std::vector<std::u16string> wide;
+  for (const auto& l : lines) wide.push_back(Utf8ToUtf16(l));
+  LinesToObjText(wide, text);
   OV->SetText(OV->InxObj, text);
 }
 
 void TForm_Editor::SetTextFromMemo(TPxObjRec& obj) {
   std::vector<std::u16string> lines;
-  for (const auto& l : MemoLines) lines.push_back(Utf8ToUtf16(l));
+  for (const auto& l : Memo_Prop_Txt_Text->Lines()) lines.push_back(Utf8ToUtf16(l));
   LinesToObjText(lines, obj.TextInfo.Text);
 }
 
 void TForm_Editor::ApplyTextPanelToObject(int32_t page, int32_t iObj) {
   if (!PxDoc || page < 0 || page >= PxMaxPages || iObj < 0 || iObj >= PxMaxObjs) return;
   TPxObjRec& obj = PxDoc->Pages[page].Objs[iObj];
-  obj.Color = FontColor;
-  SetShortStrText(obj.TextInfo.FontName, Trim(FontItemText).substr(0, 40));
-  obj.TextInfo.FontHeight = PointsToInch(static_cast<float>(ParseIntDef(TextHeightText, 2)));
-  obj.TextInfo.FontStyles = (TextBold ? 1 : 0) | (TextItalic ? 2 : 0) | (TextUnderline ? 4 : 0);
-  obj.TextInfo.TextAlign = TextAlign == 2 ? ptaCenter : TextAlign == 1 ? ptaRight : ptaLeft;
+  obj.Color = PC_FontColor->GetSelColor();
+  SetShortStrText(obj.TextInfo.FontName, Trim(CB_Prop_Txt_Font->Text()).substr(0, 40));
+  obj.TextInfo.FontHeight = PointsToInch(static_cast<float>(ParseIntDef(Ed_Txt_Height->Text(), 2)));
+  obj.TextInfo.FontStyles = (Btn_Font_Bold->AB_BtnInx() != 1 ? 1 : 0) | (Btn_Font_Italic->AB_BtnInx() != 1 ? 2 : 0) |
+                            (Btn_Font_Underline->AB_BtnInx() != 1 ? 4 : 0);
+  TPxTextAlign align = ptaLeft;
+  if (Pressed(Btn_Align_Left)) align = ptaLeft;
+  if (Pressed(Btn_Align_Center)) align = ptaCenter;
+  if (Pressed(Btn_Align_Right)) align = ptaRight;
+  obj.TextInfo.TextAlign = align;
 }
 
 bool TForm_Editor::ApplyTextHeight() {
-  const int32_t v = ParseIntDef(TextHeightText, 10);
+  const int32_t v = ParseIntDef(Ed_Txt_Height->Text(), 10);
   if (v < 2 || v > 500) return false;
   OV->SetTextHeight(OV->InxObj, PointsToInch(static_cast<float>(v)));
   return true;
 }
 
 void TForm_Editor::Btn_FontSize_SmallerClick() {
-  const int32_t v = ParseIntDef(TextHeightText, INT32_MIN);
+  const int32_t v = ParseIntDef(Ed_Txt_Height->Text(), INT32_MIN);
   if (v == INT32_MIN || v <= 2) return;
-  TextHeightText = std::to_string(v - 1);
+  Ed_Txt_Height->SetText(std::to_string(v - 1));
   ApplyTextHeight();
 }
 
 void TForm_Editor::Btn_FontSize_LargerClick() {
-  const int32_t v = ParseIntDef(TextHeightText, INT32_MIN);
+  const int32_t v = ParseIntDef(Ed_Txt_Height->Text(), INT32_MIN);
   if (v == INT32_MIN) return;
-  TextHeightText = std::to_string(v + 1);
+  Ed_Txt_Height->SetText(std::to_string(v + 1));
   ApplyTextHeight();
+}
+
+void TForm_Editor::AlignButtonClick(int align) {
+  TBtn* const buttons[3] = {Btn_Align_Left, Btn_Align_Right, Btn_Align_Center};
+  for (int i = 0; i < 3; ++i) Press(buttons[i], i == align);
+  OV->SetTextAlign(OV->InxObj, align == 1 ? ptaRight : align == 2 ? ptaCenter : ptaLeft);
 }
 
 void TForm_Editor::Btn_Text_AddClick() {
@@ -278,6 +315,97 @@ void TForm_Editor::Btn_Text_AddClick() {
   DragInfo.Text = "IL_03_Text";
   DragInfo.Source = nullptr;
   OVDragDrop(this, nullptr, OV->Width() / 2, OV->Height() / 2);
+}
+
+// ---- object panel ------------------------------------------------------------------------------
+
+void TForm_Editor::Btn_Prop_Obj_OutLineClick() { OV->SetObjLineShow(OV->InxObj, Pressed(Btn_Prop_Obj_OutLine)); }
+
+void TForm_Editor::CP_Prop_Obj_OutLine_ColorSelect(TColor color) {
+  Press(Btn_Prop_Obj_OutLine, true);
+  OV->SetObjLineShow(OV->InxObj, true);
+  OV->SetObjLineColor(OV->InxObj, color);
+}
+
+void TForm_Editor::CP_Prop_Obj_ColorSelect(TColor color) { OV->SetObjColor(OV->InxObj, color); }
+
+void TForm_Editor::Btn_Prop_Obj_OutLine_ColorClick() {
+  uint32_t color = CP_Prop_Obj_OutLine_Color->ColorSelected() & 0xFFFFFF;
+  if (ColorDialog(this, color)) {
+    CP_Prop_Obj_OutLine_Color->SetColorSelected(color);
+    CP_Prop_Obj_OutLine_ColorSelect(color);
+  }
+  BringEditorToFront(this);
+}
+
+void TForm_Editor::Btn_Prop_Obj_ColorClick() {
+  uint32_t color = CP_Prop_Obj_Color->ColorSelected() & 0xFFFFFF;
+  if (ColorDialog(this, color)) {
+    CP_Prop_Obj_Color->SetColorSelected(color);
+    CP_Prop_Obj_ColorSelect(color);
+  }
+  BringEditorToFront(this);
+}
+
+void TForm_Editor::SN_Prop_Obj_Outline_WidthChange(double value) {
+  Press(Btn_Prop_Obj_OutLine, true);
+  OV->SetObjLineShow(OV->InxObj, true);
+  OV->SetObjLineWidth(OV->InxObj, static_cast<float>(value));
+}
+
+// ---- background panel --------------------------------------------------------------------------
+
+void TForm_Editor::Btn_Prop_BackGround_ImageClick() {
+  const int32_t page = OV->GetCurPage();
+  if (!PxDoc || page < 0 || page >= PxMaxPages) return;
+  const TPxPageDim& dim = PxDoc->Pages[page].Dim;
+  auto dlg = std::make_unique<TForm_Dlg_TrimBox>(this);
+  dlg->Setup(PathWSs.Root, dim.Height > 0 ? static_cast<float>(dim.Width / dim.Height) : 1.0f);
+  PlaceFormOverEditor(this, dlg.get(), 0);
+  dlg->ShowModal();
+  const std::string file = PathWSs.BackGround + "userback.jpg";
+  if (dlg->SaveAnswer(file)) {
+    OV->AddBackImgFile(page, file, PxPiPWindows);
+    OV->DocModified = true;
+  }
+}
+
+void TForm_Editor::Btn_Prop_BackGround_ColorClick() {
+  const int32_t page = OV->GetCurPage();
+  if (!PxDoc || page < 0 || page >= PxMaxPages) return;
+  auto dlg = std::make_unique<TForm_cDlg_ColorPicker>(this);
+  PlaceFormOverEditor(this, dlg.get(), 0);
+  dlg->SetColor(PxDoc->Pages[page].Background.Color1);
+  dlg->ShowModal();
+  if (!dlg->Cancelled) {
+    OV->ClearPageBack();
+    OV->SetPageBackColor(page, dlg->GetColor());
+  }
+  BringEditorToFront(this);
+}
+
+// ---- photo tools -------------------------------------------------------------------------------
+
+void TForm_Editor::Btn_Menu_LongLegClick() {
+  auto dlg = std::make_unique<TForm_Dlg_LongLeg>(this);
+  dlg->ShowModal();
+}
+
+void TForm_Editor::Btn_Menu_RetouchClick() {
+  auto dlg = std::make_unique<TForm_Dlg_Trim>(this);
+  dlg->SetRetouchMode();
+  dlg->ShowModal();
+}
+
+void TForm_Editor::Btn_Menu_ThumbnailClick() {
+  auto dlg = std::make_unique<TForm_Dlg_Trim>(this);
+  dlg->ShowModal();
+}
+
+void TForm_Editor::Btn_Menu_BGRemoveClick() {
+  auto dlg = std::make_unique<TForm_Dlg_RemoveBG>(this);
+  dlg->Setup(PathWSs.Rmbg, Server_Info.URL_Version_Remover);
+  dlg->ShowModal();
 }
 
 // ---- layer list --------------------------------------------------------------------------------

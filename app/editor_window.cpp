@@ -7,6 +7,7 @@
 #include "controls/btn.h"
 #include "controls/color_rect_picker.h"
 #include "controls/drag_drop_img.h"
+#include "controls/flat_combo_box.h"
 #include "controls/img_list.h"
 #include "controls/obj_panel.h"
 #include "controls/picker_list.h"
@@ -29,6 +30,7 @@
 #include "foundation/window_helpers.h"
 #include "imaging/bitmap32_ops.h"
 #include "platform/application.h"
+#include "platform/edit.h"
 #include "platform/std_controls.h"
 #include "platform/message_box.h"
 #include "platform/notebook.h"
@@ -148,6 +150,7 @@ TForm_Editor::TForm_Editor(TComponent* AOwner) : TForm(AOwner) {
   LoadBitmap = TBitmap32(1, 1, pf32bit);
   MsgBoxOwner = this;
   CreateLayout();
+  CreatePropertyPanels();
   // Reduced decoding of document JPEG pictures until the activation.
   PxJpegScaleSetting = 3;
   JpegScaleOn();
@@ -553,6 +556,9 @@ void TForm_Editor::CreatePhotoPage(TControl* page) {
   BrowserAll->SetMyDragDrop(true);
   BrowserAll->MyDragLen = 2;
   BrowserAll->SetThumbSize(80);
+  // Every photo of the folder, not only order-named prints.
+  BrowserAll->SetFilter_Size(xTypes_Photo::psAll);
+  BrowserAll->SetFilter_Paper(xTypes_Photo::pDnCare);
   BrowserAll->SetSelectType(VCL_PhotoBrowser::st_Multi);
   BrowserAll->PopUpItems = VCL_PhotoBrowser::PopUpBit(VCL_PhotoBrowser::piSelect) |
                            VCL_PhotoBrowser::PopUpBit(VCL_PhotoBrowser::piUnselect) |
@@ -696,7 +702,7 @@ void TForm_Editor::FormActivate() {
     std::vector<std::string> names;
     InstallEmbeddedFonts(3, PathWSs.Font, names, nullptr);
     AddInstalledFontNames(names);
-    FontItems.insert(FontItems.end(), names.begin(), names.end());
+    for (const std::string& name : names) CB_Prop_Txt_Font->AddItem(name);
   }
   TProgressOSX::StepProgress(ActivationProgress, 45, "폰트 초기화...");
 
@@ -797,9 +803,9 @@ void TForm_Editor::MenuButtonClick(int n) {
   switch (n) {
     case 3:
       OV->ClearSelection();
-      FontItemText = "나눔바른고딕";
-      OV->SetTextFontName(OV->InxObj, FontItemText);
-      TextHeightText = "25";
+      CB_Prop_Txt_Font->SetText("나눔바른고딕");
+      OV->SetTextFontName(OV->InxObj, "나눔바른고딕");
+      Ed_Txt_Height->SetText("25");
       break;
     case 7:
     case 12:

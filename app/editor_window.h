@@ -24,7 +24,14 @@
 #include "platform/controls.h"
 
 class TBtn;
+class TColorRectPicker;
+class TEdit;
+class TFlatComboBox;
 class TForm_cDlg_Progress;
+class TMemo;
+class TPickerColor;
+class TSpinNum;
+class TTraceBarEx;
 struct THTTPProgressInfo;
 namespace VCL_ObjViewer {
 struct TSelectInfo;
@@ -77,12 +84,8 @@ public:
   TControl* NotifyWindow = nullptr;
   TBitmap32 LoadBitmap;
   uint8_t LanguageIndex = 0;
-  // The items of the text panel's font box.
-  std::vector<std::string> FontItems;
   // The distinct tags of the object templates.
   std::vector<std::string> TemplateTags;
-  // The text panel's font box and height box texts.
-  std::string FontItemText, TextHeightText;
   // The page editor's pop-up captions of the last ApplyLanguage: item name, text.
   std::vector<std::pair<std::string, std::string>> PopupMenuCaptions;
   // The folder last handed to the photo browser, and where the browser's
@@ -297,6 +300,7 @@ public:
   void OVDelete();
   void ApplyImageFilters(int32_t iObj, int32_t iPiP);
   void EffectButtonClick(TBtn* button);
+  // The sharpen bar's step for a value; arrow -1 left, 1 right, 0 the bar itself.
   static int32_t SnapSharpen(int32_t value, int arrow);
   void TB_Prop_Img_SharpenChange(int32_t value, int arrow);
   void TB_Prop_Img_ZoomChange(int32_t value);
@@ -310,8 +314,22 @@ public:
   void Btn_FontSize_SmallerClick();
   void Btn_FontSize_LargerClick();
   void Btn_Text_AddClick();
+  // Alignment 0 left, 1 right, 2 centre.
+  void AlignButtonClick(int align);
+  void Btn_Prop_Obj_OutLineClick();
+  void CP_Prop_Obj_OutLine_ColorSelect(TColor color);
+  void CP_Prop_Obj_ColorSelect(TColor color);
+  void Btn_Prop_Obj_OutLine_ColorClick();
+  void Btn_Prop_Obj_ColorClick();
+  void SN_Prop_Obj_Outline_WidthChange(double value);
+  void Btn_Prop_BackGround_ImageClick();
+  void Btn_Prop_BackGround_ColorClick();
+  void Btn_Menu_LongLegClick();
+  void Btn_Menu_RetouchClick();
+  void Btn_Menu_ThumbnailClick();
+  void Btn_Menu_BGRemoveClick();
   void ObjLayerChange(uint8_t change, int32_t source, int32_t target, bool lock, bool visible);
-  // Picture panel.
+  // Picture panel (page 12).
   TBtn* Btn_Prop_Img_ftr_AutoFix = nullptr;
   TBtn* Btn_Prop_Img_ftr_NoEffect = nullptr;
   TBtn* Btn_Prop_Img_ftr_Gray = nullptr;
@@ -320,20 +338,39 @@ public:
   TBtn* Btn_Prop_Img_ftr_flipV = nullptr;
   TBtn* Btn_RotateL = nullptr;
   TBtn* Btn_RotateR = nullptr;
-  int32_t TB_Gray = 128, TB_Sharpen = 50, TB_Zoom = 100, TB_Red = 0, TB_Green = 0, TB_Blue = 0;
-  std::string AngleText = "0";
-  // Text panel: the memo's lines and flags, the font colour, styles and alignment (0 left, 1 right, 2 centre).
-  std::vector<std::string> MemoLines;
+  TTraceBarEx* TB_Prop_Img_Gray = nullptr;
+  TTraceBarEx* TB_Prop_Img_Sharpen = nullptr;
+  TTraceBarEx* TB_Prop_Img_Zoom = nullptr;
+  // Hidden: they carry the selected picture's colour offsets.
+  TTraceBarEx* TB_Prop_Img_Red = nullptr;
+  TTraceBarEx* TB_Prop_Img_Green = nullptr;
+  TTraceBarEx* TB_Prop_Img_Blue = nullptr;
+  TEdit* Ed_Img_Angle = nullptr;
+  // Text panel (page 2) and its memo flags.
+  TMemo* Memo_Prop_Txt_Text = nullptr;
+  TBtn* Btn_Text_Add = nullptr;
+  TFlatComboBox* CB_Prop_Txt_Font = nullptr;
+  TEdit* Ed_Txt_Height = nullptr;
+  TBtn* Btn_FontSize_Smaller = nullptr;
+  TBtn* Btn_FontSize_Larger = nullptr;
+  TPickerColor* PC_FontColor = nullptr;
+  TBtn* Btn_Font_Bold = nullptr;
+  TBtn* Btn_Font_Italic = nullptr;
+  TBtn* Btn_Font_Underline = nullptr;
+  TBtn* Btn_Align_Left = nullptr;
+  TBtn* Btn_Align_Center = nullptr;
+  TBtn* Btn_Align_Right = nullptr;
+  TBtn* Btn_Text_VSpace_Inc = nullptr;
+  TBtn* Btn_Text_VSpace_Dec = nullptr;
+  TBtn* Btn_Text_Space_Reset = nullptr;
   bool MemoChangeGuard = false, MemoLoading = false, MemoSkipNextChange = false;
-  int32_t MemoTag = 0;
-  bool TextAddEnabled = false;
-  TColor FontColor = 0;
-  bool TextBold = false, TextItalic = false, TextUnderline = false;
-  int TextAlign = 0;
-  // Object panel.
-  TColor ObjFillColor = 0xFF000000, ObjOutlineColor = 0xFF000000;
-  bool ObjOutlineShown = false;
-  float ObjOutlineWidth = 1;
+  // Object panel (top of page 1).
+  TBtn* Btn_Prop_Obj_OutLine = nullptr;
+  TColorRectPicker* CP_Prop_Obj_OutLine_Color = nullptr;
+  TColorRectPicker* CP_Prop_Obj_Color = nullptr;
+  TBtn* Btn_Prop_Obj_OutLine_Color = nullptr;
+  TBtn* Btn_Prop_Obj_Color = nullptr;
+  TSpinNum* SN_Prop_Obj_Outline_Width = nullptr;
 
   // ---- pages, saving and upload (editor_pages.cpp, editor_render.cpp) ----------------------
   // Defined in editor_pages.cpp: binds the page bar, the strip and the undo
@@ -357,8 +394,6 @@ public:
   int32_t SideCount() const;
   // Shows the page bar's refusal for action (TPageBarAction); true when refused.
   bool PageBarRefused(uint8_t action);
-  // The picture angle box's text after the last change.
-  std::string PictureAngleText = "0";
   // The "p / n" text for the open full-page preview.
   std::function<void(const std::string& text)> OnPageInfo;
   // Defined in editor_render.cpp.
@@ -374,6 +409,8 @@ public:
 private:
   bool RunTransfer(const std::string& url, TXferType type, const std::string& resultFile, TProgressOSX* bar);
   void LoadEffects(const TPxEfts& efts);
+  // Creates the controls of the object, text and picture panels (editor_panels_layout.cpp).
+  void CreatePropertyPanels();
   const TPxObjRec* SelectedObj(int32_t iObj) const;
   void SetTextFromMemo(TPxObjRec& obj);
   void CreateLayout();

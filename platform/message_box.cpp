@@ -1,5 +1,6 @@
 #include "platform/message_box.h"
 
+#include <QColorDialog>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -112,6 +113,18 @@ TDialogAnswer ShowQtFileDialog(const TDialogRequest& r) {
   return a;
 }
 
+TDialogAnswer ShowQtColorDialog(const TDialogRequest& r) {
+  TDialogAnswer a;
+  const QColor start(static_cast<int>(r.Color & 0xFF), static_cast<int>((r.Color >> 8) & 0xFF),
+                     static_cast<int>((r.Color >> 16) & 0xFF));
+  const QColor chosen = QColorDialog::getColor(start, OwnerWidget(r), Q(r.Caption));
+  if (!chosen.isValid()) return a;
+  a.Result = IDOK;
+  a.Color = static_cast<uint32_t>(chosen.red()) | static_cast<uint32_t>(chosen.green()) << 8 |
+            static_cast<uint32_t>(chosen.blue()) << 16;
+  return a;
+}
+
 }  // namespace
 
 int RefusalFor(const TDialogRequest& request) {
@@ -144,6 +157,7 @@ TDialogAnswer ShowDefaultDialog(const TDialogRequest& request) {
     return TDialogAnswer{RefusalFor(request), {}};
   }
   if (request.Kind == dkMessageBox || request.Kind == dkQuestion) return ShowQtMessageBox(request);
+  if (request.Kind == dkColor) return ShowQtColorDialog(request);
   return ShowQtFileDialog(request);
 }
 
@@ -215,6 +229,18 @@ bool SelectFolderDialog(TControl* owner, std::string& folder, const std::string&
   return FileRequest(dkSelectFolder, owner, "", folder, "", "", caption);
 }
 
+bool ColorDialog(TControl* owner, uint32_t& color, const std::string& caption) {
+  TDialogRequest r;
+  r.Kind = dkColor;
+  r.Owner = owner;
+  r.Caption = caption;
+  r.Color = color & 0xFFFFFF;
+  const TDialogAnswer a = RunDialog(r);
+  if (a.Result != IDOK) return false;
+  color = a.Color & 0xFFFFFF;
+  return true;
+}
+
 void SetDialogPresenter(TDialogKind kind, TDialogPresenter presenter) {
   if (presenter)
     Presenters()[kind] = std::move(presenter);
@@ -234,6 +260,12 @@ void Disable() {
 bool Enabled() { return Hook().Enabled; }
 void QueueAnswer(int result, const std::string& fileName, int32_t filterIndex) {
   Hook().Queue.push_back(TDialogAnswer{result, fileName, filterIndex});
+}
+void QueueColorAnswer(int result, uint32_t color) {
+  TDialogAnswer a;
+  a.Result = result;
+  a.Color = color;
+  Hook().Queue.push_back(a);
 }
 size_t PendingAnswers() { return Hook().Queue.size(); }
 const std::vector<TDialogRequest>& Shown() { return Hook().Shown; }

@@ -54,6 +54,7 @@ enum TDialogKind : uint8_t {
   dkOpenFile,      // answer: IDOK with FileName, or IDCANCEL
   dkSaveFile,
   dkSelectFolder,
+  dkColor,         // answer: IDOK with Color, or IDCANCEL
 };
 
 struct TDialogRequest {
@@ -72,12 +73,15 @@ struct TDialogRequest {
   std::string Form;
   // File dialogs: the filter shown first, 1-based.
   int32_t FilterIndex = 1;
+  // Colour dialogs: the colour shown first ($00BBGGRR).
+  uint32_t Color = 0;
 };
 
 struct TDialogAnswer {
   int Result = IDCANCEL;
   std::string FileName;  // file dialogs
   int32_t FilterIndex = 1;  // file dialogs: the chosen filter, 1-based
+  uint32_t Color = 0;       // colour dialogs: the chosen colour ($00BBGGRR)
 };
 
 // The one entry point. Modal; in test mode it never shows anything.
@@ -100,6 +104,10 @@ bool SaveFileDialogFilter(TControl* owner, const std::string& filter, std::strin
                           const std::string& defaultExt = "", const std::string& initialDir = "",
                           const std::string& caption = "");
 
+// The system colour dialog, starting on color ($00BBGGRR); true with the
+// chosen colour in color, false (color unchanged) when cancelled.
+bool ColorDialog(TControl* owner, uint32_t& color, const std::string& caption = "");
+
 // Replaces how one kind is shown outside test mode (the application installs
 // its own yes/no form for dkQuestion). An empty function restores the default.
 using TDialogPresenter = std::function<TDialogAnswer(const TDialogRequest&)>;
@@ -119,6 +127,8 @@ void Enable(std::function<void(const TDialogRequest&)> onUnanswered);
 void Disable();
 bool Enabled();
 void QueueAnswer(int result, const std::string& fileName = "", int32_t filterIndex = 1);
+// The next colour dialog's answer.
+void QueueColorAnswer(int result, uint32_t color);
 size_t PendingAnswers();
 // Requests seen since the last Clear(), answered or not.
 const std::vector<TDialogRequest>& Shown();

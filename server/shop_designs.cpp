@@ -1,6 +1,7 @@
 #include "server/shop_designs.h"
 
 #include "document/doc_records.h"
+#include "document/obj_geometry.h"
 #include "document/picture_store.h"
 #include "editor/qfd_file.h"
 #include "imaging/bitmap32.h"
@@ -16,14 +17,25 @@ namespace {
 std::mutex DocLock;  // one document buffer (it is large) for every request
 TPxDocRec* SharedDoc = nullptr;
 
-// A photo frame covering the rectangle (millimetres), with one empty photo window.
+constexpr float MmPerInch = 25.4f;
+
+// A photo frame covering the rectangle (millimetres; stored in inches, the
+// program's document unit): a rectangular shape
+// that takes a photo, empty, with a thin grey outline. Layouts bring shapes
+// (the editor rebuilds a page from a layout's shapes and texts).
 void AddFrame(TPxPageRec& page, float left, float top, float right, float bottom, int number) {
   if (page.ObjCount >= PxMaxObjs) return;
+  left /= MmPerInch;
+  top /= MmPerInch;
+  right /= MmPerInch;
+  bottom /= MmPerInch;
   TPxObjRec& o = page.Objs[page.ObjCount++];
   InitObjRec(o, true);
-  o.Attr = paImgM;
+  o.Attr = paPoly1;
+  o.Include_Imgs = 1;
   o.Visible = 1;
-  o.PtUnit = unmm;
+  o.PtUnit = unInch;
+  o.Color = PxNoColor;
   SetShortStrText(o.Name, "Frame " + std::to_string(number));
   o.PtsCnt = 4;
   o.Pts[0] = TFPoint{left, top};
@@ -31,11 +43,8 @@ void AddFrame(TPxPageRec& page, float left, float top, float right, float bottom
   o.Pts[2] = TFPoint{right, bottom};
   o.Pts[3] = TFPoint{left, bottom};
   o.CtrlPt = TFPoint{(left + right) / 2, (top + bottom) / 2};
-  o.PiPMax = 0;
-  TPxPiPRec& pip = o.PiPs[0];
-  pip.PtUnit = unmm;
-  pip.WinQuad = TFQuad{TFPoint{left, top}, TFPoint{right, top}, TFPoint{right, bottom}, TFPoint{left, bottom}};
-  pip.ImgQuad = pip.WinQuad;
+  MakeLineInfo(true, 0xA0A0A0, 1.0f, o.Line);
+  o.PiPs[0].ImgID = -1;
 }
 
 // Frames in a grid of cells over the page, inside a 10 mm margin.
@@ -44,7 +53,7 @@ void AddFrameGrid(TPxPageRec& page, int frames) {
   int cols = 1;
   while (cols * cols < frames) ++cols;
   const int rows = (frames + cols - 1) / cols;
-  const float w = page.Dim.Width - 20, h = page.Dim.Height - 20, gap = 5;
+  const float w = page.Dim.Width * MmPerInch - 20, h = page.Dim.Height * MmPerInch - 20, gap = 5;
   const float cw = (w - gap * (cols - 1)) / cols, ch = (h - gap * (rows - 1)) / rows;
   for (int i = 0; i < frames; ++i) {
     const float x = 10 + (i % cols) * (cw + gap), y = 10 + (i / cols) * (ch + gap);
@@ -55,9 +64,9 @@ void AddFrameGrid(TPxPageRec& page, int frames) {
 void SetPage(TPxPageRec& page, TPxPageAttr kind, const std::string& name, float width, float height) {
   page.Attr = kind;
   SetShortStrText(page.Name, name);
-  page.Dim.Unit = unmm;
-  page.Dim.Width = width;
-  page.Dim.Height = height;
+  page.Dim.Unit = unInch;
+  page.Dim.Width = width / MmPerInch;
+  page.Dim.Height = height / MmPerInch;
   page.Dim.Dpi = 300;
 }
 

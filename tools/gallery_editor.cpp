@@ -8,6 +8,7 @@
 
 #include "app/editor_window.h"
 #include "controls/btn.h"
+#include "controls/color_rect_picker.h"
 #include "controls/img_list.h"
 #include "controls/obj_panel.h"
 #include "controls/picker_list.h"
@@ -108,6 +109,18 @@ bool SaveEditorGallery(const QString& dir) {
       e.PL_Line_Thema->List()->ClosePopup();
       ok &= SaveEditorPicture(list, dir, "editor_line_picker_list");
     }
+    // The property panels: object (above the frames), text and picture.
+    e.NB_Property->SetPageIndex(1);
+    e.CP_Prop_Obj_OutLine_Color->SetColorSelected(0x00C04000);
+    e.CP_Prop_Obj_Color->SetColorSelected(0x336699);
+    e.Btn_Prop_Obj_OutLine->SetAB_BtnInx(3);
+    ok &= SaveEditorGrab(*e.NB_Property, dir, "editor_object_panel");
+    e.NB_Property->SetPageIndex(2);
+    e.Btn_Font_Bold->SetAB_BtnInx(3);
+    ok &= SaveEditorGrab(*e.NB_Property, dir, "editor_text_panel");
+    e.NB_Property->SetPageIndex(12);
+    e.Btn_Prop_Img_ftr_NoEffect->SetAB_BtnInx(3);
+    ok &= SaveEditorGrab(*e.NB_Property, dir, "editor_picture_panel");
   }
   FinalizeDocRecords();
   return ok;

@@ -10,13 +10,21 @@
 #include "controls/btn.h"
 #include "controls/img_list.h"
 #include "controls/picker_list.h"
+#include "controls/flat_combo_box.h"
+#include "controls/picker_color.h"
 #include "controls/progress_osx.h"
 #include "document/doc_records.h"
 #include "document/picture_io.h"
+#include "document/picture_store.h"
+#include "document/template_values.h"
+#include "photos/photo_browser.h"
 #include "editor/obj_viewer.h"
 #include "foundation/debug_log.h"
 #include "imaging/jpeg_codec.h"
+#include "platform/edit.h"
+#include "platform/memo.h"
 #include "platform/notebook.h"
+#include "tests/app/pump_fixture.h"
 #include "tests/server/shop_process.h"
 #include "tests/support/bitmap_support.h"
 #include "tests/support/message_box_hook.h"
@@ -28,6 +36,7 @@
 #include <thread>
 
 using namespace shoptest;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -155,6 +164,16 @@ TEST_F(EditorDrops, PhotosOnAPageWithoutFramesFetchTheLayout) {
   std::vector<std::string> three = {Photo("a.jpg", 1), Photo("b.jpg", 2), Photo("c.jpg", 3)};
   Drop("Img", three, 100);
   EXPECT_EQ(Requests("/template_layout/p0301.qfd"), 1);
+  int32_t frames = 0, filled = 0;
+  editor->OV->CountFrames(1, frames, filled);
+  EXPECT_EQ(frames, 3);
+  EXPECT_EQ(filled, 3) << "the layout's frames take the photos";
+  // Photos on a page whose frames are full change no frame.
+  std::vector<int32_t> ids;
+  for (int32_t o = 0; o < PageObjCount(Cur()); ++o) ids.push_back(Cur().Objs[o].PiPs[0].ImgID);
+  Drop("Img", {Photo("d.jpg", 4), Photo("e.jpg", 5)}, 100);
+  ASSERT_EQ(PageObjCount(Cur()), static_cast<int32_t>(ids.size()));
+  for (int32_t o = 0; o < PageObjCount(Cur()); ++o) EXPECT_EQ(Cur().Objs[o].PiPs[0].ImgID, ids[static_cast<size_t>(o)]);
 
   // Twelve photos on an empty page use the ten-photo layout.
   editor->OV->GoToPage(2, true, nullptr, nullptr, 0);
@@ -211,10 +230,14 @@ TEST_F(EditorDrops, ClipArtTemplatesAndBackgrounds) {
   Drop("ClipArt", {"URL"}, 3, "IL_06_Shape", editor->IL_02_Frame);
   ASSERT_EQ(PageObjCount(Cur()), count + 2);
   EXPECT_EQ(Cur().Objs[count + 1].Include_Imgs, 0);
-  // Downloaded clip art becomes a picture object.
+  // Downloaded clip art becomes a picture object (on a page without frames,
+  // which would take it as their photo).
+  editor->OV->GoToPage(2, true, nullptr, nullptr, 0);
+  Cur().ObjCount = 0;
   Drop("ClipArt", {shop->Base + "/res/clipart/line_01.png"}, 1, "IL_04_Line");
-  ASSERT_EQ(PageObjCount(Cur()), count + 3);
-  EXPECT_EQ(ShortStrText(Cur().Objs[count + 2].Hint), "IL_04_Line");
+  ASSERT_EQ(PageObjCount(Cur()), 1);
+  EXPECT_EQ(Cur().Objs[0].Attr, paImgS);
+  EXPECT_EQ(ShortStrText(Cur().Objs[0].Hint), "IL_04_Line");
   // A background on an inner page with "배경 페이지".
   editor->PL_BackGround_Thema->SetItemIndex(2);
   Drop("BackGround", {shop->Base + "/res/background/forest/bg_03.png"}, 3, "IL_12_BackGround");
@@ -255,6 +278,80 @@ TEST_F(EditorDrops, DesktopDropPlacesOnlyTheFirstPicture) {
   (void)count;
 }
 
+TEST_F(EditorDrops, TextTemplateTakesTheTextPanelsSettings) {
+  Open(1);
+  const int32_t count = PageObjCount(Cur());
+  ASSERT_LT(PageObjCount(*PxObjTplPage), PxMaxObjs);
+  const int32_t tpl = PageObjCount(*PxObjTplPage);
+  TPxObjRec& text = PxObjTplPage->Objs[tpl];
+  InitObjRec(text, true);
+  text.Attr = paText;
+  text.Visible = 1;
+  text.PtUnit = unInch;
+  text.PtsCnt = 4;
+  text.Pts[0] = {0, 0};
+  text.Pts[1] = {1, 0};
+  text.Pts[2] = {1, 0.3f};
+  text.Pts[3] = {0, 0.3f};
+  ++PxObjTplPage->ObjCount;
+  editor->CB_Prop_Txt_Font->SetText("나눔고딕");
+  editor->Ed_Txt_Height->SetText("40");
+  editor->PC_FontColor->SetSelColor(0x0000C0);
+  editor->Btn_Font_Underline->SetAB_BtnInx(3);
+  editor->AlignButtonClick(2);
+  editor->Memo_Prop_Txt_Text->SetLines({"여름", "2026"});
+  Drop("ClipArt", {"URL"}, tpl, "IL_02_Frame", editor->IL_02_Frame);
+  --PxObjTplPage->ObjCount;
+  ASSERT_EQ(PageObjCount(Cur()), count + 1);
+  const TPxObjRec& made = Cur().Objs[count];
+  EXPECT_EQ(made.Attr, paText);
+  EXPECT_EQ(ShortStrText(made.TextInfo.FontName), "나눔고딕");
+  EXPECT_FLOAT_EQ(made.TextInfo.FontHeight, PointsToInch(40));
+  EXPECT_EQ(made.Color & 0xFFFFFF, editor->PC_FontColor->GetSelColor() & 0xFFFFFF);
+  EXPECT_EQ(made.TextInfo.FontStyles, 4);
+  EXPECT_EQ(made.TextInfo.TextAlign, ptaCenter);
+  EXPECT_EQ(PxWStrToU16(made.TextInfo.Text).substr(0, 2), u"여름");
+  EXPECT_FALSE(editor->MemoSkipNextChange);
+}
+
+TEST_F(EditorDrops, AutomaticFillTakesTheBrowsersPhotosInPageOrder) {
+  testsupport::TDialogAnswers answers;
+  const fs::path photos = dir.Path() / "photos";
+  fs::create_directories(photos);
+  for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) {
+    const TBitmap32 bmp = testsupport::Noise(64, 48, static_cast<uint32_t>(name[0]));
+    ASSERT_TRUE(SaveJpegFile(&bmp, (photos / name).string(), 90));
+  }
+  // The one-page board: a frame on the cover and one on the page.
+  design = PathWSs.Editor + "board01.qfd";
+  testsupport::WriteFileBytes(design, HttpFetch(shop->Base + "/designs/board01.qfd").Body);
+  editor->OpenDesign(design);
+  ASSERT_EQ(PxDoc->PageCount, 2);
+  editor->ShellTreeHistory(photos.string());
+  ASSERT_TRUE(appfixture::PumpUntil([&] { return editor->BrowserAll->GetFileCount() == 3; }));
+  answers.Queue(IDOK).Queue(IDOK);
+  editor->Btn_XferBtnClick();
+  ASSERT_EQ(answers.Shown().size(), 1u);
+  EXPECT_EQ(answers.Shown()[0].Text, "자동 편집 기능으로, 사진이 모두 담겼습니다.");
+  // Each page's frame holds the next photo (pages left keep ids, not pictures).
+  std::vector<std::string> placed;
+  for (int32_t page : {0, 1}) {
+    for (int32_t o = 0; o < PageObjCount(PxDoc->Pages[page]); ++o) {
+      const int32_t id = PxDoc->Pages[page].Objs[o].PiPs[0].ImgID;
+      std::string name;
+      if (id >= 0 && editor->OV->FileDB->GetName(id, name)) placed.push_back(name);
+    }
+  }
+  ASSERT_EQ(placed.size(), 2u);
+  EXPECT_NE(placed[0].find("a.jpg"), std::string::npos) << placed[0];
+  EXPECT_NE(placed[1].find("b.jpg"), std::string::npos) << placed[1];
+  // A full album takes nothing more and says so.
+  editor->Btn_XferBtnClick();
+  ASSERT_EQ(answers.Shown().size(), 2u);
+  EXPECT_NE(answers.Shown()[1].Text.find("사진자동담기 기능을 사용하실 수 없습니다."), std::string::npos);
+  EXPECT_TRUE(editor->Btn_Xfer->Enabled());
+}
+
 TEST_F(EditorDrops, PanelsFollowTheHintAndGuardTheirBoxes) {
   const struct {
     int Code;
@@ -276,19 +373,20 @@ TEST_F(EditorDrops, PanelsFollowTheHintAndGuardTheirBoxes) {
   EXPECT_EQ(editor->NB_Property->ActivePage(), "Obj_Menu_01_Photo");
 
   // Size box: outside 2..500 nothing is applied; the smaller button stops at 2.
+  TEdit* size = editor->Ed_Txt_Height;
   for (const char* text : {"600", "1"}) {
-    editor->TextHeightText = text;
+    size->SetText(text);
     EXPECT_FALSE(editor->ApplyTextHeight()) << text;
-    EXPECT_EQ(editor->TextHeightText, text);
+    EXPECT_EQ(size->Text(), text);
   }
-  editor->TextHeightText = "1-2";  // not a number: the default 10, applied
+  size->SetText("1-2");  // not a number: the default 10, applied
   EXPECT_TRUE(editor->ApplyTextHeight());
-  editor->TextHeightText = "2";
+  size->SetText("2");
   editor->Btn_FontSize_SmallerClick();
-  EXPECT_EQ(editor->TextHeightText, "2");
-  editor->TextHeightText = "3";
+  EXPECT_EQ(size->Text(), "2");
+  size->SetText("3");
   editor->Btn_FontSize_SmallerClick();
-  EXPECT_EQ(editor->TextHeightText, "2");
+  EXPECT_EQ(size->Text(), "2");
 
   // Sharpen steps.
   const struct {
@@ -298,11 +396,11 @@ TEST_F(EditorDrops, PanelsFollowTheHintAndGuardTheirBoxes) {
 
   // The placeholder line goes on a click and the text object keeps its text.
   editor->ResetTextMemo();
-  EXPECT_EQ(editor->MemoLines, (std::vector<std::string>{"글자를 입력하세요"}));
+  EXPECT_EQ(editor->Memo_Prop_Txt_Text->Lines(), (std::vector<std::string>{"글자를 입력하세요"}));
   editor->Memo_Prop_Txt_TextClick();
-  EXPECT_TRUE(editor->MemoLines.empty());
-  EXPECT_EQ(editor->MemoTag, 9001);
-  EXPECT_FALSE(editor->TextAddEnabled);
+  EXPECT_TRUE(editor->Memo_Prop_Txt_Text->Lines().empty());
+  EXPECT_EQ(editor->Memo_Prop_Txt_Text->Tag, 9001);
+  EXPECT_FALSE(editor->Btn_Text_Add->Enabled());
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "app/resource_lists.h"
 #include "app/server_link.h"
 #include "controls/btn.h"
+#include "controls/flat_combo_box.h"
 #include "controls/img_list.h"
 #include "controls/obj_panel.h"
 #include "controls/picker_list.h"
@@ -24,6 +25,7 @@
 #include "foundation/language_texts.h"
 #include "photos/shell_tree.h"
 #include "platform/application.h"
+#include "platform/edit.h"
 #include "platform/std_controls.h"
 #include "platform/notebook.h"
 #include "platform/panel.h"
@@ -156,7 +158,7 @@ TEST_F(EditorWindow, FirstActivationAgainstTheShop) {
       EXPECT_LT(d->Id, 44);
     }
   EXPECT_LE(PxObjTplPage->ObjCount, 44);
-  EXPECT_FALSE(e.FontItems.empty());
+  EXPECT_GT(e.CB_Prop_Txt_Font->Items().size(), 1u);
   EXPECT_TRUE(e.IsDocEmpty());
 
   // A second activation does nothing.
@@ -202,8 +204,8 @@ TEST_F(EditorWindow, LeftMenuPagesTagsAndPressedButtons) {
     for (int i = 0; i < 12; ++i)
       EXPECT_EQ(e.MenuButtons[static_cast<size_t>(i)]->AB_BtnInx(), i == r.Button - 1 ? 3 : 1) << r.Button;
   }
-  EXPECT_EQ(e.FontItemText, "나눔바른고딕");  // from the text menu
-  EXPECT_EQ(e.TextHeightText, "25");
+  EXPECT_EQ(e.CB_Prop_Txt_Font->Text(), "나눔바른고딕");  // from the text menu
+  EXPECT_EQ(e.Ed_Txt_Height->Text(), "25");
   // The help button and SelectMenuButton(0) change neither page nor Tag.
   Press(e.Btn_Menu_13_Help);
   e.SelectMenuButton(0);

@@ -1,6 +1,7 @@
 // The whole road against the bundled shop, with the program's own editor
 // window: start-up on the login page, login, home, Download of a design,
-// FileSave with the save check at N and at Y (page pictures 1,000 pixels
+// photos dropped into its frames (one from the file manager, three dragged
+// from the photo browser), FileSave with the save check at N and at Y (page pictures 1,000 pixels
 // wide, the QFD in the Order folder), then a second Download, the order
 // button, the shop's order page and its FileUpload link: the shop holds the
 // QFD byte for byte. The password reaches neither log. With
@@ -9,19 +10,28 @@
 #include "app/editor_window.h"
 #include "app/main_window.h"
 #include "app/server_link.h"
+#include "document/page_view.h"
 #include "editor/obj_previews.h"
 #include "editor/obj_viewer.h"
 #include "foundation/debug_log.h"
+#include "imaging/jpeg_codec.h"
 #include "imaging/picture_reader.h"
+#include "photos/drag_drop_comp.h"
+#include "photos/photo_browser.h"
 #include "platform/std_controls.h"
 #include "platform/shell_open.h"
 #include "platform/web_view.h"
 #include "tests/app/pump_fixture.h"
 #include "tests/server/shop_process.h"
+#include "tests/support/bitmap_support.h"
 #include "tests/support/message_box_hook.h"
 #include "tests/support/test_support.h"
 
+#include <QCoreApplication>
+#include <QDropEvent>
 #include <QImage>
+#include <QMimeData>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -50,6 +60,22 @@ std::vector<fs::path> FilesIn(const fs::path& folder) {
   return out;
 }
 
+// Enter, over and drop of a file manager's drag at the view point p of w.
+void DropFromFileManager(QWidget* w, const std::string& file, TPoint p) {
+  QMimeData mime;
+  mime.setData("text/uri-list", QByteArray::fromStdString("file://" + file + "\r\n"));
+  const QPoint at(p.X, p.Y);
+  const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
+  QDragEnterEvent enter(at, offered, &mime, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(w, &enter);
+  QDragMoveEvent over(at, offered, &mime, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(w, &over);
+  QDropEvent drop(QPointF(at), offered, &mime, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(w, &drop);
+}
+
+TPoint ViewCentre(const TRect& r) { return TPoint{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2}; }
+
 TEST(Road, LoginDownloadSaveOrderAndUpload) {
   testsupport::TempDir dir;
   TShopProcess shop;
@@ -71,8 +97,9 @@ TEST(Road, LoginDownloadSaveOrderAndUpload) {
                         60000));
   ASSERT_NE(Form_Editor, nullptr);
   TForm_Editor& editor = *Form_Editor;
-  const auto at = [&](const std::string& url) {
-    return PumpUntil([&] { return form->Web->LocationURL() == url && !form->Web->Busy() && !form->CommandBusy(); });
+  const auto at = [&](const std::string& url, int timeoutMs = 30000) {
+    return PumpUntil([&] { return form->Web->LocationURL() == url && !form->Web->Busy() && !form->CommandBusy(); },
+                     timeoutMs);
   };
   const auto click = [&](const std::string& id) { form->Web->RunScript("document.getElementById('" + id + "').click()"); };
 
@@ -88,18 +115,71 @@ TEST(Road, LoginDownloadSaveOrderAndUpload) {
     EXPECT_TRUE(PumpUntil([&] { return form->ActivePage() == 1 && !form->CommandBusy(); }));
     const std::string design = PathWSs.Editor + "album01.qfd";
     EXPECT_TRUE(fs::exists(design));
-    // The design opening of the editor window fills the page editor; where
-    // it has not, the downloaded file is opened here the same way.
-    if (editor.IsDocEmpty() || editor.OV->CountPages(0) <= 1) {
-      ASSERT_TRUE(editor.OV->LoadFromFile(design, nullptr, editor.Previews, nullptr, 0));
-      editor.OV->GoToPage(0, true, nullptr, nullptr, 0);
-    }
+    // The editor window's design opening fills the page editor.
+    EXPECT_FALSE(editor.IsDocEmpty());
+    EXPECT_GT(editor.OV->CountPages(0), 1);
     editor.OVChange(0);
   };
   download();
   const int32_t pages = editor.OV->CountPages(0);
   ASSERT_GE(pages, 1);
   EXPECT_EQ(editor.Lbl_Page_Info->Caption(), "1 / " + std::to_string(pages));
+
+  // Photos made here go into the frames of a page with four: one dropped from
+  // the file manager onto the first frame, three dragged from the photo
+  // browser (its folder chosen in the shell tree) onto the page fill the rest.
+  const fs::path photos = dir / "photos";
+  fs::create_directories(photos);
+  std::vector<std::string> photoFiles;
+  for (int i = 0; i < 4; ++i) {
+    const TBitmap32 bmp = testsupport::Noise(320, 240, 11 + i);
+    photoFiles.push_back((photos / (std::string(1, char('a' + i)) + ".jpg")).string());
+    ASSERT_TRUE(SaveJpegFile(&bmp, photoFiles.back(), 90));
+  }
+  const fs::path browsed = photos / "browsed";
+  fs::create_directories(browsed);
+  for (int i = 1; i < 4; ++i) fs::rename(photoFiles[i], browsed / fs::path(photoFiles[i]).filename());
+  const int32_t framed = 4;
+  ASSERT_GT(pages, framed);
+  const auto dropPhotos = [&] {
+    editor.OV->GoToPage(framed, true, nullptr, nullptr, 0);
+    editor.OVChange(framed);
+    int32_t frames = 0, filled = 0;
+    editor.OV->CountFrames(framed, frames, filled);
+    ASSERT_EQ(frames, 4);
+    ASSERT_EQ(filled, 0);
+    int32_t first = -1;
+    for (int32_t o = 0; o < PageObjCount(PxDoc->Pages[framed]) && first < 0; ++o)
+      if (PxDoc->Pages[framed].Objs[o].Include_Imgs) first = o;
+    DropFromFileManager(editor.OV->Widget(), photoFiles[0],
+                        ViewCentre(ObjPolyViewRect(PxView, PxDoc->Pages[framed], first)));
+    // The drop is handled after the file manager has been answered.
+    EXPECT_TRUE(PumpUntil([&] {
+      editor.OV->CountFrames(framed, frames, filled);
+      return filled == 1;
+    })) << "the file manager's photo is in a frame";
+    EXPECT_NE(PxDoc->Pages[framed].Objs[first].PiPs[0].ImgID, -1) << "it is in the frame under the drop point";
+
+    editor.ShellTreeHistory(browsed.string());
+    ASSERT_TRUE(PumpUntil([&] {
+      return editor.BrowserAll->GetFileCount() == 3 && editor.BrowserAll->Busy() == VCL_PhotoBrowser::osIdle;
+    }));
+    editor.BrowserAll->SelectAll();
+    editor.BrowserAllStartDrag();
+    ASSERT_NE(editor.DragDropComp, nullptr);
+    ASSERT_TRUE(editor.DragDropComp->Info.Active);
+    TDragForm* drag = editor.DragDropComp->Info.Form;
+    const TPoint onPage = editor.OV->ClientToScreen(ViewCentre(TRect{
+        static_cast<int32_t>(PxView.PageRect.Left), static_cast<int32_t>(PxView.PageRect.Top),
+        static_cast<int32_t>(PxView.PageRect.Right), static_cast<int32_t>(PxView.PageRect.Bottom)}));
+    drag->TrackMove(onPage, ssLeft);
+    drag->TrackUp(onPage);
+    editor.OV->CountFrames(framed, frames, filled);
+    EXPECT_EQ(filled, 4) << "the browser's three photos fill the other frames";
+  };
+  dropPhotos();
+  // The page editor renders what was placed on its next turn of the event loop.
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
   Grab(*form, "editor.png");
 
   // FileSave: the save check at N leaves no picture and no temporary file.
@@ -120,7 +200,8 @@ TEST(Road, LoginDownloadSaveOrderAndUpload) {
     opened.clear();
     click("save");
     const std::string message = shop.Base + "/message.html?id=kim&pw=se%20cret&msg=" + s.word;
-    ASSERT_TRUE(at(message)) << s.check << " " << form->Web->LocationURL();
+    // Every page is rendered at 216 dpi on the way.
+    ASSERT_TRUE(at(message, 90000)) << s.check << " " << form->Web->LocationURL();
     const bool saved = std::string(s.check) == "Y";
     int written = 0;
     for (const auto& f : FilesIn(out)) {
@@ -141,7 +222,13 @@ TEST(Road, LoginDownloadSaveOrderAndUpload) {
   form->NavigateWebURL(home);
   ASSERT_TRUE(at(home));
   download();
-  editor.Btn_Menu_OrderBtnClick();
+  dropPhotos();
+  {
+    // The other pages' frames are empty: the order question is answered Yes.
+    testsupport::TDialogAnswers answers;
+    answers.Queue(IDYES);
+    editor.Btn_Menu_OrderBtnClick();
+  }
   ASSERT_TRUE(PumpUntil([&] { return form->Web->LocationURL().find("/order.html") != std::string::npos &&
                                      !form->Web->Busy() && !form->CommandBusy(); }))
       << form->Web->LocationURL();

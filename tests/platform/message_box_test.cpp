@@ -66,3 +66,16 @@ TEST(MessageBoxHook, SaveDialogReportsTheChosenFilter) {
   ASSERT_EQ(answers.Shown().size(), 1u);
   EXPECT_EQ(answers.Shown()[0].FilterIndex, 1) << "the dialog starts on the given filter";
 }
+
+TEST(MessageBoxHook, ColorDialogStartsOnTheColourAndKeepsItWhenCancelled) {
+  testsupport::TDialogAnswers answers;
+  answers.QueueColor(IDOK, 0x123456).QueueColor(IDCANCEL, 0x00FF00);
+  uint32_t color = 0xFF00AABB;  // the high byte is no part of the colour
+  EXPECT_TRUE(ColorDialog(nullptr, color));
+  EXPECT_EQ(color, 0x123456u);
+  EXPECT_FALSE(ColorDialog(nullptr, color));
+  EXPECT_EQ(color, 0x123456u);
+  ASSERT_EQ(answers.Shown().size(), 2u);
+  EXPECT_EQ(answers.Shown()[0].Kind, dkColor);
+  EXPECT_EQ(answers.Shown()[0].Color, 0x00AABBu);
+}

@@ -241,7 +241,8 @@ TEST_F(ShopServerTest, DesignsAndLayoutsAreQfdDocumentsWithPhotoFrames) {
     frames.clear();
     for (int i = 0; i < pages; ++i) {
       int n = 0;
-      for (int o = 0; o < PageObjCount(doc->Pages[i]); ++o) n += doc->Pages[i].Objs[o].Attr == paImgM;
+      for (int o = 0; o < PageObjCount(doc->Pages[i]); ++o)
+        n += IsPolyAttr(doc->Pages[i].Objs[o].Attr) && doc->Pages[i].Objs[o].Include_Imgs;
       frames.push_back(n);
     }
   };

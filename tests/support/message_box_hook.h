@@ -25,6 +25,10 @@ public:
     DialogTestHook::QueueAnswer(result, fileName, filterIndex);
     return *this;
   }
+  TDialogAnswers& QueueColor(int result, uint32_t color) {
+    DialogTestHook::QueueColorAnswer(result, color);
+    return *this;
+  }
   const std::vector<TDialogRequest>& Shown() const { return DialogTestHook::Shown(); }
 };
 
