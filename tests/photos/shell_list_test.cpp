@@ -7,6 +7,7 @@
 #include "photos/shell_list.h"
 #include "platform/application.h"
 #include "platform/clipboard.h"
+#include "platform/keys.h"
 #include "platform/menus.h"
 #include "tests/support/message_box_hook.h"
 #include "tests/support/temp_home.h"
@@ -202,6 +203,18 @@ TEST_F(ShellListMenus, ItemMenuRunsFileVerbs) {
   list.DoContextPopup(TPoint{5, 5}, handled);
   EXPECT_FALSE(std::filesystem::exists(P("b.txt")));
   EXPECT_EQ(Names(list), (std::vector<std::string>{"a.txt", "c.txt"}));
+
+  // Several files: one question for all; No keeps them.
+  answers.Queue(IDNO).Queue(IDYES);
+  list.SelectAll();
+  uint16_t key = VK_DELETE;
+  list.KeyDown(key, 0);
+  EXPECT_EQ(list.Count(), 2);
+  list.KeyDown(key = VK_DELETE, 0);
+  EXPECT_EQ(list.Count(), 0);
+  EXPECT_EQ(answers.Shown().back().Text, "Move these 2 items to the trash?");
+  for (const char* n : {"a.txt", "c.txt"}) WriteFileBytes(dir / n, "x");
+  list.SetFolder(list.Folder());
 
   std::vector<std::string> opened;
   SetShellOpener([&](const std::string& path) {
