@@ -3,10 +3,10 @@
 #include <QAbstractTableModel>
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
-#include <QMimeData>
 #include <QHeaderView>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QPainter>
 #include <QTreeView>
 #include <cstring>
@@ -200,9 +200,6 @@ private:
     e->accept();
   }
 
-public:
-
-private:
   TListView* FOwner;
 };
 
