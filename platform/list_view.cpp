@@ -65,7 +65,8 @@ public:
     return {};
   }
   Qt::ItemFlags flags(const QModelIndex& index) const override {
-    Qt::ItemFlags f = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+    // Rows are draggable; the view starts a drag only when the control is a drag source.
+    Qt::ItemFlags f = Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled;
     if (index.column() == 0 && FOwner->OnCanEdit && FOwner->OnCanEdit(index.row())) f |= Qt::ItemIsEditable;
     return f;
   }
