@@ -21,6 +21,8 @@
 #include "platform/application.h"
 #include "platform/clipboard.h"
 #include "platform/keys.h"
+#include "platform/message_box.h"
+#include "platform/trash.h"
 
 using VCL_ShellTree::TCustomShellTree;
 
@@ -69,8 +71,10 @@ std::string FileTypeName(const std::string& path) {
   return db.mimeTypeForFile(Qs(path), QMimeDatabase::MatchExtension).comment().toStdString();
 }
 
-// Language texts: the column titles by kind, then the open command's caption.
-constexpr int txtColumnTitle = 725, txtOpenFile = 729;
+// Language texts: the column titles by kind, the open command's caption, the
+// question before several files go to the trash, and the shared ones.
+constexpr int txtColumnTitle = 725, txtOpenFile = 729, txtAskDeleteAll = 730, txtFailed = 724, txtError = 533,
+              txtInfo = 304;
 
 class THourGlass {
 public:
@@ -374,9 +378,31 @@ void TCustomShellList::RunVerb(const std::string& verb) {
   TControl* window = ParentForm() ? static_cast<TControl*>(ParentForm()) : this;
   std::vector<TPidl> items;
   for (int32_t r : SelectedRows()) items.push_back(FItems[static_cast<size_t>(r)].Pidl);
+  if (items.size() > 1 && NameText::SameText(verb, "delete")) {
+    DeleteAll(window, items);
+    ListAgain();
+    return;
+  }
   for (const TPidl& p : items)
     if (auto menu = GetItemContextMenu(p)) InvokeVerb(window, *menu, verb);
   ListAgain();
+}
+
+// Several files go to the trash after one question.
+void TCustomShellList::DeleteAll(TControl* window, const std::vector<TPidl>& items) {
+  for (const TPidl& p : items)
+    if (!ItemHasAttributes(p, SFGAO_CANDELETE)) {
+      Application.Beep();
+      return;
+    }
+  std::string question = TextOf(txtAskDeleteAll);
+  if (const size_t at = question.find("%s"); at != std::string::npos)
+    question.replace(at, 2, std::to_string(items.size()));
+  if (MessageBox(window, question, TextOf(txtInfo), MB_YESNO | MB_ICONQUESTION) != IDYES) return;
+  std::string failures;
+  for (const TPidl& p : items)
+    if (!MoveToTrash(PidlToPath(p))) failures += "\n" + PidlToPath(p);
+  if (!failures.empty()) MessageBox(window, LangTextUtf8(txtFailed) + failures, TextOf(txtError), MB_OK | MB_ICONERROR);
 }
 
 void TCustomShellList::Rename(int32_t row, const std::string& text) {

@@ -123,6 +123,7 @@ private:
   void RunVerb(const std::string& verb);
   std::vector<std::string> SelectedPaths() const;
   void Rename(int32_t row, const std::string& text);
+  void DeleteAll(TControl* window, const std::vector<TPidl>& items);
   bool CanEditRow(int32_t row) const;
   void BuildColumns();
   void RememberWidths();

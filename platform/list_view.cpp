@@ -3,10 +3,10 @@
 #include <QAbstractTableModel>
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
-#include <QMimeData>
 #include <QHeaderView>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QPainter>
 #include <QTreeView>
 #include <cstring>
@@ -65,7 +65,8 @@ public:
     return {};
   }
   Qt::ItemFlags flags(const QModelIndex& index) const override {
-    Qt::ItemFlags f = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+    // Rows are draggable; the view starts a drag only when the control is a drag source.
+    Qt::ItemFlags f = Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled;
     if (index.column() == 0 && FOwner->OnCanEdit && FOwner->OnCanEdit(index.row())) f |= Qt::ItemIsEditable;
     return f;
   }
@@ -200,9 +201,6 @@ private:
     e->accept();
   }
 
-public:
-
-private:
   TListView* FOwner;
 };
 

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QTreeView>
 #include <filesystem>
 
 #include "foundation/language_texts.h"
@@ -7,6 +11,7 @@
 #include "photos/shell_list.h"
 #include "platform/application.h"
 #include "platform/clipboard.h"
+#include "platform/keys.h"
 #include "platform/menus.h"
 #include "tests/support/message_box_hook.h"
 #include "tests/support/temp_home.h"
@@ -203,6 +208,18 @@ TEST_F(ShellListMenus, ItemMenuRunsFileVerbs) {
   EXPECT_FALSE(std::filesystem::exists(P("b.txt")));
   EXPECT_EQ(Names(list), (std::vector<std::string>{"a.txt", "c.txt"}));
 
+  // Several files: one question for all; No keeps them.
+  answers.Queue(IDNO).Queue(IDYES);
+  list.SelectAll();
+  uint16_t key = VK_DELETE;
+  list.KeyDown(key, 0);
+  EXPECT_EQ(list.Count(), 2);
+  list.KeyDown(key = VK_DELETE, 0);
+  EXPECT_EQ(list.Count(), 0);
+  EXPECT_EQ(answers.Shown().back().Text, "Move these 2 items to the trash?");
+  for (const char* n : {"a.txt", "c.txt"}) WriteFileBytes(dir / n, "x");
+  list.SetFolder(list.Folder());
+
   std::vector<std::string> opened;
   SetShellOpener([&](const std::string& path) {
     opened.push_back(path);
@@ -281,4 +298,46 @@ TEST_F(ShellListMenus, RenameKeepsTheRowAndTheWatcher) {
     EXPECT_EQ(list.Item(0).Name, "a.txt") << bad;
   }
   EXPECT_EQ(testsupport::ReadFileBytes(dir / "c.txt"), "x");
+}
+
+TEST_F(ShellListMenus, PressAndMoveOnARowStartTheDrag) {
+  int drags = 0;
+  SetShellDragHook([&](const TMimeData&, uint32_t) {
+    ++drags;
+    return DROPEFFECT_NONE;
+  });
+  QWidget* viewport = list.Native()->viewport();
+  const QPoint at = viewport->mapFrom(list.Widget(), QPoint(PointAt(list, 0).X, PointAt(list, 0).Y));
+  const QPoint far = at + QPoint(QApplication::startDragDistance() + 10, 0);
+  QMouseEvent press(QEvent::MouseButtonPress, at, viewport->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QApplication::sendEvent(viewport, &press);
+  for (const QPoint& p : {at + QPoint(1, 0), far, far + QPoint(1, 0)}) {
+    QMouseEvent move(QEvent::MouseMove, p, viewport->mapToGlobal(p), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+  }
+  SetShellDragHook(nullptr);
+  EXPECT_EQ(drags, 1);
+}
+
+TEST_F(ShellListMenus, DropEventsOfTheViewReachTheList) {
+  TempDir other;
+  WriteFileBytes(other / "in.jpg", "x");
+  QMimeData mime;
+  mime.setUrls({QUrl::fromLocalFile(QString::fromStdString((other / "in.jpg").string()))});
+  QWidget* viewport = list.Native()->viewport();
+  const TPoint empty = PointAt(list, -1);
+  const QPoint at = viewport->mapFrom(list.Widget(), QPoint(empty.X, empty.Y));
+  const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
+  QDragEnterEvent enter(at, offered, &mime, Qt::LeftButton, Qt::ControlModifier);
+  QApplication::sendEvent(viewport, &enter);
+  QDragMoveEvent move(at, offered, &mime, Qt::LeftButton, Qt::ControlModifier);
+  QApplication::sendEvent(viewport, &move);
+  EXPECT_TRUE(move.isAccepted());
+  EXPECT_EQ(move.dropAction(), Qt::CopyAction);
+  QDropEvent drop(at, offered, &mime, Qt::LeftButton, Qt::ControlModifier);
+  QApplication::sendEvent(viewport, &drop);
+  EXPECT_EQ(drop.dropAction(), Qt::CopyAction);
+  Application.ProcessMessages();
+  EXPECT_TRUE(std::filesystem::exists(P("in.jpg")));
 }
