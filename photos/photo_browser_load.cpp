@@ -238,10 +238,7 @@ void TPhoto_Browser::MakeDummy(TBitmap32& dummy) const {
   ClearEntry(blank);
   blank.PaperSize = static_cast<uint16_t>(ps04x06);
   blank.Retouch = rtNone;
-  {
-    TCanvas c(dummy.View());
-    const_cast<TPhoto_Browser*>(this)->PaintStrip(c, blank, false);
-  }
+  const_cast<TPhoto_Browser*>(this)->PaintStripInto(dummy, blank, false);
   SetBitmapAlpha(&dummy, 255);
 }
 
@@ -463,10 +460,7 @@ bool TPhoto_Browser::Get_Thumbnail(TPoint cellAt, const std::string& path, uint8
   cur.Retouch = FBrowserMode == bmOrder ? retouch : 0;
   cur.CMYD = FBrowserMode == bmOrder ? cmyd : 0;
   // 4.
-  {
-    TCanvas c(cell.View());
-    PaintStrip(c, cur, cur.Selected != 0);
-  }
+  PaintStripInto(cell, cur, cur.Selected != 0);
   // 5.
   if (exists && !thumb.Empty()) {
     if (thumb.PixelFormat() != pf32bit) thumb.SetPixelFormat(pf32bit);
@@ -474,7 +468,7 @@ bool TPhoto_Browser::Get_Thumbnail(TPoint cellAt, const std::string& path, uint8
     DrawBitmapAlpha(&cell, off.X, off.Y, &thumb, 255);
   }
   SetBitmapAlpha(&cell, 255);
-  FImages->PutBitmap(index, cell);
+  FImages->PutShared(index, std::make_shared<const TBitmap32>(std::move(cell)));
   return result;
 }
 
