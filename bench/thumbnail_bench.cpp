@@ -120,7 +120,6 @@ double FloorMs(const std::string& path) {
 void BM_Thumbnail(benchmark::State& state) {
   const TPhoto& p = Photos[state.range(0)];
   const std::string path = (Folder() / (std::string(p.Name) + ".jpg")).string();
-  TDSP_Effect dsp(nullptr);
   double cold = 0, warm = 0;
   for (auto _ : state) {
     fs::remove(Folder() / ".quillfen.qfc");
@@ -129,6 +128,8 @@ void BM_Thumbnail(benchmark::State& state) {
     cache.SetActive(true);
     cold = MedianMs(
         [&] {
+          // A fresh engine: nothing of an earlier round's decode is kept.
+          TDSP_Effect dsp(nullptr);
           TImgDB* db = new TImgDB;
           int64_t total = 0;
           TListedFile facts;

@@ -134,6 +134,9 @@ class TDSP_Effect : public TComponent {
   bool MakeThumbnailFromBitmap(const TBitmap32& source, TBitmap32& thumb, TRetouchType retouch, int32_t thumbSize,
                                uint8_t resizeMode, TPoint& size, TImgDBEntry& entry);
   void Thumbnail_Quick(const std::string& fileName, TBitmap32& bitmap, int32_t thumbSize, int32_t longSide);
+  // The square thumbnail of a JPEG: scaled so that the shorter side is Size,
+  // the middle Size x Size kept.
+  bool SquareJpegThumb(const std::string& fileName, TBitmap32& bitmap, int32_t size);
   // The pixel size of the picture as the decoder gives it with this
   // engine's JpegOrient: JPEG and MPO sides swapped for EXIF orientations 5-8.
   bool UprightImageSize(const std::string& fileName, TPoint& size) const;
@@ -182,6 +185,18 @@ class TDSP_Effect : public TComponent {
   bool HoldsConvertedName(const std::string& folder);
   // Folder -> (folder time, holds a "0001_Photo" name).
   std::unordered_map<std::string, std::pair<int64_t, bool>> FConvertedFolders;
+  // The last scaled JPEG decode of this engine, given again for the same
+  // file (unchanged), orientation and DCT scale: two thumbnail sizes of one
+  // photo decode it once.
+  struct TDecodeMemo {
+    std::string File;
+    int64_t Size = -1, Inode = -1, TimeNs = -1;
+    int32_t Orientation = -1, Scale = -1;
+    bool Ok = false;
+    TBitmap32 Picture;
+  };
+  TDecodeMemo FDecodeMemo;
+  bool DecodeJpegScaled(const std::string& fileName, int32_t orientation, int32_t scale, TBitmap32& out);
   std::string FPreparingFolder;
   bool FPreparingConverted = false;
 };

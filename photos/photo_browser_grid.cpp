@@ -129,22 +129,43 @@ void TPhoto_Browser::Layout(int32_t columns, int32_t rows) {
   }
 }
 
-void TPhoto_Browser::PaintStrip(TCanvas& c, const TImgDBEntry& e, bool selected) {
+void TPhoto_Browser::PaintStrip(TCanvas& c, const TImgDBEntry& e, bool selected, int32_t top) {
   const int32_t h = InfoBarHeight();
   c.Brush.Style = bsSolid;
   c.Brush.Color = ColorToRGB(Color());
-  c.FillRect(TRect{0, FThumbSize, FThumbSize, FThumbSize + h});
+  c.FillRect(TRect{0, top, FThumbSize, top + h});
   // Names are bytes: the bar shows them decoded leniently.
   const std::string path = DisplayName(LenStrToStr(e.Path));
   const TPoint pixels = e.PixelSize;
   const int32_t cls = TDSP_Effect::ResolutionClass(TDSP_Effect::GetOrderSize(path), pixels);
   FInfoBar->TextColor = selected ? SelectedText : clGray;
   FInfoBar->TextBold = selected;
-  FInfoBar->PaintOverlay(c, FInfoOrigin, path, static_cast<TFormat>(e.Format), e.Copies, pixels, e.PaperSize,
+  FInfoBar->PaintOverlay(c, TPoint{FInfoOrigin.X, FInfoOrigin.Y - FThumbSize + top}, path, static_cast<TFormat>(e.Format), e.Copies, pixels, e.PaperSize,
                          static_cast<TRetouchType>(e.Retouch), static_cast<TPrnQuality>(std::clamp(cls, 0, 2)),
                          UnpackCMYD(e.CMYD));
   FInfoBar->TextColor = clGray;
   FInfoBar->TextBold = false;
+}
+
+void TPhoto_Browser::PaintStripInto(TBitmap32& cell, const TImgDBEntry& e, bool selected) {
+  // The strip alone on a top-down buffer: a canvas on the whole (bottom-up)
+  // cell would copy every pixel of it in and out.
+  const int32_t w = cell.Width(), h = std::min(InfoBarHeight(), cell.Height() - FThumbSize);
+  if (w <= 0 || h <= 0 || cell.PixelFormat() != pf32bit) return;
+  std::vector<uint32_t> strip(static_cast<size_t>(w) * h);
+  const size_t rowBytes = static_cast<size_t>(w) * 4;
+  for (int32_t y = 0; y < h; ++y) std::memcpy(&strip[static_cast<size_t>(y) * w], cell.ScanLine(FThumbSize + y), rowBytes);
+  TPixelView v;
+  v.Bits = reinterpret_cast<uint8_t*>(strip.data());
+  v.Width = w;
+  v.Height = h;
+  v.Stride = static_cast<int32_t>(rowBytes);
+  v.RowOrder = TPixelRowOrder::roTopDown;
+  {
+    TCanvas c(v);
+    PaintStrip(c, e, selected, 0);
+  }
+  for (int32_t y = 0; y < h; ++y) std::memcpy(cell.ScanLine(FThumbSize + y), &strip[static_cast<size_t>(y) * w], rowBytes);
 }
 
 void TPhoto_Browser::DrawGrid() {
@@ -191,7 +212,7 @@ void TPhoto_Browser::DrawGrid() {
     if (e.PaperSize < 2) e.PaperSize = static_cast<uint16_t>(ps04x06);
     const bool selected = e.Selected != 0;
     TCanvas c(cell.View());
-    PaintStrip(c, e, selected);
+    PaintStrip(c, e, selected, FThumbSize);
     const std::string path = LenStrToStr(e.Path);
     const TPoint pixels = e.PixelSize;
     if (FSmartHelpDPI && FBrowserMode == bmImage) {

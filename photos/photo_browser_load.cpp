@@ -13,6 +13,7 @@
 
 #include "controls/progress_osx.h"
 #include "controls/scroll_bar_ex.h"
+#include "document/meta_tags.h"
 #include "foundation/file_format.h"
 #include "foundation/file_helpers.h"
 #include "foundation/language_texts.h"
@@ -94,6 +95,12 @@ void TPhoto_Browser::SetDirectoryNow(const std::string& folderIn) {
   }
   FDirectory = folder;
   FDSP->BorderWidth = BorderWidth;
+  if (FBrowserMode == bmOrder) {
+    // Partner names brought into the option-prefix form; the order's number.
+    std::string orderNo, orderDate;
+    FDSP->PrepareOrderFolder(FDirectory, orderNo, orderDate);
+    if (!orderNo.empty() && OnOrderID) OnOrderID(this, orderNo, orderDate);
+  }
   DebugInfo("SetDirectory.Directory " + FDirectory);
   HideInfoBar();
   FScrollBar->SetPageSize(0);
@@ -231,10 +238,7 @@ void TPhoto_Browser::MakeDummy(TBitmap32& dummy) const {
   ClearEntry(blank);
   blank.PaperSize = static_cast<uint16_t>(ps04x06);
   blank.Retouch = rtNone;
-  {
-    TCanvas c(dummy.View());
-    const_cast<TPhoto_Browser*>(this)->PaintStrip(c, blank, false);
-  }
+  const_cast<TPhoto_Browser*>(this)->PaintStripInto(dummy, blank, false);
   SetBitmapAlpha(&dummy, 255);
 }
 
@@ -414,13 +418,23 @@ bool TPhoto_Browser::Get_Thumbnail(TPoint cellAt, const std::string& path, uint8
       DSP::TEditOptions o;
       TDSP_Effect::DecodeOrderName(FDSP->GetOrderName(path, 0), o);
       retouch = static_cast<uint8_t>(o.RetouchType);
+      // A fresh load shows the name's copy count (not 0 until the next draw).
+      if (mode == 1) keep = o.Count;
       cmyd = PackCMYD(o.CMYD.C, o.CMYD.M, o.CMYD.Y, o.CMYD.D);
       if (!FCacheDB->DB_Find(path, FThumbSize, found) || !FCacheDB->DB_Read(path, thumb, work, FThumbSize)) {
-        // The print preview of the options is the engine's; until it renders
-        // one the order cell shows the photo's thumbnail.
-        TPoint want{FThumbSize, FThumbSize};
-        FDSP->MakeThumbnail(path, thumb, rtNone, FThumbSize, 0, want, work, ThumbStyle);
+        // The print preview of the options, on the browser's colour.
+        TMetaTagRec stamps{};
+        ReadMetaTag(path, stamps);
+        int32_t dpi = o.DPI;
+        int16_t cursor = 0;
+        TRect cut, inner;
+        FDSP->RenderPreview(TDSP_Effect::MakeInput(0, nullptr, path), thumb, o.RetouchType, o.DateType, FThumbSize,
+                            o.PaperSize, o.BorderStyle, o.BorderWidth, static_cast<TColor>(o.BorderColor),
+                            o.FullStyle, o.Center, dpi, work, cursor, cut, inner,
+                            PackCMYD(FBaseCMYD.C, FBaseCMYD.M, FBaseCMYD.Y, FBaseCMYD.D), cmyd, Color(), stamps,
+                            false);
         StrToLenStr(FDSP->GetOrderName(path, 1), work.SourceName, 510);
+        work.Dpi = dpi;
         work.PaperSize = static_cast<uint16_t>(o.PaperSize);
         work.Copies = keep;
         work.Selected = cur.Selected;
@@ -446,10 +460,7 @@ bool TPhoto_Browser::Get_Thumbnail(TPoint cellAt, const std::string& path, uint8
   cur.Retouch = FBrowserMode == bmOrder ? retouch : 0;
   cur.CMYD = FBrowserMode == bmOrder ? cmyd : 0;
   // 4.
-  {
-    TCanvas c(cell.View());
-    PaintStrip(c, cur, cur.Selected != 0);
-  }
+  PaintStripInto(cell, cur, cur.Selected != 0);
   // 5.
   if (exists && !thumb.Empty()) {
     if (thumb.PixelFormat() != pf32bit) thumb.SetPixelFormat(pf32bit);
@@ -457,7 +468,7 @@ bool TPhoto_Browser::Get_Thumbnail(TPoint cellAt, const std::string& path, uint8
     DrawBitmapAlpha(&cell, off.X, off.Y, &thumb, 255);
   }
   SetBitmapAlpha(&cell, 255);
-  FImages->PutBitmap(index, cell);
+  FImages->PutShared(index, std::make_shared<const TBitmap32>(std::move(cell)));
   return result;
 }
 

@@ -1,6 +1,10 @@
 // Folder scans into the browser's table and thumbnails with their picture
 // facts, for every file kind the browser lists.
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <climits>
 #include <cstdio>
 #include <filesystem>
@@ -9,10 +13,12 @@
 #include "foundation/file_format.h"
 #include "foundation/sys_info.h"
 #include "imaging/auto_enhance.h"
+#include "imaging/bitmap32_ops.h"
 #include "imaging/bmp_reader.h"
 #include "imaging/gif_reader.h"
 #include "imaging/heif_decoder.h"
 #include "imaging/jpeg_codec.h"
+#include "imaging/jpeg_info.h"
 #include "imaging/picture_reader.h"
 #include "imaging/png_reader.h"
 #include "imaging/psd_reader.h"
@@ -152,7 +158,83 @@ void TDSP_Effect::Thumbnail_Quick(const std::string& fileName, TBitmap32& bitmap
     TJpegTInfo info;
     if (LoadJpegExifThumbFile(fileName, info, bitmap, JpegOrient) == 1) return;
   }
-  LoadJpegFile(bitmap, fileName, JpegOrient, scale);
+  DecodeJpegScaled(fileName, JpegOrient, scale, bitmap);
+}
+
+bool TDSP_Effect::DecodeJpegScaled(const std::string& fileName, int32_t orientation, int32_t scale, TBitmap32& out) {
+  struct stat st {};
+  const bool known = ::stat(fileName.c_str(), &st) == 0;
+  const int64_t timeNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  TDecodeMemo& m = FDecodeMemo;
+  if (known && scale > 0 && m.Scale == scale && m.Orientation == orientation && m.File == fileName &&
+      m.Size == static_cast<int64_t>(st.st_size) && m.Inode == static_cast<int64_t>(st.st_ino) && m.TimeNs == timeNs) {
+    out = m.Picture;
+    return m.Ok;
+  }
+  const bool ok = LoadJpegFile(out, fileName, orientation, scale);
+  // Only reduced decodes of a moderate size are kept.
+  constexpr int64_t MemoPixels = 1000000;
+  if (known && scale > 0 && static_cast<int64_t>(out.Width()) * out.Height() <= MemoPixels) {
+    m.File = fileName;
+    m.Size = static_cast<int64_t>(st.st_size);
+    m.Inode = static_cast<int64_t>(st.st_ino);
+    m.TimeNs = timeNs;
+    m.Orientation = orientation;
+    m.Scale = scale;
+    m.Ok = ok;
+    m.Picture = out;
+  } else {
+    m = TDecodeMemo{};
+  }
+  return ok;
+}
+
+bool TDSP_Effect::SquareJpegThumb(const std::string& fileName, TBitmap32& bitmap, int32_t size) {
+  if (size < 1) return false;
+  TJpegTInfo info;
+  if (!ReadJpegInfo(fileName, info, 0) && info.Width <= 0) return false;
+  const int32_t lo = std::max(1, std::min(info.Width, info.Height)), hi = std::max(info.Width, info.Height);
+  const int32_t longer = static_cast<int32_t>(std::nearbyint(double(size) * hi / lo));
+  // The decode scale: the smallest DCT reduction still as long as wanted.
+  TBitmap32 scaled;
+  if (longer == hi) {
+    DecodeJpegScaled(fileName, jtoAuto, 0, scaled);
+  } else {
+    const int32_t d8 = hi / 8, d4 = hi / 4, d2 = hi / 2;
+    const int32_t scale = longer <= d8 ? 3 : longer <= d4 ? 2 : longer <= d2 ? 1 : 0;
+    TBitmap32 t;
+    DecodeJpegScaled(fileName, jtoAuto, scale, t);
+    if (t.PixelFormat() != pf32bit) {
+      t.SetPixelFormat(pf32bit);
+      SetBitmapAlpha(&t, 255);
+    }
+    if (t.Empty()) return false;
+    int32_t w, h;
+    if (t.Height() > t.Width()) {
+      h = longer;
+      w = static_cast<int32_t>(std::nearbyint(double(longer) * t.Width() / t.Height()));
+    } else {
+      w = longer;
+      h = static_cast<int32_t>(std::nearbyint(double(t.Height()) / t.Width() * longer));
+    }
+    scaled.SetPixelFormat(pf32bit);
+    ResampleBilinear(t, std::max(w, 1), std::max(h, 1), scaled);
+  }
+  TBitmap32 square(size, size);
+  const int32_t ox = static_cast<int32_t>(std::nearbyint((size - scaled.Width()) / 2.0)),
+                oy = static_cast<int32_t>(std::nearbyint((size - scaled.Height()) / 2.0));
+  if (scaled.PixelFormat() == pf32bit) {
+    for (int32_t y = 0; y < size; ++y) {
+      const int32_t sy = y - oy;
+      if (sy < 0 || sy >= scaled.Height()) continue;
+      const int32_t x0 = std::max(0, ox), x1 = std::min(size, ox + scaled.Width());
+      if (x1 > x0)
+        std::memcpy(square.ScanLine(y) + size_t(x0) * 4, scaled.ScanLine(sy) + size_t(x0 - ox) * 4,
+                    size_t(x1 - x0) * 4);
+    }
+  }
+  bitmap = std::move(square);
+  return true;
 }
 
 void TDSP_Effect::RetouchThumbnail(TBitmap32& bmp, TRetouchType retouch) {
@@ -210,7 +292,7 @@ bool TDSP_Effect::MakeThumbnail(const std::string& fileName, TBitmap32& thumb, T
     case fmtJpg:
     case fmtMPO:
       DoDspDbg("* TQ_ImgInfo.Format");
-      if (fmt == fmtJpg && style == tsSquare) LoadJpegFileSquareThumb(work, fileName, thumbSize);
+      if (fmt == fmtJpg && style == tsSquare) SquareJpegThumb(fileName, work, thumbSize);
       else Thumbnail_Quick(fileName, work, thumbSize, longSide);
       DoDspDbg("* TQ_ImgInfo.Format End " + std::to_string(work.Width()));
       break;

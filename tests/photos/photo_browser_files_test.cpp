@@ -303,7 +303,7 @@ TEST(PhotoBrowserFiles, PrintOptionsWindowFillsAppliesAndCancels) {
   ASSERT_TRUE(TDSP_Effect::GetOrderCount(t.Name(i), copies)) << t.Name(i);
   EXPECT_EQ(copies, 5);
   EXPECT_EQ(testsupport::ReadFileBytes(t.b.EntryFileName(i)), photo);
-  EXPECT_EQ(t.b.ImgDB().Items[static_cast<size_t>(i)].Copies, 5);
+  EXPECT_EQ(+t.b.ImgDB().Items[static_cast<size_t>(i)].Copies, 5);
   EXPECT_EQ(changed, 1);
 
   // Reused for a fitted photo: the border choice is back; Cancel keeps the name.

@@ -278,3 +278,41 @@ TEST(PhotoBrowserLoad, BadNamesListedFreshAndCached) {
     }
   }
 }
+
+TEST(PhotoBrowserLoad, OrderFolderIsPreparedAndShowsPrintPreviews) {
+  testsupport::TempDir tmp;
+  const auto dir = tmp / "HAIM1234567890123_x";
+  std::filesystem::create_directories(dir);
+  // A square red photo named in a partner's convention (4x6, paper fit).
+  testsupport::WriteFileBytes(dir / "a_202401011234567_IND_4x6_b_1.jpg",
+                              jpegfixture::EncodeJpeg(40, 40, 3, [](int, int, int c) { return c == 0 ? 255 : 0; }));
+  Loaded t;
+  std::string orderNo, orderDate;
+  t.b.OnOrderID = [&](TComponent*, const std::string& no, const std::string& date) {
+    orderNo = no;
+    orderDate = date;
+  };
+  t.b.SetBrowserMode(bmOrder);
+  for (int pass = 0; pass < 2; ++pass) {  // fresh, then from the cache
+    t.b.RequestDirectory(dir.string());
+    ASSERT_EQ(t.b.GetFileCount(), 1) << pass;
+    EXPECT_EQ(orderNo, "g-2345");
+    EXPECT_EQ(orderDate, "HA202401");
+    const std::string name = std::filesystem::path(t.b.EntryFileName(1)).filename().string();
+    EXPECT_EQ(name.rfind("0001_Photo04x06", 0), 0u) << name;
+    EXPECT_TRUE(std::filesystem::exists(t.b.EntryFileName(1)));
+    EXPECT_GT(+t.b.ImgDB().Items[1].Dpi, 0);
+    EXPECT_EQ(+t.b.ImgDB().Items[1].Copies, 1);
+    // The cell is the print preview: the square photo fills the upright 4x6
+    // paper; the cut-off sides show faded beside it (a plain thumbnail would
+    // be red across).
+    const TBitmap32* cell = t.b.Images()->Peek(1);
+    ASSERT_NE(cell, nullptr);
+    const uint32_t centre = cell->Pixel(40, 40) & 0xFFFFFF;
+    EXPECT_GE(centre >> 16, 0xF0u) << std::hex << centre;
+    EXPECT_LT(centre & 0xFFFF, 0x1010u) << std::hex << centre;
+    EXPECT_EQ(cell->Pixel(40, 1) & 0xFFFFFF, centre);
+    EXPECT_NE(cell->Pixel(1, 40) & 0xFFFFFF, centre);
+    orderNo.clear();
+  }
+}

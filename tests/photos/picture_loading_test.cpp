@@ -128,6 +128,39 @@ TEST(Thumbnails, QuickDecodeScaleAndSuggestedSizes) {
   EXPECT_EQ(TDSP_Effect::OrientationOf({200, 200}), 1);
 }
 
+TEST(Thumbnails, TwoSizesOfOnePhotoShareADecodeButNeverAStaleOne) {
+  TempDir dir;
+  const auto photo = dir / "p.jpg";
+  auto write = [&](int seed) {
+    WriteFileBytes(photo, jpegfixture::EncodeJpeg(1600, 1200, 3, [seed](int x, int y, int c) {
+      return static_cast<uint8_t>((x / 16 + y / 16 + c * 70 + seed * 90) & 0xFF);
+    }));
+  };
+  write(0);
+  TDSP_Effect dsp(nullptr);
+  auto make = [&](int size, TThumbStyle style) {
+    TBitmap32 thumb;
+    TImgDBEntry e;
+    TPoint want{size, size};
+    dsp.MakeThumbnail(photo.string(), thumb, rtNone, size, 0, want, e, style);
+    return thumb;
+  };
+  // The square comes out as the codec's own square thumbnail, also right
+  // after the ratio one of the same file.
+  const TBitmap32 ratio = make(145, tsRatio), square = make(80, tsSquare);
+  TBitmap32 expected;
+  ASSERT_TRUE(LoadJpegFileSquareThumb(expected, photo.string(), 80));
+  ASSERT_EQ(square.Width(), 80);
+  ASSERT_EQ(square.Height(), 80);
+  for (int y = 0; y < 80; y += 7)
+    for (int x = 0; x < 80; x += 7) ASSERT_EQ(square.Pixel(x, y), expected.Pixel(x, y)) << x << "," << y;
+  // The file rewritten (same size and name): decoded afresh.
+  write(1);
+  const TBitmap32 again = make(145, tsRatio);
+  ASSERT_EQ(again.Width(), ratio.Width());
+  EXPECT_NE(again.Pixel(70, 50), ratio.Pixel(70, 50));
+}
+
 TEST(Thumbnails, EntriesByKind) {
   TempDir dir;
   WriteFileBytes(dir / "tall.jpg", jpegfixture::EncodeGradientJpeg(1200, 1800));
