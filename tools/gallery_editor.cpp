@@ -15,6 +15,9 @@
 #include "document/doc_records.h"
 #include "editor/obj_viewer.h"
 #include "editor/template_text.h"
+#include "controls/scroll_bar_skin.h"
+#include "photos/shell_tree.h"
+#include "platform/application.h"
 #include "platform/std_controls.h"
 #include "platform/notebook.h"
 
@@ -93,6 +96,17 @@ bool SaveEditorGallery(const QString& dir) {
     ok &= SaveEditorGrab(e, dir, "editor_window");
     ok &= SaveEditorGrab(*e.Op_Menu_00_Base, dir, "editor_left_menu");
     ok &= SaveEditorGrab(*e.OP_Bottom_Menu, dir, "editor_page_bar");
+    {
+      // The photo page with a long folder list: the tree's flat scroll bar
+      // (shown without the first activation).
+      e.FirstActivate = false;
+      e.Show();
+      Application.ProcessMessages();
+      for (int i = 0; i < 40; ++i) e.ShellTree->AddChild(nullptr, "폴더 " + std::to_string(i + 1));
+      e.Skin_ShellTree->SetUIStyle(sbuRect);
+      Application.ProcessMessages();
+      ok &= SaveEditorGrab(*e.OP_User_Photo, dir, "editor_folder_tree");
+    }
     e.SelectMenuButton(2);
     e.NB_Property->SetPageIndex(1);
     ok &= SaveEditorGrab(*e.NB_Property, dir, "editor_frame_palette");
