@@ -489,16 +489,20 @@ void TForm_Editor::CreateLayout() {
       {IL_07_Layout, &TForm_Editor::IL_07_LayoutStartDrag},       {IL_08_Product, &TForm_Editor::IL_08_ProductStartDrag},
       {IL_09_Icon, &TForm_Editor::IL_09_IconStartDrag},           {IL_10_Infograph, &TForm_Editor::IL_10_InfographStartDrag},
       {IL_11_Vector, &TForm_Editor::IL_11_VectorStartDrag},       {IL_12_BackGround, &TForm_Editor::IL_12_BackGroundStartDrag}};
-  for (const auto& [list, start] : sources)
-    list->OnStartDrag = [this, start](TComponent*, TDragObject*&) { (this->*start)(); };
+  for (const auto& source : sources) {
+    auto start = source.second;  // clang 14 captures no structured bindings
+    source.first->OnStartDrag = [this, start](TComponent*, TDragObject*&) { (this->*start)(); };
+  }
   const std::pair<TPickerList*, void (TForm_Editor::*)()> pickers[] = {
       {PL_Line_Thema, &TForm_Editor::PL_Line_ThemaChange},           {PL_Symbol_Thema, &TForm_Editor::PL_Symbol_ThemaChange},
       {PL_Shape_Thema, &TForm_Editor::PL_Shape_ThemaChange},         {PL_Layout_Thema, &TForm_Editor::PL_Layout_ThemaChange},
       {PL_Product_Thema, &TForm_Editor::PL_Product_ThemaChange},     {PL_Icon_Thema, &TForm_Editor::PL_Icon_ThemaChange},
       {PL_Infograph_Thema, &TForm_Editor::PL_Infograph_ThemaChange}, {PL_Vector_Thema, &TForm_Editor::PL_Vector_ThemaChange},
       {PL_BackGround_Thema, &TForm_Editor::PL_BackGround_ThemaChange}};
-  for (const auto& [picker, change] : pickers)
-    picker->OnChange = [this, change](TComponent*, int32_t, const std::string&) { (this->*change)(); };
+  for (const auto& row : pickers) {
+    auto change = row.second;
+    row.first->OnChange = [this, change](TComponent*, int32_t, const std::string&) { (this->*change)(); };
+  }
   AlignControls();
 }
 
