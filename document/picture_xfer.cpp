@@ -311,8 +311,7 @@ TFPoint DrawClipped(TBitmap32& bmp, const TPxView& view, TFPoly shape, const TPx
   CopyMaskToAlpha(bmp, r, mask);
   const TFPoint size = FQuadSize(q);
   const TFPoint scale = {size.X / float(pic->Width()) * 100.0f, size.Y / float(pic->Height()) * 100.0f};
-  const TRect all{0, 0, bmp.Width(), bmp.Height()};
-  DrawTransformedMasked(&bmp, all, pic, {FastRound(centre.X), FastRound(centre.Y)},
+  DrawTransformedMasked(&bmp, r, pic, {FastRound(centre.X), FastRound(centre.Y)},
                         FPointAngle(q.P[0], q.P[1]), scale, 255, 4, 1);
   return centre;
 }

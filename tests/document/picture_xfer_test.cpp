@@ -225,3 +225,35 @@ TEST(XferDrawing, EditedSlotReportsCentreAndResolution) {
   EXPECT_GE(viewBmp.Pixel(150, 150) & 0xFF, 254u);
   ReleaseObjBitmaps(*obj, 0);
 }
+
+// A shape's photo covers more than the shape: nothing of it lands outside.
+TEST(XferDrawing, ShapePhotoStaysInsideItsOutline) {
+  const TPxView view = InchView();
+  auto obj = std::make_unique<TPxObjRec>();
+  InitObjRec(*obj, true);
+  obj->Attr = paPoly1;
+  obj->PtUnit = unInch;
+  obj->PtsCnt = 4;
+  obj->Pts[0] = {1, 1};
+  obj->Pts[1] = {2, 1};
+  obj->Pts[2] = {2, 2};
+  obj->Pts[3] = {1, 2};
+  TPxPiPRec& pip = obj->PiPs[0];
+  pip.PtUnit = unInch;
+  pip.ImgQuad = FQuad(0.5f, 0.5f, 2.5f, 0.5f, 2.5f, 2.5f, 0.5f, 2.5f);
+  pip.DimWH = {60, 60};
+  SetPiPBmp(pip, std::make_shared<TBitmap32>(Flat(60, 60, 0xFF0000FF)));
+  TBitmap32 viewBmp = Flat(300, 300, 0xFF00FF00);
+  TFPoint centre{};
+  float dpi = 0;
+  DrawPiPImageEdit(viewBmp, view, 0, *obj, centre, dpi, 0, 0, 75);
+  const auto blue = [&](TPoint p) { return viewBmp.Pixel(p.X, p.Y) & 0xFF; };
+  const auto green = [&](TPoint p) { return (viewBmp.Pixel(p.X, p.Y) >> 8) & 0xFF; };
+  EXPECT_GT(blue({112, 112}), 200u) << "inside the shape";
+  EXPECT_LT(green({112, 112}), 50u) << "inside the shape";
+  for (const TPoint p : {TPoint{50, 112}, TPoint{112, 50}, TPoint{175, 175}}) {
+    EXPECT_GT(green(p), 200u) << p.X << "," << p.Y;
+    EXPECT_LT(blue(p), 50u) << p.X << "," << p.Y;
+  }
+  ReleaseObjBitmaps(*obj, 0);
+}
