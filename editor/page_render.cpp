@@ -201,16 +201,11 @@ void TPageRenderer::RenderObj(TBitmap32& bmp, IQfdProgress* progress, const std:
   }
 }
 
-void TPageRenderer::PaintPageBackground(TCanvas& canvas, const TRect& rect, const int32_t guides[13],
-                                        const TPxBackground& background, TPxPageAttr pageKind) {
-  auto fill = [&](int32_t l, int32_t r, TColor c) {
-    l = std::max(l, rect.Left);
-    r = std::min(r, rect.Right);
-    if (r <= l) return;
-    canvas.Brush.Style = bsSolid;
-    canvas.Brush.Color = c & 0xFFFFFF;
-    canvas.FillRect({l, rect.Top, r, rect.Bottom});
-  };
+namespace {
+// The page kind's colour bands split at the guides: fill(left, right, colour).
+template <class TFill>
+void PageBackgroundBands(const TRect& rect, const int32_t guides[13], const TPxBackground& background,
+                         TPxPageAttr pageKind, TFill&& fill) {
   if (background.Style == 1) {
     fill(rect.Left, rect.Right, background.Color1);
     return;
@@ -235,6 +230,32 @@ void TPageRenderer::PaintPageBackground(TCanvas& canvas, const TRect& rect, cons
     default:
       break;
   }
+}
+}  // namespace
+
+void TPageRenderer::PaintPageBackground(TCanvas& canvas, const TRect& rect, const int32_t guides[13],
+                                        const TPxBackground& background, TPxPageAttr pageKind) {
+  PageBackgroundBands(rect, guides, background, pageKind, [&](int32_t l, int32_t r, TColor c) {
+    l = std::max(l, rect.Left);
+    r = std::min(r, rect.Right);
+    if (r <= l) return;
+    canvas.Brush.Style = bsSolid;
+    canvas.Brush.Color = c & 0xFFFFFF;
+    canvas.FillRect({l, rect.Top, r, rect.Bottom});
+  });
+}
+
+void TPageRenderer::PaintPageBackground(TBitmap32& bmp, const TRect& rect, const int32_t guides[13],
+                                        const TPxBackground& background, TPxPageAttr pageKind) {
+  if (bmp.PixelFormat() != pf32bit) return;
+  const int32_t top = std::max(rect.Top, 0), bottom = std::min(rect.Bottom, bmp.Height());
+  PageBackgroundBands(rect, guides, background, pageKind, [&](int32_t l, int32_t r, TColor c) {
+    l = std::max({l, rect.Left, 0});
+    r = std::min({r, rect.Right, bmp.Width()});
+    if (r <= l) return;
+    const uint32_t px = SwapColorRB(c & 0xFFFFFF) | 0xFF000000u;
+    for (int32_t y = top; y < bottom; ++y) std::fill_n(&bmp.Pixel(l, y), r - l, px);
+  });
 }
 
 // ---- shapes, texts, ID photos ------------------------------------------------------

@@ -75,6 +75,9 @@ public:
   // The background colours of a page kind split at the guides.
   static void PaintPageBackground(TCanvas& canvas, const TRect& rect, const int32_t guides[13],
                                   const TPxBackground& background, TPxPageAttr pageKind);
+  // The same straight into the pixels of a 32-bit bitmap.
+  static void PaintPageBackground(TBitmap32& bmp, const TRect& rect, const int32_t guides[13],
+                                  const TPxBackground& background, TPxPageAttr pageKind);
   // With dpi mapping only non-finite bounds fail; else the bounds must meet
   // the view's visible rectangle.
   static bool ObjVisibleIn(const TPxView& view, const TPxObjRec& obj, bool dpiMapped);
