@@ -104,7 +104,10 @@ void TObjViewer::PaintPageAndObjects(TPxView& view) {
   CalcPageGuides(view.PageDim, view.PageRect, view.VisRect, view.Guides, margins);
   TPageRenderer::PaintPageBackground(bb, RoundRect(view.PageRect), view.Guides, page.Background,
                                      TPxPageAttr(view.PageAttr));
-  MakeRenderer().RenderObjects(bb, nullptr, "", {false, false, 75.0f}, page, view);
+  if (!FRenderReuse) FRenderReuse = std::make_shared<TRenderReuse>();
+  TPageRenderer renderer = MakeRenderer();
+  renderer.Settings.Reuse = FRenderReuse.get();
+  renderer.RenderObjects(bb, nullptr, "", {false, false, 75.0f}, page, view);
   PaintProtected(view);
 
   const TPxSelInfo& sel = PxMouseState.Sel;
