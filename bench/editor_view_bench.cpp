@@ -209,6 +209,8 @@ void BM_EditorViewDrag(benchmark::State& state) {
     ++frames;
     benchmark::DoNotOptimize(PxView.BackBuffer->Bits());
   }
+  // EVB_PNG=FILE keeps the last frame, to look at or compare.
+  if (const char* out = std::getenv("EVB_PNG")) ToImage(*PxView.BackBuffer).save(QString::fromUtf8(out));
   viewer.MouseUp(mbLeft, 0, x, y);
   const double ms = total / double(frames);
   state.counters["ms_per_frame"] = ms;

@@ -13,7 +13,6 @@
 
 class TBitmap32;
 class QImage;
-class QPainter;
 
 constexpr int32_t TextRenderMaxLines = 1024;
 // Horizontal padding of a measured or drawn string, in em.
@@ -24,7 +23,7 @@ class TText_Render final {
   // Face, style and colour from font; a face that is not installed (after
   // the substitution table) draws in "Arial", red.
   TText_Render(TBitmap32& bitmap, const TFont& font);
-  ~TText_Render();  // writes the drawing back into the bitmap
+  ~TText_Render();
   TText_Render(const TText_Render&) = delete;
   TText_Render& operator=(const TText_Render&) = delete;
 
@@ -36,7 +35,8 @@ class TText_Render final {
   void MeasureLines(const std::vector<std::u16string>& lines, const std::u16string& prefix, float height,
                     float charScale, TFPoint& size);
   // Draws prefix + text at |height| pixels turned about pos by minus angle
-  // (positive angles turn counter-clockwise); quad is zeroed.
+  // (positive angles turn counter-clockwise) straight into a 32-bit bitmap
+  // (others are left as they are); quad is zeroed.
   void DrawText(TPoint pos, const std::u16string& text, const std::u16string& prefix, float height, float charScale,
                 float angle, TFQuad& quad);
 
@@ -46,8 +46,7 @@ class TText_Render final {
 
  private:
   TBitmap32& FBitmap;
-  std::unique_ptr<QImage> FImage;  // top-down copy the painter draws on
-  std::unique_ptr<QPainter> FPainter;
+  std::unique_ptr<QImage> FImage;  // the measuring device
   std::string FFamily;
   bool FFaceFound = false;
   uint8_t FStyles = 0;

@@ -573,6 +573,7 @@ private:
   int32_t FLastInserted = -1;
   std::unique_ptr<TBitmap32> FBackBuffer, FWorkBmp, FShadowCorners[4], FShadowSide;
   std::shared_ptr<TTransformCache> FTransformCache;  // the pictures as the last frame drew them
+  std::shared_ptr<TRenderReuse> FRenderReuse;        // the objects as the last frame drew them
 };
 
 // The pictures the page editor draws with, loaded by the control.

@@ -53,6 +53,19 @@ void FillRectPx(TBitmap32& bmp, TRect r, uint32_t px) {
 void HLine(TBitmap32& bmp, int32_t x1, int32_t x2, int32_t y, TColor c) { FillRectPx(bmp, {x1, y, x2 + 1, y + 1}, Pixel(c)); }
 void VLine(TBitmap32& bmp, int32_t x, int32_t y1, int32_t y2, TColor c) { FillRectPx(bmp, {x, y1, x + 1, y2 + 1}, Pixel(c)); }
 
+// The rows top..bottom (clipped) of a bitmap as a canvas view, so that a few
+// words drawn with a canvas copy only that band; its row 0 is row top.
+TPixelView RowBand(TBitmap32& bmp, int32_t top, int32_t bottom) {
+  top = std::clamp(top, 0, bmp.Height());
+  bottom = std::clamp(bottom, top, bmp.Height());
+  TPixelView v = bmp.View();
+  if (v.Empty() || bottom <= top) return {};
+  v.Bits = v.Row(bottom - 1);
+  if (v.RowOrder == TPixelRowOrder::roTopDown) v.Bits = v.Row(top);
+  v.Height = bottom - top;
+  return v;
+}
+
 bool InSpan(int32_t v, int32_t lo, int32_t hi) { return v >= lo && v <= hi; }
 
 // The quad of an axis-aligned box in inches.
@@ -89,11 +102,12 @@ void TObjViewer::PaintPageAndObjects(TPxView& view) {
   view.Flags = 0;
   const TPxMargins margins = PxDoc->ProductType == 3 ? PxDefMargins : page.Margins;
   CalcPageGuides(view.PageDim, view.PageRect, view.VisRect, view.Guides, margins);
-  {
-    TCanvas canvas(bb.View());
-    PaintPageBackground(canvas, RoundRect(view.PageRect), view.Guides, page.Background, TPxPageAttr(view.PageAttr));
-  }
-  MakeRenderer().RenderObjects(bb, nullptr, "", {false, false, 75.0f}, page, view);
+  TPageRenderer::PaintPageBackground(bb, RoundRect(view.PageRect), view.Guides, page.Background,
+                                     TPxPageAttr(view.PageAttr));
+  if (!FRenderReuse) FRenderReuse = std::make_shared<TRenderReuse>();
+  TPageRenderer renderer = MakeRenderer();
+  renderer.Settings.Reuse = FRenderReuse.get();
+  renderer.RenderObjects(bb, nullptr, "", {false, false, 75.0f}, page, view);
   PaintProtected(view);
 
   const TPxSelInfo& sel = PxMouseState.Sel;
@@ -255,9 +269,10 @@ void TObjViewer::PaintRulers(TPxView& view) {
         {p.Left - RulerThickness, p.Top});
   std::string unit;
   UnitName(view.RulerUnit, unit);
-  TCanvas c(bb.View());
   FillRectPx(bb, {p.Left - RulerThickness, p.Top - RulerThickness, p.Left, p.Top}, Pixel(RulerBackColor));
-  DrawRulerLabel(c, ColorDocTxt, {p.Left - RulerThickness + 2, p.Top - RulerThickness + 4}, unit);
+  const int32_t band = p.Top - RulerThickness - 32;
+  TCanvas c(RowBand(bb, band, p.Top + 48));
+  DrawRulerLabel(c, ColorDocTxt, {p.Left - RulerThickness + 2, p.Top - RulerThickness + 4 - std::max(band, 0)}, unit);
 }
 
 void TObjViewer::PaintTouchTab(TPxView& view) {
@@ -330,13 +345,14 @@ void TObjViewer::PaintGuides(TPxView& view) {
     dotted(g[5], FoldLineColor);
   }
   if (preview) return;
-  TCanvas c(bb.View());
+  const int32_t labelTop = std::max(p.Bottom + 3 - 32, 0);
+  TCanvas c(RowBand(bb, labelTop, p.Bottom + 3 + 48));
   c.Brush.Style = bsClear;
   c.Font.Color = ColorDocTxtHlp;
   c.Font.Height = -11;
   auto label = [&](int32_t x, int n) {
     const std::string text = LangTextUtf8(n);
-    c.TextOut(x - c.TextWidth(text) / 2, p.Bottom + 3, text);
+    c.TextOut(x - c.TextWidth(text) / 2, p.Bottom + 3 - labelTop, text);
   };
   label(g[1], 557);
   label(g[7], 557);
@@ -357,7 +373,7 @@ void TObjViewer::PaintDocInfo(TPxView& /*view*/) {
   }
   int32_t total = 0;
   const int32_t placed = CountPlacedImages(total);
-  TCanvas c(bb.View());
+  TCanvas c(RowBand(bb, 0, 8 + 48));  // the strip's words, with room to spare
   c.Brush.Style = bsClear;
   c.Font.Name = LangDefaultFont();
   c.Font.Height = -12;

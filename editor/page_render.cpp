@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "document/doc_bitmaps.h"
@@ -171,16 +172,151 @@ void TPageRenderer::RenderPageInMode(TBitmap32& bmp, IQfdProgress* progress, con
   RenderObjects(bmp, progress, dumpPrefix, mode, page, v);
 }
 
+namespace {
+template <class T>
+void AddBytes(std::vector<uint8_t>& key, const T& value) {
+  const auto* p = reinterpret_cast<const uint8_t*>(&value);
+  key.insert(key.end(), p, p + sizeof(T));
+}
+
+// A 16 x 16 grid of a picture's pixels with its size (0: none).
+uint64_t PicturePrint(const TBitmap32* b) {
+  if (!b || b->Empty()) return 0;
+  uint64_t h = 1469598103934665603ull ^ (uint64_t(uint32_t(b->Width())) << 32 | uint32_t(b->Height()));
+  const int32_t bpp = b->BytesPerPixel();
+  for (int32_t j = 0; j < 16; ++j) {
+    const uint8_t* row = b->ScanLine(int32_t(int64_t(b->Height() - 1) * j / 15));
+    for (int32_t i = 0; i < 16; ++i) {
+      uint32_t px = 0;
+      std::memcpy(&px, row + int64_t(b->Width() - 1) * i / 15 * bpp, size_t(bpp));
+      h = (h ^ px) * 1099511628211ull;
+    }
+  }
+  return h;
+}
+}  // namespace
+
+std::vector<uint8_t> TPageRenderer::ReuseKey(const TBitmap32& bmp, const TRenderMode& mode,
+                                             const TPxView& view) const {
+  std::vector<uint8_t> key;
+  const TPageRenderSettings& s = Settings;
+  for (const auto v : {bmp.Width(), bmp.Height(), int32_t(bmp.PixelFormat())}) AddBytes(key, v);
+  for (const bool b : {mode.Final, mode.DpiMapped, s.ShowPreviewMode, s.ShowImgMPiP, s.ShowImgMCover})
+    key.push_back(b);
+  AddBytes(key, mode.Dpi);
+  AddBytes(key, s.ShowHintSize);
+  AddBytes(key, s.DPIWarning);
+  for (const void* p : {static_cast<const void*>(s.FileDB), static_cast<const void*>(s.XferPage),
+                        static_cast<const void*>(s.DropIcon)})
+    AddBytes(key, p);
+  AddBytes(key, PicturePrint(s.DropIcon));
+  key.push_back(s.MouseState && s.MouseState->Pressed);
+  if (const TPxXferState* x = s.XferState; x && x->Active) {
+    for (const auto v : {x->SrcObj, x->SrcPiP, x->DstObj, x->DstPiP, x->Value1, x->Value2}) AddBytes(key, v);
+    AddBytes(key, x->Copy);
+    AddBytes(key, PicturePrint(PiPBmp(x->Copy)));
+  }
+  const std::u16string lowRes = LangText(254);
+  key.insert(key.end(), reinterpret_cast<const uint8_t*>(lowRes.data()),
+             reinterpret_cast<const uint8_t*>(lowRes.data() + lowRes.size()));
+  AddBytes(key, view.PageAttr);
+  for (const float f : {view.ViewWidth, view.ViewHeight, view.PxPerInch, view.Zoom}) AddBytes(key, f);
+  AddBytes(key, view.PageDim);
+  AddBytes(key, view.Guides);
+  AddBytes(key, view.PageRect);
+  AddBytes(key, view.VisRect);
+  return key;
+}
+
+// The object's pictures and masks as they are now, and which of its
+// pictures the store holds (the low-resolution mark asks).
+uint64_t TPageRenderer::ObjPrint(const TPxObjRec& obj) const {
+  uint64_t h = 0;
+  for (int32_t k = 0; k <= ObjPiPMax(obj); ++k) {
+    const TPxPiPRec& pip = obj.PiPs[k];
+    h = (h ^ PicturePrint(PiPBmp(pip))) * 1099511628211ull;
+    h = (h ^ PicturePrint(PiPMsk(pip))) * 1099511628211ull;
+    h = (h ^ uint64_t(Settings.FileDB && Settings.FileDB->Exists(pip.ImgID))) * 1099511628211ull;
+  }
+  return h;
+}
+
 void TPageRenderer::RenderObjects(TBitmap32& bmp, IQfdProgress* progress, const std::string& dumpPrefix,
                                   const TRenderMode& mode, TPxPageRec& page, const TPxView& view) {
   const int32_t count = PageObjCount(page);
-  for (int pass = 0; pass < 2; ++pass) {
-    if (pass == 1) FrameNumberCounter(0);
-    for (int32_t i = 0; i < count; ++i) {
-      TPxObjRec& obj = page.Objs[i];
-      if (!obj.Visible || (obj.Attr == paImgB) != (pass == 0)) continue;
-      RenderObj(bmp, progress, dumpPrefix, mode, i, obj, view);
+  // Backgrounds first, then the frame-number counter reset and the others.
+  std::vector<int32_t> order;
+  for (int pass = 0; pass < 2; ++pass)
+    for (int32_t i = 0; i < count; ++i)
+      if (page.Objs[i].Visible && (page.Objs[i].Attr == paImgB) == (pass == 0)) order.push_back(i);
+  int32_t firstOther = 0;
+  while (firstOther < int32_t(order.size()) && page.Objs[order[size_t(firstOther)]].Attr == paImgB) ++firstOther;
+  const int32_t n = int32_t(order.size());
+
+  TRenderReuse* r = Settings.Reuse;
+  if (!r || progress || !dumpPrefix.empty() || mode.Final || bmp.PixelFormat() != pf32bit) {
+    for (int32_t pos = 0; pos < n; ++pos) {
+      if (pos == firstOther) FrameNumberCounter(0);
+      RenderObj(bmp, progress, dumpPrefix, mode, order[size_t(pos)], page.Objs[order[size_t(pos)]], view);
     }
+    if (firstOther == n) FrameNumberCounter(0);
+    return;
+  }
+
+  std::vector<uint8_t> key = ReuseKey(bmp, mode, view);
+  const size_t bytes = size_t(bmp.Width()) * size_t(bmp.Height()) * 4;
+  const bool same = key == r->Key && order == r->Order && r->Base.Width() == bmp.Width() &&
+                    r->Base.Height() == bmp.Height() && std::memcmp(r->Base.Bits(), bmp.Bits(), bytes) == 0;
+  // The first object that is not as the last frame drew it.
+  int32_t changed = 0;
+  if (same)
+    while (changed < n && std::memcmp(&page.Objs[order[size_t(changed)]], &r->Drawn[size_t(changed)],
+                                      sizeof(TPxObjRec)) == 0 &&
+           ObjPrint(page.Objs[order[size_t(changed)]]) == r->Prints[size_t(changed)])
+      ++changed;
+  if (!same) {
+    r->Key = std::move(key);
+    r->Order = order;
+    r->Base = bmp;
+    r->At = -1;
+  }
+  std::vector<std::string> traces;
+  const auto trace = Settings.Trace;
+  Settings.Trace = [&](const std::string& line) {
+    traces.push_back(line);
+    if (trace) trace(line);
+  };
+  int32_t start = 0;
+  if (r->At >= 0 && r->At <= changed) {
+    std::memcpy(bmp.Bits(), r->Snapshot.Bits(), bytes);
+    if (r->At > firstOther) {
+      FrameNumberCounter(0);
+      for (int32_t i = 0; i < r->Counter; ++i) FrameNumberCounter(1);
+    }
+    for (const std::string& line : r->Traces) Settings.Trace(line);
+    start = r->At;
+    ++r->Reused;
+  } else {
+    r->At = -1;
+  }
+  for (int32_t pos = start; pos <= n; ++pos) {
+    if (pos == changed && pos > 0 && pos != r->At) {
+      r->Snapshot = bmp;
+      r->At = pos;
+      r->Counter = FrameNumberCounter(2);
+      r->Traces = traces;
+    }
+    if (pos == n) break;
+    if (pos == firstOther) FrameNumberCounter(0);
+    RenderObj(bmp, progress, dumpPrefix, mode, order[size_t(pos)], page.Objs[order[size_t(pos)]], view);
+  }
+  if (firstOther == n) FrameNumberCounter(0);
+  Settings.Trace = trace;
+  r->Drawn.resize(size_t(n));
+  r->Prints.resize(size_t(n));
+  for (int32_t pos = 0; pos < n; ++pos) {
+    std::memcpy(&r->Drawn[size_t(pos)], &page.Objs[order[size_t(pos)]], sizeof(TPxObjRec));
+    r->Prints[size_t(pos)] = ObjPrint(page.Objs[order[size_t(pos)]]);
   }
 }
 
@@ -201,16 +337,11 @@ void TPageRenderer::RenderObj(TBitmap32& bmp, IQfdProgress* progress, const std:
   }
 }
 
-void TPageRenderer::PaintPageBackground(TCanvas& canvas, const TRect& rect, const int32_t guides[13],
-                                        const TPxBackground& background, TPxPageAttr pageKind) {
-  auto fill = [&](int32_t l, int32_t r, TColor c) {
-    l = std::max(l, rect.Left);
-    r = std::min(r, rect.Right);
-    if (r <= l) return;
-    canvas.Brush.Style = bsSolid;
-    canvas.Brush.Color = c & 0xFFFFFF;
-    canvas.FillRect({l, rect.Top, r, rect.Bottom});
-  };
+namespace {
+// The page kind's colour bands split at the guides: fill(left, right, colour).
+template <class TFill>
+void PageBackgroundBands(const TRect& rect, const int32_t guides[13], const TPxBackground& background,
+                         TPxPageAttr pageKind, TFill&& fill) {
   if (background.Style == 1) {
     fill(rect.Left, rect.Right, background.Color1);
     return;
@@ -235,6 +366,32 @@ void TPageRenderer::PaintPageBackground(TCanvas& canvas, const TRect& rect, cons
     default:
       break;
   }
+}
+}  // namespace
+
+void TPageRenderer::PaintPageBackground(TCanvas& canvas, const TRect& rect, const int32_t guides[13],
+                                        const TPxBackground& background, TPxPageAttr pageKind) {
+  PageBackgroundBands(rect, guides, background, pageKind, [&](int32_t l, int32_t r, TColor c) {
+    l = std::max(l, rect.Left);
+    r = std::min(r, rect.Right);
+    if (r <= l) return;
+    canvas.Brush.Style = bsSolid;
+    canvas.Brush.Color = c & 0xFFFFFF;
+    canvas.FillRect({l, rect.Top, r, rect.Bottom});
+  });
+}
+
+void TPageRenderer::PaintPageBackground(TBitmap32& bmp, const TRect& rect, const int32_t guides[13],
+                                        const TPxBackground& background, TPxPageAttr pageKind) {
+  if (bmp.PixelFormat() != pf32bit) return;
+  const int32_t top = std::max(rect.Top, 0), bottom = std::min(rect.Bottom, bmp.Height());
+  PageBackgroundBands(rect, guides, background, pageKind, [&](int32_t l, int32_t r, TColor c) {
+    l = std::max({l, rect.Left, 0});
+    r = std::min({r, rect.Right, bmp.Width()});
+    if (r <= l) return;
+    const uint32_t px = SwapColorRB(c & 0xFFFFFF) | 0xFF000000u;
+    for (int32_t y = top; y < bottom; ++y) std::fill_n(&bmp.Pixel(l, y), r - l, px);
+  });
 }
 
 // ---- shapes, texts, ID photos ------------------------------------------------------

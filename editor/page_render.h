@@ -7,12 +7,13 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "document/doc_records.h"
 #include "document/page_view.h"
 #include "document/picture_xfer.h"
+#include "imaging/bitmap32.h"
 
-class TBitmap32;
 class TCanvas;
 class TObjFileDB;
 class IQfdProgress;
@@ -28,6 +29,22 @@ struct TRenderMode {
   float Dpi = 75.0f;
 };
 
+// What the last frame drew in the editing view: the bitmap before the
+// objects, and again before the first object that changed between frames,
+// with the objects as drawn. RenderObjects starts a frame from there when the
+// view, the settings and the objects up to there are as they were.
+struct TRenderReuse {
+  std::vector<uint8_t> Key;
+  TBitmap32 Base, Snapshot;
+  std::vector<int32_t> Order;
+  std::vector<TPxObjRec> Drawn;
+  std::vector<uint64_t> Prints;
+  int32_t At = -1;  // objects of the render order that Snapshot holds; -1 none
+  int32_t Counter = 0;
+  std::vector<std::string> Traces;
+  size_t Reused = 0;  // frames started from Snapshot
+};
+
 struct TPageRenderSettings {
   bool ShowPreviewMode = false;
   bool ShowImgMPiP = true;    // pictures in a frame's windows
@@ -40,6 +57,7 @@ struct TPageRenderSettings {
   const TPxPageRec* XferPage = nullptr;         // the page that drag lives on
   const TBitmap32* DropIcon = nullptr;          // badge under frame numbers
   std::function<void(const std::string&)> Trace;  // "#01 " dpi lines
+  TRenderReuse* Reuse = nullptr;                 // the editing view's last frame
 };
 
 class TPageRenderer final {
@@ -75,6 +93,9 @@ public:
   // The background colours of a page kind split at the guides.
   static void PaintPageBackground(TCanvas& canvas, const TRect& rect, const int32_t guides[13],
                                   const TPxBackground& background, TPxPageAttr pageKind);
+  // The same straight into the pixels of a 32-bit bitmap.
+  static void PaintPageBackground(TBitmap32& bmp, const TRect& rect, const int32_t guides[13],
+                                  const TPxBackground& background, TPxPageAttr pageKind);
   // With dpi mapping only non-finite bounds fail; else the bounds must meet
   // the view's visible rectangle.
   static bool ObjVisibleIn(const TPxView& view, const TPxObjRec& obj, bool dpiMapped);
@@ -85,4 +106,6 @@ private:
   void DecodeSlot(TPxPiPRec& pip, bool noAutoRetouch, bool withMask);
   void Step(IQfdProgress* progress) const;
   void DrawLowRes(TBitmap32& bmp, const TPxObjRec& obj, const TPxPiPRec& pip, TPoint centre) const;
+  std::vector<uint8_t> ReuseKey(const TBitmap32& bmp, const TRenderMode& mode, const TPxView& view) const;
+  uint64_t ObjPrint(const TPxObjRec& obj) const;
 };

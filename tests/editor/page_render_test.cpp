@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 #include "document/doc_bitmaps.h"
 #include "document/doc_ops.h"
@@ -270,4 +271,52 @@ TEST_F(PageRenderTest, ObjectWithoutComputableScaleIsNotDrawn) {
   TPxPiPRec& pip = F.Page->Objs[objPicture].PiPs[0];
   pip.ImgQuad = FQuad(1, 1, 1, 1, 1, 1, 1, 1);  // zero size
   EXPECT_TRUE(testsupport::SameBitmap(blank, Output(50)));
+}
+
+TEST_F(PageRenderTest, EditingFramesStartFromTheLastFrameAndDrawTheSame) {
+  TRenderReuse reuse;
+  TPageRenderer reusing = Renderer();
+  reusing.Settings.Reuse = &reuse;
+  std::vector<std::string> traces, plainTraces;
+  reusing.Settings.Trace = [&](const std::string& line) { traces.push_back(line); };
+  TPageRenderer plain = Renderer();
+  plain.Settings.Trace = [&](const std::string& line) { plainTraces.push_back(line); };
+  auto move = [&](int32_t obj, float dx) {
+    TPxObjRec& o = F.Page->Objs[obj];
+    for (int32_t i = 0; i < o.PtsCnt; ++i) o.Pts[i].X += dx;
+    for (TPxPiPRec& pip : o.PiPs) {
+      OffsetFQuad(pip.ImgQuad, {dx, 0}, false);
+      OffsetFQuad(pip.WinQuad, {dx, 0}, false);
+    }
+  };
+  const std::vector<std::pair<const char*, std::function<void()>>> frames = {
+      {"first", [] {}},
+      {"unchanged", [] {}},
+      {"last object moved", [&] { move(objPicture, 0.1f); }},
+      {"moved again", [&] { move(objPicture, 0.1f); }},
+      // Before the empty ID photo: its frame number follows the earlier ones.
+      {"text moved", [&] { move(objText, 0.05f); }},
+      {"text moved again", [&] { move(objText, 0.05f); }},
+      {"photo repainted in place",
+       [&] {
+         TBitmap32* b = PiPBmp(F.Page->Objs[objShapePhoto].PiPs[0]);
+         ASSERT_NE(b, nullptr);
+         for (int32_t y = 0; y < b->Height(); ++y)
+           for (int32_t x = 0; x < b->Width(); ++x) b->Pixel(x, y) ^= 0x00303030u;
+       }},
+      {"text moved once more", [&] { move(objText, 0.05f); }},
+      {"preview mode",
+       [&] {
+         reusing.Settings.ShowPreviewMode = plain.Settings.ShowPreviewMode = true;
+       }},
+  };
+  for (const auto& [name, change] : frames) {
+    change();
+    traces.clear();
+    plainTraces.clear();
+    const TBitmap32 got = EditView(reusing), want = EditView(plain);
+    EXPECT_TRUE(testsupport::SameBitmap(got, want)) << name;
+    EXPECT_EQ(traces, plainTraces) << name;
+  }
+  EXPECT_GE(reuse.Reused, 3u);  // the second frame of each move and the one after the repaint
 }
