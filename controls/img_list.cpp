@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <set>
 
 #include "foundation/text_routines.h"
 #include "imaging/resample.h"
 #include "platform/application.h"
+#include "platform/canvas.h"
+#include "platform/pixel_view.h"
 
 namespace {
 
@@ -259,7 +262,24 @@ void TImgList::Render() {
   EnsureLayout();
   Layout();
   if (FView.Buffer.Empty()) return;
-  TCanvas c(FView.Buffer.View());
+  const int32_t fw = FView.Buffer.Width(), fh = FView.Buffer.Height();
+  FFrame.resize(static_cast<size_t>(fw) * fh);
+  TPixelView frame;
+  frame.Bits = reinterpret_cast<uint8_t*>(FFrame.data());
+  frame.Width = fw;
+  frame.Height = fh;
+  frame.Stride = fw * 4;
+  frame.RowOrder = TPixelRowOrder::roTopDown;
+  {
+    TCanvas c(frame);
+    RenderFrame(c);
+  }
+  if (FView.Buffer.PixelFormat() != pf32bit) FView.Buffer.SetPixelFormat(pf32bit);
+  for (int32_t y = 0; y < fh; ++y)
+    std::memcpy(FView.Buffer.ScanLine(y), &FFrame[static_cast<size_t>(y) * fw], static_cast<size_t>(fw) * 4);
+}
+
+void TImgList::RenderFrame(TCanvas& c) {
   c.Brush.Color = FColor;
   c.Brush.Style = bsSolid;
   c.FillRect(TRect{0, 0, Width(), Height()});

@@ -129,6 +129,7 @@ protected:
   void Paint() override;
 
 private:
+  void RenderFrame(TCanvas& c);
   void Layout();
   void UpdateScrollBar();
   void Changed();
@@ -161,6 +162,9 @@ private:
   TGestureRecognizer FRecognizer;
 
   TImgListView FView;
+  // The frame is drawn on this top-down copy of the buffer's size (a canvas
+  // takes it as it is) and then written into the buffer's rows.
+  std::vector<uint32_t> FFrame;
   bool FLayoutDirty = true;
   bool FRelayoutPosted = false;
   TScrollBarEx* FBar;
