@@ -1,13 +1,15 @@
 // Resampling and transformed drawing on a 6000 x 4000 picture. Each case
 // reports source megapixels per second and, when built with libvips, the
 // ratio of our time to vips_resize with the same kernel on the same pixels,
-// single-threaded, measured in the same run ("vs_vips" < 1 means faster).
+// single-threaded, measured in the same run ("vs_vips" < 1 means faster;
+// "vs_vips3" against the same pixels as a 3-band picture).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <random>
+#include <vector>
 
 #include "imaging/bitmap32.h"
 #include "imaging/resample.h"
@@ -41,8 +43,21 @@ const TBitmap32& Source() {
 }
 
 #ifdef BREVANO_HAVE_VIPS
-// Median-of-three seconds of one vips_resize of the source.
-double VipsSeconds(VipsKernel kernel) {
+// The source's pixels as a packed 3-band picture (B, G, R of each pixel).
+const std::vector<uint8_t>& Source3() {
+  static const std::vector<uint8_t> packed = [] {
+    const TBitmap32& src = Source();
+    std::vector<uint8_t> p(size_t(SrcW) * SrcH * 3);
+    const uint8_t* s = src.Bits();
+    for (size_t i = 0, n = size_t(SrcW) * SrcH; i < n; ++i) std::memcpy(&p[i * 3], s + i * 4, 3);
+    return p;
+  }();
+  return packed;
+}
+
+// Median-of-three seconds of one vips_resize of the source with that many
+// bands (4: the same block; 3: the packed copy, made beforehand).
+double VipsSeconds(VipsKernel kernel, int bands) {
   static bool started = false;
   if (!started) {
     if (VIPS_INIT("resample_bench")) return 0;
@@ -50,12 +65,13 @@ double VipsSeconds(VipsKernel kernel) {
     vips_cache_set_max(0);
     started = true;
   }
-  const TBitmap32& src = Source();
+  const void* pixels = bands == 4 ? static_cast<const void*>(Source().Bits()) : Source3().data();
+  const size_t size = size_t(SrcW) * SrcH * size_t(bands);
   double runs[3];
   for (double& t : runs) {
     const auto start = std::chrono::steady_clock::now();
     // The block's rows are bottom-up; the order does not change the cost.
-    VipsImage* in = vips_image_new_from_memory(src.Bits(), src.ByteSize(), SrcW, SrcH, 4, VIPS_FORMAT_UCHAR);
+    VipsImage* in = vips_image_new_from_memory(pixels, size, SrcW, SrcH, bands, VIPS_FORMAT_UCHAR);
     VipsImage* out = nullptr;
     VipsImage* mem = vips_image_new_memory();
     if (in && vips_resize(in, &out, double(DstW) / SrcW, "kernel", kernel, nullptr) == 0)
@@ -68,6 +84,12 @@ double VipsSeconds(VipsKernel kernel) {
   std::sort(runs, runs + 3);
   return runs[1];
 }
+#else
+// Said once in the context block, so that a missing ratio is not missed.
+const bool NoVipsNote = [] {
+  benchmark::AddCustomContext("vs_vips", "not measured: built without libvips (scripts/install-deps.sh --bench)");
+  return true;
+}();
 #endif
 
 void Resample(benchmark::State& state, uint8_t kind) {
@@ -83,8 +105,12 @@ void Resample(benchmark::State& state, uint8_t kind) {
 #ifdef BREVANO_HAVE_VIPS
   const VipsKernel kernel = kind == rkLanczos3 ? VIPS_KERNEL_LANCZOS3
                             : kind == rkBilinear ? VIPS_KERNEL_LINEAR : VIPS_KERNEL_NEAREST;
-  const double vips = VipsSeconds(kernel);
-  if (vips > 0 && state.iterations() > 0) state.counters["vs_vips"] = total / double(state.iterations()) / vips;
+  if (state.iterations() > 0) {
+    const double ours = total / double(state.iterations());
+    const double vips4 = VipsSeconds(kernel, 4), vips3 = VipsSeconds(kernel, 3);
+    if (vips4 > 0) state.counters["vs_vips"] = ours / vips4;
+    if (vips3 > 0) state.counters["vs_vips3"] = ours / vips3;
+  }
 #else
   (void)total;
 #endif

@@ -1,9 +1,10 @@
 #include "imaging/resample.h"
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -11,53 +12,76 @@
 #include "imaging/bitmap32_ops.h"
 
 namespace {
+bool GAvx2Allowed = true;
+
 const uint32_t* Row32(const TBitmap32& b, int32_t y) {
   return reinterpret_cast<const uint32_t*>(b.ScanLine(y));
 }
 uint32_t* Row32(TBitmap32& b, int32_t y) { return reinterpret_cast<uint32_t*>(b.ScanLine(y)); }
 
-// Contributor lists of one axis: for destination index i the entries
-// Start[i] .. Start[i + 1] - 1 of Index and Weight.
-struct TContributors {
-  std::vector<int32_t> Start;
-  std::vector<int32_t> Index;
+// Tap table of one axis: output i reads Taps consecutive source positions
+// from First[i] (before mirroring at the edges) with the weights
+// Weight[i * Taps ..]. Each output's own contributors come in source order;
+// positions the filter gives no weight, and the padding up to Taps, carry a
+// zero weight, which leaves every sum exactly as the contributors alone make
+// it. Outputs up to Padded (a multiple of 16) repeat the last output's taps.
+struct TTapTable {
+  int32_t Taps = 0;
+  int32_t Padded = 0;
+  int32_t Lo = 0, Hi = 0;  // positions any output reads
+  std::vector<int32_t> First;
   std::vector<float> Weight;
+  // The same weights by groups of eight outputs: tap k of output 8g + c at
+  // (g * Taps + k) * 8 + c.
+  std::vector<float> Grouped;
 };
 
-TContributors MakeContributors(int32_t dstLen, int32_t srcLen) {
-  TContributors c;
-  c.Start.reserve(size_t(dstLen) + 1);
+int32_t MirrorIndex(int32_t j, int32_t srcLen) {
+  if (j < 0) j = -j;
+  else if (j >= srcLen) j = 2 * srcLen - 1 - j;
+  return std::clamp(j, 0, srcLen - 1);
+}
+
+TTapTable MakeTapTable(int32_t dstLen, int32_t srcLen) {
   const float scale = srcLen == 1 ? float(dstLen) / float(srcLen) : float(dstLen - 1) / float(srcLen - 1);
-  auto mirror = [srcLen](int32_t j) {
-    if (j < 0) j = -j;
-    else if (j >= srcLen) j = 2 * srcLen - 1 - j;
-    return std::clamp(j, 0, srcLen - 1);
-  };
+  std::vector<int32_t> lo(static_cast<size_t>(dstLen)), hi(static_cast<size_t>(dstLen));
   for (int32_t i = 0; i < dstLen; ++i) {
-    c.Start.push_back(int32_t(c.Index.size()));
-    const float centre = float(i) / scale;
-    if (scale >= 1) {
-      const int32_t lo = int32_t(std::floor(double(centre) - 3)), hi = int32_t(std::ceil(double(centre) + 3));
-      for (int32_t j = lo; j <= hi; ++j) {
-        const float w = Lanczos3Weight(float(double(centre) - j));
-        if (w == 0) continue;
-        c.Index.push_back(mirror(j));
-        c.Weight.push_back(w);
-      }
-    } else {
-      const float radius = 3 / scale, f = 1 / scale;
-      const int32_t lo = int32_t(std::floor(double(centre) - radius));
-      const int32_t hi = int32_t(std::ceil(double(centre) + radius));
-      for (int32_t j = lo; j <= hi; ++j) {
-        const float w = float(double(Lanczos3Weight(float((double(centre) - j) / f))) / f);
-        if (w == 0) continue;
-        c.Index.push_back(mirror(j));
-        c.Weight.push_back(w);
+    const double centre = double(float(i) / scale);
+    const float radius = scale >= 1 ? 3.0f : 3 / scale;
+    lo[size_t(i)] = int32_t(std::floor(centre - double(radius)));
+    hi[size_t(i)] = int32_t(std::ceil(centre + double(radius)));
+  }
+  TTapTable t;
+  for (int32_t i = 0; i < dstLen; ++i) t.Taps = std::max(t.Taps, hi[size_t(i)] - lo[size_t(i)] + 1);
+  t.Padded = (dstLen + 15) & ~15;
+  t.First.resize(size_t(t.Padded));
+  t.Weight.assign(size_t(t.Padded) * size_t(t.Taps), 0.0f);
+  for (int32_t i = 0; i < t.Padded; ++i) {
+    const int32_t o = std::min(i, dstLen - 1);
+    const float centre = float(o) / scale;
+    t.First[size_t(i)] = lo[size_t(o)];
+    float* w = &t.Weight[size_t(i) * size_t(t.Taps)];
+    for (int32_t j = lo[size_t(o)]; j <= hi[size_t(o)]; ++j) {
+      if (scale >= 1) {
+        w[j - lo[size_t(o)]] = Lanczos3Weight(float(double(centre) - j));
+      } else {
+        const float f = 1 / scale;
+        w[j - lo[size_t(o)]] = float(double(Lanczos3Weight(float((double(centre) - j) / f))) / f);
       }
     }
   }
-  c.Start.push_back(int32_t(c.Index.size()));
-  return c;
+  t.Grouped.resize(t.Weight.size());
+  for (int32_t i = 0; i < t.Padded; ++i)
+    for (int32_t k = 0; k < t.Taps; ++k)
+      t.Grouped[(size_t(i / 8) * size_t(t.Taps) + size_t(k)) * 8 + size_t(i % 8)] =
+          t.Weight[size_t(i) * size_t(t.Taps) + size_t(k)];
+  t.Lo = t.First[0];
+  t.Hi = t.First[size_t(t.Padded) - 1] + t.Taps - 1;
+  for (int32_t f : t.First) {
+    t.Lo = std::min(t.Lo, f);
+    t.Hi = std::max(t.Hi, f + t.Taps - 1);
+  }
+  return t;
 }
 
 // Four Single sums -> four bytes: round half to even (the default MXCSR
@@ -145,6 +169,224 @@ void ResamplePoint(const TBitmap32& src, int32_t width, int32_t height, TBitmap3
   }
 }
 
+namespace {
+
+// The two passes of Lanczos-3 streamed through a ring of horizontal results:
+// source rows are filtered across in pairs (the pair's pixels interleaved,
+// eight floats a position, so one 256-bit lane pair serves both rows) when a
+// destination row first needs them, rounded to bytes as the work picture
+// holds them and kept as floats; each destination row then sums its rows.
+// Every sum adds its terms in source order, one multiply and one add each,
+// in the MXCSR rounding: the AVX2 and the SSE2 kernels give the same bits.
+struct TLanczosPlan {
+  const TBitmap32* Src = nullptr;
+  int32_t Width = 0, Height = 0;
+  TTapTable Cols, Rows;
+  int32_t RowFloats = 0;             // Cols.Padded * 4
+  int32_t Slots = 0;                 // ring rows (even)
+  std::vector<float> Ring;           // Slots x RowFloats
+  std::vector<int32_t> SlotRow;      // source row in each slot, -1 none
+  std::vector<float> Pair;           // (Cols.Hi - Cols.Lo + 1) x 8
+  std::vector<int32_t> SrcCol;       // mirrored source column of each position
+  std::vector<uint32_t> Out;         // one destination row, Cols.Padded pixels
+};
+
+// Slots enough for the rows of any one destination row, rounded out to
+// whole pairs, so that filling one never evicts another.
+int32_t RingSlots(const TTapTable& rows, int32_t height, int32_t srcH) {
+  int32_t span = 1;
+  for (int32_t y = 0; y < height; ++y) {
+    int32_t lo = srcH, hi = -1;
+    for (int32_t k = 0; k < rows.Taps; ++k) {
+      const int32_t r = MirrorIndex(rows.First[size_t(y)] + k, srcH);
+      lo = std::min(lo, r);
+      hi = std::max(hi, r);
+    }
+    span = std::max(span, (hi | 1) - (lo & ~1) + 1);
+  }
+  return (span + 1) & ~1;
+}
+
+void FillPair(TLanczosPlan& p, int32_t rowA, int32_t rowB) {
+  const uint32_t* a = Row32(*p.Src, rowA);
+  const uint32_t* b = Row32(*p.Src, rowB);
+  float* q = p.Pair.data();
+  const size_t n = p.SrcCol.size();
+  for (size_t k = 0; k < n; ++k) {
+    const int32_t c = p.SrcCol[k];
+    _mm_storeu_ps(q + k * 8, PixelToFloats(a[c]));
+    _mm_storeu_ps(q + k * 8 + 4, PixelToFloats(b[c]));
+  }
+}
+
+// The rounded sums as the bytes they become, back as floats.
+inline __m128 RoundedFloats(__m128 acc) { return PixelToFloats(PackSums(acc)); }
+
+void FilterPairSse2(TLanczosPlan& p, float* outA, float* outB) {
+  const TTapTable& t = p.Cols;
+  const float* q = p.Pair.data();
+  for (int32_t i = 0; i < t.Padded; i += 4) {
+    __m128 a[4], b[4];
+    const float* src[4];
+    const float* wt[4];
+    for (int c = 0; c < 4; ++c) {
+      a[c] = b[c] = _mm_setzero_ps();
+      src[c] = q + size_t(t.First[size_t(i + c)] - t.Lo) * 8;
+      wt[c] = &t.Weight[size_t(i + c) * size_t(t.Taps)];
+    }
+    for (int32_t k = 0; k < t.Taps; ++k)
+#pragma GCC unroll 4
+      for (int c = 0; c < 4; ++c) {
+        const __m128 w = _mm_set1_ps(wt[c][k]);
+        a[c] = _mm_add_ps(a[c], _mm_mul_ps(w, _mm_loadu_ps(src[c] + size_t(k) * 8)));
+        b[c] = _mm_add_ps(b[c], _mm_mul_ps(w, _mm_loadu_ps(src[c] + size_t(k) * 8 + 4)));
+      }
+    for (int c = 0; c < 4; ++c) {
+      _mm_storeu_ps(outA + size_t(i + c) * 4, RoundedFloats(a[c]));
+      _mm_storeu_ps(outB + size_t(i + c) * 4, RoundedFloats(b[c]));
+    }
+  }
+}
+
+void SumRowsSse2(const TLanczosPlan& p, const float* const* rows, const float* wt, uint32_t* out) {
+  const int32_t taps = p.Rows.Taps;
+  for (int32_t x = 0; x < p.RowFloats; x += 32) {
+    __m128 acc[8];
+    for (__m128& a : acc) a = _mm_setzero_ps();
+    for (int32_t k = 0; k < taps; ++k) {
+      const __m128 w = _mm_set1_ps(wt[k]);
+      const float* r = rows[k] + x;
+#pragma GCC unroll 8
+      for (int c = 0; c < 8; ++c) acc[c] = _mm_add_ps(acc[c], _mm_mul_ps(w, _mm_loadu_ps(r + c * 4)));
+    }
+    for (int c = 0; c < 8; ++c) out[x / 4 + c] = PackSums(acc[c]);
+  }
+}
+
+__attribute__((target("avx2"))) inline void PairFloatsAvx2(uint32_t a, uint32_t b, float* d) {
+  const __m128i ab = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(a)), _mm_cvtsi32_si128(int(b)));
+  _mm256_storeu_ps(d, _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(ab)));
+}
+
+__attribute__((target("avx2"))) void FillPairAvx2(TLanczosPlan& p, int32_t rowA, int32_t rowB) {
+  const uint32_t* a = Row32(*p.Src, rowA);
+  const uint32_t* b = Row32(*p.Src, rowB);
+  float* q = p.Pair.data();
+  const int32_t n = int32_t(p.SrcCol.size()), sw = p.Src->Width();
+  // Positions k that are the source columns k + Lo in order run four at a time.
+  const int32_t from = std::max(0, -p.Cols.Lo), to = std::min(n, sw - p.Cols.Lo);
+  int32_t k = 0;
+  for (; k < from; ++k) PairFloatsAvx2(a[p.SrcCol[size_t(k)]], b[p.SrcCol[size_t(k)]], q + size_t(k) * 8);
+  for (; k + 4 <= to; k += 4) {
+    const int32_t c = k + p.Cols.Lo;
+    const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + c));
+    const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + c));
+    const __m128i lo = _mm_unpacklo_epi32(va, vb), hi = _mm_unpackhi_epi32(va, vb);
+    float* d = q + size_t(k) * 8;
+    _mm256_storeu_ps(d, _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(lo)));
+    _mm256_storeu_ps(d + 8, _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_srli_si128(lo, 8))));
+    _mm256_storeu_ps(d + 16, _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(hi)));
+    _mm256_storeu_ps(d + 24, _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_srli_si128(hi, 8))));
+  }
+  for (; k < n; ++k) PairFloatsAvx2(a[p.SrcCol[size_t(k)]], b[p.SrcCol[size_t(k)]], q + size_t(k) * 8);
+}
+
+__attribute__((target("avx2"))) inline void StoreRoundedPair(__m256 acc, float* outA, float* outB) {
+  const __m256i r = _mm256_min_epi32(_mm256_max_epi32(_mm256_cvtps_epi32(acc), _mm256_setzero_si256()),
+                                     _mm256_set1_epi32(255));
+  const __m256 f = _mm256_cvtepi32_ps(r);
+  _mm_storeu_ps(outA, _mm256_castps256_ps128(f));
+  _mm_storeu_ps(outB, _mm256_extractf128_ps(f, 1));
+}
+
+// Eight outputs at a time, eight sums in registers; each tap is one
+// broadcast weight against the pair's two pixels at that position.
+__attribute__((target("avx2"))) void FilterPairAvx2(TLanczosPlan& p, float* outA, float* outB) {
+  const TTapTable& t = p.Cols;
+  const float* q = p.Pair.data();
+  const size_t taps = size_t(t.Taps);
+  for (int32_t i = 0; i < t.Padded; i += 8) {
+    const int32_t* first = &t.First[size_t(i)];
+    const float* s0 = q + size_t(first[0] - t.Lo) * 8;
+    const float* s1 = q + size_t(first[1] - t.Lo) * 8;
+    const float* s2 = q + size_t(first[2] - t.Lo) * 8;
+    const float* s3 = q + size_t(first[3] - t.Lo) * 8;
+    const float* s4 = q + size_t(first[4] - t.Lo) * 8;
+    const float* s5 = q + size_t(first[5] - t.Lo) * 8;
+    const float* s6 = q + size_t(first[6] - t.Lo) * 8;
+    const float* s7 = q + size_t(first[7] - t.Lo) * 8;
+    const float* w = &t.Grouped[size_t(i) * taps];
+    __m256 a0 = _mm256_setzero_ps(), a1 = a0, a2 = a0, a3 = a0, a4 = a0, a5 = a0, a6 = a0, a7 = a0;
+    for (size_t k = 0, o = 0; k < taps; ++k, o += 8, w += 8) {
+      a0 = _mm256_add_ps(a0, _mm256_mul_ps(_mm256_broadcast_ss(w + 0), _mm256_loadu_ps(s0 + o)));
+      a1 = _mm256_add_ps(a1, _mm256_mul_ps(_mm256_broadcast_ss(w + 1), _mm256_loadu_ps(s1 + o)));
+      a2 = _mm256_add_ps(a2, _mm256_mul_ps(_mm256_broadcast_ss(w + 2), _mm256_loadu_ps(s2 + o)));
+      a3 = _mm256_add_ps(a3, _mm256_mul_ps(_mm256_broadcast_ss(w + 3), _mm256_loadu_ps(s3 + o)));
+      a4 = _mm256_add_ps(a4, _mm256_mul_ps(_mm256_broadcast_ss(w + 4), _mm256_loadu_ps(s4 + o)));
+      a5 = _mm256_add_ps(a5, _mm256_mul_ps(_mm256_broadcast_ss(w + 5), _mm256_loadu_ps(s5 + o)));
+      a6 = _mm256_add_ps(a6, _mm256_mul_ps(_mm256_broadcast_ss(w + 6), _mm256_loadu_ps(s6 + o)));
+      a7 = _mm256_add_ps(a7, _mm256_mul_ps(_mm256_broadcast_ss(w + 7), _mm256_loadu_ps(s7 + o)));
+    }
+    float* da = outA + size_t(i) * 4;
+    float* db = outB + size_t(i) * 4;
+    StoreRoundedPair(a0, da, db);
+    StoreRoundedPair(a1, da + 4, db + 4);
+    StoreRoundedPair(a2, da + 8, db + 8);
+    StoreRoundedPair(a3, da + 12, db + 12);
+    StoreRoundedPair(a4, da + 16, db + 16);
+    StoreRoundedPair(a5, da + 20, db + 20);
+    StoreRoundedPair(a6, da + 24, db + 24);
+    StoreRoundedPair(a7, da + 28, db + 28);
+  }
+}
+
+// Four sums of two pixels each -> the eight pixels in order: the packs work
+// within 128-bit halves, the permutation restores the order.
+__attribute__((target("avx2"))) inline void StoreEightPixels(__m256 a, __m256 b, __m256 c, __m256 d,
+                                                              uint32_t* out) {
+  const __m256i ab = _mm256_packs_epi32(_mm256_cvtps_epi32(a), _mm256_cvtps_epi32(b));
+  const __m256i cd = _mm256_packs_epi32(_mm256_cvtps_epi32(c), _mm256_cvtps_epi32(d));
+  const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(ab, cd),
+                                                    _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), bytes);
+}
+
+// Sixteen pixels at a time, eight sums in registers, one broadcast weight a row.
+__attribute__((target("avx2"))) void SumRowsAvx2(const TLanczosPlan& p, const float* const* rows,
+                                                 const float* wt, uint32_t* out) {
+  const int32_t taps = p.Rows.Taps;
+  for (int32_t x = 0; x < p.RowFloats; x += 64) {
+    __m256 a0 = _mm256_setzero_ps(), a1 = a0, a2 = a0, a3 = a0, a4 = a0, a5 = a0, a6 = a0, a7 = a0;
+    for (int32_t k = 0; k < taps; ++k) {
+      const __m256 w = _mm256_broadcast_ss(wt + k);
+      const float* r = rows[k] + x;
+      a0 = _mm256_add_ps(a0, _mm256_mul_ps(w, _mm256_loadu_ps(r)));
+      a1 = _mm256_add_ps(a1, _mm256_mul_ps(w, _mm256_loadu_ps(r + 8)));
+      a2 = _mm256_add_ps(a2, _mm256_mul_ps(w, _mm256_loadu_ps(r + 16)));
+      a3 = _mm256_add_ps(a3, _mm256_mul_ps(w, _mm256_loadu_ps(r + 24)));
+      a4 = _mm256_add_ps(a4, _mm256_mul_ps(w, _mm256_loadu_ps(r + 32)));
+      a5 = _mm256_add_ps(a5, _mm256_mul_ps(w, _mm256_loadu_ps(r + 40)));
+      a6 = _mm256_add_ps(a6, _mm256_mul_ps(w, _mm256_loadu_ps(r + 48)));
+      a7 = _mm256_add_ps(a7, _mm256_mul_ps(w, _mm256_loadu_ps(r + 56)));
+    }
+    StoreEightPixels(a0, a1, a2, a3, out + x / 4);
+    StoreEightPixels(a4, a5, a6, a7, out + x / 4 + 8);
+  }
+}
+
+bool UseAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has && GAvx2Allowed;
+}
+
+}  // namespace
+
+bool SetResampleAvx2(bool allowed) {
+  const bool was = GAvx2Allowed;
+  GAvx2Allowed = allowed;
+  return was;
+}
+
 bool ResampleLanczos3(const TBitmap32& src, int32_t width, int32_t height, TBitmap32& dst) {
   const int32_t sw = src.Width(), sh = src.Height();
   if (sw < 1 || sh < 1) return false;
@@ -152,83 +394,51 @@ bool ResampleLanczos3(const TBitmap32& src, int32_t width, int32_t height, TBitm
   height = std::max(height, 1);
   if ((width == 1 && sw > 1) || (height == 1 && sh > 1)) return ResampleBilinear(src, width, height, dst);
 
-  const TContributors cols = MakeContributors(width, sw);
-  TBitmap32 work(width, sh, pf32bit);
-  std::vector<float> rowF(size_t(sw) * 4);
-  for (int32_t y = 0; y < sh; ++y) {
-    const uint32_t* s = Row32(src, y);
-    for (int32_t x = 0; x < sw; ++x) _mm_storeu_ps(&rowF[size_t(x) * 4], PixelToFloats(s[x]));
-    uint32_t* w = Row32(work, y);
-    const float* rf = rowF.data();
-    const int32_t* idx = cols.Index.data();
-    const float* wt = cols.Weight.data();
-    auto tap = [&](__m128 acc, int32_t k) {
-      return _mm_add_ps(acc, _mm_mul_ps(_mm_set1_ps(wt[k]), _mm_loadu_ps(rf + size_t(idx[k]) * 4)));
-    };
-    int32_t i = 0;
-    // Four columns at a time keep four independent sum chains in flight;
-    // each column still adds its contributors in list order.
-    for (; i + 4 <= width; i += 4) {
-      const int32_t* st = &cols.Start[size_t(i)];
-      const int32_t common = std::min({st[1] - st[0], st[2] - st[1], st[3] - st[2], st[4] - st[3]});
-      __m128 a0 = _mm_setzero_ps(), a1 = a0, a2 = a0, a3 = a0;
-      for (int32_t k = 0; k < common; ++k) {
-        a0 = tap(a0, st[0] + k);
-        a1 = tap(a1, st[1] + k);
-        a2 = tap(a2, st[2] + k);
-        a3 = tap(a3, st[3] + k);
-      }
-      for (int32_t k = st[0] + common; k < st[1]; ++k) a0 = tap(a0, k);
-      for (int32_t k = st[1] + common; k < st[2]; ++k) a1 = tap(a1, k);
-      for (int32_t k = st[2] + common; k < st[3]; ++k) a2 = tap(a2, k);
-      for (int32_t k = st[3] + common; k < st[4]; ++k) a3 = tap(a3, k);
-      w[i] = PackSums(a0);
-      w[i + 1] = PackSums(a1);
-      w[i + 2] = PackSums(a2);
-      w[i + 3] = PackSums(a3);
-    }
-    for (; i < width; ++i) {
-      __m128 acc = _mm_setzero_ps();
-      for (int32_t k = cols.Start[size_t(i)], e = cols.Start[size_t(i) + 1]; k < e; ++k) acc = tap(acc, k);
-      w[i] = PackSums(acc);
-    }
-  }
+  const bool avx2 = UseAvx2();
+  TLanczosPlan p;
+  p.Src = &src;
+  p.Width = width;
+  p.Height = height;
+  p.Cols = MakeTapTable(width, sw);
+  p.Rows = MakeTapTable(height, sh);
+  p.RowFloats = p.Cols.Padded * 4;
+  p.Slots = RingSlots(p.Rows, height, sh);
+  p.Ring.assign(size_t(p.Slots) * size_t(p.RowFloats), 0.0f);
+  p.SlotRow.assign(size_t(p.Slots), -1);
+  p.SrcCol.resize(size_t(p.Cols.Hi - p.Cols.Lo + 1));
+  for (size_t k = 0; k < p.SrcCol.size(); ++k) p.SrcCol[k] = MirrorIndex(p.Cols.Lo + int32_t(k), sw);
+  p.Pair.resize(p.SrcCol.size() * 8);
+  p.Out.resize(size_t(p.Cols.Padded));
 
-  const TContributors rows = MakeContributors(height, sh);
-  PrepareDst(&dst, width, height);
-  std::vector<float> acc(size_t(width) * 4);
-  const __m128i zero = _mm_setzero_si128();
-  for (int32_t y = 0; y < height; ++y) {
-    std::fill(acc.begin(), acc.end(), 0.0f);
-    for (int32_t k = rows.Start[size_t(y)], e = rows.Start[size_t(y) + 1]; k < e; ++k) {
-      const __m128 wk = _mm_set1_ps(rows.Weight[size_t(k)]);
-      const uint8_t* s = work.ScanLine(rows.Index[size_t(k)]);
-      float* a = acc.data();
-      int32_t x = 0;
-      // Four pixels (sixteen bytes) at a time; the sums per byte keep the
-      // contributor order, so the result equals the per-pixel loop.
-      for (; x + 4 <= width; x += 4) {
-        const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + size_t(x) * 4));
-        const __m128i lo = _mm_unpacklo_epi8(px, zero), hi = _mm_unpackhi_epi8(px, zero);
-        const __m128 f0 = _mm_cvtepi32_ps(_mm_unpacklo_epi16(lo, zero));
-        const __m128 f1 = _mm_cvtepi32_ps(_mm_unpackhi_epi16(lo, zero));
-        const __m128 f2 = _mm_cvtepi32_ps(_mm_unpacklo_epi16(hi, zero));
-        const __m128 f3 = _mm_cvtepi32_ps(_mm_unpackhi_epi16(hi, zero));
-        float* ax = a + size_t(x) * 4;
-        _mm_storeu_ps(ax, _mm_add_ps(_mm_loadu_ps(ax), _mm_mul_ps(wk, f0)));
-        _mm_storeu_ps(ax + 4, _mm_add_ps(_mm_loadu_ps(ax + 4), _mm_mul_ps(wk, f1)));
-        _mm_storeu_ps(ax + 8, _mm_add_ps(_mm_loadu_ps(ax + 8), _mm_mul_ps(wk, f2)));
-        _mm_storeu_ps(ax + 12, _mm_add_ps(_mm_loadu_ps(ax + 12), _mm_mul_ps(wk, f3)));
-      }
-      for (; x < width; ++x) {
-        uint32_t p;
-        __builtin_memcpy(&p, s + size_t(x) * 4, 4);
-        float* ax = a + size_t(x) * 4;
-        _mm_storeu_ps(ax, _mm_add_ps(_mm_loadu_ps(ax), _mm_mul_ps(wk, PixelToFloats(p))));
-      }
+  auto slotOf = [&](int32_t row) { return row % p.Slots; };
+  auto ringRow = [&](int32_t slot) { return p.Ring.data() + size_t(slot) * size_t(p.RowFloats); };
+  auto ensure = [&](int32_t row) {
+    if (p.SlotRow[size_t(slotOf(row))] == row) return;
+    const int32_t a = row & ~1, b = std::min(a + 1, sh - 1);
+    float* outA = ringRow(slotOf(a));
+    // A last row without a partner fills the pair's second slot with itself.
+    float* outB = ringRow(slotOf(a) + 1);
+    if (avx2) {
+      FillPairAvx2(p, a, b);
+      FilterPairAvx2(p, outA, outB);
+    } else {
+      FillPair(p, a, b);
+      FilterPairSse2(p, outA, outB);
     }
-    uint32_t* d = Row32(dst, y);
-    for (int32_t x = 0; x < width; ++x) d[x] = PackSums(_mm_loadu_ps(&acc[size_t(x) * 4]));
+    p.SlotRow[size_t(slotOf(a))] = a;
+    p.SlotRow[size_t(slotOf(a) + 1)] = a + 1 < sh ? a + 1 : -1;
+  };
+
+  PrepareDst(&dst, width, height);
+  std::vector<const float*> rows(size_t(p.Rows.Taps));
+  for (int32_t y = 0; y < height; ++y) {
+    for (int32_t k = 0; k < p.Rows.Taps; ++k) ensure(MirrorIndex(p.Rows.First[size_t(y)] + k, sh));
+    for (int32_t k = 0; k < p.Rows.Taps; ++k)
+      rows[size_t(k)] = ringRow(slotOf(MirrorIndex(p.Rows.First[size_t(y)] + k, sh)));
+    const float* wt = &p.Rows.Weight[size_t(y) * size_t(p.Rows.Taps)];
+    if (avx2) SumRowsAvx2(p, rows.data(), wt, p.Out.data());
+    else SumRowsSse2(p, rows.data(), wt, p.Out.data());
+    std::memcpy(Row32(dst, y), p.Out.data(), size_t(width) * 4);
   }
   return true;
 }

@@ -22,6 +22,10 @@ void ResamplePoint(const TBitmap32& src, int32_t width, int32_t height, TBitmap3
 // A side of 1 from a longer source has no Lanczos scale; that call resamples
 // bilinearly instead.
 bool ResampleLanczos3(const TBitmap32& src, int32_t width, int32_t height, TBitmap32& dst);
+// Lanczos-3 runs AVX2 kernels where the processor has them, SSE2 ones
+// elsewhere, with the same results; false keeps it to SSE2 (tests). Returns
+// the previous setting.
+bool SetResampleAvx2(bool allowed);
 float SincPi(float x);
 float Lanczos3Weight(float x);
 

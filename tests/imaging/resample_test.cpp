@@ -165,14 +165,22 @@ TEST(Resample, BilinearCornersAndEnlargement) {
   EXPECT_EQ(MaxChannelDistance(dst, 0xDEADBEEFu), 0);
 }
 
+// Both kernels (AVX2 where the processor has it, and SSE2), on sizes that
+// cover the edges, partial groups of outputs and odd row counts.
 TEST(Resample, LanczosMatchesTheFilterDefinition) {
   struct {
     int sw, sh, w, h;
-  } sizes[] = {{2, 2, 5, 5}, {13, 7, 5, 19}, {40, 30, 11, 7}, {1, 6, 3, 2}, {9, 9, 9, 4}, {3, 1, 14, 3}};
-  for (const auto& s : sizes) {
-    TBitmap32 src = Noise(s.sw, s.sh, uint32_t(s.sw * 31 + s.h)), dst;
-    ResampleBitmap(&src, &dst, s.w, s.h, rkLanczos3);
-    EXPECT_TRUE(SameBitmap(dst, RefLanczos(src, s.w, s.h))) << s.sw << "x" << s.sh << "->" << s.w << "x" << s.h;
+  } sizes[] = {{2, 2, 5, 5},   {13, 7, 5, 19},  {40, 30, 11, 7},  {1, 6, 3, 2},    {9, 9, 9, 4},
+               {3, 1, 14, 3},  {97, 61, 35, 23}, {23, 5, 71, 16}, {300, 41, 17, 40}, {5, 2, 40, 33}};
+  for (bool avx2 : {true, false}) {
+    const bool was = SetResampleAvx2(avx2);
+    for (const auto& s : sizes) {
+      TBitmap32 src = Noise(s.sw, s.sh, uint32_t(s.sw * 31 + s.h)), dst;
+      ResampleBitmap(&src, &dst, s.w, s.h, rkLanczos3);
+      EXPECT_TRUE(SameBitmap(dst, RefLanczos(src, s.w, s.h)))
+          << s.sw << "x" << s.sh << "->" << s.w << "x" << s.h << (avx2 ? "" : " SSE2");
+    }
+    SetResampleAvx2(was);
   }
 }
 
