@@ -15,6 +15,7 @@
 #include <sys/mman.h>
 #include <sys/time.h>
 #include <thread>
+#include <utility>
 
 const char* const PxDefDesigner = "Designer : Quillfen Design Team";
 const char* const PxDefEMail = "design@quillfen.example";
@@ -418,7 +419,17 @@ void PrepareDocRecords() {
 // The worker and its blocks; GWorkerPending is set while they wait to be
 // joined, so that a use of a null pointer with no worker costs one load.
 std::mutex GWorkerLock;
-std::thread GRecordWorker;
+// Joined at exit too, should the process end without FinalizeDocRecords.
+struct TRecordWorker : std::thread {
+  ~TRecordWorker() {
+    if (joinable()) join();
+  }
+  TRecordWorker& operator=(std::thread&& t) {
+    std::thread::operator=(std::move(t));
+    return *this;
+  }
+};
+TRecordWorker GRecordWorker;
 TRecordBlocks GPending;
 bool GPendingOk = false;
 std::atomic<bool> GWorkerPending{false};
