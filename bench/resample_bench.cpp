@@ -119,6 +119,12 @@ void Resample(benchmark::State& state, uint8_t kind) {
 void BM_ResampleBilinear(benchmark::State& state) { Resample(state, rkBilinear); }
 void BM_ResamplePoint(benchmark::State& state) { Resample(state, rkPoint); }
 void BM_ResampleLanczos3(benchmark::State& state) { Resample(state, rkLanczos3); }
+// The SSE2 kernels that processors without AVX2 run.
+void BM_ResampleLanczos3Sse2(benchmark::State& state) {
+  const bool was = SetResampleAvx2(false);
+  Resample(state, rkLanczos3);
+  SetResampleAvx2(was);
+}
 
 // A rotated photo drawn into a 2551 x 2551 page (an 8.5 inch page at 300 dpi).
 void BM_DrawTransformedPage(benchmark::State& state) {
@@ -139,4 +145,5 @@ void BM_DrawTransformedPage(benchmark::State& state) {
 BENCHMARK(BM_ResampleBilinear)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_ResamplePoint)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_ResampleLanczos3)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ResampleLanczos3Sse2)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_DrawTransformedPage)->Unit(benchmark::kMillisecond)->MinTime(1.0);
