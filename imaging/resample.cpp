@@ -222,29 +222,41 @@ void FillPair(TLanczosPlan& p, int32_t rowA, int32_t rowB) {
 // The rounded sums as the bytes they become, back as floats.
 inline __m128 RoundedFloats(__m128 acc) { return PixelToFloats(PackSums(acc)); }
 
+// Four outputs at a time, the pair's two rows in eight sums.
 void FilterPairSse2(TLanczosPlan& p, float* outA, float* outB) {
   const TTapTable& t = p.Cols;
   const float* q = p.Pair.data();
+  const size_t taps = size_t(t.Taps);
   for (int32_t i = 0; i < t.Padded; i += 4) {
-    __m128 a[4], b[4];
-    const float* src[4];
-    const float* wt[4];
-    for (int c = 0; c < 4; ++c) {
-      a[c] = b[c] = _mm_setzero_ps();
-      src[c] = q + size_t(t.First[size_t(i + c)] - t.Lo) * 8;
-      wt[c] = &t.Weight[size_t(i + c) * size_t(t.Taps)];
+    const int32_t* first = &t.First[size_t(i)];
+    const float* s0 = q + size_t(first[0] - t.Lo) * 8;
+    const float* s1 = q + size_t(first[1] - t.Lo) * 8;
+    const float* s2 = q + size_t(first[2] - t.Lo) * 8;
+    const float* s3 = q + size_t(first[3] - t.Lo) * 8;
+    const float* w = &t.Grouped[size_t(i & ~7) * taps + size_t(i & 7)];
+    __m128 a0 = _mm_setzero_ps(), a1 = a0, a2 = a0, a3 = a0, b0 = a0, b1 = a0, b2 = a0, b3 = a0;
+    for (size_t k = 0, o = 0; k < taps; ++k, o += 8, w += 8) {
+      const __m128 w0 = _mm_set1_ps(w[0]), w1 = _mm_set1_ps(w[1]);
+      const __m128 w2 = _mm_set1_ps(w[2]), w3 = _mm_set1_ps(w[3]);
+      a0 = _mm_add_ps(a0, _mm_mul_ps(w0, _mm_loadu_ps(s0 + o)));
+      b0 = _mm_add_ps(b0, _mm_mul_ps(w0, _mm_loadu_ps(s0 + o + 4)));
+      a1 = _mm_add_ps(a1, _mm_mul_ps(w1, _mm_loadu_ps(s1 + o)));
+      b1 = _mm_add_ps(b1, _mm_mul_ps(w1, _mm_loadu_ps(s1 + o + 4)));
+      a2 = _mm_add_ps(a2, _mm_mul_ps(w2, _mm_loadu_ps(s2 + o)));
+      b2 = _mm_add_ps(b2, _mm_mul_ps(w2, _mm_loadu_ps(s2 + o + 4)));
+      a3 = _mm_add_ps(a3, _mm_mul_ps(w3, _mm_loadu_ps(s3 + o)));
+      b3 = _mm_add_ps(b3, _mm_mul_ps(w3, _mm_loadu_ps(s3 + o + 4)));
     }
-    for (int32_t k = 0; k < t.Taps; ++k)
-#pragma GCC unroll 4
-      for (int c = 0; c < 4; ++c) {
-        const __m128 w = _mm_set1_ps(wt[c][k]);
-        a[c] = _mm_add_ps(a[c], _mm_mul_ps(w, _mm_loadu_ps(src[c] + size_t(k) * 8)));
-        b[c] = _mm_add_ps(b[c], _mm_mul_ps(w, _mm_loadu_ps(src[c] + size_t(k) * 8 + 4)));
-      }
-    for (int c = 0; c < 4; ++c) {
-      _mm_storeu_ps(outA + size_t(i + c) * 4, RoundedFloats(a[c]));
-      _mm_storeu_ps(outB + size_t(i + c) * 4, RoundedFloats(b[c]));
-    }
+    float* da = outA + size_t(i) * 4;
+    float* db = outB + size_t(i) * 4;
+    _mm_storeu_ps(da, RoundedFloats(a0));
+    _mm_storeu_ps(da + 4, RoundedFloats(a1));
+    _mm_storeu_ps(da + 8, RoundedFloats(a2));
+    _mm_storeu_ps(da + 12, RoundedFloats(a3));
+    _mm_storeu_ps(db, RoundedFloats(b0));
+    _mm_storeu_ps(db + 4, RoundedFloats(b1));
+    _mm_storeu_ps(db + 8, RoundedFloats(b2));
+    _mm_storeu_ps(db + 12, RoundedFloats(b3));
   }
 }
 
