@@ -480,8 +480,10 @@ void TForm_Editor::CreateLayout() {
       {IL_07_Layout, &TForm_Editor::IL_07_LayoutStartDrag},       {IL_08_Product, &TForm_Editor::IL_08_ProductStartDrag},
       {IL_09_Icon, &TForm_Editor::IL_09_IconStartDrag},           {IL_10_Infograph, &TForm_Editor::IL_10_InfographStartDrag},
       {IL_11_Vector, &TForm_Editor::IL_11_VectorStartDrag},       {IL_12_BackGround, &TForm_Editor::IL_12_BackGroundStartDrag}};
-  for (const auto& [list, start] : sources)
-    list->OnStartDrag = [this, start](TComponent*, TDragObject*&) { (this->*start)(); };
+  for (const auto& source : sources) {
+    auto start = source.second;  // clang 14 captures no structured bindings
+    source.first->OnStartDrag = [this, start](TComponent*, TDragObject*&) { (this->*start)(); };
+  }
   AlignControls();
 }
 
