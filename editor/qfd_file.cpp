@@ -643,7 +643,10 @@ int32_t ReadPictureBlock(TStream& s, TQfdPicture& pic, bool invertHeads) {
 }
 
 void ResetDocForLoad(TPxDocRec& doc, TObjFileDB& store) {
-  FreeDocBitmaps(doc);
+  // The pass over all 100 pages is needed only when some picture is alive:
+  // handles are never reused, so with an empty table the ones left in the
+  // slots find nothing.
+  if (PxBitmapCount() != 0) FreeDocBitmaps(doc);
   store.Clear();
 }
 

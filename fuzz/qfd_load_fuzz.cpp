@@ -1,5 +1,6 @@
 // Feeds LoadQfdFile with one file per input (written to a temporary file,
 // since the reader takes a name). The document buffer is allocated once.
+// Its seed is a one-page document.
 #include <unistd.h>
 
 #include <cstdint>
@@ -43,9 +44,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TQfdEnv env;
   env.Message = [](int32_t, const std::string&, const std::string&) {};
   uint8_t productType = 0;
-  for (int mode = 0; mode < 3; mode += 2) {
-    LoadQfdFile(path, *doc, store, mode, productType, nullptr, &thumbs, &preview, env);
-  }
+  // One load per input (each page costs its full record): the length picks
+  // the cover filter, and every load lands on what the last one left.
+  const int mode = static_cast<int>(size % 3);
+  LoadQfdFile(path, *doc, store, mode, productType, nullptr, &thumbs, &preview, env);
   int32_t count = 0, bytes = 0;
   store.GetTotals(count, bytes);
   unsigned sum = thumbs.Sum + static_cast<unsigned>(count + bytes) + productType;

@@ -36,9 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 0; i < preview.ByteSize(); ++i) sum += preview.Bits()[i];
   // The converters straight from the input, by the layout lengths.
   std::vector<uint8_t> raw(data + 1, data + size);
-  TPxPageRec* page = NewPageBuf();
+  static TPxPageRec* page = NewPageBuf();  // every byte is written by the converter
   ConvertPage26(raw, *page);
   sum += static_cast<unsigned>(page->ObjCount);
-  FreePageBuf(page);
   return static_cast<int>(sum & 0);
 }

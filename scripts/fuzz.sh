@@ -17,7 +17,7 @@ if [ ! -f "$build"/build.ninja ]; then
   CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DBREVANO_FUZZ=ON -DBREVANO_BENCH=OFF -DBUILD_TESTING=OFF
 fi
-cmake --build "$build" --target "$target"
+cmake --build "$build" -j"${FUZZ_BUILD_JOBS:-2}" --target "$target"
 work="$build/corpus/$target"
 crashes="$build/crashes/$target"
 mkdir -p "$work" "$crashes"

@@ -125,8 +125,11 @@ def main():
     # Documents.
     tool("qfd", "make-sample", p("sample.qfd"))
     sample = read(p("sample.qfd"))
-    put("qfd_load_fuzz", "sample.qfd", sample)
     put("qfd_preview_fuzz", "sample.qfd", sample)
+    # Every page unpacks to its full record: the loader gets a one-page
+    # document.
+    tool("qfd", "make-sample", p("one.qfd"), "--pages", "1")
+    put("qfd_load_fuzz", "one-page.qfd", read(p("one.qfd")))
     for version in range(4):
         put("qfd_old_load_fuzz", f"v{version}", bytes([version]) + sample[4:65536])
     with open(p("plain.txt"), "wb") as f:

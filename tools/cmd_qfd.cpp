@@ -14,7 +14,7 @@
 namespace {
 
 constexpr const char* QfdUsage =
-    "qfd info FILE | qfd make-sample OUT | qfd roundtrip IN OUT | qfd render FILE OUT [--page N | --all] [--dpi D] "
+    "qfd info FILE | qfd make-sample OUT [--pages 1..3] [--rle] | qfd roundtrip IN OUT | qfd render FILE OUT [--page N | --all] [--dpi D] "
     "[--small] [--dump PREFIX] | qfd view FILE OUT.png [--page N] [--size WxH] [--zoom P] [--select OBJ] | "
     "qfd thumb FILE OUT.png [--page N] [--max N] | qfd check FILE";
 
@@ -140,20 +140,20 @@ TBitmap32 Gradient(int32_t w, int32_t h, uint32_t tint) {
   return b;
 }
 
-int MakeSample(const std::string& out) {
+int MakeSample(const std::string& out, int32_t pages, uint8_t compression) {
   TDocPtr doc(new TPxDocRec);
   InitDocRec(*doc);
   TObjFileDB store(nullptr);
   TToolStrip strip;
-  doc->PageCount = 3;
+  doc->PageCount = pages;
   SetShortStrText(doc->Title, "sample.qfd");
   const TPxPageAttr kinds[3] = {ppaCoverDouble, ppaPageDouble, ppaPageDouble};
-  for (int32_t i = 0; i < 3; ++i) {
+  for (int32_t i = 0; i < pages; ++i) {
     TMemoryStream jpeg;
     if (!EncodeJpeg(Gradient(160, 120, 0x204060u * static_cast<uint32_t>(i + 1)), jpeg, 90)) return 1;
     store.AddEncodedBytes(-1, "photo" + std::to_string(i + 1) + ".jpg", fmtJpg, jpeg.TakeBytes(), {});
   }
-  for (int32_t i = 0; i < 3; ++i) {
+  for (int32_t i = 0; i < pages; ++i) {
     TPxPageRec& p = doc->Pages[i];
     p.Attr = kinds[i];
     SetShortStrText(p.Name, i == 0 ? "Cover" : "Page " + std::to_string(i));
@@ -188,11 +188,11 @@ int MakeSample(const std::string& out) {
     strip.Thumbs[i] = Gradient(80, 40, 0x102030u * static_cast<uint32_t>(i + 1));
   }
   const TBitmap32 preview = Gradient(300, 150, 0x808080u);
-  if (!SaveQfdFile(out, *doc, store, true, nullptr, qcLzh, &strip, &preview, ToolEnv())) {
+  if (!SaveQfdFile(out, *doc, store, true, nullptr, compression, &strip, &preview, ToolEnv())) {
     std::fprintf(stderr, "error: cannot write %s\n", out.c_str());
     return 1;
   }
-  std::printf("written: %s\npages: 3\npictures: 3\n", out.c_str());
+  std::printf("written: %s\npages: %d\npictures: %d\n", out.c_str(), pages, pages);
   return 0;
 }
 
@@ -239,7 +239,21 @@ int CmdQfd(const TToolArgs& args) {
   if (!args.empty() && args[0] == "thumb") return QfdThumb(TToolArgs(args.begin() + 1, args.end()));
   if (!args.empty() && args[0] == "check") return QfdCheck(TToolArgs(args.begin() + 1, args.end()));
   if (args.size() == 2 && args[0] == "info") return Info(args[1]);
-  if (args.size() == 2 && args[0] == "make-sample") return MakeSample(args[1]);
+  if (args.size() >= 2 && args[0] == "make-sample") {
+    int32_t pages = 3;
+    uint8_t compression = qcLzh;
+    for (size_t i = 2; i < args.size(); ++i) {
+      if (args[i] == "--rle") {
+        compression = qcRle;
+      } else if (args[i] == "--pages" && i + 1 < args.size() && args[i + 1].size() == 1 &&
+                 args[i + 1][0] >= '1' && args[i + 1][0] <= '3') {
+        pages = args[++i][0] - '0';
+      } else {
+        return ToolUsage(QfdUsage);
+      }
+    }
+    return MakeSample(args[1], pages, compression);
+  }
   if (args.size() == 3 && args[0] == "roundtrip") return RoundTrip(args[1], args[2]);
   return ToolUsage(QfdUsage);
 }

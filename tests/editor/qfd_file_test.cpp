@@ -255,6 +255,25 @@ TEST(QfdFile, SavedWithoutPicturesLoadsWithAnEmptyStore) {
   EXPECT_EQ(PageBytes(l.Doc->Pages[2]), PageBytes(sample.Doc->Pages[2]));
 }
 
+TEST(QfdFile, LoadFreesThePicturesOfEveryPage) {
+  TempDir dir;
+  TSample sample;
+  const std::string name = sample.Save(dir, qcRle);
+  TLoaded l;
+  TPxPiPRec& loaded = l.Doc->Pages[1].Objs[1].PiPs[0];
+  TPxPiPRec& beyond = l.Doc->Pages[60].Objs[3].PiPs[5];
+  const size_t before = PxBitmapCount();
+  SetPiPBmp(loaded, std::make_shared<TBitmap32>(4, 4));
+  SetPiPBmp(beyond, std::make_shared<TBitmap32>(4, 4));
+  SetPiPMsk(beyond, std::make_shared<TBitmap32>(4, 4));
+  ASSERT_EQ(PxBitmapCount(), before + 3);
+  EXPECT_TRUE(l.Load(name));
+  EXPECT_EQ(PxBitmapCount(), before);
+  EXPECT_EQ(PiPBmp(loaded), nullptr);
+  EXPECT_EQ(PiPBmp(beyond), nullptr);
+  EXPECT_EQ(PiPMsk(beyond), nullptr);
+}
+
 TEST(QfdFile, LoadModesDropCoverPages) {
   TempDir dir;
   TSample sample({ppaCoverSingle, ppaPageSingle, ppaCoverDouble, ppaPageDouble});

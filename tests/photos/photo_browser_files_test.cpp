@@ -163,12 +163,12 @@ TEST(PhotoBrowserFiles, OrderRenamesKeepLimitsAndNeverReplace) {
   t.b.StepCopiesSelected(true);
   t.b.StepCopiesSelected(false);
   t.b.StepCopiesSelected(false);
-  EXPECT_EQ(t.b.ImgDB().Items[1].Copies, 9997);
+  EXPECT_EQ(+t.b.ImgDB().Items[1].Copies, 9997);
   t.b.StepCopiesSelected(true);
   t.b.StepCopiesSelected(true);
   t.b.StepCopiesSelected(true);
-  EXPECT_EQ(t.b.ImgDB().Items[1].Copies, 9999);
-  EXPECT_EQ(t.b.ImgDB().Items[2].Copies, 3);
+  EXPECT_EQ(+t.b.ImgDB().Items[1].Copies, 9999);
+  EXPECT_EQ(+t.b.ImgDB().Items[2].Copies, 3);
   int32_t copies = 0;
   ASSERT_TRUE(TDSP_Effect::GetOrderCount(t.Name(1), copies));
   EXPECT_EQ(copies, 9999);
@@ -232,7 +232,7 @@ TEST(PhotoBrowserFiles, SortTablesAndDeleteAfterSort) {
   for (const auto& c : cases) {
     t.b.SortEntries(c.item, c.style);
     EXPECT_EQ(order(), c.expect) << int(c.item) << int(c.style);
-    for (int32_t i = 1; i <= t.b.GetFileCount(); ++i) EXPECT_EQ(t.b.ImgDB().Items[static_cast<size_t>(i)].ImageId, i);
+    for (int32_t i = 1; i <= t.b.GetFileCount(); ++i) EXPECT_EQ(+t.b.ImgDB().Items[static_cast<size_t>(i)].ImageId, i);
   }
   // Names: collated; equal names side by side, ties broken by bytes.
   t.b.SortEntries(siNameNormal, ss_Asc);

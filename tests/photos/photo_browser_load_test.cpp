@@ -83,7 +83,7 @@ TEST(PhotoBrowserLoad, ListsFolderAndHitsTheCacheNextTime) {
   // Each cell picture holds its thumbnail where the entry says.
   const TImgDBEntry& a = t.b.ImgDB().Items[1];
   const TPoint ext = a.ThumbExtent;
-  EXPECT_EQ(a.ImageId, 1);
+  EXPECT_EQ(+a.ImageId, 1);
   EXPECT_EQ(ext.Y, 80);
   const TBitmap32* cell = t.b.Images()->Peek(1);
   ASSERT_NE(cell, nullptr);

@@ -74,7 +74,7 @@ TEST(PhotoBrowserTable, ClearRemoveAndPaths) {
   for (int32_t i = 1; i <= 4; ++i) {
     const TImgDBEntry& e = db.Items[static_cast<size_t>(i)];
     EXPECT_EQ(LenStrToStr(e.Path), expect[i - 1]);
-    EXPECT_EQ(e.ImageId, i);
+    EXPECT_EQ(+e.ImageId, i);
     TBitmap32 pic;
     t.b.Images()->GetBitmap(e.ImageId, pic);
     EXPECT_EQ(pic.Pixel(5, 5), Browser::Colour(colourOf[i - 1])) << i;
@@ -260,8 +260,8 @@ TEST(PhotoBrowserPaint, FramesSelectionAndPaper) {
   EXPECT_EQ(t.At(11, 50), clSilver);
   EXPECT_EQ(t.At(50, 10), clSilver);
   EXPECT_EQ(t.At(50, 30), Browser::AsColor(Browser::Colour(1)));
-  EXPECT_EQ(t.b.ImgDB().Items[1].PaperSize, 14);
-  EXPECT_EQ(t.b.ImgDB().Items[2].PaperSize, 14);
+  EXPECT_EQ(+t.b.ImgDB().Items[1].PaperSize, 14);
+  EXPECT_EQ(+t.b.ImgDB().Items[2].PaperSize, 14);
 
   t.b.DoEnter();  // focused: ThumbSeleColorOn
   t.b.PaintToSurface();

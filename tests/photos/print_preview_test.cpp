@@ -190,7 +190,7 @@ TEST(PrintPreview, NoResizeDateAndEmptyPicture) {
   o.Date = dtDateOff;
   TRender imageOff = Render(nullptr, file, o);
   EXPECT_FALSE(SamePixels(imageOn.Preview, imageOff.Preview));
-  EXPECT_EQ(imageOn.Entry.PixelSize.X, 300);
+  EXPECT_EQ(+imageOn.Entry.PixelSize.X, 300);
 
   // A picture of no size: nothing is written.
   TRender none;
@@ -215,7 +215,7 @@ TEST(PrintPreview, TurnedPortraitIsLaidOutUpright) {
   TOptions o;
   o.Fit = fsImage;
   TRender r = Render(nullptr, file, o);
-  EXPECT_EQ(r.Entry.PixelSize.X, 200);
-  EXPECT_EQ(r.Entry.PixelSize.Y, 300);
+  EXPECT_EQ(+r.Entry.PixelSize.X, 200);
+  EXPECT_EQ(+r.Entry.PixelSize.Y, 300);
   EXPECT_GT(r.Inner.Height(), r.Inner.Width());
 }

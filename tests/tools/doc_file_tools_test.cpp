@@ -73,6 +73,11 @@ TEST(DocFileTools, QfdSampleInfoAndRoundTrip) {
     EXPECT_NE(info.Out.find(line), std::string::npos) << line;
   EXPECT_EQ(Count(info.Out, "block: page"), 3u);
   EXPECT_EQ(Count(info.Out, "block: picture"), 3u);
+  ASSERT_EQ(Tool({"qfd", "make-sample", Q(dir / "small.qfd"), "--pages", "1", "--rle"}, dir).Code, 0);
+  const TRun small = Tool({"qfd", "info", Q(dir / "small.qfd")}, dir);
+  for (const char* line : {"page count: 1\n", "picture count: 1\n", "compression: 1\n"})
+    EXPECT_NE(small.Out.find(line), std::string::npos) << line;
+  EXPECT_EQ(Tool({"qfd", "make-sample", Q(dir / "x.qfd"), "--pages", "4"}, dir).Code, 2);
 
   const TRun trip = Tool({"qfd", "roundtrip", Q(dir / "sample.qfd"), Q(dir / "again.qfd")}, dir);
   ASSERT_EQ(trip.Code, 0) << trip.Err;
