@@ -1,5 +1,6 @@
 #include "foundation/charset.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <iconv.h>
@@ -92,6 +93,20 @@ iconv_t Converter(TCharset from, TCharset to) {
   return cd;
 }
 
+bool ConvertsAlone(iconv_t cd, TCharset from, const unsigned char* p, size_t left) {
+  char unit[4];
+  size_t n = std::min(SkipUnit(from, p, left), sizeof unit);
+  std::memcpy(unit, p, n);
+  char out[16];
+  char* in = unit;
+  char* outPtr = out;
+  size_t outLeft = sizeof out;
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  bool ok = iconv(cd, &in, &n, &outPtr, &outLeft) != static_cast<size_t>(-1) && n == 0;
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  return ok;
+}
+
 std::string Convert(TCharset from, TCharset to, const char* data, size_t size) {
   std::string out;
   if (size == 0) return out;
@@ -122,7 +137,11 @@ std::string Convert(TCharset from, TCharset to, const char* data, size_t size) {
       badSource = inLeft < 2 || (u >= 0xD800 && u <= 0xDFFF && SkipUnit(from, p, inLeft) != 4);
     }
     if (!badSource && from == csCp949) badSource = true;
-    size_t skip = err == EINVAL ? inLeft : SkipUnit(from, p, inLeft);
+    // Some converters (code page 949's unmapped pairs) step over the bad unit
+    // before they report it: the end, or a unit that converts on its own, is
+    // then the next good one.
+    bool consumed = inLeft == 0 || ConvertsAlone(cd, from, p, inLeft);
+    size_t skip = err == EINVAL ? inLeft : consumed ? 0 : SkipUnit(from, p, inLeft);
     std::string rep = Replacement(to, !badSource);
     if (out.size() - outUsed < rep.size()) out.resize(out.size() * 2 + rep.size());
     std::memcpy(out.data() + outUsed, rep.data(), rep.size());

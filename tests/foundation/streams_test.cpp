@@ -105,6 +105,17 @@ TEST(Charset, BadInputIsReplaced) {
   for (const auto& c : utf8ToCp949) EXPECT_EQ(Utf8ToCp949(c.in), c.out) << c.in;
 
   EXPECT_EQ(Cp949ToUtf8("a\xC7"), "a\xEF\xBF\xBD");  // truncated lead byte
+  // An unmapped pair (A2 E8) is replaced once; the bytes around it stay.
+  struct {
+    std::string in;
+    std::string out;
+  } cp949ToUtf8[] = {
+      {"\xA2\xE8", "\xEF\xBF\xBD"},
+      {"C\xA2\xE8", "C\xEF\xBF\xBD"},
+      {"\xA2\xE8" "A", "\xEF\xBF\xBD" "A"},
+      {".AC\xA2\xE8" "\xB0\xA1", ".AC\xEF\xBF\xBD\xEA\xB0\x80"},
+  };
+  for (const auto& c : cp949ToUtf8) EXPECT_EQ(Cp949ToUtf8(c.in), c.out) << c.in;
   EXPECT_EQ(Utf16ToUtf8(std::u16string(u"a") + char16_t(0xD800) + u"b"), "a\xEF\xBF\xBD" "b");
   EXPECT_EQ(Utf8ToUtf16("a\xC0\xAF" "b").size(), 4u);  // overlong form: two bad bytes
   EXPECT_FALSE(IsValidUtf8("\xED\xA0\x80"));  // encoded surrogate
