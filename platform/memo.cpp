@@ -6,6 +6,8 @@
 #include <QScrollBar>
 #include <QTextBlock>
 
+#include "platform/scroll_watch_qt.h"
+
 namespace {
 
 QString Qs(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
@@ -14,26 +16,6 @@ QColor Qc(TColor c) {
   const TColor rgb = ColorToRGB(c);
   return QColor(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
 }
-
-// Reports every event that can move or reshape the native bars, and paints.
-class TMemoViewFilter final : public QObject {
-public:
-  explicit TMemoViewFilter(std::function<void()> changed) : FChanged(std::move(changed)) {}
-  bool eventFilter(QObject*, QEvent* e) override {
-    switch (e->type()) {
-      case QEvent::Resize:
-      case QEvent::Move:
-      case QEvent::Show:
-      case QEvent::Hide:
-      case QEvent::Paint: FChanged(); break;
-      default: break;
-    }
-    return false;
-  }
-
-private:
-  std::function<void()> FChanged;
-};
 
 }  // namespace
 
@@ -48,19 +30,8 @@ TMemo::TMemo(TComponent* AOwner) : TControl(AOwner) {
   auto changed = [this] {
     if (!Destroying()) ViewChanged();
   };
-  for (QScrollBar* bar : {FEdit->verticalScrollBar(), FEdit->horizontalScrollBar()}) {
-    QObject::connect(bar, &QScrollBar::rangeChanged, FEdit, changed);
-    QObject::connect(bar, &QScrollBar::valueChanged, FEdit, changed);
-    auto* filter = new TMemoViewFilter(changed);
-    filter->setParent(bar);
-    bar->installEventFilter(filter);
-  }
-  // The page of the bars changes without a signal: the viewport's paints
-  // read it again.
-  auto* paints = new TMemoViewFilter(changed);
-  paints->setParent(FEdit->viewport());
-  FEdit->viewport()->installEventFilter(paints);
-  FFilter = new TMemoViewFilter(changed);
+  WatchScrollBars(FEdit, changed);
+  FFilter = new TScrollBarWatch(changed);
   FFilter->setParent(FEdit);
   Widget()->installEventFilter(FFilter);
   SetTabStop(true);

@@ -20,6 +20,7 @@
 #include <algorithm>
 
 #include "platform/keys.h"
+#include "platform/scroll_watch_qt.h"
 
 struct TTreeImages {
   std::vector<QIcon> List;
@@ -65,26 +66,6 @@ QStyle::StandardPixmap StockPixmap(const std::string& name) {
   if (name == "link") return QStyle::SP_DirLinkIcon;
   return QStyle::SP_DirIcon;
 }
-
-// Reports the events that move, reshape or repaint the native bars.
-class TTreeBarFilter final : public QObject {
-public:
-  explicit TTreeBarFilter(std::function<void()> changed) : FChanged(std::move(changed)) {}
-  bool eventFilter(QObject*, QEvent* e) override {
-    switch (e->type()) {
-      case QEvent::Resize:
-      case QEvent::Move:
-      case QEvent::Show:
-      case QEvent::Hide:
-      case QEvent::Paint: FChanged(); break;
-      default: break;
-    }
-    return false;
-  }
-
-private:
-  std::function<void()> FChanged;
-};
 
 }  // namespace
 
@@ -427,16 +408,7 @@ TTreeView::TTreeView(TComponent* AOwner) : TControl(AOwner), FImages(std::make_u
   auto viewChanged = [this] {
     if (!Destroying() && OnScrollViewChange) OnScrollViewChange();
   };
-  for (QScrollBar* bar : {FTree->verticalScrollBar(), FTree->horizontalScrollBar()}) {
-    QObject::connect(bar, &QScrollBar::rangeChanged, FTree, viewChanged);
-    QObject::connect(bar, &QScrollBar::valueChanged, FTree, viewChanged);
-    auto* filter = new TTreeBarFilter(viewChanged);
-    filter->setParent(bar);
-    bar->installEventFilter(filter);
-  }
-  auto* paints = new TTreeBarFilter(viewChanged);
-  paints->setParent(FTree->viewport());
-  FTree->viewport()->installEventFilter(paints);
+  WatchScrollBars(FTree, viewChanged);
 }
 
 TTreeView::~TTreeView() {
