@@ -142,21 +142,7 @@ TScrollViewState TMemo::ScrollView(TScrollBarKind kind) const {
   const Qt::ScrollBarPolicy policy =
       kind == sbVertical ? FEdit->verticalScrollBarPolicy() : FEdit->horizontalScrollBarPolicy();
   if (policy == Qt::ScrollBarAlwaysOff) return s;
-  // The bar's place in the parent's client area (this control's own origin
-  // when it has no parent).
-  QRect r = bar->geometry();
-  QPoint origin = bar->parentWidget()->mapTo(Widget(), r.topLeft());
-  if (Parent()) origin += QPoint(Left(), Top());
-  s.Left = origin.x();
-  s.Top = origin.y();
-  s.Width = r.width();
-  s.Height = r.height();
-  s.Visible = s.Width * s.Height > 1;
-  // Max counts the whole content as the system's bars do: range + page.
-  s.Max = bar->maximum() + bar->pageStep();
-  s.PageSize = std::min(bar->pageStep(), s.Max);
-  s.Position = bar->value();
-  return s;
+  return ShownBarState(bar, Widget(), Parent() != nullptr, Left(), Top());
 }
 
 void TMemo::SetScrollPosition(TScrollBarKind kind, int32_t pos) {

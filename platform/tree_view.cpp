@@ -638,18 +638,7 @@ TScrollViewState TTreeView::ScrollView(TScrollBarKind kind) const {
   const QScrollBar* bar = kind == sbVertical ? FTree->verticalScrollBar() : FTree->horizontalScrollBar();
   // The bars show as needed: one without a range is not shown.
   if (bar->maximum() <= bar->minimum() || !bar->isVisibleTo(FTree)) return s;
-  const QRect r = bar->geometry();
-  QPoint origin = bar->parentWidget()->mapTo(Widget(), r.topLeft());
-  if (Parent()) origin += QPoint(Left(), Top());
-  s.Left = origin.x();
-  s.Top = origin.y();
-  s.Width = r.width();
-  s.Height = r.height();
-  s.Visible = s.Width * s.Height > 1;
-  s.Max = bar->maximum() + bar->pageStep();
-  s.PageSize = std::min(bar->pageStep(), s.Max);
-  s.Position = bar->value();
-  return s;
+  return ShownBarState(bar, Widget(), Parent() != nullptr, Left(), Top());
 }
 
 void TTreeView::SetScrollPosition(TScrollBarKind kind, int32_t pos) { SetScrollPos(kind == sbVertical, pos); }
