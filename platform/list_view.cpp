@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "platform/keys.h"
+#include "platform/shell_drop_qt.h"
 
 namespace {
 
@@ -140,12 +141,12 @@ public:
   void dragEnterEvent(QDragEnterEvent* e) override {
     if (FOwner->Destroying()) return e->ignore();
     const uint32_t effect = FOwner->DropEnter(DropOf(e));
-    e->setDropAction(ActionOf(effect));
+    e->setDropAction(DropActionOf(effect));
     e->accept();
   }
   void dragMoveEvent(QDragMoveEvent* e) override {
     if (FOwner->Destroying()) return e->ignore();
-    Answer(e, FOwner->DropOver(DropOf(e)));
+    AnswerDrop(e, FOwner->DropOver(DropOf(e)));
   }
   void dragLeaveEvent(QDragLeaveEvent* e) override {
     if (!FOwner->Destroying()) FOwner->DropLeave();
@@ -153,7 +154,7 @@ public:
   }
   void dropEvent(QDropEvent* e) override {
     if (FOwner->Destroying()) return e->ignore();
-    Answer(e, FOwner->DropFiles(DropOf(e)));
+    AnswerDrop(e, FOwner->DropFiles(DropOf(e)));
   }
   void startDrag(Qt::DropActions) override {
     if (!FOwner->Destroying()) FOwner->StartShellDrag();
@@ -167,38 +168,8 @@ public:
   }
 
 private:
-  static uint32_t EffectsOf(Qt::DropActions a) {
-    uint32_t e = 0;
-    if (a & Qt::CopyAction) e |= DROPEFFECT_COPY;
-    if (a & Qt::MoveAction) e |= DROPEFFECT_MOVE;
-    if (a & Qt::LinkAction) e |= DROPEFFECT_LINK;
-    return e;
-  }
-  static Qt::DropAction ActionOf(uint32_t effect) {
-    if (effect & DROPEFFECT_MOVE) return Qt::MoveAction;
-    if (effect & DROPEFFECT_COPY) return Qt::CopyAction;
-    if (effect & DROPEFFECT_LINK) return Qt::LinkAction;
-    return Qt::IgnoreAction;
-  }
   TExternalDrop DropOf(QDropEvent* e) const {
-    TExternalDrop d;
-    if (const QMimeData* m = e->mimeData())
-      for (const QString& f : m->formats()) d.Data.Formats.emplace_back(f.toStdString(), m->data(f).toStdString());
-    d.KeyState = ShiftStateFromQt(static_cast<unsigned>(e->modifiers().toInt()),
-                                  static_cast<unsigned>(e->buttons().toInt()));
-    d.Offered = EffectsOf(e->possibleActions());
-    const QPoint p = viewport()->mapTo(FOwner->Widget(), e->position().toPoint());
-    d.Point = TPoint{p.x(), p.y()};
-    return d;
-  }
-  static void Answer(QDropEvent* e, uint32_t effect) {
-    if (effect == DROPEFFECT_NONE) {
-      e->setDropAction(Qt::IgnoreAction);
-      e->ignore();
-      return;
-    }
-    e->setDropAction(ActionOf(effect));
-    e->accept();
+    return ExternalDropOf(e, viewport()->mapTo(FOwner->Widget(), e->position().toPoint()));
   }
 
   TListView* FOwner;
