@@ -15,6 +15,7 @@
 #include "document/doc_records.h"
 #include "editor/obj_viewer.h"
 #include "editor/template_text.h"
+#include "foundation/language_texts.h"
 #include "controls/scroll_bar_skin.h"
 #include "photos/shell_tree.h"
 #include "platform/application.h"
@@ -64,6 +65,7 @@ TBitmap32 Disc(int i) {
 
 bool SaveEditorGallery(const QString& dir) {
   InitializeDocRecords();
+  InitializeLanguageTexts();  // the folder tree's desktop and computer names
   bool ok = true;
   {
     TForm_Editor e(nullptr);
@@ -136,6 +138,7 @@ bool SaveEditorGallery(const QString& dir) {
     e.Btn_Prop_Img_ftr_NoEffect->SetAB_BtnInx(3);
     ok &= SaveEditorGrab(*e.NB_Property, dir, "editor_picture_panel");
   }
+  FinalizeLanguageTexts();
   FinalizeDocRecords();
   return ok;
 }
