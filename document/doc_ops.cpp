@@ -83,6 +83,8 @@ bool ClearPiP(TPxPageRec& page, int32_t iObj, int32_t iPiP, int mode) {
 bool ReleasePiPBitmaps(TPxObjRec& obj, int32_t iPiP, int mode) {
   if (iPiP < 0 || iPiP > PxMaxPiPIndex) return false;
   TPxPiPRec& p = obj.PiPs[iPiP];
+  // An empty slot is not written: a record page that is only read stays shared.
+  if (p.Bmp == 0 && p.Msk == 0) return true;
   if (mode == 0) {
     PxFreeBitmap(p.Bmp);
     PxFreeBitmap(p.Msk);
@@ -103,7 +105,11 @@ void ReleasePageBitmaps(TPxPageRec& page, int mode) {
 }
 
 void FreeDocBitmaps(TPxDocRec& doc) {
-  for (TPxPageRec& p : doc.Pages) ReleasePageBitmaps(p, 0);
+  // Objects never written since the block was made hold no pictures.
+  const TRecordChanges changes(&doc, sizeof(TPxDocRec));
+  for (TPxPageRec& p : doc.Pages)
+    for (TPxObjRec& o : p.Objs)
+      if (changes.Any(&o, sizeof(TPxObjRec))) ReleaseObjBitmaps(o, 0);
 }
 
 void MovePiPImage(TPxPiPRec& pip, TFPoint offset) { OffsetFQuad(pip.ImgQuad, offset, false); }

@@ -5,9 +5,11 @@
 #include "document/doc_patterns.h"
 #include "foundation/host_params.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <ctime>
 #include <initializer_list>
 #include <mutex>
@@ -15,7 +17,9 @@
 #include <sys/mman.h>
 #include <sys/time.h>
 #include <thread>
+#include <unistd.h>
 #include <utility>
+#include <vector>
 
 const char* const PxDefDesigner = "Designer : Quillfen Design Team";
 const char* const PxDefEMail = "design@quillfen.example";
@@ -268,27 +272,49 @@ void InitPiPRec(TPxPiPRec& pip) {
   pip = GProto->PiP;
 }
 
+// Records already at their defaults are not written, so that the pages of a
+// record block that only hold defaults stay shared (see MapImageBlock).
 void InitObjRec(TPxObjRec& obj, bool full) {
   EnsureProto();
+  const auto* proto = reinterpret_cast<const uint8_t*>(&GProto->Obj);
+  auto* bytes = reinterpret_cast<uint8_t*>(&obj);
   if (full) {
+    constexpr size_t keep = offsetof(TPxObjRec, Include_Imgs);
+    if (std::memcmp(bytes, proto, keep) == 0 &&
+        std::memcmp(bytes + keep + 1, proto + keep + 1, sizeof(TPxObjRec) - keep - 1) == 0)
+      return;
     uint8_t includeImgs = obj.Include_Imgs;
     std::memcpy(&obj, &GProto->Obj, sizeof(TPxObjRec));
     obj.Include_Imgs = includeImgs;
   } else {
-    obj.PiPMax = 0;
-    std::memcpy(obj.PiPs, GProto->Obj.PiPs, sizeof(obj.PiPs));
+    if (obj.PiPMax != 0) obj.PiPMax = 0;
+    if (std::memcmp(obj.PiPs, GProto->Obj.PiPs, sizeof(obj.PiPs)) != 0)
+      std::memcpy(obj.PiPs, GProto->Obj.PiPs, sizeof(obj.PiPs));
   }
 }
 
 void InitPageRec(TPxPageRec& page, bool full) {
   EnsureProto();
-  if (full) SetPageHeaderDefaults(page);
-  page.ObjCount = 0;
+  if (full) {
+    const TPxPageRec& proto = *GProto->Page;
+    constexpr size_t dim = offsetof(TPxPageRec, Dim), count = offsetof(TPxPageRec, ObjCount);
+    if (std::memcmp(&page, &proto, offsetof(TPxPageRec, Reserved)) != 0 ||
+        std::memcmp(&page.Dim, &proto.Dim, count - dim) != 0)
+      SetPageHeaderDefaults(page);
+  }
+  if (page.ObjCount != 0) page.ObjCount = 0;
   for (TPxObjRec& o : page.Objs) InitObjRec(o, true);
 }
 
+namespace {
+bool ResetImageBlock(void* block, size_t size);
+}  // namespace
+
 void InitDocRec(TPxDocRec& doc) {
   EnsureProto();
+  // A block mapped from the record image gets its pages back from the image
+  // (the same bytes the copy below writes); only the header is written.
+  const bool reset = ResetImageBlock(&doc, sizeof(TPxDocRec));
   std::memset(static_cast<void*>(&doc), 0, PxDocHeaderSize);
   SetShortStrBytes(doc.Designer, PxDefDesigner);
   SetShortStrBytes(doc.EMail, PxDefEMail);
@@ -308,9 +334,18 @@ void InitDocRec(TPxDocRec& doc) {
   doc.ProductUnit = unInch;
   SetShortStrBytes(doc.Title, "noname.qfd");
   SetShortStrBytes(doc.Vendor, "No Vendor");
+  if (reset) return;
   // A cleared page with every object at its defaults is the prototype page
   // (Include_Imgs 0 after the clear), so the copy is exact.
   for (TPxPageRec& p : doc.Pages) std::memcpy(&p, GProto->Page, sizeof(TPxPageRec));
+}
+
+void ClearDocRec(TPxDocRec& doc) {
+  EnsureProto();
+  const bool reset = ResetImageBlock(&doc, sizeof(TPxDocRec));
+  std::memset(static_cast<void*>(&doc), 0, PxDocHeaderSize);
+  if (!reset)
+    for (TPxPageRec& p : doc.Pages) std::memcpy(&p, GProto->Page, sizeof(TPxPageRec));
 }
 
 namespace {
@@ -336,11 +371,153 @@ void* AllocBlock(size_t size) {
   return reinterpret_cast<void*>(aligned);
 }
 
+// The record image: a document's bytes as the blocks start out (header
+// zero, then the prototype page a hundred times) in a memory file. The
+// record blocks are private copy-on-write mappings of it, placed so that
+// their pages lie on the image's pages: the bytes they read are those of a
+// full fill, a page that is only read costs no memory of its own, and a
+// block is made without touching it. Written with pwrite, so building it
+// maps nothing into the process either.
+constexpr size_t MemPage = 4096;
+size_t MemPageRound(size_t n) { return (n + MemPage - 1) & ~(MemPage - 1); }
+
+struct TImageBlock {
+  uint8_t* Base;  // start of the mapping, on a page boundary
+  size_t Length;
+};
+std::mutex GImageLock;  // the image and its blocks
+int GImageFd = -1;
+size_t GImageLength = 0;
+std::vector<TImageBlock> GImageBlocks;
+bool GImageAllowed = true;
+
+// Caller holds GImageLock.
+bool MakeRecordImageLocked() {
+  if (GImageFd >= 0) return true;
+  if (!GImageAllowed) return false;
+  int fd = memfd_create("brevano-records", MFD_CLOEXEC);
+  if (fd < 0) return false;
+  const size_t length = MemPageRound(sizeof(TPxDocRec));
+  bool ok = ftruncate(fd, off_t(length)) == 0;
+  const auto* src = reinterpret_cast<const uint8_t*>(GProto->Page);
+  for (int32_t i = 0; ok && i < PxMaxPages; ++i) {
+    size_t done = 0;
+    const off_t at = off_t(offsetof(TPxDocRec, Pages) + size_t(i) * sizeof(TPxPageRec));
+    while (ok && done < sizeof(TPxPageRec)) {
+      const ssize_t n = pwrite(fd, src + done, sizeof(TPxPageRec) - done, at + off_t(done));
+      if (n > 0) done += size_t(n);
+      else ok = n < 0 && errno == EINTR;
+    }
+  }
+  if (!ok) {
+    close(fd);
+    GImageAllowed = false;  // no second try on every block
+    return false;
+  }
+  GImageFd = fd;
+  GImageLength = length;
+  return true;
+}
+
+// A block of size bytes whose first page record lies on the image's first
+// page (prefix = the block's bytes before it, at most the document header,
+// which reads as zero); null when there is no image.
+void* MapImageBlock(size_t prefix, size_t size) {
+  std::lock_guard<std::mutex> hold(GImageLock);
+  const size_t at = offsetof(TPxDocRec, Pages) - prefix;
+  if (!MakeRecordImageLocked() || at + size > GImageLength) return nullptr;
+  const size_t length = MemPageRound(at + size);
+  void* base = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE, GImageFd, 0);
+  if (base == MAP_FAILED) return nullptr;
+  GImageBlocks.push_back({static_cast<uint8_t*>(base), length});
+  return static_cast<uint8_t*>(base) + at;
+}
+
+std::vector<TImageBlock>::iterator FindImageBlockLocked(const void* block) {
+  auto* p = static_cast<const uint8_t*>(block);
+  for (auto it = GImageBlocks.begin(); it != GImageBlocks.end(); ++it)
+    if (p >= it->Base && p < it->Base + MemPage) return it;
+  return GImageBlocks.end();
+}
+
+// Drops what was written to a whole image block mapped at offset 0, so that
+// it reads as the image again. False for any other block.
+bool ResetImageBlock(void* block, size_t size) {
+  std::lock_guard<std::mutex> hold(GImageLock);
+  auto it = FindImageBlockLocked(block);
+  if (it == GImageBlocks.end() || it->Base != block || MemPageRound(size) != it->Length) return false;
+  return madvise(it->Base, it->Length, MADV_DONTNEED) == 0;
+}
+
 void FreeBlock(void* block, size_t size) {
-  if (block) munmap(block, BlockLength(size));
+  if (!block) return;
+  {
+    std::lock_guard<std::mutex> hold(GImageLock);
+    auto it = FindImageBlockLocked(block);
+    if (it != GImageBlocks.end()) {
+      munmap(it->Base, it->Length);
+      GImageBlocks.erase(it);
+      if (GImageBlocks.empty() && GImageFd >= 0) {
+        close(GImageFd);
+        GImageFd = -1;
+        GImageLength = 0;
+      }
+      return;
+    }
+  }
+  munmap(block, BlockLength(size));
 }
 
 }  // namespace
+
+TRecordChanges::TRecordChanges(const void* block, size_t size) {
+  std::lock_guard<std::mutex> hold(GImageLock);
+  if (!block || FindImageBlockLocked(block) == GImageBlocks.end()) return;
+  const uintptr_t from = reinterpret_cast<uintptr_t>(block) & ~uintptr_t(MemPage - 1);
+  const uintptr_t to = reinterpret_cast<uintptr_t>(block) + size;
+  const size_t pages = (to - from + MemPage - 1) / MemPage;
+  // One entry per page: bit 63 present, 62 swapped, 61 a page of the file.
+  std::vector<uint64_t> entries(pages);
+  const int fd = open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  const size_t want = pages * sizeof(uint64_t);
+  size_t got = 0;
+  while (got < want) {
+    const ssize_t n = pread(fd, reinterpret_cast<uint8_t*>(entries.data()) + got, want - got,
+                            off_t(from / MemPage * sizeof(uint64_t) + got));
+    if (n > 0) got += size_t(n);
+    else if (n == 0 || errno != EINTR) break;
+  }
+  close(fd);
+  if (got < want) return;
+  Written.resize(pages);
+  for (size_t i = 0; i < pages; ++i) {
+    const uint64_t e = entries[i];
+    const bool present = e >> 63 & 1, swapped = e >> 62 & 1, file = e >> 61 & 1;
+    Written[i] = swapped || (present && !file);
+  }
+  First = reinterpret_cast<const uint8_t*>(from);
+  All = false;
+}
+
+bool TRecordChanges::Any(const void* p, size_t n) const {
+  if (All) return true;
+  const size_t a = size_t(static_cast<const uint8_t*>(p) - First) / MemPage;
+  const size_t b = (size_t(static_cast<const uint8_t*>(p) - First) + (n ? n - 1 : 0)) / MemPage;
+  for (size_t i = a; i <= b && i < Written.size(); ++i)
+    if (Written[i]) return true;
+  return false;
+}
+
+void SetDocRecordImageAllowed(bool allowed) {
+  std::lock_guard<std::mutex> hold(GImageLock);
+  GImageAllowed = allowed;
+}
+
+bool DocRecordBlockShared(const void* block) {
+  std::lock_guard<std::mutex> hold(GImageLock);
+  return FindImageBlockLocked(block) != GImageBlocks.end();
+}
 
 TPxPageRec* NewPageBuf() { return static_cast<TPxPageRec*>(AllocBlock(sizeof(TPxPageRec))); }
 
@@ -381,7 +558,39 @@ struct TRecordBlocks {
 
 // Fresh blocks are zero, so only the defaults are written. Reads the
 // prototypes and nothing else of the globals: safe on a worker.
+void FreeRecordBlocks(TRecordBlocks& b) {
+  for (void* block : {static_cast<void*>(b.Doc), static_cast<void*>(b.TplDoc)})
+    if (block) FreeBlock(block, sizeof(TPxDocRec));
+  for (TPxPageRec* page : {b.PageBuf, b.ObjTplPage, b.LayoutPage})
+    if (page) FreePageBuf(page);
+  if (b.Undo) FreeBlock(b.Undo, sizeof(TPxPageUndo));
+  b = {};
+}
+
+// The blocks as mappings of the record image: only the documents' headers
+// are written.
+bool MapRecordBlocks(TRecordBlocks& b) {
+  constexpr size_t DocPrefix = offsetof(TPxDocRec, Pages);
+  constexpr size_t UndoPrefix = offsetof(TPxPageUndo, Scratch);
+  static_assert(sizeof(TPxPageUndo) == UndoPrefix + 4 * sizeof(TPxPageRec) &&
+                offsetof(TPxPageUndo, Ring) == UndoPrefix + sizeof(TPxPageRec));
+  b.Doc = static_cast<TPxDocRec*>(MapImageBlock(DocPrefix, sizeof(TPxDocRec)));
+  b.TplDoc = static_cast<TPxDocRec*>(MapImageBlock(DocPrefix, sizeof(TPxDocRec)));
+  b.PageBuf = static_cast<TPxPageRec*>(MapImageBlock(0, sizeof(TPxPageRec)));
+  b.ObjTplPage = static_cast<TPxPageRec*>(MapImageBlock(0, sizeof(TPxPageRec)));
+  b.LayoutPage = static_cast<TPxPageRec*>(MapImageBlock(0, sizeof(TPxPageRec)));
+  b.Undo = static_cast<TPxPageUndo*>(MapImageBlock(UndoPrefix, sizeof(TPxPageUndo)));
+  if (!b.Doc || !b.TplDoc || !b.PageBuf || !b.ObjTplPage || !b.LayoutPage || !b.Undo) {
+    FreeRecordBlocks(b);
+    return false;
+  }
+  InitDocRec(*b.Doc);
+  InitDocRec(*b.TplDoc);
+  return true;
+}
+
 bool MakeRecordBlocks(TRecordBlocks& b) {
+  if (MapRecordBlocks(b)) return true;
   b.Doc = static_cast<TPxDocRec*>(AllocBlock(sizeof(TPxDocRec)));
   b.TplDoc = static_cast<TPxDocRec*>(AllocBlock(sizeof(TPxDocRec)));
   b.PageBuf = NewPageBuf();
@@ -443,12 +652,7 @@ void JoinRecordWorkerLocked() {
   GPending = {};
   // A worker that could not get its blocks leaves them to be made here.
   if (!GPendingOk) {
-    for (void* block : {static_cast<void*>(b.Doc), static_cast<void*>(b.TplDoc)})
-      if (block) FreeBlock(block, sizeof(TPxDocRec));
-    for (TPxPageRec* page : {b.PageBuf, b.ObjTplPage, b.LayoutPage})
-      if (page) FreePageBuf(page);
-    if (b.Undo) FreeBlock(b.Undo, sizeof(TPxPageUndo));
-    b = {};
+    FreeRecordBlocks(b);
     if (!MakeRecordBlocks(b)) throw std::bad_alloc();
   }
   PublishRecordBlocks(b);
@@ -488,11 +692,16 @@ void FinalizeDocRecords() {
   TPxDocRec* doc = PxDoc.Published();
   if (!doc) return;
   TPxDocRec* tplDoc = PxTplDoc.Published();
-  FreeDocBitmaps(*doc);
-  FreeDocBitmaps(*tplDoc);
+  // With no picture in the table every handle left in the records is stale
+  // and freeing it does nothing: the records need not be walked (and mapped).
+  const bool pictures = PxBitmapCount() != 0;
+  if (pictures) {
+    FreeDocBitmaps(*doc);
+    FreeDocBitmaps(*tplDoc);
+  }
   for (TDocRecordPtr<TPxPageRec>* slot : {&PxPageBuf, &PxObjTplPage, &PxLayoutPage}) {
     TPxPageRec* page = slot->Published();
-    ReleasePageBitmaps(*page, 0);
+    if (pictures) ReleasePageBitmaps(*page, 0);
     FreePageBuf(page);
     *slot = nullptr;
   }

@@ -482,6 +482,9 @@ void SetDragInfo(TDragInfo& info, const std::string& kind, int32_t value);
 // Clears all bytes, sets the header defaults (Created/Modified = now) and
 // initialises every page (InitPageRec full).
 void InitDocRec(TPxDocRec& doc);
+// Every byte zero, then every page initialised (InitPageRec full): no
+// header defaults, unlike InitDocRec.
+void ClearDocRec(TPxDocRec& doc);
 // Full: Tag, Attr, Name, Dim, Margins, Background to the defaults. Always:
 // ObjCount 0 and InitObjRec(full) on all 150 objects.
 void InitPageRec(TPxPageRec& page, bool full);
@@ -558,6 +561,27 @@ void InitializeDocRecords();
 // the first use of any of the pointers above (or InitializeDocRecords).
 void InitializeDocRecordsLater();
 bool DocRecordsPending();  // a worker runs or waits to be joined
+// The record blocks are mappings of one shared record image where the system
+// offers memory files (see doc_records.cpp); with false, blocks made from now
+// on are filled in full instead. True: the block is such a mapping.
+void SetDocRecordImageAllowed(bool allowed);
+bool DocRecordBlockShared(const void* block);
+
+// Which parts of a record block may differ from the record image, as the
+// block stands now: the pages written since it was mapped. For a block not
+// mapped from the image, every part. Lets a pass that only acts on
+// non-default records skip the rest without reading (and mapping) it.
+class TRecordChanges {
+public:
+  TRecordChanges(const void* block, size_t size);
+  // [p, p + n) lies in the block.
+  bool Any(const void* p, size_t n) const;
+
+private:
+  const uint8_t* First = nullptr;  // start of the first page
+  std::vector<uint8_t> Written;    // per page, 1 = may differ
+  bool All = true;
+};
 // Frees the cached pictures of both documents and the static pages, and the
 // document buffers.
 void FinalizeDocRecords();

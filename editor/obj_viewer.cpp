@@ -128,8 +128,7 @@ TObjViewer::TObjViewer(TComponent* AOwner) : TCustomControl(AOwner) {
   FRulerUnit = PxView.RulerUnit;
   FZoomStyle = PxView.ZoomStyle;
 
-  std::memset(static_cast<void*>(PxDoc), 0, sizeof(TPxDocRec));
-  for (TPxPageRec& p : PxDoc->Pages) InitPageRec(p, true);
+  ClearDocRec(*PxDoc);
   InitPageRec(*PxPageBuf, true);
   FRetouchVirtual = PxAutoCorrectMode == 1;
 

@@ -240,9 +240,14 @@ bool LoadTemplateText(int source, int kind, TUnit ptUnit, const std::string& nam
     list = TemplateTextLines(bytes);
   }
   if (list.empty()) return false;
+  // Objects of the template document never written hold -1 already; the
+  // others are written only where they differ, so that they stay shared.
+  const TRecordChanges changes(PxTplDoc.Get(), sizeof(TPxDocRec));
   for (TPxPageRec& p : PxTplDoc->Pages)
     for (TPxObjRec& o : p.Objs)
-      for (TPxPiPRec& pip : o.PiPs) pip.ImgID = -1;
+      if (changes.Any(&o, sizeof(TPxObjRec)))
+        for (TPxPiPRec& pip : o.PiPs)
+          if (pip.ImgID != -1) pip.ImgID = -1;
   if (kind == 2) {
     const bool ok = ParseTemplateText(list, 2, *PxTplDoc, *PxLayoutPage);
     NormalizeDocUnits(*PxTplDoc);

@@ -316,4 +316,59 @@ TEST(DocRecordsLater, AUseWithoutRecordsMakesNone) {
   EXPECT_NE(PxDoc.Published(), nullptr);
 }
 
+// The blocks mapped from the record image read as a full fill; what is
+// written to one block stays in it; InitDocRec brings a written document
+// back to its defaults; without the image the blocks are filled in full.
+TEST(DocRecordImage, BlocksReadAsAFullFillAndKeepWritesToThemselves) {
+  auto* ref = static_cast<TPxDocRec*>(std::calloc(1, sizeof(TPxDocRec)));
+  ASSERT_NE(ref, nullptr);
+  InitDocRec(*ref);
+  const TPxPageRec& refPage = ref->Pages[0];
+  auto sameDoc = [&](const TPxDocRec* doc) {
+    ref->Created = doc->Created;
+    ref->Modified = doc->Modified;
+    return std::memcmp(ref, doc, sizeof(TPxDocRec)) == 0;
+  };
+  auto samePage = [&](const TPxPageRec* page) { return std::memcmp(&refPage, page, sizeof(TPxPageRec)) == 0; };
+
+  for (bool image : {true, false}) {
+    SCOPED_TRACE(image ? "image" : "filled");
+    FinalizeDocRecords();
+    SetDocRecordImageAllowed(image);
+    InitializeDocRecords();
+    for (const void* block : {static_cast<const void*>(PxDoc.Get()), static_cast<const void*>(PxTplDoc.Get()),
+                              static_cast<const void*>(PxPageBuf.Get()), static_cast<const void*>(PxObjTplPage.Get()),
+                              static_cast<const void*>(PxLayoutPage.Get()), static_cast<const void*>(PxPageUndo.Get())})
+      EXPECT_EQ(DocRecordBlockShared(block), image);
+
+    PxDoc->Pages[57].Objs[3].PiPs[9].ImgID = 7;
+    PxDoc->Pages[99].Objs[149].PiPs[70].Msk = 9;
+    PxDoc->Pages[0].ObjCount = 4;
+    PxPageBuf->Objs[0].Attr = paImgS;
+    PxPageUndo->Count = 2;
+    PxPageUndo->Ring[2].ObjCount = 3;
+    EXPECT_TRUE(sameDoc(PxTplDoc.Get()));
+    for (const TPxPageRec* page : {PxObjTplPage.Get(), PxLayoutPage.Get(), &PxPageUndo->Scratch,
+                                   &PxPageUndo->Ring[0], &PxPageUndo->Ring[1]})
+      EXPECT_TRUE(samePage(page));
+    EXPECT_EQ(PxDoc->Pages[57].Objs[3].PiPs[9].ImgID, 7);
+    EXPECT_TRUE(samePage(&PxDoc->Pages[58]));  // read only
+    const TRecordChanges changes(PxDoc.Get(), sizeof(TPxDocRec));
+    EXPECT_TRUE(changes.Any(&PxDoc->Pages[57].Objs[3].PiPs[9], sizeof(TPxPiPRec)));
+    EXPECT_TRUE(changes.Any(&PxDoc->Pages[99].Objs[149], sizeof(TPxObjRec)));
+    EXPECT_EQ(changes.Any(&PxDoc->Pages[58], sizeof(TPxPageRec)), !image);
+    EXPECT_EQ(changes.Any(&PxDoc->Pages[57].Objs[60], sizeof(TPxObjRec)), !image);
+    EXPECT_EQ(PxPageBuf->Objs[0].Attr, paImgS);
+    EXPECT_EQ(PxPageUndo->Ring[2].ObjCount, 3);
+
+    InitDocRec(*PxDoc);
+    EXPECT_TRUE(sameDoc(PxDoc.Get()));
+    EXPECT_EQ(PxPageBuf->Objs[0].Attr, paImgS);
+  }
+  SetDocRecordImageAllowed(true);
+  FinalizeDocRecords();
+  InitializeDocRecords();
+  std::free(ref);
+}
+
 }  // namespace
