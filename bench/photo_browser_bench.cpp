@@ -97,9 +97,10 @@ const std::string& Folder(const char* name, int count, int w, int h) {
   return made.back().second;
 }
 
+// The browser keeps its cache under the dot name in a writable folder.
 void DropCache(const std::string& dir) {
   std::error_code ec;
-  fs::remove(dir + "/quillfen.qfc", ec);
+  fs::remove(dir + "/.quillfen.qfc", ec);
 }
 
 double ListAndStatSeconds(const std::string& dir) {

@@ -33,14 +33,45 @@ TBitmap32::TBitmap32(int32_t width, int32_t height, TPixelFormat format) {
   Allocate(width, height, format);
 }
 
+TBitmap32 TBitmap32::Uninitialized(int32_t width, int32_t height, TPixelFormat format) {
+  TBitmap32 b;
+  b.Allocate(width, height, format, false);
+  return b;
+}
+
+size_t TBitmap32::BytesFor(int32_t width, int32_t height, TPixelFormat format) {
+  if (width <= 0 || height <= 0) return 0;
+  return static_cast<size_t>(StrideFor(width, format)) * static_cast<size_t>(height);
+}
+
+TBitmap32 TBitmap32::InKeptMemory(int32_t width, int32_t height, TPixelFormat format, uint8_t* bits,
+                                  std::shared_ptr<void> keeper) {
+  TBitmap32 b;
+  b.FFormat = format;
+  if (width <= 0 || height <= 0 || !bits) return b;
+  b.FBits = bits;
+  b.FKeeper = std::move(keeper);
+  b.FWidth = width;
+  b.FHeight = height;
+  b.FStride = StrideFor(width, format);
+  return b;
+}
+
+void TBitmap32::ReleaseBits() {
+  if (FKeeper) FKeeper.reset();
+  else std::free(FBits);
+  FBits = nullptr;
+}
+
 TBitmap32::TBitmap32(const TBitmap32& other)
     : FFormat(other.FFormat), FPalette(other.FPalette) {
-  Allocate(other.FWidth, other.FHeight, other.FFormat);
+  Allocate(other.FWidth, other.FHeight, other.FFormat, false);
   if (FBits) std::memcpy(FBits, other.FBits, ByteSize());
 }
 
 TBitmap32::TBitmap32(TBitmap32&& other) noexcept
     : FBits(std::exchange(other.FBits, nullptr)),
+      FKeeper(std::move(other.FKeeper)),
       FWidth(std::exchange(other.FWidth, 0)),
       FHeight(std::exchange(other.FHeight, 0)),
       FStride(std::exchange(other.FStride, 0)),
@@ -50,7 +81,7 @@ TBitmap32::TBitmap32(TBitmap32&& other) noexcept
 TBitmap32& TBitmap32::operator=(const TBitmap32& other) {
   if (this == &other) return *this;
   if (FWidth != other.FWidth || FHeight != other.FHeight || FFormat != other.FFormat)
-    Allocate(other.FWidth, other.FHeight, other.FFormat);
+    Allocate(other.FWidth, other.FHeight, other.FFormat, false);
   if (FBits) std::memcpy(FBits, other.FBits, ByteSize());
   FPalette = other.FPalette;
   return *this;
@@ -58,8 +89,9 @@ TBitmap32& TBitmap32::operator=(const TBitmap32& other) {
 
 TBitmap32& TBitmap32::operator=(TBitmap32&& other) noexcept {
   if (this == &other) return *this;
-  std::free(FBits);
+  ReleaseBits();
   FBits = std::exchange(other.FBits, nullptr);
+  FKeeper = std::move(other.FKeeper);
   FWidth = std::exchange(other.FWidth, 0);
   FHeight = std::exchange(other.FHeight, 0);
   FStride = std::exchange(other.FStride, 0);
@@ -68,9 +100,9 @@ TBitmap32& TBitmap32::operator=(TBitmap32&& other) noexcept {
   return *this;
 }
 
-TBitmap32::~TBitmap32() { std::free(FBits); }
+TBitmap32::~TBitmap32() { ReleaseBits(); }
 
-void TBitmap32::Allocate(int32_t width, int32_t height, TPixelFormat format) {
+void TBitmap32::Allocate(int32_t width, int32_t height, TPixelFormat format, bool zero) {
   width = std::max(width, 0);
   height = std::max(height, 0);
   uint8_t* bits = nullptr;
@@ -82,13 +114,13 @@ void TBitmap32::Allocate(int32_t width, int32_t height, TPixelFormat format) {
     const size_t bytes = static_cast<size_t>(stride) * static_cast<size_t>(height);
     if (bytes / static_cast<size_t>(height) != static_cast<size_t>(stride) || bytes > MaxBitmapBytes)
       throw std::bad_alloc();
-    bits = static_cast<uint8_t*>(std::calloc(bytes, 1));
+    bits = static_cast<uint8_t*>(zero ? std::calloc(bytes, 1) : std::malloc(bytes));
     if (!bits) throw std::bad_alloc();
   } else {
     width = 0;
     height = 0;
   }
-  std::free(FBits);
+  ReleaseBits();
   FBits = bits;
   FWidth = width;
   FHeight = height;
@@ -163,8 +195,7 @@ const uint8_t* TBitmap32::ScanLine(int32_t y) const {
 void TBitmap32::SetGreyPalette() { FPalette = GreyPalette(); }
 
 void TBitmap32::FreeImage() {
-  std::free(FBits);
-  FBits = nullptr;
+  ReleaseBits();
   FWidth = FHeight = FStride = 0;
 }
 

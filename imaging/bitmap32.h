@@ -4,11 +4,13 @@
 // little-endian value), alpha straight. 8-bit bitmaps are grey masks (palette
 // entry i = i, i, i) and 24-bit ones hold B, G, R. Rows of 8- and 24-bit
 // bitmaps are padded to four bytes like a DIB; 32-bit rows never need it.
-// New pixels are always zero. Drawing with a canvas goes through View().
+// New pixels are zero (Uninitialized and InKeptMemory leave them as they
+// are). Drawing with a canvas goes through View().
 #pragma once
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "platform/pixel_view.h"
 
@@ -21,6 +23,14 @@ class TBitmap32 final {
   TBitmap32() = default;
   TBitmap32(int32_t width, int32_t height, TPixelFormat format = pf32bit);
   TBitmap32(const TBitmap32& other);
+  // Pixels left as the allocator gives them, for a caller that writes all.
+  static TBitmap32 Uninitialized(int32_t width, int32_t height, TPixelFormat format = pf32bit);
+  // Pixels at bits (stride-packed rows, left as they are) in memory that
+  // keeper owns: the bitmap holds the keeper instead of freeing the bits.
+  static TBitmap32 InKeptMemory(int32_t width, int32_t height, TPixelFormat format, uint8_t* bits,
+                                std::shared_ptr<void> keeper);
+  // The bytes a bitmap of this size and format needs.
+  static size_t BytesFor(int32_t width, int32_t height, TPixelFormat format);
   TBitmap32(TBitmap32&& other) noexcept;
   TBitmap32& operator=(const TBitmap32& other);
   TBitmap32& operator=(TBitmap32&& other) noexcept;
@@ -73,10 +83,12 @@ class TBitmap32 final {
   TPixelView View() const;
 
  private:
-  void Allocate(int32_t width, int32_t height, TPixelFormat format);
+  void Allocate(int32_t width, int32_t height, TPixelFormat format, bool zero = true);
   static int32_t StrideFor(int32_t width, TPixelFormat format);
+  void ReleaseBits();
 
   uint8_t* FBits = nullptr;
+  std::shared_ptr<void> FKeeper;  // owns FBits when set
   int32_t FWidth = 0;
   int32_t FHeight = 0;
   int32_t FStride = 0;

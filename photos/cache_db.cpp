@@ -269,12 +269,17 @@ bool TCacheDB::DB_Find(const std::string& fileName, int32_t thumbSize, TCacheFin
 bool TCacheDB::DB_Read(const std::string& fileName, TBitmap32& bitmap, TImgDBEntry& entry, int32_t thumbSize) {
   TCacheFindResult r;
   if (FFd < 0 || !DB_Find(fileName, thumbSize, r)) return false;
+  return DB_ReadAt(r.Offset, bitmap, entry);
+}
+
+bool TCacheDB::DB_ReadAt(int64_t offset, TBitmap32& bitmap, TImgDBEntry& entry) const {
   TCacheRecordHead head;
-  if (!ReadAt(r.Offset, &head, sizeof head)) return false;
+  if (FFd < 0 || ::pread(FFd, &head, sizeof head, offset) != static_cast<ssize_t>(sizeof head)) return false;
   struct stat st;
-  if (::fstat(FFd, &st) != 0 || !CheckCacheRecord(head, r.Offset, st.st_size).empty()) return false;
-  TBitmap32 pixels(head.Width, head.Height, pf32bit);
-  if (!ReadAt(r.Offset + int64_t(sizeof head), pixels.Bits(), pixels.ByteSize())) return false;
+  if (::fstat(FFd, &st) != 0 || !CheckCacheRecord(head, offset, st.st_size).empty()) return false;
+  TBitmap32 pixels = TBitmap32::Uninitialized(head.Width, head.Height, pf32bit);
+  const ssize_t want = static_cast<ssize_t>(pixels.ByteSize());
+  if (::pread(FFd, pixels.Bits(), pixels.ByteSize(), offset + int64_t(sizeof head)) != want) return false;
   entry = head.Entry;
   bitmap = std::move(pixels);
   return true;

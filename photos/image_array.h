@@ -29,6 +29,11 @@ class TImageArray final : public TComponent {
   // Leaves one empty node.
   void Clear();
   int32_t NodeCount() const { return static_cast<int32_t>(FNodes.size()); }
+  // A 32-bit cell picture for the store, its pixels left as they are. Cells
+  // lie in large blocks (huge pages where the system gives them) that are
+  // kept for the cells of later loads once all their cells are gone, so a
+  // load rarely faults fresh memory in page by page. Safe on any thread.
+  static TBitmap32 NewCell(int32_t width, int32_t height);
 
  private:
   struct TNode {

@@ -18,6 +18,7 @@
 #include "foundation/file_helpers.h"
 #include "foundation/language_texts.h"
 #include "imaging/bitmap32_ops.h"
+#include "imaging/pixel_primitives.h"
 #include "imaging/resample.h"
 #include "photos/cache_db.h"
 #include "photos/dsp_effect.h"
@@ -48,6 +49,10 @@ std::string FileNamePart(const std::string& path) {
 }
 
 uint32_t PixelOf(TColor c) { return 0xFF000000u | SwapRB(ColorToRGB(c) & 0xFFFFFF); }
+
+TThumbnailPool::TCellLook LookOf(int32_t thumbSize, int32_t cellHeight, TColor background) {
+  return {thumbSize, cellHeight, PixelOf(background)};
+}
 
 bool IsFolder(const std::string& path) {
   std::error_code ec;
@@ -325,10 +330,12 @@ void TPhoto_Browser::Get_ScreenDir(const std::string& folder) {
   std::unique_ptr<TThumbnailPool> pool;
   if (FBrowserMode == bmImage && !FOperation.Stop) {
     std::vector<TThumbnailPool::TJob> jobs;
+    jobs.reserve(static_cast<size_t>(db.Count));
     TCacheFindResult found;
     for (int32_t i = 1; i <= db.Count; ++i) {
       std::string path = folder + FileNamePart(LenStrToStr(db.Items[static_cast<size_t>(i)].Path));
-      if (!FCacheDB->DB_Find(path, FThumbSize, found)) jobs.push_back({i, std::move(path)});
+      const int64_t offset = FCacheDB->DB_Find(path, FThumbSize, found) ? found.Offset : -1;
+      jobs.push_back({i, std::move(path), offset});
     }
     if (jobs.size() >= 2) {
       const size_t workers = static_cast<size_t>(TThumbnailPool::WorkerCount());
@@ -338,7 +345,8 @@ void TPhoto_Browser::Get_ScreenDir(const std::string& folder) {
         e->JpegOrient = FDSP->JpegOrient;
         e->JpegThumbnail = FDSP->JpegThumbnail;
       }
-      pool = std::make_unique<TThumbnailPool>(engines, std::move(jobs), FThumbSize, ThumbStyle);
+      pool = std::make_unique<TThumbnailPool>(engines, std::move(jobs), FThumbSize, ThumbStyle, FCacheDB,
+                                              LookOf(FThumbSize, FCellHeight, Color()));
       FPool = pool.get();
     }
   }
@@ -390,8 +398,7 @@ bool TPhoto_Browser::Get_Thumbnail(TPoint cellAt, const std::string& path, uint8
   TImgDBEntry& cur = db.Items[static_cast<size_t>(index)];
   // 1.
   int32_t keep = mode == 0 ? cur.Copies : 0;
-  TBitmap32 cell(FThumbSize, FCellHeight, pf32bit);
-  FillRect32(&cell, TRect{0, 0, FThumbSize, FCellHeight}, PixelOf(Color()));
+  std::shared_ptr<TBitmap32> cell;  // made ahead by the pool
   TBitmap32 thumb;
   TImgDBEntry work;
   ClearEntry(work);
@@ -403,11 +410,18 @@ bool TPhoto_Browser::Get_Thumbnail(TPoint cellAt, const std::string& path, uint8
   if (exists) {
     TCacheFindResult found;
     if (FBrowserMode == bmImage) {
-      if (!FCacheDB->DB_Find(path, FThumbSize, found) || !FCacheDB->DB_Read(path, thumb, work, FThumbSize)) {
+      const bool hit = FCacheDB->DB_Find(path, FThumbSize, found);
+      TThumbnailPool::TMade made;
+      const bool pooled = FPool && FPool->Take(index, path, hit ? found.Offset : -1, made);
+      if (pooled) {
+        work = made.Entry;
+        thumb = std::move(made.Thumb);
+        cell = std::move(made.Cell);
+      }
+      if (pooled ? !made.FromCache : !hit || !FCacheDB->DB_Read(path, thumb, work, FThumbSize)) {
         DebugInfo("Get_Thumbnail : Cache : DB_Find -> False ");
         TPoint want{FThumbSize, FThumbSize};
-        if (!(FPool && FPool->Take(index, path, thumb, work)))
-          FDSP->MakeThumbnail(path, thumb, rtNone, FThumbSize, 0, want, work, ThumbStyle);
+        if (!pooled) FDSP->MakeThumbnail(path, thumb, rtNone, FThumbSize, 0, want, work, ThumbStyle);
         work.Copies = keep;
         result = FCacheDB->DB_Add(path, thumb, work, FThumbSize);
       } else {
@@ -459,16 +473,16 @@ bool TPhoto_Browser::Get_Thumbnail(TPoint cellAt, const std::string& path, uint8
   cur.Cell = cellAt;
   cur.Retouch = FBrowserMode == bmOrder ? retouch : 0;
   cur.CMYD = FBrowserMode == bmOrder ? cmyd : 0;
-  // 4.
-  PaintStripInto(cell, cur, cur.Selected != 0);
-  // 5.
-  if (exists && !thumb.Empty()) {
-    if (thumb.PixelFormat() != pf32bit) thumb.SetPixelFormat(pf32bit);
+  // 4. The thumbnail on the background, then the strip below it.
+  if (!cell) {
     const TPoint off = FBrowserMode == bmImage ? static_cast<TPoint>(cur.ThumbOffset) : TPoint{0, 0};
-    DrawBitmapAlpha(&cell, off.X, off.Y, &thumb, 255);
+    static const TBitmap32 none;
+    cell = TThumbnailPool::MakeCell(LookOf(FThumbSize, FCellHeight, Color()), exists ? thumb : none, off);
   }
-  SetBitmapAlpha(&cell, 255);
-  FImages->PutShared(index, std::make_shared<const TBitmap32>(std::move(cell)));
+  PaintStripInto(*cell, cur, cur.Selected != 0);
+  for (int32_t y = FThumbSize; y < cell->Height(); ++y)
+    SetAlphaPixels32(reinterpret_cast<uint32_t*>(cell->ScanLine(y)), 255, cell->Width());
+  FImages->PutShared(index, std::move(cell));
   return result;
 }
 

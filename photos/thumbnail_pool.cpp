@@ -2,13 +2,16 @@
 
 #include <algorithm>
 
+#include "imaging/bitmap32_ops.h"
+#include "imaging/pixel_primitives.h"
+#include "photos/cache_db.h"
 #include "photos/dsp_effect.h"
+#include "photos/image_array.h"
 
 TThumbnailPool::TThumbnailPool(const std::vector<TDSP_Effect*>& engines, std::vector<TJob> jobs, int32_t thumbSize,
-                               xTypes_Photo::TThumbStyle style)
-    : FJobs(std::move(jobs)), FThumbSize(thumbSize), FStyle(style) {
+                               xTypes_Photo::TThumbStyle style, const TCacheDB* cache, const TCellLook& look)
+    : FJobs(std::move(jobs)), FThumbSize(thumbSize), FStyle(style), FCache(cache), FLook(look) {
   FResults.resize(FJobs.size());
-  for (auto& r : FResults) r = std::make_unique<TResult>();
   int32_t maxIndex = 0;
   for (const TJob& j : FJobs) maxIndex = std::max(maxIndex, j.Index);
   FJobOfIndex.assign(static_cast<size_t>(maxIndex) + 1, 0);
@@ -33,39 +36,76 @@ int32_t TThumbnailPool::WorkerCount() {
   return MaxWorkers > 0 ? std::min(n, MaxWorkers) : n;
 }
 
+std::shared_ptr<TBitmap32> TThumbnailPool::MakeCell(const TCellLook& look, const TBitmap32& thumb, TPoint offset) {
+  auto cell = std::make_shared<TBitmap32>(TImageArray::NewCell(look.ThumbSize, look.CellHeight));
+  if (cell->Empty()) return cell;
+  FillPixels32(cell->Pixels32(), cell->Width() * cell->Height(), look.Background);
+  if (!thumb.Empty()) {
+    if (thumb.PixelFormat() == pf32bit) {
+      DrawBitmapAlpha(cell.get(), offset.X, offset.Y, &thumb, 255);
+    } else {
+      TBitmap32 wide = thumb;
+      wide.SetPixelFormat(pf32bit);
+      DrawBitmapAlpha(cell.get(), offset.X, offset.Y, &wide, 255);
+    }
+    SetBitmapAlpha(cell.get(), 255);
+  }
+  return cell;
+}
+
 void TThumbnailPool::Work(TDSP_Effect* engine) {
   for (;;) {
     size_t k;
     {
       std::unique_lock<std::mutex> g(FLock);
-      FRoom.wait(g, [&] { return FCancel || FNext >= FJobs.size() || FNext < FWaitedFor + FWindow; });
+      const auto go = [&] { return FCancel || FNext >= FJobs.size() || FNext < FWaitedFor + FWindow; };
+      if (!go()) {
+        ++FSleepers;
+        FRoom.wait(g, go);
+        --FSleepers;
+      }
       if (FCancel || FNext >= FJobs.size()) return;
       k = FNext++;
     }
-    auto result = std::make_unique<TResult>();
-    TPoint want{FThumbSize, FThumbSize};
-    engine->MakeThumbnail(FJobs[k].Path, result->Thumb, rtNone, FThumbSize, 0, want, result->Entry, FStyle);
+    auto m = std::make_unique<TMade>();
+    const TJob& job = FJobs[k];
+    m->FromCache = job.CacheOffset >= 0 && FCache && FCache->DB_ReadAt(job.CacheOffset, m->Thumb, m->Entry);
+    if (!m->FromCache) {
+      TPoint want{FThumbSize, FThumbSize};
+      ClearEntry(m->Entry);
+      m->Thumb = TBitmap32();
+      engine->MakeThumbnail(job.Path, m->Thumb, rtNone, FThumbSize, 0, want, m->Entry, FStyle);
+    }
+    m->Cell = MakeCell(FLook, m->Thumb, static_cast<TPoint>(m->Entry.ThumbOffset));
+    if (m->FromCache) m->Thumb = TBitmap32();
+    bool wake;
     {
       std::lock_guard<std::mutex> g(FLock);
-      result->Ready = true;
-      FResults[k] = std::move(result);
+      FResults[k] = std::move(m);
+      wake = FTaking == k;
     }
-    FDone.notify_all();
+    if (wake) FDone.notify_one();
   }
 }
 
-bool TThumbnailPool::Take(int32_t index, const std::string& path, TBitmap32& thumb, TImgDBEntry& entry) {
+bool TThumbnailPool::Take(int32_t index, const std::string& path, int64_t cacheOffset, TMade& made) {
   if (index < 0 || static_cast<size_t>(index) >= FJobOfIndex.size() || FJobOfIndex[static_cast<size_t>(index)] == 0)
     return false;
   const size_t k = static_cast<size_t>(FJobOfIndex[static_cast<size_t>(index)] - 1);
-  if (FJobs[k].Path != path) return false;
-  std::unique_lock<std::mutex> g(FLock);
-  FWaitedFor = std::max(FWaitedFor, k);
-  FRoom.notify_all();
-  FDone.wait(g, [&] { return FResults[k]->Ready; });
-  thumb = std::move(FResults[k]->Thumb);
-  entry = FResults[k]->Entry;
-  FResults[k] = std::make_unique<TResult>();
   FJobOfIndex[static_cast<size_t>(index)] = 0;
+  std::unique_lock<std::mutex> g(FLock);
+  if (k > FWaitedFor) {
+    FWaitedFor = k;
+    if (FSleepers > 0) FRoom.notify_all();
+  }
+  // The file changed since the job was made: the caller makes the cell.
+  if (FJobs[k].Path != path || FJobs[k].CacheOffset != cacheOffset) return false;
+  if (!FResults[k]) {
+    FTaking = k;
+    FDone.wait(g, [&] { return FResults[k] != nullptr; });
+    FTaking = SIZE_MAX;
+  }
+  made = std::move(*FResults[k]);
+  FResults[k].reset();
   return true;
 }

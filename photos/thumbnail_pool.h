@@ -1,12 +1,15 @@
-// Decoding ahead of a folder load: the thumbnails of the files the cache
-// does not hold are made on worker threads, one per core, while the load
+// Cells made ahead of a folder load: on worker threads, one per core, each
+// cell's thumbnail is read from the cache record the load found for it, or
+// made from the file, and drawn on the cell's background, while the load
 // completes, paints and announces the entries in their order on the GUI
-// thread. Making a thumbnail is pure (a file in, pixels and entry facts
-// out); every worker has its own engine, made on the GUI thread. Workers
-// stay at most a window of files ahead of the one the load waits for.
+// thread. Reading a record and making a thumbnail are pure (a file in,
+// pixels and entry facts out); every worker has its own engine, made on
+// the GUI thread. Workers stay at most a window of files ahead of the one
+// the load waits for.
 #pragma once
 #include <atomic>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -19,45 +22,61 @@
 #include "photos/photo_types.h"
 
 class TDSP_Effect;
+class TCacheDB;
 
 class TThumbnailPool final {
 public:
   struct TJob {
     int32_t Index = 0;
     std::string Path;
+    int64_t CacheOffset = -1;  // the cache record found for the file, -1 for none
+  };
+  // What a cell looks like before its strip is painted.
+  struct TCellLook {
+    int32_t ThumbSize = 0;
+    int32_t CellHeight = 0;
+    uint32_t Background = 0;  // opaque pixel
+  };
+  struct TMade {
+    bool FromCache = false;  // read from the record; else made from the file
+    TBitmap32 Thumb;         // the made thumbnail, empty when read from the cache
+    TImgDBEntry Entry;
+    std::shared_ptr<TBitmap32> Cell;
   };
   // engines: one per worker, owned by the caller, configured like its own.
+  // cache: read at the jobs' offsets only; it stays open while the pool lives.
   TThumbnailPool(const std::vector<TDSP_Effect*>& engines, std::vector<TJob> jobs, int32_t thumbSize,
-                 xTypes_Photo::TThumbStyle style);
+                 xTypes_Photo::TThumbStyle style, const TCacheDB* cache, const TCellLook& look);
   ~TThumbnailPool();
   TThumbnailPool(const TThumbnailPool&) = delete;
   TThumbnailPool& operator=(const TThumbnailPool&) = delete;
 
-  // The made thumbnail of a job for index and path (waits for it); false
-  // when there is no such job, so the caller decodes it itself.
-  bool Take(int32_t index, const std::string& path, TBitmap32& thumb, TImgDBEntry& entry);
+  // The made cell of the job for index, path and cache offset (waits for
+  // it); false when there is no such job, so the caller makes it itself.
+  bool Take(int32_t index, const std::string& path, int64_t cacheOffset, TMade& made);
+  // A cell of the look, opaque, with thumb (when any) drawn at offset.
+  static std::shared_ptr<TBitmap32> MakeCell(const TCellLook& look, const TBitmap32& thumb, TPoint offset);
   // Workers of the next pool: every core, or at most MaxWorkers when set.
   static int32_t WorkerCount();
   static int32_t MaxWorkers;
 
 private:
-  struct TResult {
-    bool Ready = false;
-    TBitmap32 Thumb;
-    TImgDBEntry Entry;
-  };
   void Work(TDSP_Effect* engine);
 
   std::vector<TJob> FJobs;
-  std::vector<std::unique_ptr<TResult>> FResults;
+  std::vector<std::unique_ptr<TMade>> FResults;  // null until made, and once taken
   std::vector<int32_t> FJobOfIndex;  // index -> job + 1, 0 for none
   int32_t FThumbSize;
   xTypes_Photo::TThumbStyle FStyle;
+  const TCacheDB* FCache;
+  TCellLook FLook;
   std::mutex FLock;
   std::condition_variable FDone, FRoom;
   size_t FNext = 0;      // next job to start
   size_t FWaitedFor = 0; // job the load waits for
   size_t FWindow;
+  size_t FSleepers = 0;          // workers waiting for room
+  size_t FTaking = SIZE_MAX;     // job the load waits for now
   bool FCancel = false;
   std::vector<std::thread> FWorkers;
 };

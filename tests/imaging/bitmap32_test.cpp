@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "tests/support/bitmap_support.h"
 
@@ -95,6 +96,25 @@ TEST(Bitmap32, CopiesAreDeepAndMovesEmptyTheSource) {
   EXPECT_EQ(c.Pixel(1, 1), 0xFF000000u | 1001u);
   b.Assign(c);
   EXPECT_EQ(0, std::memcmp(b.Bits(), c.Bits(), c.ByteSize()));
+}
+
+TEST(Bitmap32, KeptMemoryIsHeldUntilTheLastOwnerGoes) {
+  auto block = std::make_shared<std::vector<uint8_t>>(TBitmap32::BytesFor(3, 2, pf32bit));
+  std::weak_ptr<std::vector<uint8_t>> watch = block;
+  TBitmap32 kept = TBitmap32::InKeptMemory(3, 2, pf32bit, block->data(), block);
+  block.reset();
+  kept.Pixel(2, 0) = 7;
+  TBitmap32 copy = kept;  // a copy has pixels of its own
+  copy.Pixel(2, 0) = 9;
+  EXPECT_EQ(kept.Pixel(2, 0), 7u);
+  TBitmap32 moved = std::move(kept);
+  EXPECT_TRUE(kept.Empty());
+  EXPECT_FALSE(watch.expired());
+  EXPECT_EQ(moved.Pixel(2, 0), 7u);
+  moved.SetSize(5, 5);  // new pixels of its own; the block is let go
+  EXPECT_TRUE(watch.expired());
+  EXPECT_EQ(moved.Pixel(2, 0), 7u);
+  EXPECT_EQ(moved.Pixel(4, 4), 0u);
 }
 
 TEST(BitmapOps, FitAspectRect) {

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <thread>
+#include <vector>
+
+#include "imaging/pixel_primitives.h"
 #include "photos/image_array.h"
 #include "tests/support/bitmap_support.h"
 
@@ -58,4 +63,28 @@ TEST(ImageArray, StoresOpaque32BitAndSharesCopies) {
   auto shared = std::make_shared<const TBitmap32>(Flat(2, 2, Px(1, 2, 3, 255)));
   for (int id = 10; id < 20; ++id) a.PutShared(id, shared);
   EXPECT_EQ(a.Peek(10), a.Peek(19));
+}
+
+TEST(ImageArray, NewCellsFromManyThreadsNeverOverlap) {
+  // Each thread marks its cells with its own number; every cell then still
+  // holds only that number (cells live on after a block ends and new ones come).
+  std::vector<std::vector<TBitmap32>> cells(4);
+  std::vector<std::thread> threads;
+  for (uint32_t t = 0; t < cells.size(); ++t)
+    threads.emplace_back([&cells, t] {
+      for (int i = 0; i < 200; ++i) {
+        TBitmap32 c = TImageArray::NewCell(145, 185);
+        FillPixels32(c.Pixels32(), c.Width() * c.Height(), t + 1);
+        cells[t].push_back(std::move(c));
+        if (i % 3 == 0) cells[t].erase(cells[t].begin());
+      }
+    });
+  for (auto& th : threads) th.join();
+  for (uint32_t t = 0; t < cells.size(); ++t)
+    for (const TBitmap32& c : cells[t]) {
+      ASSERT_EQ(c.Width(), 145);
+      ASSERT_EQ(c.Height(), 185);
+      const uint32_t* p = c.Pixels32();
+      EXPECT_TRUE(std::all_of(p, p + 145 * 185, [t](uint32_t v) { return v == t + 1; }));
+    }
 }

@@ -16,6 +16,7 @@
 #include "platform/keys.h"
 #include "platform/timer.h"
 #include "tests/imaging/jpeg_fixture.h"
+#include "tests/support/bitmap_support.h"
 #include "tests/support/test_support.h"
 
 using namespace VCL_PhotoBrowser;
@@ -88,7 +89,15 @@ TEST(PhotoBrowserLoad, ListsFolderAndHitsTheCacheNextTime) {
   const TBitmap32* cell = t.b.Images()->Peek(1);
   ASSERT_NE(cell, nullptr);
   EXPECT_EQ(cell->Height(), t.b.CellHeight());
+  const TPoint off = a.ThumbOffset;
+  ASSERT_GT(off.X, 1);
+  EXPECT_EQ(cell->Pixel(off.X - 1, 40), cell->Pixel(0, 40));  // the background beside it
+  EXPECT_NE(cell->Pixel(off.X + ext.X / 2, 40), cell->Pixel(0, 40));
+  EXPECT_EQ(cell->Pixel(off.X + ext.X / 2, 40) >> 24, 255u);
   EXPECT_EQ(t.b.StatusBar()->Panel(0).Text, "3 \xea\xb0\x9c\xec\xb2\xb4 ");
+
+  std::vector<TBitmap32> fresh;
+  for (int32_t i = 1; i <= 3; ++i) fresh.push_back(*t.b.Images()->Peek(i));
 
   t.trace.clear();
   t.b.OnPrepare = nullptr;
@@ -96,6 +105,19 @@ TEST(PhotoBrowserLoad, ListsFolderAndHitsTheCacheNextTime) {
   EXPECT_EQ(t.b.GetFileCount(), 3);
   EXPECT_EQ(t.Count("Get_Thumbnail : Cache : DB_Find -> True "), 3);
   EXPECT_EQ(t.Count("Get_Thumbnail : Cache : DB_Find -> False "), 0);
+  // Cells read from the cache equal the made ones, pixel for pixel.
+  for (int32_t i = 1; i <= 3; ++i) EXPECT_TRUE(testsupport::SameBitmap(*t.b.Images()->Peek(i), fresh[size_t(i - 1)])) << i;
+
+  // A lone file is made on the GUI thread, fresh and cached: the same cell.
+  testsupport::TempDir lone;
+  std::filesystem::copy_file(dir / "a.jpg", lone / "a.jpg");
+  std::filesystem::last_write_time(lone / "a.jpg", std::filesystem::last_write_time(dir / "a.jpg"));
+  Loaded one;
+  for (int pass = 0; pass < 2; ++pass) {
+    one.b.RequestDirectory(lone.Path().string());
+    ASSERT_EQ(one.b.GetFileCount(), 1);
+    EXPECT_TRUE(testsupport::SameBitmap(*one.b.Images()->Peek(1), fresh[0])) << pass;
+  }
 }
 
 TEST(PhotoBrowserLoad, EmptyFolderAndBadRequests) {
