@@ -502,92 +502,138 @@ class TLzhDecoder {
 public:
   TLzhDecoder(const uint8_t* src, size_t count) : FSrc(src), FCount(count) {}
 
-  // Produces exactly length bytes into out; false when the bit stream is
-  // used up before that.
-  bool Run(int32_t length, std::vector<uint8_t>& out) {
+  // Produces exactly length bytes; false when the bit stream is used up
+  // before that. With out given the bytes are appended to it, which grows as
+  // they are produced, so a stream that announces much and holds little never
+  // claims the announced memory; else dst has room for length bytes.
+  bool Run(int32_t length, std::vector<uint8_t>* out, uint8_t* dst) {
     const TPosTables& pt = PosTables();
     FHuff.Start();
     std::memset(FText, ' ', N - F);
     int r = N - F;
-    const size_t base = out.size();
-    // The output grows as it is produced, so a stream that announces much
-    // and holds little never claims the announced memory.
-    int32_t room = std::min<int32_t>(length, 1 << 16);
-    out.resize(base + static_cast<size_t>(room));
-    uint8_t* dst = out.data() + base;
+    size_t base = 0;
+    int32_t room = length;
+    if (out) {
+      base = out->size();
+      room = std::min<int32_t>(length, 1 << 16);
+      out->resize(base + static_cast<size_t>(room));
+      dst = out->data() + base;
+    }
+    // The bit reader lives in locals: input bytes most significant bit
+    // first, zero bytes past the end; bits counts the bits taken.
+    const uint8_t* const src = FSrc;
+    const size_t srcCount = FCount;
+    size_t fetched = 0;
+    uint64_t bitBuf = 0;  // unread bits, left-aligned
+    int bitLen = 0;
+    auto refill = [&] {
+      while (bitLen <= 56) {
+        const uint64_t b = fetched < srcCount ? src[fetched] : 0u;
+        ++fetched;
+        bitBuf |= b << (56 - bitLen);
+        bitLen += 8;
+      }
+    };
+    auto getBit = [&]() -> int {
+      if (bitLen == 0) refill();
+      const int bit = static_cast<int>(bitBuf >> 63);
+      bitBuf <<= 1;
+      --bitLen;
+      return bit;
+    };
+    auto getByte = [&]() -> unsigned {
+      if (bitLen < 8) refill();
+      const unsigned v = static_cast<unsigned>(bitBuf >> 56);
+      bitBuf <<= 8;
+      bitLen -= 8;
+      return v;
+    };
+    const size_t srcBits = srcCount * 8;
     int32_t count = 0;
+    bool ok = true;
     while (count < length) {
-      if (room - count < F) {
+      if (room - count < F && room < length) {
         room = static_cast<int32_t>(std::min<int64_t>(length, int64_t(room) * 2));
-        out.resize(base + static_cast<size_t>(room));
-        dst = out.data() + base;
+        out->resize(base + static_cast<size_t>(room));
+        dst = out->data() + base;
       }
       int c = FHuff.Son[R];
       while (c < T) {
-        c += GetBit();
+        c += getBit();
         c = FHuff.Son[c];
       }
       c -= T;
       FHuff.Update(c);
       if (c < 256) {
         dst[count++] = static_cast<uint8_t>(c);
-        FText[r++] = static_cast<uint8_t>(c);
-        r &= N - 1;
-      } else {
-        unsigned i = GetByte();
-        const unsigned hi = static_cast<unsigned>(pt.DCode[i]) << 6;
-        int j = pt.DLen[i] - 2;
-        while (j--) i = (i << 1) + static_cast<unsigned>(GetBit());
-        const int pos = static_cast<int>(hi | (i & 0x3F));
-        const int from = (r - pos - 1) & (N - 1);
-        const int n = c - 255 + THRESHOLD;
-        for (int k = 0; k < n && count < length; ++k) {
-          const uint8_t v = FText[(from + k) & (N - 1)];
-          dst[count++] = v;
-          FText[r++] = v;
+        // The ring is read only for matches that reach before the output.
+        if (count <= N) {
+          FText[r++] = static_cast<uint8_t>(c);
           r &= N - 1;
         }
+      } else {
+        unsigned i = getByte();
+        const unsigned hi = static_cast<unsigned>(pt.DCode[i]) << 6;
+        int j = pt.DLen[i] - 2;
+        while (j--) i = (i << 1) + static_cast<unsigned>(getBit());
+        const int dist = static_cast<int>(hi | (i & 0x3F)) + 1;
+        const int n = std::min(c - 255 + THRESHOLD, length - count);
+        CopyMatch(dst, count, r, dist, n);
+        if (count < N) r = (r + n) & (N - 1);
+        count += n;
       }
       // Bits taken beyond the input's last byte mean a cut-off stream.
-      if (FFetched * 8 - static_cast<size_t>(FGetLen) > FCount * 8) return false;
+      if (fetched * 8 - static_cast<size_t>(bitLen) > srcBits) {
+        ok = false;
+        break;
+      }
     }
-    return true;
+    FTaken = fetched * 8 - static_cast<size_t>(bitLen);
+    return ok;
   }
 
   // Whole bytes holding the bits taken (the look-ahead is not counted).
-  size_t Consumed() const {
-    return std::min((FFetched * 8 - static_cast<size_t>(FGetLen) + 7) / 8, FCount);
-  }
+  size_t Consumed() const { return std::min((FTaken + 7) / 8, FCount); }
 
 private:
-  void Fill() {
-    while (FGetLen <= 8) {
-      const unsigned b = FFetched < FCount ? FSrc[FFetched] : 0u;
-      ++FFetched;
-      FGetBuf = static_cast<uint16_t>(FGetBuf | (b << (8 - FGetLen)));
-      FGetLen += 8;
+  // Copies the n bytes of a match dist back to dst[count...]. Within the
+  // output they are copied from it in whole blocks (a match longer than
+  // its distance repeats its first dist bytes); before the output they come
+  // from the ring, which is kept only until the output fills it (r is its
+  // write position).
+  void CopyMatch(uint8_t* dst, int32_t count, int r, int dist, int n) {
+    uint8_t* d = dst + count;
+    if (count < dist) {
+      const int from = (r - dist) & (N - 1);
+      for (int k = 0; k < n; ++k) {
+        const uint8_t v = FText[(from + k) & (N - 1)];
+        d[k] = v;
+        FText[(r + k) & (N - 1)] = v;
+      }
+      return;
     }
-  }
-  int GetBit() {
-    Fill();
-    const int bit = (FGetBuf & 0x8000) ? 1 : 0;
-    FGetBuf = static_cast<uint16_t>(FGetBuf << 1);
-    --FGetLen;
-    return bit;
-  }
-  unsigned GetByte() {
-    Fill();
-    const unsigned v = FGetBuf >> 8;
-    FGetBuf = static_cast<uint16_t>(FGetBuf << 8);
-    FGetLen -= 8;
-    return v;
+    if (dist >= n) {
+      std::memcpy(d, d - dist, static_cast<size_t>(n));
+    } else if (dist == 1) {
+      std::memset(d, d[-1], static_cast<size_t>(n));
+    } else {
+      std::memcpy(d, d - dist, static_cast<size_t>(dist));
+      for (int k = dist; k < n;) {
+        const int part = std::min(k, n - k);  // k is a multiple of dist
+        std::memcpy(d + k, d, static_cast<size_t>(part));
+        k += part;
+      }
+    }
+    if (count < N) {
+      const int toEnd = std::min(n, N - r);
+      std::memcpy(FText + r, d, static_cast<size_t>(toEnd));
+      std::memcpy(FText, d + toEnd, static_cast<size_t>(n - toEnd));
+    }
   }
 
   const uint8_t* FSrc;
   size_t FCount;
-  size_t FFetched = 0;
-  uint16_t FGetBuf = 0;
-  int FGetLen = 0;
+  size_t FTaken = 0;
   THuff FHuff;
   uint8_t FText[N] = {};
 };
@@ -606,9 +652,12 @@ void PackInto(const uint8_t* src, int32_t length, std::vector<uint8_t>& out) {
   encoder->Run(src, length);
 }
 
-// Appends the unpacked form of one stream at src; returns the bytes of src
-// it took.
-size_t UnpackInto(const uint8_t* src, size_t count, int32_t capacity, std::vector<uint8_t>& out) {
+// Unpacks one stream at src, appended to out or (out null) into dst with
+// room for capacity bytes; returns the bytes of src it took and sets
+// produced.
+size_t UnpackInto(const uint8_t* src, size_t count, int32_t capacity, std::vector<uint8_t>* out, uint8_t* dst,
+                  int32_t& produced) {
+  produced = 0;
   if (count == 0) return 0;  // an empty input is the packed form of no bytes
   if (count < 4) throw ELzrw1Exception(LzhMsgReadError);
   const int32_t length = static_cast<int32_t>(static_cast<uint32_t>(src[0]) | (static_cast<uint32_t>(src[1]) << 8) |
@@ -625,11 +674,12 @@ size_t UnpackInto(const uint8_t* src, size_t count, int32_t capacity, std::vecto
   } catch (const std::bad_alloc&) {
     throw ELzrw1Exception(LzhMsgNoBuffers);
   }
-  const size_t before = out.size();
-  if (!decoder->Run(length, out)) {
-    out.resize(before);
+  const size_t before = out ? out->size() : 0;
+  if (!decoder->Run(length, out, dst)) {
+    if (out) out->resize(before);
     throw ELzrw1Exception(LzhMsgReadError);
   }
+  produced = length;
   return 4 + decoder->Consumed();
 }
 
@@ -666,7 +716,8 @@ int32_t TLZH::Decompress(int32_t capacity) {
   TLzhStream& in = *InStream;
   const size_t avail = in.Position < in.Data.size() ? in.Data.size() - in.Position : 0;
   std::vector<uint8_t> unpacked;
-  const size_t used = UnpackInto(in.Data.data() + in.Position, avail, capacity, unpacked);
+  int32_t produced = 0;
+  const size_t used = UnpackInto(in.Data.data() + in.Position, avail, capacity, &unpacked, nullptr, produced);
   in.Position += used;
   TotalRead += static_cast<int64_t>(used);
   WriteAt(*OutStream, unpacked);
@@ -683,6 +734,13 @@ std::vector<uint8_t> LzhPack(const uint8_t* src, size_t count) {
 
 std::vector<uint8_t> LzhUnpack(const uint8_t* src, size_t count, int32_t capacity) {
   std::vector<uint8_t> out;
-  UnpackInto(src, count, capacity, out);
+  int32_t produced = 0;
+  UnpackInto(src, count, capacity, &out, nullptr, produced);
   return out;
+}
+
+int32_t LzhUnpackTo(const uint8_t* src, size_t count, uint8_t* dst, int32_t capacity) {
+  int32_t produced = 0;
+  UnpackInto(src, count, capacity, nullptr, dst, produced);
+  return produced;
 }

@@ -90,3 +90,6 @@ public:
 // Convenience forms over plain buffers; they raise what TLZH raises.
 std::vector<uint8_t> LzhPack(const uint8_t* src, size_t count);
 std::vector<uint8_t> LzhUnpack(const uint8_t* src, size_t count, int32_t capacity);
+// Unpacks into dst (room: capacity bytes) and returns the bytes produced;
+// when it raises, dst holds nothing usable.
+int32_t LzhUnpackTo(const uint8_t* src, size_t count, uint8_t* dst, int32_t capacity);

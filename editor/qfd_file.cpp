@@ -532,6 +532,33 @@ std::vector<uint8_t> ReadBlock(TStream& s, int32_t n) {
   return b;
 }
 
+// The next n bytes of s (n checked by ReadLength), stepped over: in place
+// for memory streams, else read into copy.
+const uint8_t* BlockView(TStream& s, int32_t n, std::vector<uint8_t>& copy) {
+  const uint8_t* memory = nullptr;
+  if (auto* m = dynamic_cast<TMemoryStream*>(&s)) {
+    memory = m->Memory();
+  } else if (auto* v = dynamic_cast<TBytesViewStream*>(&s)) {
+    memory = v->Memory();
+  }
+  if (!memory) {
+    copy = ReadBlock(s, n);
+    return copy.data();
+  }
+  const int64_t at = s.Position();
+  s.SetPosition(at + n);
+  return memory + at;
+}
+
+// A page record read as bytes keeps no picture handles.
+void ForgetPageHandles(TPxPageRec& page) {
+  for (TPxObjRec& o : page.Objs)
+    for (TPxPiPRec& p : o.PiPs) {
+      p.Bmp = 0;
+      p.Msk = 0;
+    }
+}
+
 }  // namespace
 
 bool ReadSettingsBlock(TStream& s, uint8_t compression, std::vector<uint8_t>& settings) {
@@ -547,16 +574,17 @@ void ReadThumbBlock(TStream& s, uint8_t compression, TBitmap32& bmp, bool& loade
   const int32_t w = s.ReadI32();
   const int32_t h = s.ReadI32();
   const int32_t k = ReadLength(s, INT32_MAX);
-  const std::vector<uint8_t> block = ReadBlock(s, k);
+  std::vector<uint8_t> copy;
+  const uint8_t* block = BlockView(s, k, copy);
   if (compression == qcNone) {
-    loaded = BitmapFromBmpImage(block.data(), block.size(), bmp);
+    loaded = BitmapFromBmpImage(block, static_cast<size_t>(k), bmp);
     return;
   }
   // Thumbnails are small pictures; larger sides are not unpacked at all.
   if (w <= 0 || h <= 0 || w > 4096 || h > 4096) return;
   const size_t expected = static_cast<size_t>(w) * static_cast<size_t>(h) * 4 + 54;
   try {
-    const std::vector<uint8_t> image = QfdUnpack(block.data(), block.size(), compression, expected);
+    const std::vector<uint8_t> image = QfdUnpack(block, static_cast<size_t>(k), compression, expected);
     if (image.size() == expected) loaded = BitmapFromBmpImage(image.data(), image.size(), bmp);
   } catch (const EQfdFormatError&) {
     // A thumbnail that does not unpack leaves the old one, without a message.
@@ -599,27 +627,49 @@ bool ReadPageBlock(TDocVersion version, TStream& s, TPxPageRec& page, uint8_t co
   s.ReadI32();  // page index
   ReadThumbBlock(s, compression, thumb, thumbLoaded);
   const int32_t p = ReadLength(s, static_cast<int64_t>(3 * QfdPageBytes));
-  const std::vector<uint8_t> block = ReadBlock(s, p);
+  std::vector<uint8_t> copy;
+  if (version == dvVer_31 && compression == qcNone) {
+    if (static_cast<size_t>(p) != QfdPageBytes) throw EQfdFormatError("page block of the wrong size");
+    s.ReadBuffer(&page, p);
+    ForgetPageHandles(page);
+    return true;
+  }
+  const uint8_t* block = BlockView(s, p, copy);
   if (version != dvVer_31) {
     // Older pages are converted by the length of their unpacked layout,
     // whatever the compression they were stored with.
-    const std::vector<uint8_t> raw = QfdUnpack(block.data(), block.size(), compression, QfdPageBytes);
+    const std::vector<uint8_t> raw = QfdUnpack(block, static_cast<size_t>(p), compression, QfdPageBytes);
     ConvertOldPage(version, raw, page);
-    return true;
-  }
-  if (compression == qcNone) {
-    if (block.size() != QfdPageBytes) throw EQfdFormatError("page block of the wrong size");
-    ReadPageRecBytes(block.data(), page);
     return true;
   }
   // Run-length pages unpack into room for three pages and must come to one
   // page exactly (537 otherwise); LZHUF pages are taken as far as they go.
-  // Either way the page is what was unpacked, the rest zero.
-  std::vector<uint8_t> raw = QfdUnpack(block.data(), block.size(), compression,
-                                       compression == qcRle ? 3 * QfdPageBytes : QfdPageBytes);
-  if (compression == qcRle && raw.size() != QfdPageBytes && env) QfdMessage(*env, 537);
-  raw.resize(QfdPageBytes, 0);
-  ReadPageRecBytes(raw.data(), page);
+  // Either way the page is what was unpacked, the rest zero. The usual page
+  // unpacks straight into the record; a run-length block that does not fit
+  // it is unpacked again with the room for three.
+  uint8_t* bytes = reinterpret_cast<uint8_t*>(&page);
+  int32_t got = -1;
+  if (compression == qcLzh) {
+    try {
+      got = LzhUnpackTo(block, static_cast<size_t>(p), bytes, static_cast<int32_t>(QfdPageBytes));
+    } catch (const ELzrw1Exception& e) {
+      throw EQfdFormatError(e.what());
+    } catch (const ElzhException& e) {
+      throw EQfdFormatError(e.what());
+    }
+  } else if (compression == qcRle) {
+    got = RleDecode(block, p, bytes, static_cast<int32_t>(QfdPageBytes));
+  }
+  if (got < 0) {
+    std::vector<uint8_t> raw = QfdUnpack(block, static_cast<size_t>(p), compression, 3 * QfdPageBytes);
+    if (raw.size() != QfdPageBytes && env) QfdMessage(*env, 537);
+    raw.resize(QfdPageBytes, 0);
+    ReadPageRecBytes(raw.data(), page);
+    return true;
+  }
+  if (compression == qcRle && static_cast<size_t>(got) != QfdPageBytes && env) QfdMessage(*env, 537);
+  std::memset(bytes + got, 0, QfdPageBytes - static_cast<size_t>(got));
+  ForgetPageHandles(page);
   return true;
 }
 
@@ -678,11 +728,33 @@ bool ReadQfdInfoCur(TStream& s, int32_t& pageCount, uint8_t info[363], uint8_t s
 
 // ---- the shared load path -----------------------------------------------------------
 
+namespace {
+
+// Page records of the last loads, kept for the next one: a fresh record of
+// 1.9 MB costs its page faults on every load.
+constexpr size_t KeptPageRecords = 2;
+thread_local std::vector<std::unique_ptr<TPxPageRec>> KeptPages;
+
+std::unique_ptr<TPxPageRec> TakePageRecord() {
+  if (KeptPages.empty()) return std::unique_ptr<TPxPageRec>(new TPxPageRec);
+  std::unique_ptr<TPxPageRec> page = std::move(KeptPages.back());
+  KeptPages.pop_back();
+  return page;
+}
+
+void KeepPageRecord(std::unique_ptr<TPxPageRec>& page) {
+  if (page && KeptPages.size() < KeptPageRecords) KeptPages.push_back(std::move(page));
+}
+
+}  // namespace
+
+TParsedPage::~TParsedPage() { KeepPageRecord(Page); }
+
 void TQfdParsed::ReadPages(TStream& s, TDocVersion version, int mode) {
   bool coverKept = false;
   for (int32_t i = 0; i < PageCount; ++i) {
     TParsedPage pp;
-    pp.Page.reset(new TPxPageRec);  // every byte is written by ReadPageBlock
+    pp.Page = TakePageRecord();  // every byte is written by ReadPageBlock
     const bool tagOk = ReadPageBlock(version, s, *pp.Page, Compression, pp.Thumb, pp.ThumbLoaded, Env);
     // A wrong tag leaves the page zeroed; versions without a converter
     // say so once per page and keep it empty.
@@ -746,11 +818,12 @@ bool TQfdParsed::Commit(TPxDocRec& doc, TObjFileDB& store, IQfdThumbs* previews,
       doc.ProductUnit = unPix;
     }
   }
-  if (previewBmp && PreviewLoaded) *previewBmp = Preview;
+  if (previewBmp && PreviewLoaded) *previewBmp = std::move(Preview);
+  const TBitmap32 noThumb;
   for (size_t i = 0; i < Pages.size(); ++i) {
     doc.Pages[i] = *Pages[i].Page;
     if (previews) {
-      TBitmap32 thumb = Pages[i].ThumbLoaded ? Pages[i].Thumb : TBitmap32();
+      const TBitmap32& thumb = Pages[i].ThumbLoaded ? Pages[i].Thumb : noThumb;
       previews->AddPage(static_cast<int32_t>(i), ShortStrText(doc.Pages[i].Name), thumb,
                         PageSizeInPixels(doc.Pages[i]), doc.Pages[i].Attr);
       previews->Repaint();
@@ -764,14 +837,34 @@ bool TQfdParsed::Commit(TPxDocRec& doc, TObjFileDB& store, IQfdThumbs* previews,
   return true;
 }
 
+namespace {
+
+// The file bytes of the last load, kept for the next one unless large: a
+// fresh buffer costs its page faults on every load.
+constexpr size_t KeptFileBytes = size_t(8) << 20;
+thread_local std::vector<uint8_t> KeptFile;
+
+}  // namespace
+
 bool LoadQfdStream(const std::string& fileName, TMemoryStream& s, const TQfdEnv& env) {
   try {
-    s.LoadFromFile(fileName);
+    TFileStream f(fileName, fmOpenRead | fmShareDenyNone);
+    const int64_t size = f.Size();
+    std::vector<uint8_t> bytes = std::move(KeptFile);
+    KeptFile = std::vector<uint8_t>();
+    bytes.resize(static_cast<size_t>(size));  // every byte is read over
+    f.ReadBuffer(bytes.data(), size);
+    s = TMemoryStream(std::move(bytes));
   } catch (const std::exception&) {
     QfdMessage(env, 534);
     return false;
   }
   return true;
+}
+
+TQfdStreamKeeper::~TQfdStreamKeeper() {
+  std::vector<uint8_t> bytes = Stream.TakeBytes();
+  if (bytes.capacity() <= KeptFileBytes) KeptFile = std::move(bytes);
 }
 
 bool LoadQfdFile(const std::string& fileName, TPxDocRec& doc, TObjFileDB& store, int mode, uint8_t& productType,
@@ -786,6 +879,7 @@ bool LoadQfdFile(const std::string& fileName, TPxDocRec& doc, TObjFileDB& store,
   if (!row.Current) return LoadOldQfdFile(row.Version, fileName, doc, store, mode, productType, progress, previews,
                                           previewBmp, env);
   TMemoryStream s;
+  const TQfdStreamKeeper keep{s};
   if (!LoadQfdStream(fileName, s, env)) return false;
   TQfdParsed parsed;
   parsed.Progress = progress;

@@ -8,6 +8,12 @@
 #include <vector>
 
 struct TParsedPage {
+  TParsedPage() = default;
+  TParsedPage(TParsedPage&&) = default;
+  TParsedPage& operator=(TParsedPage&&) = default;
+  // Hands its record to the next page read (a few are kept).
+  ~TParsedPage();
+
   std::unique_ptr<TPxPageRec> Page;
   TBitmap32 Thumb;
   bool ThumbLoaded = false;
@@ -60,6 +66,11 @@ void QfdBox(const TQfdEnv& env, const std::string& text, const std::string& capt
 
 // The whole file into s; text 534 when it cannot be read.
 bool LoadQfdStream(const std::string& fileName, TMemoryStream& s, const TQfdEnv& env);
+// Keeps the buffer of a loaded stream (unless large) for the next load.
+struct TQfdStreamKeeper {
+  TMemoryStream& Stream;
+  ~TQfdStreamKeeper();
+};
 
 // The info readers' settings block: copied into settings zero-filled (text
 // 535 when its size is off); a wrong tag leaves settings as it was.

@@ -299,6 +299,7 @@ bool LoadOldQfdFile(TDocVersion version, const std::string& fileName, TPxDocRec&
                     const TQfdEnv& env) {
   productType = PxProductUnknown;
   TMemoryStream s;
+  const TQfdStreamKeeper keep{s};
   if (!LoadQfdStream(fileName, s, env)) return false;
   const bool trailer = HasQfdTrailer(s);
   // Version 2.0 files without their trailer are not read at all.

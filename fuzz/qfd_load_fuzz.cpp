@@ -4,12 +4,12 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "document/doc_records.h"
 #include "editor/qfd_file.h"
+#include "fuzz/fuzz_file.h"
 
 namespace {
 
@@ -34,10 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return d;
   }();
   static const std::string path = "/tmp/qfd_load_fuzz_" + std::to_string(getpid()) + ".qfd";
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return 0;
-  std::fwrite(data, 1, size, f);
-  std::fclose(f);
+  if (!WriteInput(path, data, size)) return 0;
   TObjFileDB store(nullptr);
   TNoThumbs thumbs;
   TBitmap32 preview;

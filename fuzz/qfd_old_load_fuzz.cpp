@@ -4,11 +4,12 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "document/doc_records.h"
 #include "editor/qfd_file.h"
+#include "fuzz/fuzz_file.h"
 #include "editor/qfd_old_versions.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -20,11 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }();
   const TDocVersionRec& row = DocVersions[data[0] % (QfdVersionCount - 1)];  // never the current one
   static const std::string path = "/tmp/qfd_old_load_fuzz_" + std::to_string(getpid()) + ".qfd";
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return 0;
-  std::fwrite(row.Magic, 1, 4, f);
-  std::fwrite(data + 1, 1, size - 1, f);
-  std::fclose(f);
+  std::vector<uint8_t> file(row.Magic, row.Magic + 4);
+  file.insert(file.end(), data + 1, data + size);
+  if (!WriteInput(path, file.data(), file.size())) return 0;
   TObjFileDB store(nullptr);
   TBitmap32 preview;
   TQfdEnv env;

@@ -127,8 +127,8 @@ def main():
     sample = read(p("sample.qfd"))
     put("qfd_preview_fuzz", "sample.qfd", sample)
     # Every page unpacks to its full record: the loader gets a one-page
-    # document.
-    tool("qfd", "make-sample", p("one.qfd"), "--pages", "1")
+    # document, with a small preview (the preview reader has its own target).
+    tool("qfd", "make-sample", p("one.qfd"), "--pages", "1", "--preview", "30x15")
     put("qfd_load_fuzz", "one-page.qfd", read(p("one.qfd")))
     for version in range(4):
         put("qfd_old_load_fuzz", f"v{version}", bytes([version]) + sample[4:65536])

@@ -14,7 +14,7 @@
 namespace {
 
 constexpr const char* QfdUsage =
-    "qfd info FILE | qfd make-sample OUT [--pages 1..3] [--rle] | qfd roundtrip IN OUT | qfd render FILE OUT [--page N | --all] [--dpi D] "
+    "qfd info FILE | qfd make-sample OUT [--pages 1..3] [--rle] [--preview WxH] | qfd roundtrip IN OUT | qfd render FILE OUT [--page N | --all] [--dpi D] "
     "[--small] [--dump PREFIX] | qfd view FILE OUT.png [--page N] [--size WxH] [--zoom P] [--select OBJ] | "
     "qfd thumb FILE OUT.png [--page N] [--max N] | qfd check FILE";
 
@@ -140,7 +140,7 @@ TBitmap32 Gradient(int32_t w, int32_t h, uint32_t tint) {
   return b;
 }
 
-int MakeSample(const std::string& out, int32_t pages, uint8_t compression) {
+int MakeSample(const std::string& out, int32_t pages, uint8_t compression, int32_t previewW, int32_t previewH) {
   TDocPtr doc(new TPxDocRec);
   InitDocRec(*doc);
   TObjFileDB store(nullptr);
@@ -187,7 +187,7 @@ int MakeSample(const std::string& out, int32_t pages, uint8_t compression) {
     frame.PiPs[0].WinQuad = frame.PiPs[0].ImgQuad;
     strip.Thumbs[i] = Gradient(80, 40, 0x102030u * static_cast<uint32_t>(i + 1));
   }
-  const TBitmap32 preview = Gradient(300, 150, 0x808080u);
+  const TBitmap32 preview = Gradient(previewW, previewH, 0x808080u);
   if (!SaveQfdFile(out, *doc, store, true, nullptr, compression, &strip, &preview, ToolEnv())) {
     std::fprintf(stderr, "error: cannot write %s\n", out.c_str());
     return 1;
@@ -242,9 +242,17 @@ int CmdQfd(const TToolArgs& args) {
   if (args.size() >= 2 && args[0] == "make-sample") {
     int32_t pages = 3;
     uint8_t compression = qcLzh;
+    int32_t previewW = 300, previewH = 150;
     for (size_t i = 2; i < args.size(); ++i) {
       if (args[i] == "--rle") {
         compression = qcRle;
+      } else if (args[i] == "--preview" && i + 1 < args.size()) {
+        int w = 0, h = 0;
+        char tail = 0;
+        if (std::sscanf(args[++i].c_str(), "%dx%d%c", &w, &h, &tail) != 2 || w < 1 || h < 1 || w > 300 || h > 300)
+          return ToolUsage(QfdUsage);
+        previewW = w;
+        previewH = h;
       } else if (args[i] == "--pages" && i + 1 < args.size() && args[i + 1].size() == 1 &&
                  args[i + 1][0] >= '1' && args[i + 1][0] <= '3') {
         pages = args[++i][0] - '0';
@@ -252,7 +260,7 @@ int CmdQfd(const TToolArgs& args) {
         return ToolUsage(QfdUsage);
       }
     }
-    return MakeSample(args[1], pages, compression);
+    return MakeSample(args[1], pages, compression, previewW, previewH);
   }
   if (args.size() == 3 && args[0] == "roundtrip") return RoundTrip(args[1], args[2]);
   return ToolUsage(QfdUsage);

@@ -549,6 +549,54 @@ TEST(QfdFile, DamagedBlocksLoseOnlyThemselves) {
   }
 }
 
+// The reader keeps its buffers between loads: what one load read must not
+// show through in the next, shorter one.
+TEST(QfdFile, EachLoadReadsOnlyItsOwnFile) {
+  TempDir dir;
+  TSample sample;
+  sample.Doc->Pages[1].Objs[PxMaxObjs - 1].Color = 0x5A5A5A5A;  // near the end of the record
+  const Bytes page1 = PageBytes(sample.Doc->Pages[1]);
+  const Bytes head1(page1.begin(), page1.begin() + 1000);
+  Bytes cut1 = head1;
+  cut1.resize(page1.size(), 0);
+  ASSERT_NE(cut1, page1);
+  const std::string rle = ReadFileBytes(sample.Save(dir, qcRle));
+  const std::string lzh = ReadFileBytes(sample.Save(dir, qcLzh));
+  const size_t trailer = 128 + std::strlen(QfdEndBanner);
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool result;
+    std::vector<int32_t> messages;
+    const Bytes* page1;
+  } cases[] = {
+      {"LZHUF, whole", lzh, true, {}, &page1},
+      {"LZHUF, page 1 short", WithPageData(lzh, 1, LzhPack(head1.data(), head1.size())), true, {}, &cut1},
+      {"run-length, whole", rle, true, {}, &page1},
+      {"run-length, page 1 short", WithPageData(rle, 1, RlePack(head1.data(), head1.size())), true, {537}, &cut1},
+      {"LZHUF, whole again", lzh, true, {}, &page1},
+      {"LZHUF without its trailer", lzh.substr(0, lzh.size() - trailer), false, {}, &page1},
+  };
+  TLoaded l;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto path = dir / "load.qfd";
+    WriteFileBytes(path, c.bytes);
+    l.Messages.Numbers.clear();
+    l.Strip.Added.clear();
+    EXPECT_EQ(l.Load(path.string()), c.result);
+    EXPECT_EQ(l.Messages.Numbers, c.messages);
+    ASSERT_EQ(l.Doc->PageCount, 3);
+    EXPECT_EQ(PageBytes(l.Doc->Pages[0]), PageBytes(sample.Doc->Pages[0]));
+    EXPECT_TRUE(PageBytes(l.Doc->Pages[1]) == *c.page1);
+    EXPECT_EQ(PageBytes(l.Doc->Pages[2]), PageBytes(sample.Doc->Pages[2]));
+    ASSERT_EQ(l.Strip.Added.size(), 3u);
+    EXPECT_TRUE(SameBitmap(l.Strip.Added[1].Thumb, sample.Strip.Source[1]));
+    EXPECT_EQ(l.Preview.Width(), 30);
+    EXPECT_EQ(l.Store.Item(1)->Frame, Block(5000, 1));
+  }
+}
+
 TEST(QfdFile, FailedSaveKeepsTheOldFile) {
   TempDir dir;
   TSample sample;

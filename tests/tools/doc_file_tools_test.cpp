@@ -73,10 +73,13 @@ TEST(DocFileTools, QfdSampleInfoAndRoundTrip) {
     EXPECT_NE(info.Out.find(line), std::string::npos) << line;
   EXPECT_EQ(Count(info.Out, "block: page"), 3u);
   EXPECT_EQ(Count(info.Out, "block: picture"), 3u);
-  ASSERT_EQ(Tool({"qfd", "make-sample", Q(dir / "small.qfd"), "--pages", "1", "--rle"}, dir).Code, 0);
+  ASSERT_EQ(Tool({"qfd", "make-sample", Q(dir / "small.qfd"), "--pages", "1", "--rle", "--preview", "30x15"}, dir).Code,
+            0);
   const TRun small = Tool({"qfd", "info", Q(dir / "small.qfd")}, dir);
-  for (const char* line : {"page count: 1\n", "picture count: 1\n", "compression: 1\n"})
+  for (const char* line : {"page count: 1\n", "picture count: 1\n", "compression: 1\n", "size=30x15 "})
     EXPECT_NE(small.Out.find(line), std::string::npos) << line;
+  for (const char* bad : {"0x15", "301x10", "30x15x", "30"})
+    EXPECT_EQ(Tool({"qfd", "make-sample", Q(dir / "x.qfd"), "--preview", bad}, dir).Code, 2) << bad;
   EXPECT_EQ(Tool({"qfd", "make-sample", Q(dir / "x.qfd"), "--pages", "4"}, dir).Code, 2);
 
   const TRun trip = Tool({"qfd", "roundtrip", Q(dir / "sample.qfd"), Q(dir / "again.qfd")}, dir);
