@@ -142,24 +142,29 @@ struct TLoadFigures {
   std::vector<double> PaintsDuring;
 };
 
+// The load's time leaves out the bench's own paints and wheel steps.
 TLoadFigures Load(TPhoto_Browser& b, const std::string& dir) {
   TLoadFigures f;
   const auto start = Clock::now();
+  double probes = 0;
   int step = 0;
   b.OnPrepare = [&](TComponent*, int32_t total, int32_t cur) {
     if (cur == 1) {
+      const auto p = Clock::now();
       b.PaintToSurface();
       f.GridReady = Seconds(start);
+      probes += Seconds(p);
     }
     if (cur % 50 == 0 && cur < total) {
       const auto p = Clock::now();
       b.DoMouseWheel(0, (step++ / 10) % 2 ? 120 : -120, TPoint{});
       b.PaintToSurface();
       f.PaintsDuring.push_back(Seconds(p) * 1000);
+      probes += Seconds(p);
     }
   };
   b.RequestDirectory(dir);
-  f.Total = Seconds(start);
+  f.Total = Seconds(start) - probes;
   b.OnPrepare = nullptr;
   return f;
 }

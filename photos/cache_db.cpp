@@ -277,11 +277,14 @@ bool TCacheDB::DB_ReadAt(int64_t offset, TBitmap32& bitmap, TImgDBEntry& entry) 
   if (FFd < 0 || ::pread(FFd, &head, sizeof head, offset) != static_cast<ssize_t>(sizeof head)) return false;
   struct stat st;
   if (::fstat(FFd, &st) != 0 || !CheckCacheRecord(head, offset, st.st_size).empty()) return false;
-  TBitmap32 pixels = TBitmap32::Uninitialized(head.Width, head.Height, pf32bit);
-  const ssize_t want = static_cast<ssize_t>(pixels.ByteSize());
-  if (::pread(FFd, pixels.Bits(), pixels.ByteSize(), offset + int64_t(sizeof head)) != want) return false;
+  // A bitmap of the record's size takes the pixels in its own memory.
+  const bool fits = bitmap.Width() == head.Width && bitmap.Height() == head.Height && bitmap.PixelFormat() == pf32bit;
+  TBitmap32 pixels = fits ? TBitmap32() : TBitmap32::Uninitialized(head.Width, head.Height, pf32bit);
+  TBitmap32& into = fits ? bitmap : pixels;
+  const ssize_t want = static_cast<ssize_t>(into.ByteSize());
+  if (::pread(FFd, into.Bits(), into.ByteSize(), offset + int64_t(sizeof head)) != want) return false;
   entry = head.Entry;
-  bitmap = std::move(pixels);
+  if (!fits) bitmap = std::move(pixels);
   return true;
 }
 

@@ -82,6 +82,7 @@ class TCacheDB final : public TComponent {
   bool DB_Read(const std::string& fileName, TBitmap32& bitmap, TImgDBEntry& entry, int32_t thumbSize);
   // The record at offset (as DB_Find gave it), checked. It touches no index
   // and no state, so other threads may read while the owner adds records.
+  // A failed read may leave bitmap's pixels changed, never its size.
   bool DB_ReadAt(int64_t offset, TBitmap32& bitmap, TImgDBEntry& entry) const;
   bool DB_Add(const std::string& fileName, const TBitmap32& bitmap, const TImgDBEntry& entry, int32_t thumbSize);
   // The photo folder, with a trailing '/'.

@@ -127,6 +127,10 @@ class TDSP_Effect : public TComponent {
   void ScanFolder(const std::string& folder, TBrowserMode mode, int32_t size, xTypes_Photo::TPaperMaterial paper,
                   xTypes_Photo::TPrintStyle style, TFormats formats, int64_t& totalBytes, TImgDB& db);
   void AddScanEntry(const std::string& folder, const TListedFile& file, int64_t& totalBytes, TImgDB& db);
+  // AddScanEntry in two steps: the listing's facts (false when the table is
+  // full), then the EXIF date, which only reads the file (any thread).
+  bool AddScanFacts(const std::string& folder, const TListedFile& file, int64_t& totalBytes, TImgDB& db);
+  static void ReadScanDate(const std::string& path, TImgDBEntry& entry);
   // Size: in the wanted thumbnail size for resizeMode 1, out the picture's
   // upright pixel size. False for a missing file or one under 100 bytes.
   bool MakeThumbnail(const std::string& fileName, TBitmap32& thumb, TRetouchType retouch, int32_t thumbSize,

@@ -1,9 +1,10 @@
 #include "photos/folder_listing.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <filesystem>
 
 #include "foundation/date_time.h"
 #include "photos/name_text.h"
@@ -42,31 +43,43 @@ bool MatchFileMask(const std::string& name, const std::string& mask) {
   return Match(name.c_str(), m.empty() ? "*" : m.c_str());
 }
 
+namespace {
+
+void FactsOf(const struct stat& st, std::string name, TListedFile& file) {
+  file.Name = std::move(name);
+  file.Size = static_cast<int64_t>(st.st_size);
+  file.DosTime = DateTimeToDosTime(UnixToDateTime(st.st_mtime));
+  file.Attr = (st.st_mode & S_IWUSR) ? 0x20 : 0x21;
+}
+
+}  // namespace
+
 bool StatListedFile(const std::string& path, TListedFile& file) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
   size_t slash = path.rfind('/');
-  file.Name = slash == std::string::npos ? path : path.substr(slash + 1);
-  file.Size = static_cast<int64_t>(st.st_size);
-  file.DosTime = DateTimeToDosTime(UnixToDateTime(st.st_mtime));
-  file.Attr = (st.st_mode & S_IWUSR) ? 0x20 : 0x21;
+  FactsOf(st, slash == std::string::npos ? path : path.substr(slash + 1), file);
   return true;
 }
 
 std::vector<TListedFile> ListFolder(const std::string& folder, const std::string& mask) {
   std::vector<TListedFile> files;
-  std::error_code ec;
   std::string dir = folder;
   while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-  if (!std::filesystem::is_directory(dir, ec)) return files;
-  for (auto it = std::filesystem::directory_iterator(dir, ec); !ec && it != std::filesystem::directory_iterator();
-       it.increment(ec)) {
-    std::string name = it->path().filename().string();
-    if (name.empty() || name[0] == '.' || !MatchFileMask(name, mask)) continue;
+  // Each name stat'ed relative to the open folder: no path walk per file.
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return files;
+  const int fd = ::dirfd(d);
+  while (const dirent* e = ::readdir(d)) {
+    const char* name = e->d_name;
+    if (name[0] == '\0' || name[0] == '.' || !MatchFileMask(name, mask)) continue;
+    struct stat st;
+    if (::fstatat(fd, name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
     TListedFile f;
-    if (!StatListedFile(dir + "/" + name, f)) continue;
+    FactsOf(st, name, f);
     files.push_back(std::move(f));
   }
+  ::closedir(d);
   std::sort(files.begin(), files.end(), [](const TListedFile& a, const TListedFile& b) { return a.Name < b.Name; });
   return files;
 }

@@ -22,7 +22,6 @@
 #include "imaging/resample.h"
 #include "photos/cache_db.h"
 #include "photos/dsp_effect.h"
-#include "photos/folder_listing.h"
 #include "photos/image_array.h"
 #include "photos/photo_browser.h"
 #include "photos/print_sizes.h"
@@ -487,9 +486,19 @@ bool TPhoto_Browser::Get_Thumbnail(TPoint cellAt, const std::string& path, uint8
 }
 
 int32_t TPhoto_Browser::CountMatchingFiles(const std::string& folder) const {
+  // The files ListFolder gives, by the entry types the folder reports (a
+  // stat only for links and unknown types).
+  std::string dir = folder;
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
   int32_t n = 0;
-  for (const TListedFile& f : ListFolder(folder, "*.*"))
-    if (InFormats(FormatFilter, File_Format(f.Name, false))) ++n;
+  std::error_code ec;
+  for (auto it = std::filesystem::directory_iterator(dir, ec); !ec && it != std::filesystem::directory_iterator();
+       it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.empty() || name[0] == '.' || !InFormats(FormatFilter, File_Format(name, false))) continue;
+    std::error_code typeError;
+    if (it->is_regular_file(typeError)) ++n;
+  }
   return n;
 }
 

@@ -8,6 +8,9 @@
 #include <climits>
 #include <cstdio>
 #include <filesystem>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "foundation/date_time.h"
 #include "foundation/file_format.h"
@@ -113,6 +116,7 @@ void TDSP_Effect::ScanFolder(const std::string& folder, TBrowserMode mode, int32
   }
   mask += "*.*";
   int32_t examined = 0;
+  std::vector<std::pair<int32_t, std::string>> dated;  // entries and their files
   for (const TListedFile& file : ListFolder(dir, mask)) {
     if (!InFormats(formats, File_Format(file.Name, false))) continue;
     if (mode == bmOrder) {
@@ -123,12 +127,21 @@ void TDSP_Effect::ScanFolder(const std::string& folder, TBrowserMode mode, int32
       if (++examined % 200 == 0) Application.ProcessMessages();
       if (!take) continue;
     }
-    AddScanEntry(dir, file, totalBytes, db);
+    if (AddScanFacts(dir, file, totalBytes, db)) dated.emplace_back(db.Count, dir + "/" + file.Name);
   }
+  // The dates: a file read each, on one thread per core.
+  const size_t threads = std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), dated.size() / 64 + 1);
+  auto readSome = [&](size_t first) {
+    for (size_t k = first; k < dated.size(); k += threads) ReadScanDate(dated[k].second, db.Items[size_t(dated[k].first)]);
+  };
+  std::vector<std::thread> helpers;
+  for (size_t t = 1; t < threads; ++t) helpers.emplace_back(readSome, t);
+  readSome(0);
+  for (std::thread& h : helpers) h.join();
 }
 
-void TDSP_Effect::AddScanEntry(const std::string& folder, const TListedFile& file, int64_t& totalBytes, TImgDB& db) {
-  if (db.Count >= ImgDBCapacity) return;
+bool TDSP_Effect::AddScanFacts(const std::string& folder, const TListedFile& file, int64_t& totalBytes, TImgDB& db) {
+  if (db.Count >= ImgDBCapacity) return false;
   TImgDBEntry& e = db.Items[static_cast<size_t>(++db.Count)];
   std::string path = folder + "/" + file.Name;
   if (path.size() > MaxPathChars) DoDspDbg("* Path kept as its name: " + path);
@@ -136,11 +149,18 @@ void TDSP_Effect::AddScanEntry(const std::string& folder, const TListedFile& fil
   e.FileSize = ClampSize(file.Size);
   e.FileTime = file.DosTime;
   e.ExifDate = DefaultPhotoDate;
-  if (StartsWithJpegMarker(path)) {
-    TJpegTInfo info;
-    if (ReadJpegInfo(path, info, 0) && info.DateFound) e.ExifDate = info.Date;
-  }
   totalBytes += file.Size;
+  return true;
+}
+
+void TDSP_Effect::ReadScanDate(const std::string& path, TImgDBEntry& e) {
+  if (!StartsWithJpegMarker(path)) return;
+  TJpegTInfo info;
+  if (ReadJpegInfo(path, info, 0) && info.DateFound) e.ExifDate = info.Date;
+}
+
+void TDSP_Effect::AddScanEntry(const std::string& folder, const TListedFile& file, int64_t& totalBytes, TImgDB& db) {
+  if (AddScanFacts(folder, file, totalBytes, db)) ReadScanDate(folder + "/" + file.Name, db.Items[size_t(db.Count)]);
 }
 
 void TDSP_Effect::Thumbnail_Quick(const std::string& fileName, TBitmap32& bitmap, int32_t thumbSize,

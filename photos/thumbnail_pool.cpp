@@ -16,7 +16,7 @@ TThumbnailPool::TThumbnailPool(const std::vector<TDSP_Effect*>& engines, std::ve
   for (const TJob& j : FJobs) maxIndex = std::max(maxIndex, j.Index);
   FJobOfIndex.assign(static_cast<size_t>(maxIndex) + 1, 0);
   for (size_t k = 0; k < FJobs.size(); ++k) FJobOfIndex[static_cast<size_t>(FJobs[k].Index)] = static_cast<int32_t>(k + 1);
-  FWindow = 16 + 4 * engines.size();
+  FWindow = 32 + 16 * engines.size();
   for (TDSP_Effect* e : engines) FWorkers.emplace_back([this, e] { Work(e); });
 }
 
@@ -54,6 +54,7 @@ std::shared_ptr<TBitmap32> TThumbnailPool::MakeCell(const TCellLook& look, const
 }
 
 void TThumbnailPool::Work(TDSP_Effect* engine) {
+  TBitmap32 record;  // the pixels of cache records, memory kept from one to the next
   for (;;) {
     size_t k;
     {
@@ -69,15 +70,13 @@ void TThumbnailPool::Work(TDSP_Effect* engine) {
     }
     auto m = std::make_unique<TMade>();
     const TJob& job = FJobs[k];
-    m->FromCache = job.CacheOffset >= 0 && FCache && FCache->DB_ReadAt(job.CacheOffset, m->Thumb, m->Entry);
+    m->FromCache = job.CacheOffset >= 0 && FCache && FCache->DB_ReadAt(job.CacheOffset, record, m->Entry);
     if (!m->FromCache) {
       TPoint want{FThumbSize, FThumbSize};
       ClearEntry(m->Entry);
-      m->Thumb = TBitmap32();
       engine->MakeThumbnail(job.Path, m->Thumb, rtNone, FThumbSize, 0, want, m->Entry, FStyle);
     }
-    m->Cell = MakeCell(FLook, m->Thumb, static_cast<TPoint>(m->Entry.ThumbOffset));
-    if (m->FromCache) m->Thumb = TBitmap32();
+    m->Cell = MakeCell(FLook, m->FromCache ? record : m->Thumb, static_cast<TPoint>(m->Entry.ThumbOffset));
     bool wake;
     {
       std::lock_guard<std::mutex> g(FLock);

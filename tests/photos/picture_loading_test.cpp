@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <memory>
 
 #include "foundation/file_format.h"
@@ -50,6 +52,32 @@ TEST(FolderListing, WindowsMasks) {
       {"ä.jpg", "Ä.jpg", false},  // only ASCII letters fold
   };
   for (const auto& c : cases) EXPECT_EQ(MatchFileMask(c.name, c.mask), c.match) << c.name << " " << c.mask;
+}
+
+TEST(FolderScan, DatesOfALargeFolderLandInTheirOwnEntries) {
+  // Enough files for the dates to be read on several threads.
+  TempDir dir;
+  for (int i = 0; i < 300; ++i) {
+    char name[32], date[32];
+    std::snprintf(name, sizeof name, "p%03d.jpg", i);
+    std::snprintf(date, sizeof date, "2020:01:01 %02d:%02d:%02d", i / 3600, i / 60 % 60, i % 60);
+    WriteFileBytes(dir / name, ExifJpeg(8, 8, 0, i % 3 == 1 ? "" : date));
+  }
+  TDSP_Effect dsp(nullptr);
+  auto db = std::make_unique<TImgDB>();
+  int64_t total = 0;
+  dsp.ScanFolder(dir.Path().string(), bmImage, psAll, pDnCare, prsAll, FormatBit(fmtJpg), total, *db);
+  ASSERT_EQ(db->Count, 300);
+  double last = 0;
+  for (int i = 0; i < 300; ++i) {
+    const double date = db->Items[size_t(i + 1)].ExifDate;
+    if (i % 3 == 1) {
+      EXPECT_EQ(date, DefaultPhotoDate) << i;
+    } else {
+      EXPECT_GT(date, last) << i;
+      last = date;
+    }
+  }
 }
 
 TEST(FolderScan, ListsPlainFilesSortedWithSizesAndDates) {
