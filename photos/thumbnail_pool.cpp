@@ -1,6 +1,7 @@
 #include "photos/thumbnail_pool.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "imaging/bitmap32_ops.h"
 #include "imaging/pixel_primitives.h"
@@ -12,6 +13,8 @@ TThumbnailPool::TThumbnailPool(const std::vector<TDSP_Effect*>& engines, std::ve
                                xTypes_Photo::TThumbStyle style, const TCacheDB* cache, const TCellLook& look)
     : FJobs(std::move(jobs)), FThumbSize(thumbSize), FStyle(style), FCache(cache), FLook(look) {
   FResults.resize(FJobs.size());
+  FReady = std::make_unique<std::atomic<bool>[]>(FJobs.size());
+  for (size_t k = 0; k < FJobs.size(); ++k) FReady[k].store(false, std::memory_order_relaxed);
   int32_t maxIndex = 0;
   for (const TJob& j : FJobs) maxIndex = std::max(maxIndex, j.Index);
   FJobOfIndex.assign(static_cast<size_t>(maxIndex) + 1, 0);
@@ -59,10 +62,11 @@ void TThumbnailPool::Work(TDSP_Effect* engine) {
     size_t k;
     {
       std::unique_lock<std::mutex> g(FLock);
-      const auto go = [&] { return FCancel || FNext >= FJobs.size() || FNext < FWaitedFor + FWindow; };
-      if (!go()) {
+      const auto go = [&] { return FCancel || FNext >= FJobs.size() || FNext < FWaitedFor.load() + FWindow; };
+      while (!go()) {
+        // Timed: the load moves the window on without the lock.
         ++FSleepers;
-        FRoom.wait(g, go);
+        FRoom.wait_for(g, std::chrono::milliseconds(2), go);
         --FSleepers;
       }
       if (FCancel || FNext >= FJobs.size()) return;
@@ -77,13 +81,14 @@ void TThumbnailPool::Work(TDSP_Effect* engine) {
       engine->MakeThumbnail(job.Path, m->Thumb, rtNone, FThumbSize, 0, want, m->Entry, FStyle);
     }
     m->Cell = MakeCell(FLook, m->FromCache ? record : m->Thumb, static_cast<TPoint>(m->Entry.ThumbOffset));
-    bool wake;
-    {
+    // Published without the lock: the load reads a result only once its
+    // flag is set, and sleeps (under the lock) only after naming the job.
+    FResults[k] = std::move(m);
+    FReady[k].store(true);
+    if (FTaking.load() == k) {
       std::lock_guard<std::mutex> g(FLock);
-      FResults[k] = std::move(m);
-      wake = FTaking == k;
+      FDone.notify_one();
     }
-    if (wake) FDone.notify_one();
   }
 }
 
@@ -92,17 +97,32 @@ bool TThumbnailPool::Take(int32_t index, const std::string& path, int64_t cacheO
     return false;
   const size_t k = static_cast<size_t>(FJobOfIndex[static_cast<size_t>(index)] - 1);
   FJobOfIndex[static_cast<size_t>(index)] = 0;
-  std::unique_lock<std::mutex> g(FLock);
-  if (k > FWaitedFor) {
-    FWaitedFor = k;
-    if (FSleepers > 0) FRoom.notify_all();
+  const size_t waited = FWaitedFor.load();
+  if (k > waited) {
+    FWaitedFor.store(k);
+    if (FSleepers.load() > 0) {
+      std::lock_guard<std::mutex> g(FLock);
+      FRoom.notify_all();
+    }
   }
   // The file changed since the job was made: the caller makes the cell.
   if (FJobs[k].Path != path || FJobs[k].CacheOffset != cacheOffset) return false;
-  if (!FResults[k]) {
-    FTaking = k;
-    FDone.wait(g, [&] { return FResults[k] != nullptr; });
-    FTaking = SIZE_MAX;
+  // A cell due within moments is waited for awake, briefly: sleeping and
+  // being woken costs more than making one cell. A cell from the cache that
+  // is still not there (its worker lost its core) the caller makes itself.
+  if (k <= waited + 1 && !FReady[k].load()) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
+    for (int spin = 1; !FReady[k].load(); ++spin)
+      if (spin % 64 == 0 && std::chrono::steady_clock::now() > until) {
+        if (cacheOffset >= 0) return false;
+        break;
+      }
+  }
+  if (!FReady[k].load()) {
+    std::unique_lock<std::mutex> g(FLock);
+    FTaking.store(k);
+    FDone.wait(g, [&] { return FReady[k].load(); });
+    FTaking.store(SIZE_MAX);
   }
   made = std::move(*FResults[k]);
   FResults[k].reset();

@@ -52,7 +52,8 @@ public:
   TThumbnailPool& operator=(const TThumbnailPool&) = delete;
 
   // The made cell of the job for index, path and cache offset (waits for
-  // it); false when there is no such job, so the caller makes it itself.
+  // it); false when there is no such job, or when a cell from the cache is
+  // late, so the caller makes it itself.
   bool Take(int32_t index, const std::string& path, int64_t cacheOffset, TMade& made);
   // A cell of the look, opaque, with thumb (when any) drawn at offset.
   static std::shared_ptr<TBitmap32> MakeCell(const TCellLook& look, const TBitmap32& thumb, TPoint offset);
@@ -64,7 +65,8 @@ private:
   void Work(TDSP_Effect* engine);
 
   std::vector<TJob> FJobs;
-  std::vector<std::unique_ptr<TMade>> FResults;  // null until made, and once taken
+  std::vector<std::unique_ptr<TMade>> FResults;  // written by a worker before its flag, read after it
+  std::unique_ptr<std::atomic<bool>[]> FReady;     // per job: made (set once)
   std::vector<int32_t> FJobOfIndex;  // index -> job + 1, 0 for none
   int32_t FThumbSize;
   xTypes_Photo::TThumbStyle FStyle;
@@ -73,10 +75,10 @@ private:
   std::mutex FLock;
   std::condition_variable FDone, FRoom;
   size_t FNext = 0;      // next job to start
-  size_t FWaitedFor = 0; // job the load waits for
+  std::atomic<size_t> FWaitedFor{0};  // job the load waits for
   size_t FWindow;
-  size_t FSleepers = 0;          // workers waiting for room
-  size_t FTaking = SIZE_MAX;     // job the load waits for now
+  std::atomic<size_t> FSleepers{0};         // workers waiting for room
+  std::atomic<size_t> FTaking{SIZE_MAX};    // job the load sleeps for
   bool FCancel = false;
   std::vector<std::thread> FWorkers;
 };
