@@ -13,8 +13,8 @@ TThumbnailPool::TThumbnailPool(const std::vector<TDSP_Effect*>& engines, std::ve
                                xTypes_Photo::TThumbStyle style, const TCacheDB* cache, const TCellLook& look)
     : FJobs(std::move(jobs)), FThumbSize(thumbSize), FStyle(style), FCache(cache), FLook(look) {
   FResults.resize(FJobs.size());
-  FReady = std::make_unique<std::atomic<bool>[]>(FJobs.size());
-  for (size_t k = 0; k < FJobs.size(); ++k) FReady[k].store(false, std::memory_order_relaxed);
+  FState = std::make_unique<std::atomic<uint8_t>[]>(FJobs.size());
+  for (size_t k = 0; k < FJobs.size(); ++k) FState[k].store(jsPending, std::memory_order_relaxed);
   int32_t maxIndex = 0;
   for (const TJob& j : FJobs) maxIndex = std::max(maxIndex, j.Index);
   FJobOfIndex.assign(static_cast<size_t>(maxIndex) + 1, 0);
@@ -84,7 +84,11 @@ void TThumbnailPool::Work(TDSP_Effect* engine) {
     // Published without the lock: the load reads a result only once its
     // flag is set, and sleeps (under the lock) only after naming the job.
     FResults[k] = std::move(m);
-    FReady[k].store(true);
+    uint8_t pending = jsPending;
+    if (!FState[k].compare_exchange_strong(pending, jsReady)) {
+      FResults[k].reset();  // given up by the load
+      continue;
+    }
     if (FTaking.load() == k) {
       std::lock_guard<std::mutex> g(FLock);
       FDone.notify_one();
@@ -106,25 +110,34 @@ bool TThumbnailPool::Take(int32_t index, const std::string& path, int64_t cacheO
     }
   }
   // The file changed since the job was made: the caller makes the cell.
-  if (FJobs[k].Path != path || FJobs[k].CacheOffset != cacheOffset) return false;
+  if (FJobs[k].Path != path || FJobs[k].CacheOffset != cacheOffset) {
+    if (!GiveUp(k)) FResults[k].reset();
+    return false;
+  }
   // A cell due within moments is waited for awake, briefly: sleeping and
   // being woken costs more than making one cell. A cell from the cache that
   // is still not there (its worker lost its core) the caller makes itself.
-  if (k <= waited + 1 && !FReady[k].load()) {
+  const auto ready = [&] { return FState[k].load() == jsReady; };
+  if (k <= waited + 1 && !ready()) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
-    for (int spin = 1; !FReady[k].load(); ++spin)
+    for (int spin = 1; !ready(); ++spin)
       if (spin % 64 == 0 && std::chrono::steady_clock::now() > until) {
-        if (cacheOffset >= 0) return false;
+        if (cacheOffset >= 0 && GiveUp(k)) return false;
         break;
       }
   }
-  if (!FReady[k].load()) {
+  if (!ready()) {
     std::unique_lock<std::mutex> g(FLock);
     FTaking.store(k);
-    FDone.wait(g, [&] { return FReady[k].load(); });
+    FDone.wait(g, ready);
     FTaking.store(SIZE_MAX);
   }
   made = std::move(*FResults[k]);
   FResults[k].reset();
   return true;
+}
+
+bool TThumbnailPool::GiveUp(size_t k) {
+  uint8_t pending = jsPending;
+  return FState[k].compare_exchange_strong(pending, jsGivenUp);
 }

@@ -65,8 +65,14 @@ private:
   void Work(TDSP_Effect* engine);
 
   std::vector<TJob> FJobs;
-  std::vector<std::unique_ptr<TMade>> FResults;  // written by a worker before its flag, read after it
-  std::unique_ptr<std::atomic<bool>[]> FReady;     // per job: made (set once)
+  // Per job: pending, then ready (the worker's result is in FResults) or
+  // given up by the load (the worker drops its result).
+  enum : uint8_t { jsPending, jsReady, jsGivenUp };
+  // False when the job is made already (its result stays to be taken).
+  bool GiveUp(size_t k);
+
+  std::vector<std::unique_ptr<TMade>> FResults;  // written by a worker before it sets ready
+  std::unique_ptr<std::atomic<uint8_t>[]> FState;
   std::vector<int32_t> FJobOfIndex;  // index -> job + 1, 0 for none
   int32_t FThumbSize;
   xTypes_Photo::TThumbStyle FStyle;
