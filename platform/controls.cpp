@@ -651,6 +651,7 @@ void TCustomControl::PaintToSurface() {
     FSurface->setDotsPerMeterY(3780);
   }
   FPaintPending = false;
+  FRenderDeferred = false;
   FInPaint = true;
   Application.EnterPaint();
   FCanvas.BindImage(FSurface.get());
@@ -666,6 +667,13 @@ void TCustomControl::PaintToSurface() {
 void TCustomControl::RenderPending() {
   FRenderQueued = false;
   if (Destroying()) return;
+  // A hidden control inside a window (on a page not shown, or in a window
+  // not shown yet) is painted when it shows (paintEvent finds the paint
+  // pending) or when its surface is read, not on every change meanwhile.
+  if (!FWidget->isVisible() && !FWidget->isWindow()) {
+    FRenderDeferred = true;
+    return;
+  }
   PaintToSurface();
   FWidget->update();
 }
@@ -684,6 +692,7 @@ void TCustomControl::Repaint() {
 }
 
 TPixelView TCustomControl::SurfaceView() const {
+  if (FRenderDeferred) const_cast<TCustomControl*>(this)->PaintToSurface();
   TPixelView v;
   if (!FSurface) return v;
   v.Bits = const_cast<uint8_t*>(FSurface->constBits());

@@ -292,6 +292,7 @@ private:
   std::unique_ptr<QImage> FSurface;
   bool FPaintPending = false;
   bool FRenderQueued = false;
+  bool FRenderDeferred = false;  // hidden in a shown window: painted when shown or read
   bool FInPaint = false;
 };
 
