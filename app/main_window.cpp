@@ -14,6 +14,7 @@
 #include "document/doc_records.h"
 #include "document/picture_store.h"
 #include "imaging/bitmap32_ops.h"
+#include "imaging/jpeg_codec.h"
 #include "foundation/charset.h"
 #include "foundation/date_time.h"
 #include "foundation/debug_log.h"
@@ -257,6 +258,8 @@ bool TForm_Brevano::RunStartup() {
   Application.ProcessMessages();
   CreateChildWindows();
   FStartupDone = true;
+  // After the login page: the first photo then costs what later ones cost.
+  WarmJpegDecoder();
   return true;
 }
 

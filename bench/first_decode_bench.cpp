@@ -1,6 +1,7 @@
 // The first JPEG decode of a process against later ones, with the library
-// folder set as the program sets it: a photo without an ICC profile should
-// cost no more the first time (no colour profile is made for it).
+// folder set and the codec readied (WarmJpegDecoder) as the program does at
+// start-up: a photo without an ICC profile should cost no more the first
+// time (no colour profile is made for it). NO_WARM=1 leaves out the warm-up.
 #include <unistd.h>
 
 #include <algorithm>
@@ -42,6 +43,10 @@ int main() {
     }
   }
   if (!getenv("NO_FOLDER")) SetJpegLibraryFolder((dir / "lib").string() + "/");
+  if (!getenv("NO_WARM")) {
+    WarmJpegDecoder();
+    CmsWaitForFiles();  // done long before a user opens a photo
+  }
   const double first = DecodeMs(photo);
   const int32_t made = CmsProfilesMade();
   std::vector<double> later;

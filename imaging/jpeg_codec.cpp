@@ -527,6 +527,26 @@ bool DecodeJpeg(TBitmap32& bmp, TStream& stream, int32_t orientation, int32_t sc
   return true;
 }
 
+void WarmJpegDecoder() {
+  if (!LoadJpegLibrary()) return;
+  const TJpegError error = JpegLastError;
+  const int32_t kind = JpegLastKind;
+  const bool pseudo = gPseudoSwitch;
+  gPseudoSwitch = false;
+  try {
+    TBitmap32 small(16, 16, pf32bit);
+    TMemoryStream stream;
+    if (EncodeJpeg(small, stream, 90)) {
+      TBitmap32 decoded;
+      DecodeJpeg(decoded, stream, 1, 0);
+    }
+  } catch (const std::exception&) {
+  }
+  JpegLastError = error;
+  JpegLastKind = kind;
+  gPseudoSwitch = pseudo;
+}
+
 bool LoadJpegFile(TBitmap32& bmp, const std::string& fileName, int32_t orientation, int32_t scale) {
   if (!FileExists(fileName)) return false;
   try {

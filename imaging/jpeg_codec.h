@@ -23,6 +23,10 @@ constexpr int64_t JpegMaxDecodePixels = int64_t(1) << 28;
 // Scale: 0 full, 1 half, 2 quarter, 3 eighth. False when the error picture
 // was drawn instead (JpegLastKind 0).
 bool DecodeJpeg(TBitmap32& bmp, TStream& stream, int32_t orientation, int32_t scale);
+// Readies the codec before the first picture: the library (and the colour
+// profile files it writes on a worker) and the decoder's code, through a
+// small picture made here. The last error and kind stay as they were.
+void WarmJpegDecoder();
 bool LoadJpegFile(TBitmap32& bmp, const std::string& fileName, int32_t orientation, int32_t scale);
 // Longer side becomes size (bilinear after the smallest DCT reduction that
 // still covers it). False when the decode failed (Bmp then holds the error

@@ -206,6 +206,24 @@ TEST_F(JpegCodecTest, LargePhotosAreReducedOnlyWhenOrientationIsLeftToExif) {
   EXPECT_EQ(bmp.Width(), 1800);
 }
 
+// The warm-up leaves what callers read as it was: the last error and kind,
+// a pending pseudo-RGBA switch; it makes no colour profile.
+TEST_F(JpegCodecTest, WarmUpLeavesTheCodecStateAsItWas) {
+  TBitmap32 bmp(5, 5);
+  TMemoryStream bad = Stream("this is not a picture");
+  EXPECT_FALSE(DecodeJpeg(bmp, bad, jtoAuto, 0));
+  const int32_t profiles = CmsProfilesMade();
+  SetJpegPseudoRGBA();
+  WarmJpegDecoder();
+  EXPECT_EQ(JpegLastError.Code, -1000);
+  EXPECT_EQ(JpegLastKind, 0);
+  EXPECT_EQ(CmsProfilesMade(), profiles);
+  TBitmap32 colour(16, 16);
+  TMemoryStream out;
+  ASSERT_TRUE(EncodeJpeg(colour, out, 90));
+  EXPECT_EQ(CommentOf(out.AsString()), std::string("Quillfen Jpeg Optimizer v1.0 ColorSpace:PseudoRGBA\0", 51));
+}
+
 TEST_F(JpegCodecTest, FailuresGiveTheErrorPictureAndKindZero) {
   const std::string good = EncodeGradientJpeg(64, 48);
   // Header without scan data: the source reaches its end before an image.
