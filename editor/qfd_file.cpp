@@ -611,17 +611,26 @@ bool ReadDocPreview(TStream& s, TBitmap32& bmp, bool& loaded) {
   return true;
 }
 
+namespace {
+
+// The rest of a page block after a wrong tag, stepped over by its lengths.
+void SkipWrongPageBlock(TStream& s) {
+  s.ReadI32();  // page index
+  s.ReadI32();  // thumbnail width
+  s.ReadI32();  // thumbnail height
+  SkipBlock(s);
+  SkipBlock(s, static_cast<int64_t>(3 * QfdPageBytes));
+}
+
+}  // namespace
+
 bool ReadPageBlock(TDocVersion version, TStream& s, TPxPageRec& page, uint8_t compression, TBitmap32& thumb,
                    bool& thumbLoaded, const TQfdEnv* env) {
   thumbLoaded = false;
   if (s.ReadI32() != QfdTagPage) {
     // The page stays zeroed; the block is stepped over by its lengths.
     std::memset(static_cast<void*>(&page), 0, sizeof page);
-    s.ReadI32();  // page index
-    s.ReadI32();  // thumbnail width
-    s.ReadI32();  // thumbnail height
-    SkipBlock(s);
-    SkipBlock(s, static_cast<int64_t>(3 * QfdPageBytes));
+    SkipWrongPageBlock(s);
     return false;
   }
   s.ReadI32();  // page index
@@ -754,11 +763,19 @@ void TQfdParsed::ReadPages(TStream& s, TDocVersion version, int mode) {
   bool coverKept = false;
   for (int32_t i = 0; i < PageCount; ++i) {
     TParsedPage pp;
+    // A wrong tag makes a zero page, kept without a record of its own.
+    const int64_t at = s.Position();
+    if (s.ReadI32() != QfdTagPage) {
+      SkipWrongPageBlock(s);
+      Pages.push_back(std::move(pp));
+      if (Progress) Progress->StepProgress();
+      continue;
+    }
+    s.SetPosition(at);
     pp.Page = TakePageRecord();  // every byte is written by ReadPageBlock
-    const bool tagOk = ReadPageBlock(version, s, *pp.Page, Compression, pp.Thumb, pp.ThumbLoaded, Env);
-    // A wrong tag leaves the page zeroed; versions without a converter
-    // say so once per page and keep it empty.
-    if (tagOk && !OldPageNotice.empty() && Env) QfdBox(*Env, OldPageNotice, "Error");
+    ReadPageBlock(version, s, *pp.Page, Compression, pp.Thumb, pp.ThumbLoaded, Env);
+    // Versions without a converter say so once per page and keep it empty.
+    if (!OldPageNotice.empty() && Env) QfdBox(*Env, OldPageNotice, "Error");
     const TPxPageAttr kind = pp.Page->Attr;
     const bool isCover = kind == ppaCoverSingle || kind == ppaCoverDouble;
     const bool filter = mode == 1 || (mode == 2 && coverKept);
@@ -821,7 +838,10 @@ bool TQfdParsed::Commit(TPxDocRec& doc, TObjFileDB& store, IQfdThumbs* previews,
   if (previewBmp && PreviewLoaded) *previewBmp = std::move(Preview);
   const TBitmap32 noThumb;
   for (size_t i = 0; i < Pages.size(); ++i) {
-    doc.Pages[i] = *Pages[i].Page;
+    if (Pages[i].Page)
+      doc.Pages[i] = *Pages[i].Page;
+    else
+      std::memset(static_cast<void*>(&doc.Pages[i]), 0, sizeof(TPxPageRec));
     if (previews) {
       const TBitmap32& thumb = Pages[i].ThumbLoaded ? Pages[i].Thumb : noThumb;
       previews->AddPage(static_cast<int32_t>(i), ShortStrText(doc.Pages[i].Name), thumb,

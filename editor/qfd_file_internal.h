@@ -14,7 +14,7 @@ struct TParsedPage {
   // Hands its record to the next page read (a few are kept).
   ~TParsedPage();
 
-  std::unique_ptr<TPxPageRec> Page;
+  std::unique_ptr<TPxPageRec> Page;  // null: a zero page
   TBitmap32 Thumb;
   bool ThumbLoaded = false;
 };
