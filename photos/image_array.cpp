@@ -57,8 +57,14 @@ class TCellBlocks {
   }
   void GiveBack(uint8_t* block) {
     std::lock_guard<std::mutex> g(FLock);
-    if (FFree.size() < KeptBlocks) FFree.push_back(block);
-    else ::munmap(block, BlockBytes);
+    if (FFree.size() < KeptBlocks) {
+      // Kept for the next load, but the system may take the pages back
+      // when it runs short (cells are written in full before use).
+      ::madvise(block, BlockBytes, MADV_FREE);
+      FFree.push_back(block);
+    } else {
+      ::munmap(block, BlockBytes);
+    }
   }
 
   std::mutex FLock;
