@@ -329,22 +329,21 @@ void TForm_Editor::CP_Prop_Obj_OutLine_ColorSelect(TColor color) {
 
 void TForm_Editor::CP_Prop_Obj_ColorSelect(TColor color) { OV->SetObjColor(OV->InxObj, color); }
 
-void TForm_Editor::Btn_Prop_Obj_OutLine_ColorClick() {
-  uint32_t color = CP_Prop_Obj_OutLine_Color->ColorSelected() & 0xFFFFFF;
+void TForm_Editor::PickerColorDialog(TColorRectPicker* picker, void (TForm_Editor::*select)(TColor)) {
+  uint32_t color = picker->ColorSelected() & 0xFFFFFF;
   if (ColorDialog(this, color)) {
-    CP_Prop_Obj_OutLine_Color->SetColorSelected(color);
-    CP_Prop_Obj_OutLine_ColorSelect(color);
+    picker->SetColorSelected(color);
+    (this->*select)(color);
   }
   BringEditorToFront(this);
 }
 
+void TForm_Editor::Btn_Prop_Obj_OutLine_ColorClick() {
+  PickerColorDialog(CP_Prop_Obj_OutLine_Color, &TForm_Editor::CP_Prop_Obj_OutLine_ColorSelect);
+}
+
 void TForm_Editor::Btn_Prop_Obj_ColorClick() {
-  uint32_t color = CP_Prop_Obj_Color->ColorSelected() & 0xFFFFFF;
-  if (ColorDialog(this, color)) {
-    CP_Prop_Obj_Color->SetColorSelected(color);
-    CP_Prop_Obj_ColorSelect(color);
-  }
-  BringEditorToFront(this);
+  PickerColorDialog(CP_Prop_Obj_Color, &TForm_Editor::CP_Prop_Obj_ColorSelect);
 }
 
 void TForm_Editor::SN_Prop_Obj_Outline_WidthChange(double value) {

@@ -321,6 +321,8 @@ public:
   void CP_Prop_Obj_ColorSelect(TColor color);
   void Btn_Prop_Obj_OutLine_ColorClick();
   void Btn_Prop_Obj_ColorClick();
+  // The colour dialog on a picker's colour; a chosen one goes to the picker and to select.
+  void PickerColorDialog(TColorRectPicker* picker, void (TForm_Editor::*select)(TColor));
   void SN_Prop_Obj_Outline_WidthChange(double value);
   void Btn_Prop_BackGround_ImageClick();
   void Btn_Prop_BackGround_ColorClick();
