@@ -1,6 +1,7 @@
 #include "imaging/jpeg_codec.h"
 
 #include <csetjmp>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cstdio>
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <new>
@@ -527,6 +529,29 @@ bool DecodeJpeg(TBitmap32& bmp, TStream& stream, int32_t orientation, int32_t sc
   return true;
 }
 
+namespace {
+
+// Fresh memory costs a page fault per page when first written: a few ms for
+// a photo's bitmap. This faults a heap block in ahead and gives it back, and
+// the allocator keeps it for the next blocks up to that size: the first block
+// freed above the mmap threshold raises that threshold (and the trim
+// threshold to twice it), so the second comes from the heap's top and stays
+// there once freed.
+void FaultInHeapBlock(size_t bytes) {
+  void* mapped = std::malloc(bytes);
+  if (!mapped) return;
+  static_cast<volatile char*>(mapped)[0] = 0;
+  std::free(mapped);
+  auto* block = static_cast<volatile char*>(std::malloc(bytes));
+  if (!block) return;
+  for (size_t i = 0; i < bytes; i += 4096) block[i] = 0;
+  std::free(const_cast<char*>(block));
+}
+
+constexpr size_t kWarmHeapBytes = size_t(4) << 20;
+
+}  // namespace
+
 void WarmJpegDecoder() {
   if (!LoadJpegLibrary()) return;
   const TJpegError error = JpegLastError;
@@ -534,14 +559,29 @@ void WarmJpegDecoder() {
   const bool pseudo = gPseudoSwitch;
   gPseudoSwitch = false;
   try {
-    TBitmap32 small(16, 16, pf32bit);
+    // Every reduction runs its own inverse DCT code.
+    TBitmap32 small(64, 48, pf32bit);
+    for (int32_t y = 0; y < small.Height(); ++y)
+      for (int32_t x = 0; x < small.Width(); ++x) small.Pixel(x, y) = 0xFF000000u | uint32_t(x * 4) << 16 | uint32_t(y * 5);
     TMemoryStream stream;
     if (EncodeJpeg(small, stream, 90)) {
       TBitmap32 decoded;
-      DecodeJpeg(decoded, stream, 1, 0);
+      for (int32_t scale = 0; scale <= 3; ++scale) {
+        stream.Seek(0, soBeginning);
+        DecodeJpeg(decoded, stream, 1, scale);
+      }
+      // And once from a file, as photos come: an unnamed one in memory.
+      const int fd = ::memfd_create("warm-jpeg", MFD_CLOEXEC);
+      if (fd >= 0) {
+        const auto size = static_cast<size_t>(stream.Size());
+        if (::pwrite(fd, stream.Memory(), size, 0) == static_cast<ssize_t>(size))
+          LoadJpegFile(decoded, "/proc/self/fd/" + std::to_string(fd), 1, 1);
+        ::close(fd);
+      }
     }
   } catch (const std::exception&) {
   }
+  FaultInHeapBlock(kWarmHeapBytes);
   JpegLastError = error;
   JpegLastKind = kind;
   gPseudoSwitch = pseudo;

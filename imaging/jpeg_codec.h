@@ -24,8 +24,10 @@ constexpr int64_t JpegMaxDecodePixels = int64_t(1) << 28;
 // was drawn instead (JpegLastKind 0).
 bool DecodeJpeg(TBitmap32& bmp, TStream& stream, int32_t orientation, int32_t scale);
 // Readies the codec before the first picture: the library (and the colour
-// profile files it writes on a worker) and the decoder's code, through a
-// small picture made here. The last error and kind stay as they were.
+// profile files it writes on a worker), the decoder's code, through a small
+// picture made here at every reduction, and a few MB of heap for the first
+// bitmaps. Call on the thread that decodes. The last error and kind stay as
+// they were.
 void WarmJpegDecoder();
 bool LoadJpegFile(TBitmap32& bmp, const std::string& fileName, int32_t orientation, int32_t scale);
 // Longer side becomes size (bilinear after the smallest DCT reduction that
