@@ -452,10 +452,7 @@ void TForm_Brevano::FillEnvReport(std::vector<std::string>& memo) {
 std::string TForm_Brevano::NavigateWebURL(const std::string& url) {
   if (!url.empty()) {
     Web->Navigate(url);
-    for (int round = 0; round < 101 && Web->Busy(); ++round) {
-      Application.ProcessMessages();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    for (int round = 0; round < 101 && Web->Busy(); ++round) Application.WaitMessages(1);
   }
   return url;
 }

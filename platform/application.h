@@ -22,6 +22,10 @@ public:
   // Handles pending events. Refused (returns at once, counted) while a
   // control paints: a paint must not re-enter the program.
   void ProcessMessages();
+  // Handles events as they come for ms milliseconds, idle only while none
+  // waits (a sleep between pumps would hold up whatever runs on this thread,
+  // a page load among them). Refused like ProcessMessages; then it sleeps.
+  void WaitMessages(int ms);
   int RefusedPumps() const { return FRefusedPumps; }
 
   // Queued for target's WndProc after the current handler returns; dropped
