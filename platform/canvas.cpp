@@ -612,6 +612,21 @@ void TCanvas::CopyRect(const TRect& dest, const TPixelView& src, const TRect& sr
   EndPainter();
   const TRect c = Intersect(dest, ClipRect());
   const bool forceOpaque = t->format() == QImage::Format_RGB32;
+  if (dest.Width() == srcRect.Width() && dest.Height() == srcRect.Height() && src.Format == TPixelViewFormat::pvBGRA32) {
+    // Unscaled: whole row spans, the source columns inside the view only.
+    const int32_t dx = srcRect.Left - dest.Left, dy = srcRect.Top - dest.Top;
+    const int32_t x0 = std::max(c.Left, -dx), x1 = std::min(c.Right, src.Width - dx);
+    if (x1 <= x0) return;
+    for (int32_t y = c.Top; y < c.Bottom; ++y) {
+      const int32_t sy = y + dy;
+      if (sy < 0 || sy >= src.Height) continue;
+      auto* drow = reinterpret_cast<uint32_t*>(t->scanLine(y)) + x0;
+      std::memmove(drow, src.Row(sy) + static_cast<size_t>(x0 + dx) * 4, static_cast<size_t>(x1 - x0) * 4);
+      if (forceOpaque)
+        for (int32_t x = 0; x < x1 - x0; ++x) drow[x] |= 0xFF000000u;
+    }
+    return;
+  }
   for (int32_t y = c.Top; y < c.Bottom; ++y) {
     // Nearest source row and column, as the system's plain stretch does.
     const int32_t sy = srcRect.Top + static_cast<int32_t>(int64_t(y - dest.Top) * srcRect.Height() / dest.Height());
