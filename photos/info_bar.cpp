@@ -424,6 +424,11 @@ void TInfoBar::Paint() {
 }
 
 void TInfoBar::PaintImageInfo(TCanvas& Canvas, TPoint XY, TCMYD_Halvora CMYD, const std::string& FileName) {
+  PaintImageInfoAs(Canvas, XY, CMYD, FileName, TextColor, TextBold);
+}
+
+void TInfoBar::PaintImageInfoAs(TCanvas& Canvas, TPoint XY, TCMYD_Halvora CMYD, const std::string& FileName,
+                                TColor textColor, bool textBold) const {
   const TRect clip = Canvas.ClipRect();
   Canvas.Brush.Style = bsSolid;
   Canvas.Brush.Color = Color();
@@ -431,8 +436,8 @@ void TInfoBar::PaintImageInfo(TCanvas& Canvas, TPoint XY, TCMYD_Halvora CMYD, co
   TFont f;
   f.Name = "\xeb\x8f\x8b\xec\x9b\x80";  // 돋움
   f.Height = 13;                         // a 10-point cell
-  f.Color = TextColor;
-  f.Style = TextBold ? fsBold : 0;
+  f.Color = textColor;
+  f.Style = textBold ? fsBold : 0;
   Canvas.Font = f;
   Canvas.Brush.Style = bsClear;
   DrawTextEllipsis(Canvas, TPoint{XY.X + 2, XY.Y + 2}, Width(), BareName(FileName), 2);
@@ -447,9 +452,15 @@ void TInfoBar::PaintImageInfo(TCanvas& Canvas, TPoint XY, TCMYD_Halvora CMYD, co
 
 void TInfoBar::PaintOverlay(TCanvas& Canvas, TPoint XY, const std::string& FileName, TFormat, int32_t CopyCnt,
                             TPoint, int32_t PaperSize, TRetouchType, TPrnQuality PrnQuality, TCMYD_Halvora CMYD) {
+  PaintOverlayAs(Canvas, XY, FileName, CopyCnt, PaperSize, PrnQuality, CMYD, TextColor, TextBold);
+}
+
+void TInfoBar::PaintOverlayAs(TCanvas& Canvas, TPoint XY, const std::string& FileName, int32_t CopyCnt,
+                              int32_t PaperSize, TPrnQuality PrnQuality, TCMYD_Halvora CMYD, TColor textColor,
+                              bool textBold) const {
   if (FBrowserMode == bmImage) {
     if (!FSkipBackImg && !FImageBack.Empty()) Canvas.Draw(XY.X, XY.Y, FImageBack.View());
-    PaintImageInfo(Canvas, XY, CMYD, FileName);
+    PaintImageInfoAs(Canvas, XY, CMYD, FileName, textColor, textBold);
     return;
   }
   int32_t s = FOrdStyle == osVardel ? 59 : 0;

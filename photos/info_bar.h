@@ -45,6 +45,12 @@ public:
                     TPoint ImageSize, int32_t PaperSize, TRetouchType RetouchType,
                     xTypes_Photo::TPrnQuality PrnQuality, xTypes_Photo::TCMYD_Halvora CMYD);
   void PaintImageInfo(TCanvas& Canvas, TPoint XY, xTypes_Photo::TCMYD_Halvora CMYD, const std::string& FileName);
+  // The same in a given name colour and weight (TextColor, TextBold): these
+  // change nothing in the bar, so threads may paint strips at once while
+  // the bar stays as it is.
+  void PaintOverlayAs(TCanvas& Canvas, TPoint XY, const std::string& FileName, int32_t CopyCnt, int32_t PaperSize,
+                      xTypes_Photo::TPrnQuality PrnQuality, xTypes_Photo::TCMYD_Halvora CMYD, TColor textColor,
+                      bool textBold) const;
   void SetCopyCntQuiet(int32_t n);
   // Sets the four boxes with events paused, stores the packed value as
   // given, then raises one etCMYD when a box changed and events are on.
@@ -112,6 +118,8 @@ private:
   void CopyCntChange();
   void CMYDChange();
   const TBitmap32& DPIPicture(xTypes_Photo::TPrnQuality q) const;
+  void PaintImageInfoAs(TCanvas& Canvas, TPoint XY, xTypes_Photo::TCMYD_Halvora CMYD, const std::string& FileName,
+                        TColor textColor, bool textBold) const;
 
   TLookUpBtn* FLookUp = nullptr;
   TSpinNumEdit* FCopy = nullptr;

@@ -421,9 +421,13 @@ protected:
   void StepProgressBar(int32_t value);
   void EndProgressBar();
   // The cell picture of an entry, its strip painted (Get_Thumbnail step 4).
-  void PaintStrip(TCanvas& canvas, const TImgDBEntry& e, bool selected, int32_t top);
+  void PaintStrip(TCanvas& canvas, const TImgDBEntry& e, bool selected, int32_t top) const;
   // The strip painted straight into a cell picture.
-  void PaintStripInto(TBitmap32& cell, const TImgDBEntry& e, bool selected);
+  void PaintStripInto(TBitmap32& cell, const TImgDBEntry& e, bool selected) const;
+  // The strip and its opaque rows: the last step of a loaded cell.
+  void FinishCell(TBitmap32& cell, const TImgDBEntry& e, bool selected) const;
+  // True when PaintStrip draws the two entries alike (unselected).
+  static bool SameStrip(const TImgDBEntry& a, const TImgDBEntry& b);
   bool Get_Thumbnail(TPoint cell, const std::string& path, uint8_t mode, int32_t index);
   void Get_ScreenDir(const std::string& folder);
   void SetDirectoryNow(const std::string& folder);

@@ -129,7 +129,7 @@ void TPhoto_Browser::Layout(int32_t columns, int32_t rows) {
   }
 }
 
-void TPhoto_Browser::PaintStrip(TCanvas& c, const TImgDBEntry& e, bool selected, int32_t top) {
+void TPhoto_Browser::PaintStrip(TCanvas& c, const TImgDBEntry& e, bool selected, int32_t top) const {
   const int32_t h = InfoBarHeight();
   c.Brush.Style = bsSolid;
   c.Brush.Color = ColorToRGB(Color());
@@ -138,16 +138,12 @@ void TPhoto_Browser::PaintStrip(TCanvas& c, const TImgDBEntry& e, bool selected,
   const std::string path = DisplayName(LenStrToStr(e.Path));
   const TPoint pixels = e.PixelSize;
   const int32_t cls = TDSP_Effect::ResolutionClass(TDSP_Effect::GetOrderSize(path), pixels);
-  FInfoBar->TextColor = selected ? SelectedText : clGray;
-  FInfoBar->TextBold = selected;
-  FInfoBar->PaintOverlay(c, TPoint{FInfoOrigin.X, FInfoOrigin.Y - FThumbSize + top}, path, static_cast<TFormat>(e.Format), e.Copies, pixels, e.PaperSize,
-                         static_cast<TRetouchType>(e.Retouch), static_cast<TPrnQuality>(std::clamp(cls, 0, 2)),
-                         UnpackCMYD(e.CMYD));
-  FInfoBar->TextColor = clGray;
-  FInfoBar->TextBold = false;
+  FInfoBar->PaintOverlayAs(c, TPoint{FInfoOrigin.X, FInfoOrigin.Y - FThumbSize + top}, path, e.Copies, e.PaperSize,
+                           static_cast<TPrnQuality>(std::clamp(cls, 0, 2)), UnpackCMYD(e.CMYD),
+                           selected ? SelectedText : clGray, selected);
 }
 
-void TPhoto_Browser::PaintStripInto(TBitmap32& cell, const TImgDBEntry& e, bool selected) {
+void TPhoto_Browser::PaintStripInto(TBitmap32& cell, const TImgDBEntry& e, bool selected) const {
   // The strip alone on a top-down buffer: a canvas on the whole (bottom-up)
   // cell would copy every pixel of it in and out.
   const int32_t w = cell.Width(), h = std::min(InfoBarHeight(), cell.Height() - FThumbSize);

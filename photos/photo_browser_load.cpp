@@ -242,7 +242,7 @@ void TPhoto_Browser::MakeDummy(TBitmap32& dummy) const {
   ClearEntry(blank);
   blank.PaperSize = static_cast<uint16_t>(ps04x06);
   blank.Retouch = rtNone;
-  const_cast<TPhoto_Browser*>(this)->PaintStripInto(dummy, blank, false);
+  PaintStripInto(dummy, blank, false);
   SetBitmapAlpha(&dummy, 255);
 }
 
@@ -345,7 +345,8 @@ void TPhoto_Browser::Get_ScreenDir(const std::string& folder) {
         e->JpegThumbnail = FDSP->JpegThumbnail;
       }
       pool = std::make_unique<TThumbnailPool>(engines, std::move(jobs), FThumbSize, ThumbStyle, FCacheDB,
-                                              LookOf(FThumbSize, FCellHeight, Color()));
+                                              LookOf(FThumbSize, FCellHeight, Color()),
+                                              [this](TBitmap32& cell, const TImgDBEntry& e) { FinishCell(cell, e, false); });
       FPool = pool.get();
     }
   }
@@ -398,6 +399,8 @@ bool TPhoto_Browser::Get_Thumbnail(TPoint cellAt, const std::string& path, uint8
   // 1.
   int32_t keep = mode == 0 ? cur.Copies : 0;
   std::shared_ptr<TBitmap32> cell;  // made ahead by the pool
+  bool stripPainted = false;        // and its strip, for stripEntry
+  TImgDBEntry stripEntry;
   TBitmap32 thumb;
   TImgDBEntry work;
   ClearEntry(work);
@@ -416,6 +419,8 @@ bool TPhoto_Browser::Get_Thumbnail(TPoint cellAt, const std::string& path, uint8
         work = made.Entry;
         thumb = std::move(made.Thumb);
         cell = std::move(made.Cell);
+        stripPainted = made.StripPainted;
+        if (stripPainted) stripEntry = made.StripEntry;
       }
       if (pooled ? !made.FromCache : !hit || !FCacheDB->DB_Read(path, thumb, work, FThumbSize)) {
         DebugInfo("Get_Thumbnail : Cache : DB_Find -> False ");
@@ -478,11 +483,22 @@ bool TPhoto_Browser::Get_Thumbnail(TPoint cellAt, const std::string& path, uint8
     static const TBitmap32 none;
     cell = TThumbnailPool::MakeCell(LookOf(FThumbSize, FCellHeight, Color()), exists ? thumb : none, off);
   }
-  PaintStripInto(*cell, cur, cur.Selected != 0);
-  for (int32_t y = FThumbSize; y < cell->Height(); ++y)
-    SetAlphaPixels32(reinterpret_cast<uint32_t*>(cell->ScanLine(y)), 255, cell->Width());
+  // A strip the pool painted stands when it shows what this one would.
+  if (!stripPainted || cur.Selected != 0 || !SameStrip(stripEntry, cur)) FinishCell(*cell, cur, cur.Selected != 0);
   FImages->PutShared(index, std::move(cell));
   return result;
+}
+
+void TPhoto_Browser::FinishCell(TBitmap32& cell, const TImgDBEntry& e, bool selected) const {
+  PaintStripInto(cell, e, selected);
+  for (int32_t y = FThumbSize; y < cell.Height(); ++y)
+    SetAlphaPixels32(reinterpret_cast<uint32_t*>(cell.ScanLine(y)), 255, cell.Width());
+}
+
+bool TPhoto_Browser::SameStrip(const TImgDBEntry& a, const TImgDBEntry& b) {
+  const TPoint pa = a.PixelSize, pb = b.PixelSize;
+  return a.Format == b.Format && a.Copies == b.Copies && a.PaperSize == b.PaperSize && a.Retouch == b.Retouch &&
+         a.CMYD == b.CMYD && pa.X == pb.X && pa.Y == pb.Y && LenStrToStr(a.Path) == LenStrToStr(b.Path);
 }
 
 int32_t TPhoto_Browser::CountMatchingFiles(const std::string& folder) const {

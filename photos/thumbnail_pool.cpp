@@ -10,8 +10,9 @@
 #include "photos/image_array.h"
 
 TThumbnailPool::TThumbnailPool(const std::vector<TDSP_Effect*>& engines, std::vector<TJob> jobs, int32_t thumbSize,
-                               xTypes_Photo::TThumbStyle style, const TCacheDB* cache, const TCellLook& look)
-    : FJobs(std::move(jobs)), FThumbSize(thumbSize), FStyle(style), FCache(cache), FLook(look) {
+                               xTypes_Photo::TThumbStyle style, const TCacheDB* cache, const TCellLook& look,
+                               TStripPainter strip)
+    : FJobs(std::move(jobs)), FThumbSize(thumbSize), FStyle(style), FCache(cache), FLook(look), FStrip(std::move(strip)) {
   FResults.resize(FJobs.size());
   FState = std::make_unique<std::atomic<uint8_t>[]>(FJobs.size());
   for (size_t k = 0; k < FJobs.size(); ++k) FState[k].store(jsPending, std::memory_order_relaxed);
@@ -70,7 +71,7 @@ void TThumbnailPool::Work(TDSP_Effect* engine) {
         --FSleepers;
       }
       if (FCancel || FNext >= FJobs.size()) return;
-      k = FNext++;
+      k = FNext.fetch_add(1, std::memory_order_relaxed);
     }
     auto m = std::make_unique<TMade>();
     const TJob& job = FJobs[k];
@@ -81,6 +82,15 @@ void TThumbnailPool::Work(TDSP_Effect* engine) {
       engine->MakeThumbnail(job.Path, m->Thumb, rtNone, FThumbSize, 0, want, m->Entry, FStyle);
     }
     m->Cell = MakeCell(FLook, m->FromCache ? record : m->Thumb, static_cast<TPoint>(m->Entry.ThumbOffset));
+    if (FStrip && !m->Cell->Empty()) {
+      // The entry as the load completes it: a made one has no copies yet.
+      m->StripEntry = m->Entry;
+      if (!m->FromCache) m->StripEntry.Copies = 0;
+      m->StripEntry.Retouch = 0;
+      m->StripEntry.CMYD = 0;
+      FStrip(*m->Cell, m->StripEntry);
+      m->StripPainted = true;
+    }
     // Published without the lock: the load reads a result only once its
     // flag is set, and sleeps (under the lock) only after naming the job.
     FResults[k] = std::move(m);
@@ -104,7 +114,10 @@ bool TThumbnailPool::Take(int32_t index, const std::string& path, int64_t cacheO
   const size_t waited = FWaitedFor.load();
   if (k > waited) {
     FWaitedFor.store(k);
-    if (FSleepers.load() > 0) {
+    // Sleeping workers are woken once their lead is down to half the
+    // window, for a batch: a wake-up per cell costs the load more than the
+    // cell (the workers' timed waits see the room in any case).
+    if (FSleepers.load() > 0 && FNext.load(std::memory_order_relaxed) <= k + FWindow / 2) {
       std::lock_guard<std::mutex> g(FLock);
       FRoom.notify_all();
     }

@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -42,11 +43,17 @@ public:
     TBitmap32 Thumb;         // the made thumbnail, empty when read from the cache
     TImgDBEntry Entry;
     std::shared_ptr<TBitmap32> Cell;
+    bool StripPainted = false;  // Cell carries the strip of StripEntry, unselected
+    TImgDBEntry StripEntry;
   };
+  // Paints a cell's strip for an entry, unselected; called on the workers
+  // at once, so it must change nothing shared.
+  using TStripPainter = std::function<void(TBitmap32& cell, const TImgDBEntry& entry)>;
   // engines: one per worker, owned by the caller, configured like its own.
   // cache: read at the jobs' offsets only; it stays open while the pool lives.
   TThumbnailPool(const std::vector<TDSP_Effect*>& engines, std::vector<TJob> jobs, int32_t thumbSize,
-                 xTypes_Photo::TThumbStyle style, const TCacheDB* cache, const TCellLook& look);
+                 xTypes_Photo::TThumbStyle style, const TCacheDB* cache, const TCellLook& look,
+                 TStripPainter strip = {});
   ~TThumbnailPool();
   TThumbnailPool(const TThumbnailPool&) = delete;
   TThumbnailPool& operator=(const TThumbnailPool&) = delete;
@@ -78,9 +85,10 @@ private:
   xTypes_Photo::TThumbStyle FStyle;
   const TCacheDB* FCache;
   TCellLook FLook;
+  TStripPainter FStrip;
   std::mutex FLock;
   std::condition_variable FDone, FRoom;
-  size_t FNext = 0;      // next job to start
+  std::atomic<size_t> FNext{0};  // next job to start (written under the lock)
   std::atomic<size_t> FWaitedFor{0};  // job the load waits for
   size_t FWindow;
   std::atomic<size_t> FSleepers{0};         // workers waiting for room

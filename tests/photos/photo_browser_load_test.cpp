@@ -215,6 +215,18 @@ TEST(PhotoBrowserLoad, ThumbSizeChangeEscapeAndReloadingWriters) {
   EXPECT_EQ(after, before);
   EXPECT_EQ(t.b.Images()->Peek(5)->Height(), t.b.CellHeight());
 
+  // The workers paint strips unselected; a selected entry gets its own.
+  Loaded plain;
+  plain.b.SetThumbSize(100);
+  plain.b.RequestDirectory(dir.Path().string());
+  t.b.ImgDB().Items[3].Selected = 1;
+  t.b.SetThumbSize(80);
+  t.b.SetThumbSize(100);
+  ASSERT_EQ(+t.b.ImgDB().Items[3].Selected, 1);
+  EXPECT_TRUE(testsupport::SameBitmap(*t.b.Images()->Peek(2), *plain.b.Images()->Peek(2)));
+  EXPECT_FALSE(testsupport::SameBitmap(*t.b.Images()->Peek(3), *plain.b.Images()->Peek(3)));
+  t.b.ImgDB().Items[3].Selected = 0;
+
   // Esc at entry 2: the cells not reached keep the one placeholder.
   t.b.OnPrepare = [&](TComponent*, int32_t, int32_t cur) {
     if (cur != 2) return;
