@@ -253,6 +253,7 @@ bool TCacheDB::DB_Find(const std::string& fileName, int32_t thumbSize, TCacheFin
   std::string name = BareName(fileName);
   TListedFile f;
   if (StatListedFile(GetFolder() + name, f)) {
+    r.FileFound = true;
     r.FileTime = f.DosTime;
     r.FileSize = static_cast<uint32_t>(std::min<int64_t>(f.Size, INT32_MAX));
     r.FileAttr = f.Attr;

@@ -49,6 +49,7 @@ static_assert(offsetof(TCacheRecordHead, Entry) == 542);
 
 struct TCacheFindResult {
   bool Found = false;
+  bool FileFound = false;  // the file is there (a regular file): its facts below
   int64_t Offset = 0;
   int32_t Index = -1;
   uint32_t FileTime = 0;

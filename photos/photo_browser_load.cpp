@@ -407,12 +407,15 @@ bool TPhoto_Browser::Get_Thumbnail(TPoint cellAt, const std::string& path, uint8
   uint8_t retouch = 0;
   uint32_t cmyd = 0;
   bool result = true;
-  const bool exists = FileExists(path);
+  // In the image mode the cache lookup stats the file (in the cache's
+  // folder, the one loaded).
+  TCacheFindResult found;
+  const bool hit = FBrowserMode == bmImage && FCacheDB->DB_Find(path, FThumbSize, found);
+  const bool exists = FBrowserMode == bmImage && FCacheDB->GetFolder() + FileNamePart(path) == path ? found.FileFound
+                                                                                                   : FileExists(path);
   // 2.
   if (exists) {
-    TCacheFindResult found;
     if (FBrowserMode == bmImage) {
-      const bool hit = FCacheDB->DB_Find(path, FThumbSize, found);
       TThumbnailPool::TMade made;
       const bool pooled = FPool && FPool->Take(index, path, hit ? found.Offset : -1, made);
       if (pooled) {
