@@ -62,24 +62,37 @@ bool StatListedFile(const std::string& path, TListedFile& file) {
   return true;
 }
 
-std::vector<TListedFile> ListFolder(const std::string& folder, const std::string& mask) {
-  std::vector<TListedFile> files;
+void ListFolderEach(const std::string& folder, const std::string& mask,
+                    const std::function<bool(const TListedFile&)>& take) {
   std::string dir = folder;
   while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-  // Each name stat'ed relative to the open folder: no path walk per file.
   DIR* d = ::opendir(dir.c_str());
-  if (!d) return files;
-  const int fd = ::dirfd(d);
+  if (!d) return;
+  // Names first, sorted; then each stat'ed relative to the open folder (no
+  // path walk per file), as far as the taker wants them.
+  std::vector<std::string> names;
   while (const dirent* e = ::readdir(d)) {
     const char* name = e->d_name;
-    if (name[0] == '\0' || name[0] == '.' || !MatchFileMask(name, mask)) continue;
+    if (name[0] == '\0' || name[0] == '.' || e->d_type == DT_DIR || !MatchFileMask(name, mask)) continue;
+    names.emplace_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  const int fd = ::dirfd(d);
+  TListedFile f;
+  for (std::string& name : names) {
     struct stat st;
-    if (::fstatat(fd, name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
-    TListedFile f;
-    FactsOf(st, name, f);
-    files.push_back(std::move(f));
+    if (::fstatat(fd, name.c_str(), &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
+    FactsOf(st, std::move(name), f);
+    if (!take(f)) break;
   }
   ::closedir(d);
-  std::sort(files.begin(), files.end(), [](const TListedFile& a, const TListedFile& b) { return a.Name < b.Name; });
+}
+
+std::vector<TListedFile> ListFolder(const std::string& folder, const std::string& mask) {
+  std::vector<TListedFile> files;
+  ListFolderEach(folder, mask, [&](const TListedFile& f) {
+    files.push_back(f);
+    return true;
+  });
   return files;
 }

@@ -4,6 +4,7 @@
 // skipped; the result is sorted by name (bytes).
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,5 +18,10 @@ struct TListedFile {
 bool MatchFileMask(const std::string& name, const std::string& mask);
 // Empty for a folder that does not exist.
 std::vector<TListedFile> ListFolder(const std::string& folder, const std::string& mask);
+// The same files in the same order, each given to take as it is stat'ed;
+// the listing ends early when take returns false (files after it are not
+// stat'ed).
+void ListFolderEach(const std::string& folder, const std::string& mask,
+                    const std::function<bool(const TListedFile&)>& take);
 // The facts of one file as a listing gives them; false when it is not a plain file.
 bool StatListedFile(const std::string& path, TListedFile& file);

@@ -22,6 +22,7 @@
 #include "imaging/heif_decoder.h"
 #include "imaging/jpeg_codec.h"
 #include "imaging/jpeg_info.h"
+#include "imaging/picture_file.h"
 #include "imaging/picture_reader.h"
 #include "imaging/png_reader.h"
 #include "imaging/psd_reader.h"
@@ -54,15 +55,6 @@ void StorePath(const std::string& path, TLenStr<514>& field) {
   size_t slash = path.rfind('/');
   std::string bare = slash == std::string::npos ? path : path.substr(slash + 1);
   StrToLenStr(bare.size() <= MaxPathChars ? bare : std::string(), field);
-}
-
-bool StartsWithJpegMarker(const std::string& path) {
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
-  unsigned char b[2] = {0, 0};
-  size_t n = std::fread(b, 1, 2, f);
-  std::fclose(f);
-  return n == 2 && b[0] == 0xFF && b[1] == 0xD8;
 }
 
 bool LoadIcon(const char* name, TBitmap32& bmp) { return LoadSkinBitmap(name, bmp); }
@@ -117,18 +109,21 @@ void TDSP_Effect::ScanFolder(const std::string& folder, TBrowserMode mode, int32
   mask += "*.*";
   int32_t examined = 0;
   std::vector<std::pair<int32_t, std::string>> dated;  // entries and their files
-  for (const TListedFile& file : ListFolder(dir, mask)) {
-    if (!InFormats(formats, File_Format(file.Name, false))) continue;
+  // A full table takes no more: the files after it are not even stat'ed.
+  ListFolderEach(dir, mask, [&](const TListedFile& file) {
+    if (db.Count >= ImgDBCapacity) return false;
+    if (!InFormats(formats, File_Format(file.Name, false))) return true;
     if (mode == bmOrder) {
       std::string path = dir + "/" + file.Name;
       bool take = HasOptionPrefix(GetOrderName(path, 0));
       if (take && style == prsAlbumCover) take = IsAlbumCoverSize(SizeIdOfOrderName(path));
       if (take && style == prsAlbumPage) take = IsAlbumPageSize(SizeIdOfOrderName(path));
       if (++examined % 200 == 0) Application.ProcessMessages();
-      if (!take) continue;
+      if (!take) return true;
     }
     if (AddScanFacts(dir, file, totalBytes, db)) dated.emplace_back(db.Count, dir + "/" + file.Name);
-  }
+    return true;
+  });
   // The dates: a file read each, on one thread per core.
   const size_t threads = std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), dated.size() / 64 + 1);
   auto readSome = [&](size_t first) {
@@ -154,9 +149,15 @@ bool TDSP_Effect::AddScanFacts(const std::string& folder, const TListedFile& fil
 }
 
 void TDSP_Effect::ReadScanDate(const std::string& path, TImgDBEntry& e) {
-  if (!StartsWithJpegMarker(path)) return;
+  // One open: the marker, then the header from the same stream.
   TJpegTInfo info;
-  if (ReadJpegInfo(path, info, 0) && info.DateFound) e.ExifDate = info.Date;
+  const bool read = ReadPictureFile(path, [&](TStream& file) {
+    uint8_t b[2] = {0, 0};
+    if (file.Read(b, 2) != 2 || b[0] != 0xFF || b[1] != 0xD8) return false;
+    file.Seek(0, soBeginning);
+    return ReadJpegInfoFromStream(file, info, 0);
+  });
+  if (read && info.DateFound) e.ExifDate = info.Date;
 }
 
 void TDSP_Effect::AddScanEntry(const std::string& folder, const TListedFile& file, int64_t& totalBytes, TImgDB& db) {
