@@ -54,8 +54,16 @@ void TProgressOSX::SetProgress(int32_t value) {
   // The bar never shows more than full; the clamp is made here rather than
   // while painting, with the same result.
   if (FMaxValue > 0 && value > FMaxValue) value = FMaxValue;
+  const bool same = FilledWidth(value) == FilledWidth(FProgress);
   FProgress = value;
-  Changed();
+  // A step that moves the bar by no pixel leaves the picture as it is.
+  if (!same || FDirty) Changed();
+}
+
+int32_t TProgressOSX::FilledWidth(int32_t progress) const {
+  if (FMaxValue < 0.0001) return -1;
+  const int32_t w = RoundHalfEven(static_cast<double>(FProgBar.Width()) * progress / FMaxValue);
+  return std::clamp(w, 0, std::min(FProgBar.Width(), FProgBack.Width()));
 }
 
 void TProgressOSX::SetMaxValue(int32_t value) {
@@ -81,8 +89,7 @@ void TProgressOSX::Compose() {
   FBuffer = FProgBack;
   if (FBuffer.PixelFormat() != pf24bit) FBuffer.SetPixelFormat(pf24bit);
   const int32_t h = FBuffer.Height();
-  int32_t w = RoundHalfEven(static_cast<double>(FProgBar.Width()) * FProgress / FMaxValue);
-  w = std::clamp(w, 0, std::min(FProgBar.Width(), FBuffer.Width()));
+  const int32_t w = FilledWidth(FProgress);
   if (w > 0 && h > 0) {
     TBitmap32 bar = FProgBar;
     if (bar.PixelFormat() != pf24bit) bar.SetPixelFormat(pf24bit);

@@ -39,6 +39,8 @@ protected:
 
 private:
   void Compose();
+  // The filled part of the bar in pixels at progress (-1 with no maximum).
+  int32_t FilledWidth(int32_t progress) const;
   void Changed();
   TBitmap32 FProgBack;
   TBitmap32 FProgBar;
