@@ -250,16 +250,25 @@ std::vector<std::string> TCacheDB::IndexLines() const {
 
 bool TCacheDB::DB_Find(const std::string& fileName, int32_t thumbSize, TCacheFindResult& r) {
   r = TCacheFindResult{};
-  std::string name = BareName(fileName);
+  const std::string name = BareName(fileName);
   TListedFile f;
-  if (StatListedFile(GetFolder() + name, f)) {
-    r.FileFound = true;
-    r.FileTime = f.DosTime;
-    r.FileSize = static_cast<uint32_t>(std::min<int64_t>(f.Size, INT32_MAX));
-    r.FileAttr = f.Attr;
-  }
+  if (StatListedFile(GetFolder() + name, f)) return DB_FindListed(f, thumbSize, r);
   if (FFd < 0) return false;
-  auto it = FFirst.find(Key(name, r.FileTime, r.FileAttr, r.FileSize, thumbSize));
+  return FindKey(Key(name, r.FileTime, r.FileAttr, r.FileSize, thumbSize), r);
+}
+
+bool TCacheDB::DB_FindListed(const TListedFile& file, int32_t thumbSize, TCacheFindResult& r) const {
+  r = TCacheFindResult{};
+  r.FileFound = true;
+  r.FileTime = file.DosTime;
+  r.FileSize = static_cast<uint32_t>(std::min<int64_t>(file.Size, INT32_MAX));
+  r.FileAttr = file.Attr;
+  if (FFd < 0) return false;
+  return FindKey(Key(file.Name, r.FileTime, r.FileAttr, r.FileSize, thumbSize), r);
+}
+
+bool TCacheDB::FindKey(const std::string& key, TCacheFindResult& r) const {
+  auto it = FFirst.find(key);
   if (it == FFirst.end()) return false;
   r.Found = true;
   r.Index = static_cast<int32_t>(it->second);

@@ -11,6 +11,7 @@
 
 #include "foundation/stored_strings.h"
 #include "imaging/bitmap32.h"
+#include "photos/folder_listing.h"
 #include "photos/img_db.h"
 #include "platform/component.h"
 
@@ -80,6 +81,8 @@ class TCacheDB final : public TComponent {
   TOnDbgCache OnDbgCache;
 
   bool DB_Find(const std::string& fileName, int32_t thumbSize, TCacheFindResult& r);
+  // The same lookup by facts a listing gave a moment ago: no stat.
+  bool DB_FindListed(const TListedFile& file, int32_t thumbSize, TCacheFindResult& r) const;
   bool DB_Read(const std::string& fileName, TBitmap32& bitmap, TImgDBEntry& entry, int32_t thumbSize);
   // The record at offset (as DB_Find gave it), checked. It touches no index
   // and no state, so other threads may read while the owner adds records.
@@ -99,6 +102,7 @@ class TCacheDB final : public TComponent {
   bool DB_LoadIndex();
   void Close();
   static std::string Key(const std::string& name, uint32_t time, uint32_t attr, uint32_t size, int32_t thumbSize);
+  bool FindKey(const std::string& key, TCacheFindResult& r) const;
   bool WriteAt(int64_t offset, const void* data, size_t size);
   bool ReadAt(int64_t offset, void* data, size_t size);
 

@@ -260,13 +260,14 @@ void TPhoto_Browser::Get_ScreenDir(const std::string& folder) {
   if (db.Count == 0) FChgThumbSize = false;
   // 3.
   bool overflow = false;
+  std::vector<TListedFile> listed;  // the scan's facts of each entry, in its order
   if (!FChgThumbSize) {
     ClearTable();
     SetStatusText(2, "Gathering File Info.");
     EndProgressBar();
     int64_t total = 0;
     if (FBrowserMode == bmImage)
-      FDSP->ScanFolder(folder, bmImage, FFilter_Size, pDnCare, prsAll, FormatFilter, total, db);
+      FDSP->ScanFolder(folder, bmImage, FFilter_Size, pDnCare, prsAll, FormatFilter, total, db, &listed);
     else
       FDSP->ScanFolder(folder, bmOrder, FFilter_Size, FFilter_Paper, FFilter_PrintStyle, FormatFilter, total, db);
     if (db.Count >= ImgDBCapacity) overflow = CountMatchingFiles(folder) > ImgDBCapacity;
@@ -332,9 +333,15 @@ void TPhoto_Browser::Get_ScreenDir(const std::string& folder) {
     jobs.reserve(static_cast<size_t>(db.Count));
     TCacheFindResult found;
     for (int32_t i = 1; i <= db.Count; ++i) {
-      std::string path = folder + FileNamePart(LenStrToStr(db.Items[static_cast<size_t>(i)].Path));
-      const int64_t offset = FCacheDB->DB_Find(path, FThumbSize, found) ? found.Offset : -1;
-      jobs.push_back({i, std::move(path), offset});
+      std::string name = FileNamePart(LenStrToStr(db.Items[static_cast<size_t>(i)].Path));
+      // The scan's facts name the record (the load checks it again, by a
+      // stat, when it takes the cell); a sorted table falls back to a stat.
+      const size_t k = static_cast<size_t>(i - 1);
+      const bool listedHere = k < listed.size() && listed[k].Name == name;
+      std::string path = folder + name;
+      const bool hit = listedHere ? FCacheDB->DB_FindListed(listed[k], FThumbSize, found)
+                                  : FCacheDB->DB_Find(path, FThumbSize, found);
+      jobs.push_back({i, std::move(path), hit ? found.Offset : -1});
     }
     if (jobs.size() >= 2) {
       const size_t workers = static_cast<size_t>(TThumbnailPool::WorkerCount());

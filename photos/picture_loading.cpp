@@ -88,8 +88,10 @@ bool TDSP_Effect::UprightImageSize(const std::string& fileName, TPoint& size) co
 }
 
 void TDSP_Effect::ScanFolder(const std::string& folder, TBrowserMode mode, int32_t size, TPaperMaterial paper,
-                             TPrintStyle style, TFormats formats, int64_t& totalBytes, TImgDB& db) {
+                             TPrintStyle style, TFormats formats, int64_t& totalBytes, TImgDB& db,
+                             std::vector<TListedFile>* listed) {
   totalBytes = 0;
+  if (listed) listed->clear();
   std::string dir = folder;
   if (dir.size() > 1 && dir.back() == '/') dir.pop_back();
   std::error_code ec;
@@ -121,7 +123,10 @@ void TDSP_Effect::ScanFolder(const std::string& folder, TBrowserMode mode, int32
       if (++examined % 200 == 0) Application.ProcessMessages();
       if (!take) return true;
     }
-    if (AddScanFacts(dir, file, totalBytes, db)) dated.emplace_back(db.Count, dir + "/" + file.Name);
+    if (AddScanFacts(dir, file, totalBytes, db)) {
+      dated.emplace_back(db.Count, dir + "/" + file.Name);
+      if (listed) listed->push_back(file);
+    }
     return true;
   });
   // The dates: a file read each, on one thread per core.
