@@ -8,6 +8,7 @@
 #include <QPolygon>
 #include <QString>
 #include <algorithm>
+#include <unordered_map>
 #include <cmath>
 #include <cstring>
 
@@ -464,12 +465,25 @@ QFont QtFontFor(const TFont& font) {
   } else if (font.Height < 0) {
     f.setPixelSize(-font.Height);
   } else if (font.Height > 0) {
-    // Cell height: scale the em so that ascent + descent reach it.
-    QFont probe = f;
-    probe.setPixelSize(100);
-    const QFontMetrics fm(probe);
-    const int cell = std::max(1, fm.ascent() + fm.descent());
-    f.setPixelSize(std::max(1, static_cast<int>(std::lround(font.Height * 100.0 / cell))));
+    // Cell height: scale the em so that ascent + descent reach it. The cell
+    // of a face at 100 px is measured once per thread.
+    thread_local std::unordered_map<QString, int> cells;
+    thread_local uint32_t measuredIn = 0;
+    if (measuredIn != FontsGeneration()) {
+      cells.clear();
+      measuredIn = FontsGeneration();
+    }
+    const QString face = f.key() + QLatin1Char('/') + QString::number(int(f.styleStrategy())) +
+                         QLatin1Char('/') + QString::number(int(f.hintingPreference()));
+    auto known = cells.find(face);
+    if (known == cells.end()) {
+      if (cells.size() > 256) cells.clear();
+      QFont probe = f;
+      probe.setPixelSize(100);
+      const QFontMetrics fm(probe);
+      known = cells.emplace(face, std::max(1, fm.ascent() + fm.descent())).first;
+    }
+    f.setPixelSize(std::max(1, static_cast<int>(std::lround(font.Height * 100.0 / known->second))));
   } else {
     f.setPixelSize(std::max(1, static_cast<int>(std::lround((font.Size > 0 ? font.Size : 8) * 96.0 / 72.0))));
   }

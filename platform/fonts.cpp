@@ -4,10 +4,12 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QRawFont>
-#include <map>
-#include <mutex>
 #include <QString>
 #include <QStringList>
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <shared_mutex>
 
 namespace {
 
@@ -50,15 +52,33 @@ struct TAddedFace {
   std::string Family;
   int Weight;
 };
+// Written on the GUI thread; read by any thread that draws text.
 std::map<QString, TAddedFace>& AddedFaces() {
   static std::map<QString, TAddedFace> m;
   return m;
 }
+std::shared_mutex FacesLock;
+std::atomic<uint32_t> Generation{0};
+
+// The added face of that name, if any.
+bool FindAddedFace(const QString& face, TAddedFace& out) {
+  std::shared_lock<std::shared_mutex> g(FacesLock);
+  const auto it = AddedFaces().find(face.trimmed().toCaseFolded());
+  if (it == AddedFaces().end()) return false;
+  out = it->second;
+  return true;
+}
 
 }  // namespace
 
+uint32_t FontsGeneration() { return Generation.load(std::memory_order_acquire); }
+
 void AddFontSubstitution(const std::string& face, const std::string& family, int weight) {
-  AddedFaces()[QString::fromUtf8(face.c_str()).trimmed().toCaseFolded()] = TAddedFace{family, weight};
+  {
+    std::unique_lock<std::shared_mutex> g(FacesLock);
+    AddedFaces()[QString::fromUtf8(face.c_str()).trimmed().toCaseFolded()] = TAddedFace{family, weight};
+  }
+  Generation.fetch_add(1, std::memory_order_acq_rel);
 }
 
 int FontFileWeight(const std::string& path) {
@@ -74,14 +94,13 @@ std::vector<std::string> InstalledFontFamilies() {
 }
 
 bool SubstituteFontBold(const std::string& face) {
-  const auto it = AddedFaces().find(QString::fromUtf8(face.c_str()).trimmed().toCaseFolded());
-  return it != AddedFaces().end() && it->second.Weight >= 600;
+  TAddedFace added;
+  return FindAddedFace(QString::fromUtf8(face.c_str()), added) && added.Weight >= 600;
 }
 
 std::string SubstituteFontName(const std::string& face) {
   const QString f = QString::fromUtf8(face.c_str()).trimmed();
-  const auto added = AddedFaces().find(f.toCaseFolded());
-  if (added != AddedFaces().end()) return added->second.Family;
+  if (TAddedFace added; FindAddedFace(f, added)) return added.Family;
   for (const auto& row : FontTable)
     if (f.compare(QString::fromUtf8(row.Face), Qt::CaseInsensitive) == 0) return row.Installed;
   return face;
@@ -103,10 +122,14 @@ static std::string FirstFamily(int id) {
 }
 
 std::string AddApplicationFont(const std::string& path) {
-  return FirstFamily(QFontDatabase::addApplicationFont(QString::fromUtf8(path.c_str())));
+  const int id = QFontDatabase::addApplicationFont(QString::fromUtf8(path.c_str()));
+  Generation.fetch_add(1, std::memory_order_acq_rel);
+  return FirstFamily(id);
 }
 
 std::string AddApplicationFontData(const std::string& bytes) {
-  return FirstFamily(QFontDatabase::addApplicationFontFromData(
-      QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()))));
+  const int id =
+      QFontDatabase::addApplicationFontFromData(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+  Generation.fetch_add(1, std::memory_order_acq_rel);
+  return FirstFamily(id);
 }

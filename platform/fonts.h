@@ -2,6 +2,7 @@
 // use ("Arial", "굴림", "맑은 고딕", ...) map to installed faces of the same
 // metrics or script (fonts-liberation, fonts-nanum). One table, fonts.cpp.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@ std::string AddApplicationFontData(const std::string& bytes);
 // Makes a face name (a display name of an embedded font) draw as an
 // installed family, bold when Weight is 600 or more.
 void AddFontSubstitution(const std::string& face, const std::string& family, int weight);
+// Changes whenever a face or a font is added: what was measured before may differ now.
+uint32_t FontsGeneration();
 // True when face was added as a bold cut.
 bool SubstituteFontBold(const std::string& face);
 // The weight (100..900) of the first face in a font file, 0 when unreadable.
