@@ -285,6 +285,8 @@ void BM_LargePhotos(benchmark::State& state) {
     return;
   }
   const std::string& dir = Folder("12mp", 1000, 4000, 3000);
+  // The process' CPU seconds and minor faults of the last load.
+  double cpu = 0, faults = 0;
   auto cold = [&](int workers) {
     DropCache(dir);
     TThumbnailPool::MaxWorkers = workers;
@@ -293,14 +295,26 @@ void BM_LargePhotos(benchmark::State& state) {
     b.SetCMYD_Active(false);
     b.SetFilter_Size(xTypes_Photo::psAll);
     b.SetThumbSize(145);
+    rusage u0{}, u1{};
+    getrusage(RUSAGE_SELF, &u0);
     const auto start = Clock::now();
     b.RequestDirectory(dir);
-    return Seconds(start);
+    const double t = Seconds(start);
+    getrusage(RUSAGE_SELF, &u1);
+    const auto sec = [](const timeval& v) { return double(v.tv_sec) + double(v.tv_usec) * 1e-6; };
+    cpu = sec(u1.ru_utime) - sec(u0.ru_utime) + sec(u1.ru_stime) - sec(u0.ru_stime);
+    faults = double(u1.ru_minflt - u0.ru_minflt);
+    return t;
   };
   for (auto _ : state) {
     const int cores = TThumbnailPool::WorkerCount();
     const double all = cold(0);
+    state.counters["all_cores_cpu_s"] = cpu;
+    state.counters["all_cores_minflt"] = faults;
     const double one = cold(1);
+    // Above 1: the load's own thread works beside the one worker.
+    state.counters["one_core_cores_used"] = cpu / one;
+    state.counters["one_core_minflt"] = faults;
     TThumbnailPool::MaxWorkers = 0;
     const double vips = VipsSeconds(dir, 145, cores);
     state.counters["cores"] = cores;

@@ -27,8 +27,10 @@ const char* const JpegEncoderCommentPseudo = "Quillfen Jpeg Optimizer v1.0 Color
 
 namespace {
 
-bool gPseudoSwitch = false;
+thread_local bool gPseudoSwitch = false;
 constexpr size_t kIoBuffer = 4096;
+// Reads in larger pieces: a photo of a few MB takes a few dozen calls.
+constexpr size_t kReadChunk = size_t(64) << 10;
 
 int32_t RoundHalfEven(double v) { return static_cast<int32_t>(std::nearbyint(v)); }
 
@@ -99,7 +101,7 @@ struct TSource {
   jpeg_source_mgr Pub;
   TStream* Stream;
   bool InPlace;
-  JOCTET Buffer[kIoBuffer];
+  JOCTET Buffer[kReadChunk];
 };
 
 void InitSource(j_decompress_ptr) {}
@@ -110,7 +112,7 @@ boolean FillInput(j_decompress_ptr c) {
   int64_t n = 0;
   if (!s->InPlace) {
     try {
-      n = s->Stream->Read(s->Buffer, kIoBuffer);
+      n = s->Stream->Read(s->Buffer, kReadChunk);
     } catch (const std::exception&) {
       n = 0;
     }

@@ -53,7 +53,7 @@ bool EncodeJpeg(const TBitmap32& bmp, TStream& stream, int32_t quality);
 // Written to a temporary file beside fileName, renamed over it when complete.
 bool SaveJpegFile(const TBitmap32* bmp, const std::string& fileName, int32_t quality);
 // Arms the four-channel encoding (B, G, R, A stored as the four channels of
-// a CMYK JPEG) for the next EncodeJpeg of a pf32bit bitmap.
+// a CMYK JPEG) for the calling thread's next EncodeJpeg of a pf32bit bitmap.
 void SetJpegPseudoRGBA();
 
 bool ReencodeJpegScaled(TStream& src, TStream& dst, int32_t size, int32_t orientation);

@@ -19,9 +19,9 @@ const TOrientTbl OrientTbl[9] = {
     {jtoL90m, "L90m"}, {jtoR90, "R90"},       {jtoR90m, "R90m"},     {jtoL90, "L90"},
 };
 
-TJpegError JpegLastError;
-int32_t JpegLastKind = 0;
-std::vector<uint8_t> JpegIccStream;
+thread_local TJpegError JpegLastError;
+thread_local int32_t JpegLastKind = 0;
+thread_local std::vector<uint8_t> JpegIccStream;
 bool JpegColorManage = true;
 
 namespace {

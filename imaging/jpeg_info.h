@@ -83,10 +83,11 @@ struct TJpegTInfo {
   bool PseudoRGBA = false;
 };
 
-// Codec state shared with jpeg_codec.
-extern TJpegError JpegLastError;
-extern int32_t JpegLastKind;             // 0 none/failed, 1 grey, 2 colour or CMYK, 3 PseudoRGBA
-extern std::vector<uint8_t> JpegIccStream;  // ICC profile of the last header read
+// Codec state shared with jpeg_codec, per thread: the last decode or header
+// read of the calling thread (pictures are decoded on several at once).
+extern thread_local TJpegError JpegLastError;
+extern thread_local int32_t JpegLastKind;             // 0 none/failed, 1 grey, 2 colour or CMYK, 3 PseudoRGBA
+extern thread_local std::vector<uint8_t> JpegIccStream;  // ICC profile of the last header read
 extern bool JpegColorManage;
 
 // The size of the codec's error picture; before a frame header is found the

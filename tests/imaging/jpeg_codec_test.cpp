@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <thread>
 
 #include "imaging/color_management.h"
 #include "imaging/resample.h"
@@ -274,6 +276,55 @@ TEST_F(JpegCodecTest, TruncatedColourPhotoDecodesAsFarAsItGoes) {
   EXPECT_EQ(bmp.Width(), 64);
   EXPECT_EQ(bmp.Height(), 64);
   EXPECT_NE(JpegLastError.Code, 0);  // the warning stays on record
+}
+
+// A file is read in pieces: photos far larger than one piece, whole and cut
+// short, decode from their files as from their bytes in memory.
+TEST_F(JpegCodecTest, FilesDecodeAsTheirBytes) {
+  const std::string noisy = EncodeJpeg(640, 480, 3, [](int x, int y, int c) -> uint8_t {
+    return uint8_t((x * 7919 + y * 104729 + c * 31) * 2654435761u >> 24);
+  }, 95);
+  ASSERT_GT(noisy.size(), size_t(300) << 10);
+  testsupport::TempDir dir;
+  for (const std::string& bytes : {noisy, noisy.substr(0, noisy.size() * 2 / 3)}) {
+    testsupport::WriteFileBytes(dir / "a.jpg", bytes);
+    for (int32_t scale : {0, 3}) {
+      TBitmap32 fromMemory, fromFile;
+      TMemoryStream in = Stream(bytes);
+      ASSERT_TRUE(DecodeJpeg(fromMemory, in, 1, scale));
+      const TJpegError memoryError = JpegLastError;
+      ASSERT_TRUE(LoadJpegFile(fromFile, (dir / "a.jpg").string(), 1, scale));
+      EXPECT_EQ(JpegLastError.Code, memoryError.Code);
+      ASSERT_EQ(fromFile.Width(), fromMemory.Width());
+      ASSERT_EQ(fromFile.Height(), fromMemory.Height());
+      EXPECT_EQ(std::memcmp(fromFile.Bits(), fromMemory.Bits(), fromMemory.ByteSize()), 0) << bytes.size() << " " << scale;
+    }
+  }
+}
+
+// Pictures are decoded on several threads at once: each keeps its own last
+// error, kind and pending pseudo-RGBA switch.
+TEST_F(JpegCodecTest, CodecStateIsThePerThreadLastDecode) {
+  TBitmap32 bmp;
+  TMemoryStream bad = Stream("this is not a picture");
+  EXPECT_FALSE(DecodeJpeg(bmp, bad, jtoAuto, 0));
+  SetJpegPseudoRGBA();
+  std::thread([] {
+    TBitmap32 other;
+    TMemoryStream good = Stream(EncodeGradientJpeg(64, 48));
+    EXPECT_TRUE(DecodeJpeg(other, good, jtoAuto, 0));
+    EXPECT_EQ(JpegLastError.Code, 0);
+    EXPECT_EQ(JpegLastKind, 2);
+    TMemoryStream out;
+    ASSERT_TRUE(EncodeJpeg(other, out, 90));
+    EXPECT_EQ(CommentOf(out.AsString()), std::string("Quillfen Jpeg Optimizer v1.0\0", 29));
+  }).join();
+  EXPECT_EQ(JpegLastError.Code, -1000);
+  EXPECT_EQ(JpegLastKind, 0);
+  TBitmap32 colour(16, 16);
+  TMemoryStream out;
+  ASSERT_TRUE(EncodeJpeg(colour, out, 90));
+  EXPECT_EQ(CommentOf(out.AsString()), std::string("Quillfen Jpeg Optimizer v1.0 ColorSpace:PseudoRGBA\0", 51));
 }
 
 TEST_F(JpegCodecTest, ScaledLoadsAndSquareThumbs) {
