@@ -8,10 +8,13 @@
 //   paint_*_ms     a paint per wheel step during and after the load (median,
 //                  worst)               vs  QPainter drawing the same cells
 // and the process' max RSS. With BREVANO_BENCH_LARGE=1 also 1,000 generated
-// 12 MP photos, cold, on all cores and on one, against vipsthumbnail run
-// with one process per core (xargs -P) when it is installed.
+// 12 MP photos, cold (after an untimed load), on all cores and on one (one
+// worker and the load's thread), against vipsthumbnail run with one process
+// per core (xargs -P) when it is installed; "all_cores_used" and
+// "one_core_used" tell the cores the process had.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <turbojpeg.h>
@@ -285,8 +288,7 @@ void BM_LargePhotos(benchmark::State& state) {
     return;
   }
   const std::string& dir = Folder("12mp", 1000, 4000, 3000);
-  // The process' CPU seconds and minor faults of the last load.
-  double cpu = 0, faults = 0;
+  double cpu = 0;  // the process' CPU seconds of the last load
   auto cold = [&](int workers) {
     DropCache(dir);
     TThumbnailPool::MaxWorkers = workers;
@@ -303,24 +305,36 @@ void BM_LargePhotos(benchmark::State& state) {
     getrusage(RUSAGE_SELF, &u1);
     const auto sec = [](const timeval& v) { return double(v.tv_sec) + double(v.tv_usec) * 1e-6; };
     cpu = sec(u1.ru_utime) - sec(u0.ru_utime) + sec(u1.ru_stime) - sec(u0.ru_stime);
-    faults = double(u1.ru_minflt - u0.ru_minflt);
     return t;
   };
+  // Both timed loads find the memory of cells and decodes faulted in, as
+  // every load after the first does.
+  cold(0);
   for (auto _ : state) {
     const int cores = TThumbnailPool::WorkerCount();
     const double all = cold(0);
-    state.counters["all_cores_cpu_s"] = cpu;
-    state.counters["all_cores_minflt"] = faults;
-    const double one = cold(1);
-    // Above 1: the load's own thread works beside the one worker.
-    state.counters["one_core_cores_used"] = cpu / one;
-    state.counters["one_core_minflt"] = faults;
+    // Well below the core count: other processes had cores.
+    state.counters["all_cores_used"] = cpu / all;
+    const double allCpu = cpu;
+    // One core: one worker, and the load's own thread on the same core
+    // (the workers take the thread's core set).
+    cpu_set_t was, one;
+    sched_getaffinity(0, sizeof was, &was);
+    CPU_ZERO(&one);
+    CPU_SET(std::max(0, sched_getcpu()), &one);
+    sched_setaffinity(0, sizeof one, &one);
+    const double single = cold(1);
+    sched_setaffinity(0, sizeof was, &was);
+    state.counters["one_core_used"] = cpu / single;
+    // The CPU time of the one-core load over that of the all-core one: the
+    // scaling the cores the process had allowed.
+    state.counters["cpu_efficiency"] = cpu / allCpu;
     TThumbnailPool::MaxWorkers = 0;
     const double vips = VipsSeconds(dir, 145, cores);
     state.counters["cores"] = cores;
     state.counters["all_cores_s"] = all;
-    state.counters["one_core_s"] = one;
-    state.counters["scaling_per_core"] = one / all / cores;
+    state.counters["one_core_s"] = single;
+    state.counters["scaling_per_core"] = single / all / cores;
     if (vips > 0) {
       state.counters["vips_xargs_s"] = vips;
       state.counters["vs_vips"] = all / vips;
