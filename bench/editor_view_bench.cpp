@@ -17,6 +17,7 @@
 #include <cstring>
 #include <memory>
 
+#include "bench/bench_support.h"
 #include "document/doc_bitmaps.h"
 #include "document/doc_ops.h"
 #include "document/view_zoom.h"
@@ -222,11 +223,4 @@ BENCHMARK(BM_EditorViewDrag)->Unit(benchmark::kMillisecond)->Iterations(std::get
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return bench::RunInApplication(argc, argv); }

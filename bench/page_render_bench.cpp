@@ -17,6 +17,7 @@
 #include <cstring>
 #include <memory>
 
+#include "bench/bench_support.h"
 #include "document/doc_bitmaps.h"
 #include "document/doc_ops.h"
 #include "document/doc_units.h"
@@ -202,11 +203,4 @@ BENCHMARK(BM_RenderPageAtDpi)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QApplication app(argc, argv);  // text objects need fonts
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return bench::RunInApplication(argc, argv); }

@@ -34,6 +34,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "foundation/language_texts.h"
 #include "imaging/jpeg_codec.h"
 #include "photos/image_array.h"
@@ -61,19 +62,7 @@ QApplication& App() {
   return *app;
 }
 
-TBitmap32 Photo(int w, int h, int seed) {
-  TBitmap32 b(w, h, pf32bit);
-  const uint32_t base = uint32_t(seed) * 2654435761u;
-  for (int y = 0; y < h; ++y) {
-    uint32_t* row = reinterpret_cast<uint32_t*>(b.ScanLine(y));
-    for (int x = 0; x < w; ++x) {
-      const uint32_t r = (x * 255 / w + (base & 0xFF)) & 0xFF, g = (y * 255 / h + ((base >> 8) & 0xFF)) & 0xFF;
-      const uint32_t bl = ((x ^ y) + (base >> 16)) & 0xFF;
-      row[x] = 0xFF000000u | (r << 16) | (g << 8) | bl;
-    }
-  }
-  return b;
-}
+using bench::Photo;
 
 // count photos of w x h (every seventh portrait) in a folder of their own.
 const std::string& Folder(const char* name, int count, int w, int h) {

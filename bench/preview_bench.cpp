@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <random>
 
+#include "bench/bench_support.h"
 #include "imaging/resample.h"
 #include "photos/dsp_effect.h"
 
@@ -81,11 +82,4 @@ BENCHMARK(BM_RenderPreview)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QApplication app(argc, argv);  // the date stamp needs fonts
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return bench::RunInApplication(argc, argv); }

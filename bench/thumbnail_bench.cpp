@@ -18,6 +18,7 @@
 #include <random>
 #include <string>
 
+#include "bench/bench_support.h"
 #include "foundation/streams.h"
 #include "imaging/jpeg_codec.h"
 #include "photos/cache_db.h"
@@ -194,12 +195,8 @@ BENCHMARK(BM_ScanTenThousand)->Unit(benchmark::kMillisecond)->Iterations(1);
 }  // namespace
 
 int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  const int result = bench::RunInApplication(argc, argv);
   std::error_code ec;
   fs::remove_all(Folder(), ec);
-  return 0;
+  return result;
 }

@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "imaging/jpeg_codec.h"
 #include "photos/dsp_effect.h"
 #include "photos/thumbnail_pool.h"
@@ -32,19 +33,7 @@ namespace {
 
 constexpr int kPhotos = 400;
 
-TBitmap32 Photo(int w, int h, int seed) {
-  TBitmap32 b(w, h, pf32bit);
-  const uint32_t base = uint32_t(seed) * 2654435761u;
-  for (int y = 0; y < h; ++y) {
-    uint32_t* row = reinterpret_cast<uint32_t*>(b.ScanLine(y));
-    for (int x = 0; x < w; ++x) {
-      const uint32_t r = (x * 255 / w + (base & 0xFF)) & 0xFF, g = (y * 255 / h + ((base >> 8) & 0xFF)) & 0xFF;
-      const uint32_t bl = ((x ^ y) + (base >> 16)) & 0xFF;
-      row[x] = 0xFF000000u | (r << 16) | (g << 8) | bl;
-    }
-  }
-  return b;
-}
+using bench::Photo;
 
 int Cores() { return std::max(1, int(std::thread::hardware_concurrency())); }
 
@@ -145,11 +134,4 @@ void BM_WorkerPath(benchmark::State& state) {
 
 BENCHMARK(BM_WorkerPath)->Iterations(3)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return bench::RunInApplication(argc, argv); }
