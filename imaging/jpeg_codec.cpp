@@ -560,6 +560,8 @@ void WarmJpegDecoder() {
   const int32_t kind = JpegLastKind;
   const bool pseudo = gPseudoSwitch;
   gPseudoSwitch = false;
+  // The heap first: the decodes below then run in memory already there.
+  FaultInHeapBlock(kWarmHeapBytes);
   try {
     // Every reduction runs its own inverse DCT code.
     TBitmap32 small(64, 48, pf32bit);
@@ -583,7 +585,6 @@ void WarmJpegDecoder() {
     }
   } catch (const std::exception&) {
   }
-  FaultInHeapBlock(kWarmHeapBytes);
   JpegLastError = error;
   JpegLastKind = kind;
   gPseudoSwitch = pseudo;
