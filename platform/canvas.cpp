@@ -8,9 +8,9 @@
 #include <QPolygon>
 #include <QString>
 #include <algorithm>
-#include <unordered_map>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 
 #include "platform/fonts.h"
 
@@ -469,9 +469,9 @@ QFont QtFontFor(const TFont& font) {
     // of a face at 100 px is measured once per thread.
     thread_local std::unordered_map<QString, int> cells;
     thread_local uint32_t measuredIn = 0;
-    if (measuredIn != FontsGeneration()) {
+    if (const uint32_t now = FontsGeneration(); now != measuredIn) {
       cells.clear();
-      measuredIn = FontsGeneration();
+      measuredIn = now;
     }
     const QString face = f.key() + QLatin1Char('/') + QString::number(int(f.styleStrategy())) +
                          QLatin1Char('/') + QString::number(int(f.hintingPreference()));
