@@ -54,7 +54,15 @@ QApplication& App() {
   static char arg0[] = "photo_browser_bench";
   static char* argv[] = {arg0, nullptr};
   static QApplication* app = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A desktop-sized screen: the browser's view is bounded by its screen
+    // (the offscreen default is 800 x 800).
+    const std::string config = (fs::temp_directory_path() / "brevano-bench-screen.json").string();
+    {
+      std::ofstream f(config);
+      f << R"({"screens": [{"name": "bench", "x": 0, "y": 0, "width": 1920, "height": 1080,)"
+        << R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})";
+    }
+    qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).c_str());
     auto* a = new QApplication(argc, argv);
     InitializeLanguageTexts();
     return a;
