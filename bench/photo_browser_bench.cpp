@@ -151,6 +151,7 @@ TLoadFigures Load(TPhoto_Browser& b, const std::string& dir) {
   b.OnPrepare = [&](TComponent*, int32_t total, int32_t cur) {
     if (cur == 1) {
       const auto p = Clock::now();
+      b.Refresh();  // the grid drawn, not the buffer of an earlier paint
       b.PaintToSurface();
       f.GridReady = Seconds(start);
       probes += Seconds(p);

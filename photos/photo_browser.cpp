@@ -472,6 +472,9 @@ void TPhoto_Browser::UpdateCountPanels() {
 
 void TPhoto_Browser::Refresh() {
   DrawGrid();
+  // Drawn: the paint need not draw it again (an empty grid's paint still
+  // reports it empty).
+  if (FImgDB->Count > 0) FDirty = false;
   UpdateCountPanels();
   Invalidate();
 }

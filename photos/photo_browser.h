@@ -298,6 +298,9 @@ public:
   TPoint ViewSize() const;
   void Layout(int32_t columns, int32_t rows);
   void DrawGrid();
+  // Draws cells first..last on the buffer and renders only them, when
+  // nothing else changed since the grid was drawn; else Refresh.
+  void RefreshCells(int32_t first, int32_t last);
   const TBitmap32& BackBuffer() const { return FBackBuffer; }
   // P in grid coordinates; Kind 0 margin, 1 thumbnail, 2 info strip.
   int32_t HitTest(TPoint p, uint8_t& kind, TImgDBEntry* entry = nullptr) const;
@@ -517,6 +520,19 @@ protected:
   bool FDirty = true;
   bool FFocused = false;
   int32_t FColumns = 1;
+  // What the grid's layout was drawn for.
+  struct TGridStamp {
+    int32_t ViewWidth, ViewHeight, ClientWidth, ClientHeight, ScrollPos, PageHeight, Columns, Count, ThumbSize,
+        CellHeight;
+    TColor Background;
+    bool operator==(const TGridStamp&) const = default;
+  };
+  TGridStamp GridStamp() const;
+  // Cell i on the buffer when it meets visible (grid coordinates); framed:
+  // it wants a selection frame.
+  bool DrawCell(int32_t i, const TRect& visible, TBitmap32& cell, bool& framed);
+  TGridStamp FDrawnStamp{};
+  bool FGridDrawn = false;  // the buffer holds the grid of FDrawnStamp, no frames
 };
 
 }  // namespace VCL_PhotoBrowser

@@ -190,7 +190,6 @@ void TPhoto_Browser::DrawGrid() {
   FillRect32(&FBackBuffer, TRect{0, 0, v.X, v.Y}, PixelOf(Color()));
   Layout(columns, rows);
   const TRect visible{0, FScroll.ScrollPos, FScroll.VirtualWidth, FScroll.ScrollPos + FScroll.PageHeight};
-  const int32_t stripH = InfoBarHeight();
   struct TFrame {
     int32_t X, Y;
   };
@@ -198,117 +197,11 @@ void TPhoto_Browser::DrawGrid() {
   TBitmap32 cell;
   // 4. The visible cells.
   for (int32_t i = 1; i <= db.Count && !FOperation.Stop; ++i) {
-    TImgDBEntry& e = db.Items[static_cast<size_t>(i)];
-    const TPoint at = e.Cell;
-    if (!Meets(TRect{at.X, at.Y, at.X + FThumbSize, at.Y + FCellHeight}, visible)) continue;
-    if (const TBitmap32* stored = FImages->Peek(e.ImageId)) cell = *stored;
-    else FImages->GetBitmap(e.ImageId, cell);
-    if (cell.PixelFormat() != pf32bit) cell.SetPixelFormat(pf32bit);
-    if (cell.Height() != FCellHeight) cell.SetHeight(FCellHeight);
-    if (e.PaperSize < 2) e.PaperSize = static_cast<uint16_t>(ps04x06);
-    const bool selected = e.Selected != 0;
-    TCanvas c(cell.View());
-    PaintStrip(c, e, selected, FThumbSize);
-    const std::string path = LenStrToStr(e.Path);
-    const TPoint pixels = e.PixelSize;
-    if (FSmartHelpDPI && FBrowserMode == bmImage) {
-      c.Flush();
-      FillRect32(&cell, TRect{0, FThumbSize, FThumbSize, FThumbSize + stripH}, PixelOf(Color()));
-      const int32_t cls = TDSP_Effect::ResolutionClass(TDSP_Effect::GetOrderSize(path), pixels);
-      const TBitmap32& icon = FDpiIcons[static_cast<size_t>(std::clamp(cls, 0, 2))];
-      if (!icon.Empty()) DrawBitmapAlpha(&cell, 0, FThumbSize, &icon, 255);
+    bool framed = false;
+    if (DrawCell(i, visible, cell, framed) && framed) {
+      const TPoint at = db.Items[static_cast<size_t>(i)].Cell;
+      frames.push_back({at.X, at.Y - FScroll.ScrollPos});
     }
-    if (ShowUsedIcon && !FUsedMark.Empty()) {
-      c.Flush();
-      const std::string full = FDirectory + FileNamePart(LenStrToStr(e.SourceName));
-      if (std::any_of(FUsedFiles.begin(), FUsedFiles.end(), [&](const std::string& u) { return UsedMatch(full, u); }))
-        BlendPremultiplied(cell, cell.Width() - FUsedMark.Width(), 0, FUsedMark);
-    }
-    {
-      c.Brush.Style = bsClear;
-      if (SmartHelpOn) {
-        c.Font.Name = "\xea\xb5\xb4\xeb\xa6\xbc";  // 굴림
-        c.Font.Height = -11;
-        c.Font.Style = 0;
-        c.Font.Color = clGray;
-        c.TextOut(2, 2, std::to_string(i));
-        if (FBrowserMode == bmOrder) {
-          int bars = 0;
-          switch (static_cast<TRetouchType>(e.Retouch)) {
-            case rtSharpen: bars = 3; break;
-            case rtPerfect: bars = 1; break;
-            case rtCurve: bars = 2; break;
-            default: bars = 0; break;
-          }
-          c.Brush.Style = bsSolid;
-          c.Brush.Color = 0xF9EDD7;
-          c.Pen.Color = 0xE2AB45;
-          c.Pen.Width = 1;
-          for (int k = 1; k <= bars; ++k) c.Rectangle(20 + 1 + 5 * k, 12 - 3 * k, 20 + 5 + 5 * k, 11);
-          c.Brush.Style = bsClear;
-          const std::string name = FDSP->GetOrderName(path, 1);
-          const TPoint around[4] = {{2, 13}, {2, 15}, {1, 14}, {3, 14}};
-          OutlinedText(c, 0, 0, FileNamePart(name), clBlack, clWhite, around, TPoint{2, 14});
-          if (e.Dpi > 0 && e.Dpi < MinDPI) {
-            c.Flush();
-            const int32_t y = FCellHeight - stripH - 17;
-            BlendColorRect(&cell, TRect{0, y, cell.Width(), y + 16}, clBlack);
-            if (!FInfoIcon.Empty()) DrawBitmapAlpha(&cell, 2, y + 1, &FInfoIcon, 255);
-            c.Font.Height = -12;
-            c.Font.Color = clWhite;
-            const std::string low = LangTextUtf8(254);
-            c.TextOut(17, y + 3, low);
-            const int32_t w = c.TextWidth(low + " ");
-            const TPoint ar[4] = {{w + 17, y + 3}, {w + 19, y + 3}, {w + 18, y + 2}, {w + 18, y + 4}};
-            OutlinedText(c, 0, 0, std::to_string(e.Dpi) + " ppi", clWhite, clRed, ar, TPoint{w + 18, y + 3});
-          }
-        }
-      }
-      if (FSmartHelpSize) {
-        c.Flush();
-        FillRect32(&cell, TRect{0, FThumbSize, FThumbSize, FThumbSize + stripH}, PixelOf(Color()));
-        const int32_t ref = ImgDPIType == idtNormal ? ps04x06 : 151;
-        const std::string prefix = GetSizeInches(ref, 1) >= 15 ? "[16x20] ~ " : "[2\xeb\xb6\x84\xed\x95\xa0] ~ ";
-        const int32_t largest = TDSP_Effect::LargestPrintSize(ref, pixels);
-        c.Font.Name = "\xeb\x8f\x8b\xec\x9b\x80";  // 돋움
-        c.Font.Height = -11;
-        c.Font.Style = 0;
-        if (largest > 0) {
-          std::string code = GetSizeShortCode(largest);
-          code.erase(0, code.find_first_not_of(' '));
-          code.erase(code.find_last_not_of(' ') + 1);
-          c.Font.Color = clBlack;
-          c.TextOut(2, FThumbSize + 4, prefix + " [" + code + "]");
-        } else {
-          c.Font.Color = clRed;
-          c.TextOut(2, FThumbSize + 4, " \xec\xb6\x9c\xeb\xa0\xa5 \xeb\xb6\x88\xea\xb0\x80");  // 출력 불가
-        }
-      }
-      c.Brush.Style = bsClear;
-      c.Pen.Color = FrameColor;
-      c.Pen.Width = 1;
-      c.Rectangle(0, 0, FThumbSize, FThumbSize);
-      int32_t copies = 0;
-      if (TDSP_Effect::GetOrderCount(path, copies)) e.Copies = copies;
-      if (FBrowserMode == bmOrder && (e.Copies == 0 || TDSP_Effect::IsPassMarked(path))) {
-        c.Flush();
-        const int32_t W = cell.Width(), H = cell.Height();
-        const int32_t a = H / 4, b = W / 10;
-        BlendColorRect(&cell, TRect{b, a, W - b, 2 * a}, clBlack);
-        c.Font.Name = "Arial";
-        c.Font.Height = -static_cast<int32_t>(0.7 * a);
-        c.Font.Style = 0;
-        const TSize ext = c.TextExtent("Pass");
-        const int32_t x = static_cast<int32_t>((W - ext.cx) / 2.0);
-        const int32_t y = static_cast<int32_t>(a + (a - ext.cy) / 2.0);
-        const TPoint around[4] = {{x, y + 3}, {x + 2, y + 3}, {x + 1, y + 2}, {x + 1, y + 4}};
-        OutlinedText(c, 0, 0, "Pass", clWhite, clRed, around, TPoint{x + 1, y + 3});
-      }
-      c.Flush();
-    }
-    const int32_t sx = at.X, sy = at.Y - FScroll.ScrollPos;
-    Blit(FBackBuffer, sx, sy, cell);
-    if (selected || e.InBand) frames.push_back({sx, sy});
   }
   // 4.13 Selection frames, on the buffer in one pass.
   if (!frames.empty()) {
@@ -319,6 +212,165 @@ void TPhoto_Browser::DrawGrid() {
     for (const TFrame& f : frames) c.Rectangle(f.X + 1, f.Y, f.X + FThumbSize, f.Y + FThumbSize);
     c.Flush();
   }
+  // Cells may be drawn alone later while the grid stays as drawn here
+  // (a frame reaches past its cell, so not with frames).
+  FDrawnStamp = GridStamp();
+  FGridDrawn = frames.empty() && !FOperation.Stop;
+}
+
+bool TPhoto_Browser::DrawCell(int32_t i, const TRect& visible, TBitmap32& cell, bool& framed) {
+  TImgDBEntry& e = FImgDB->Items[static_cast<size_t>(i)];
+  const TPoint at = e.Cell;
+  if (!Meets(TRect{at.X, at.Y, at.X + FThumbSize, at.Y + FCellHeight}, visible)) return false;
+  const int32_t stripH = InfoBarHeight();
+  if (const TBitmap32* stored = FImages->Peek(e.ImageId)) cell = *stored;
+  else FImages->GetBitmap(e.ImageId, cell);
+  if (cell.PixelFormat() != pf32bit) cell.SetPixelFormat(pf32bit);
+  if (cell.Height() != FCellHeight) cell.SetHeight(FCellHeight);
+  if (e.PaperSize < 2) e.PaperSize = static_cast<uint16_t>(ps04x06);
+  const bool selected = e.Selected != 0;
+  TCanvas c(cell.View());
+  PaintStrip(c, e, selected, FThumbSize);
+  const std::string path = LenStrToStr(e.Path);
+  const TPoint pixels = e.PixelSize;
+  if (FSmartHelpDPI && FBrowserMode == bmImage) {
+    c.Flush();
+    FillRect32(&cell, TRect{0, FThumbSize, FThumbSize, FThumbSize + stripH}, PixelOf(Color()));
+    const int32_t cls = TDSP_Effect::ResolutionClass(TDSP_Effect::GetOrderSize(path), pixels);
+    const TBitmap32& icon = FDpiIcons[static_cast<size_t>(std::clamp(cls, 0, 2))];
+    if (!icon.Empty()) DrawBitmapAlpha(&cell, 0, FThumbSize, &icon, 255);
+  }
+  if (ShowUsedIcon && !FUsedMark.Empty()) {
+    c.Flush();
+    const std::string full = FDirectory + FileNamePart(LenStrToStr(e.SourceName));
+    if (std::any_of(FUsedFiles.begin(), FUsedFiles.end(), [&](const std::string& u) { return UsedMatch(full, u); }))
+      BlendPremultiplied(cell, cell.Width() - FUsedMark.Width(), 0, FUsedMark);
+  }
+  {
+    c.Brush.Style = bsClear;
+    if (SmartHelpOn) {
+      c.Font.Name = "\xea\xb5\xb4\xeb\xa6\xbc";  // 굴림
+      c.Font.Height = -11;
+      c.Font.Style = 0;
+      c.Font.Color = clGray;
+      c.TextOut(2, 2, std::to_string(i));
+      if (FBrowserMode == bmOrder) {
+        int bars = 0;
+        switch (static_cast<TRetouchType>(e.Retouch)) {
+          case rtSharpen: bars = 3; break;
+          case rtPerfect: bars = 1; break;
+          case rtCurve: bars = 2; break;
+          default: bars = 0; break;
+        }
+        c.Brush.Style = bsSolid;
+        c.Brush.Color = 0xF9EDD7;
+        c.Pen.Color = 0xE2AB45;
+        c.Pen.Width = 1;
+        for (int k = 1; k <= bars; ++k) c.Rectangle(20 + 1 + 5 * k, 12 - 3 * k, 20 + 5 + 5 * k, 11);
+        c.Brush.Style = bsClear;
+        const std::string name = FDSP->GetOrderName(path, 1);
+        const TPoint around[4] = {{2, 13}, {2, 15}, {1, 14}, {3, 14}};
+        OutlinedText(c, 0, 0, FileNamePart(name), clBlack, clWhite, around, TPoint{2, 14});
+        if (e.Dpi > 0 && e.Dpi < MinDPI) {
+          c.Flush();
+          const int32_t y = FCellHeight - stripH - 17;
+          BlendColorRect(&cell, TRect{0, y, cell.Width(), y + 16}, clBlack);
+          if (!FInfoIcon.Empty()) DrawBitmapAlpha(&cell, 2, y + 1, &FInfoIcon, 255);
+          c.Font.Height = -12;
+          c.Font.Color = clWhite;
+          const std::string low = LangTextUtf8(254);
+          c.TextOut(17, y + 3, low);
+          const int32_t w = c.TextWidth(low + " ");
+          const TPoint ar[4] = {{w + 17, y + 3}, {w + 19, y + 3}, {w + 18, y + 2}, {w + 18, y + 4}};
+          OutlinedText(c, 0, 0, std::to_string(e.Dpi) + " ppi", clWhite, clRed, ar, TPoint{w + 18, y + 3});
+        }
+      }
+    }
+    if (FSmartHelpSize) {
+      c.Flush();
+      FillRect32(&cell, TRect{0, FThumbSize, FThumbSize, FThumbSize + stripH}, PixelOf(Color()));
+      const int32_t ref = ImgDPIType == idtNormal ? ps04x06 : 151;
+      const std::string prefix = GetSizeInches(ref, 1) >= 15 ? "[16x20] ~ " : "[2\xeb\xb6\x84\xed\x95\xa0] ~ ";
+      const int32_t largest = TDSP_Effect::LargestPrintSize(ref, pixels);
+      c.Font.Name = "\xeb\x8f\x8b\xec\x9b\x80";  // 돋움
+      c.Font.Height = -11;
+      c.Font.Style = 0;
+      if (largest > 0) {
+        std::string code = GetSizeShortCode(largest);
+        code.erase(0, code.find_first_not_of(' '));
+        code.erase(code.find_last_not_of(' ') + 1);
+        c.Font.Color = clBlack;
+        c.TextOut(2, FThumbSize + 4, prefix + " [" + code + "]");
+      } else {
+        c.Font.Color = clRed;
+        c.TextOut(2, FThumbSize + 4, " \xec\xb6\x9c\xeb\xa0\xa5 \xeb\xb6\x88\xea\xb0\x80");  // 출력 불가
+      }
+    }
+    c.Brush.Style = bsClear;
+    c.Pen.Color = FrameColor;
+    c.Pen.Width = 1;
+    c.Rectangle(0, 0, FThumbSize, FThumbSize);
+    int32_t copies = 0;
+    if (TDSP_Effect::GetOrderCount(path, copies)) e.Copies = copies;
+    if (FBrowserMode == bmOrder && (e.Copies == 0 || TDSP_Effect::IsPassMarked(path))) {
+      c.Flush();
+      const int32_t W = cell.Width(), H = cell.Height();
+      const int32_t a = H / 4, b = W / 10;
+      BlendColorRect(&cell, TRect{b, a, W - b, 2 * a}, clBlack);
+      c.Font.Name = "Arial";
+      c.Font.Height = -static_cast<int32_t>(0.7 * a);
+      c.Font.Style = 0;
+      const TSize ext = c.TextExtent("Pass");
+      const int32_t x = static_cast<int32_t>((W - ext.cx) / 2.0);
+      const int32_t y = static_cast<int32_t>(a + (a - ext.cy) / 2.0);
+      const TPoint around[4] = {{x, y + 3}, {x + 2, y + 3}, {x + 1, y + 2}, {x + 1, y + 4}};
+      OutlinedText(c, 0, 0, "Pass", clWhite, clRed, around, TPoint{x + 1, y + 3});
+    }
+    c.Flush();
+  }
+  Blit(FBackBuffer, at.X, at.Y - FScroll.ScrollPos, cell);
+  framed = selected || e.InBand;
+  return true;
+}
+
+TPhoto_Browser::TGridStamp TPhoto_Browser::GridStamp() const {
+  TPoint size;
+  int32_t rows = 0, columns = 1;
+  GridMetrics(FImgDB->Count, ClientWidth() - FScrollBar->Width(), size, rows, columns);
+  const TPoint v = ViewSize();
+  return {v.X, v.Y, ClientWidth(), ClientHeight(), FScroll.ScrollPos, FScroll.PageHeight, columns, FImgDB->Count,
+          FThumbSize, FCellHeight, Color()};
+}
+
+void TPhoto_Browser::RefreshCells(int32_t first, int32_t last) {
+  // Only these cells changed since the grid was drawn: each is drawn on the
+  // buffer and rendered alone. Anything else redraws the whole grid.
+  TImgDB& db = *FImgDB;
+  first = std::max(first, 1);
+  last = std::min(last, db.Count);
+  bool alone = FGridDrawn && !FDirty && GridStamp() == FDrawnStamp;
+  for (int32_t i = first; alone && i <= last; ++i) {
+    const TImgDBEntry& e = db.Items[static_cast<size_t>(i)];
+    alone = e.Selected == 0 && !e.InBand;
+  }
+  if (!alone) {
+    Refresh();
+    return;
+  }
+  const TRect visible{0, FScroll.ScrollPos, FScroll.VirtualWidth, FScroll.ScrollPos + FScroll.PageHeight};
+  TBitmap32 cell;
+  for (int32_t i = first; i <= last; ++i) {
+    bool framed = false;
+    if (!DrawCell(i, visible, cell, framed)) continue;
+    if (cell.Width() != FThumbSize) {  // it may reach into a neighbour
+      Refresh();
+      return;
+    }
+    const TPoint at = db.Items[static_cast<size_t>(i)].Cell;
+    const int32_t y = at.Y - FScroll.ScrollPos;
+    InvalidateRect(TRect{at.X, y, at.X + cell.Width(), y + cell.Height()});
+  }
+  UpdateCountPanels();
 }
 
 void TPhoto_Browser::Paint() {
@@ -351,7 +403,11 @@ void TPhoto_Browser::Paint() {
   TCanvas& c = Canvas();
   c.Brush.Style = bsSolid;
   c.Brush.Color = ColorToRGB(Color());
-  c.FillRect(ClientRect());
+  // The colour where the buffer does not reach.
+  const TRect client = ClientRect();
+  const int32_t bw = FBackBuffer.Width(), bh = FBackBuffer.Height();
+  c.FillRect(TRect{bw, 0, client.Right, client.Bottom});
+  c.FillRect(TRect{0, bh, std::min(bw, client.Right), client.Bottom});
   if (FBandActive) {
     // The band goes on a copy: the buffer stays clean for the next paint.
     TBitmap32 shown = FBackBuffer;

@@ -359,6 +359,8 @@ void TPhoto_Browser::Get_ScreenDir(const std::string& folder) {
   }
   BeginProgressBar(db.Count);
   int32_t laidOut = 0;
+  int32_t refreshedTo = 0;  // the cells before it are drawn as made
+  FGridDrawn = false;       // the grid shows another table
   for (int32_t i = 1; i <= db.Count; ++i) {
     if (FOperation.Stop) break;
     const std::string path = folder + FileNamePart(LenStrToStr(db.Items[static_cast<size_t>(i)].Path));
@@ -373,9 +375,14 @@ void TPhoto_Browser::Get_ScreenDir(const std::string& folder) {
       Layout(columns, rows);
       laidOut = columns;
     }
+    // The visible part: a browser not drawn with entries yet has no page.
+    FScroll.PageHeight = ClientHeight() - (FStatusBar->Visible() ? FStatusBar->Height() : 0);
     if (i % 4 == 0) {
       const TPoint at = db.Items[static_cast<size_t>(i)].Cell;
-      if (at.Y + FCellHeight > FScroll.ScrollPos && at.Y < FScroll.ScrollPos + FScroll.PageHeight) Refresh();
+      if (at.Y + FCellHeight > FScroll.ScrollPos && at.Y < FScroll.ScrollPos + FScroll.PageHeight) {
+        RefreshCells(refreshedTo + 1, i);
+        refreshedTo = i;
+      }
     }
     if (OnPrepare) OnPrepare(this, db.Count, i);
     Application.ProcessMessages();
@@ -395,7 +402,10 @@ void TPhoto_Browser::Get_ScreenDir(const std::string& folder) {
   if (db.Count == 0 && OnEmpty) OnEmpty(this);
   if (OnBrowseEnd) OnBrowseEnd(this);
   EndProgressBar();
-  Refresh();
+  // The cells made since the last refresh (or the whole grid, when anything
+  // else changed), then the whole control.
+  RefreshCells(refreshedTo + 1, db.Count);
+  Invalidate();
   SetBusy(osIdle, false, "Get_ScreenDir");
 }
 

@@ -631,13 +631,29 @@ void TCanvas::CopyRect(const TRect& dest, const TPixelView& src, const TRect& sr
     const int32_t dx = srcRect.Left - dest.Left, dy = srcRect.Top - dest.Top;
     const int32_t x0 = std::max(c.Left, -dx), x1 = std::min(c.Right, src.Width - dx);
     if (x1 <= x0) return;
+    // A source apart from the target is copied and made opaque in one pass.
+    const uint8_t* tBegin = t->constBits();
+    const uint8_t* tEnd = tBegin + t->sizeInBytes();
+    const uint8_t* sBegin = src.Bits;
+    const uint8_t* sEnd = sBegin + static_cast<size_t>(src.Stride) * static_cast<size_t>(src.Height);
+    const bool apart = sEnd <= tBegin || sBegin >= tEnd;
+    uint8_t* bits = t->bits();
+    const qsizetype stride = t->bytesPerLine();
     for (int32_t y = c.Top; y < c.Bottom; ++y) {
       const int32_t sy = y + dy;
       if (sy < 0 || sy >= src.Height) continue;
-      auto* drow = reinterpret_cast<uint32_t*>(t->scanLine(y)) + x0;
-      std::memmove(drow, src.Row(sy) + static_cast<size_t>(x0 + dx) * 4, static_cast<size_t>(x1 - x0) * 4);
+      auto* drow = reinterpret_cast<uint32_t*>(bits + y * stride) + x0;
+      const uint8_t* srow = src.Row(sy) + static_cast<size_t>(x0 + dx) * 4;
+      const int32_t n = x1 - x0;
+      if (forceOpaque && apart) {
+        uint32_t* __restrict d = drow;
+        const auto* __restrict sp = reinterpret_cast<const uint32_t*>(srow);
+        for (int32_t x = 0; x < n; ++x) d[x] = sp[x] | 0xFF000000u;
+        continue;
+      }
+      std::memmove(drow, srow, static_cast<size_t>(n) * 4);
       if (forceOpaque)
-        for (int32_t x = 0; x < x1 - x0; ++x) drow[x] |= 0xFF000000u;
+        for (int32_t x = 0; x < n; ++x) drow[x] |= 0xFF000000u;
     }
     return;
   }

@@ -127,7 +127,7 @@ bool TControlWidget::event(QEvent* e) {
   return QWidget::event(e);
 }
 
-void TControlWidget::paintEvent(QPaintEvent*) {
+void TControlWidget::paintEvent(QPaintEvent* e) {
   if (!Live()) return;
   QPainter p(this);
   if (auto* cc = dynamic_cast<TCustomControl*>(FControl)) {
@@ -150,7 +150,7 @@ void TControlWidget::paintEvent(QPaintEvent*) {
       p.drawImage(0, 0, img);
       return;
     }
-    p.drawImage(0, 0, *cc->FSurface);
+    p.drawImage(e->rect(), *cc->FSurface, e->rect());
     return;
   }
   const TColor c = ColorToRGB(FControl->Color());
@@ -644,19 +644,24 @@ void TCustomControl::Paint() {
 void TCustomControl::PaintToSurface() {
   if (FInPaint) return;  // a paint asking for a paint: ignore
   const int32_t w = Width(), h = Height();
-  if (!FSurface || FSurface->width() != w || FSurface->height() != h) {
+  const bool fresh = !FSurface || FSurface->width() != w || FSurface->height() != h;
+  if (fresh) {
     FSurface = std::make_unique<QImage>(std::max(1, w), std::max(1, h), QImage::Format_RGB32);
     FSurface->fill(Qt::black);
     FSurface->setDotsPerMeterX(3780);  // 96 dpi, as every canvas surface
     FSurface->setDotsPerMeterY(3780);
   }
+  // Only the damaged part, when the surface holds the rest of the last paint.
+  const bool partial = FDamagePartial && FPaintPending && !fresh;
   FPaintPending = false;
+  FDamagePartial = false;
   FRenderDeferred = false;
   FInPaint = true;
   Application.EnterPaint();
   FCanvas.BindImage(FSurface.get());
   FCanvas.Pen = TPen();
   FCanvas.Brush = TBrush();
+  if (partial) FCanvas.SetClipRect(FDamage);
   Paint();
   FCanvas.Unbind();
   Application.LeavePaint();
@@ -674,12 +679,38 @@ void TCustomControl::RenderPending() {
     FRenderDeferred = true;
     return;
   }
+  // Painted since it was asked for (a direct PaintToSurface): shown only.
+  if (!FPaintPending && FSurface && FSurface->width() == Width() && FSurface->height() == Height()) {
+    FWidget->update();
+    return;
+  }
+  const bool partial = FDamagePartial && FPaintPending;
+  const TRect damage = FDamage;
   PaintToSurface();
-  FWidget->update();
+  if (partial) FWidget->update(QRect(damage.Left, damage.Top, damage.Width(), damage.Height()));
+  else FWidget->update();
 }
 
 void TCustomControl::Invalidate() {
+  FDamagePartial = false;
   FPaintPending = true;
+  QueueRender();
+}
+
+void TCustomControl::InvalidateRect(const TRect& r) {
+  if (r.Right <= r.Left || r.Bottom <= r.Top) return;
+  if (!FPaintPending) {
+    FDamage = r;
+    FDamagePartial = true;
+  } else if (FDamagePartial) {
+    FDamage = TRect{std::min(FDamage.Left, r.Left), std::min(FDamage.Top, r.Top), std::max(FDamage.Right, r.Right),
+                    std::max(FDamage.Bottom, r.Bottom)};
+  }
+  FPaintPending = true;
+  QueueRender();
+}
+
+void TCustomControl::QueueRender() {
   if (FRenderQueued || Destroying()) return;
   FRenderQueued = true;
   QCoreApplication::postEvent(FWidget, new QEvent(RenderEventType), Qt::LowEventPriority);
@@ -687,6 +718,7 @@ void TCustomControl::Invalidate() {
 
 void TCustomControl::Repaint() {
   if (FInPaint) return;
+  FDamagePartial = false;
   PaintToSurface();
   if (FWidget->isVisible()) FWidget->repaint();
 }

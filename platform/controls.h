@@ -273,6 +273,11 @@ public:
   // The screen surface's canvas; valid inside Paint.
   TCanvas& Canvas() { return FCanvas; }
   void Invalidate() override;
+  // Renders later like Invalidate, only r (client coordinates): Paint runs
+  // with the canvas clipped to the rects asked for since the last render,
+  // and the rest of the surface keeps what it shows. Paint must draw the
+  // same pixels inside the clip as it would unclipped.
+  void InvalidateRect(const TRect& r);
   void Repaint() override;
   // Runs Paint into the surface now, whether or not the control shows.
   void PaintToSurface();
@@ -288,9 +293,12 @@ private:
   friend class TControlWidget;
   friend class TForm;
   void RenderPending();
+  void QueueRender();
   TCanvas FCanvas;
   std::unique_ptr<QImage> FSurface;
   bool FPaintPending = false;
+  TRect FDamage{};             // the part to render when FDamagePartial
+  bool FDamagePartial = false;
   bool FRenderQueued = false;
   bool FRenderDeferred = false;  // hidden in a shown window: painted when shown or read
   bool FInPaint = false;

@@ -193,6 +193,33 @@ TEST(PhotoBrowserLoad, CapacityNoticeAndSortThreshold) {
   }
 }
 
+TEST(PhotoBrowserLoad, TheGridShowsTheCellsWhileItLoads) {
+  testsupport::TempDir dir;
+  for (int i = 0; i < 12; ++i) WriteJpeg(dir / ("p" + std::to_string(10 + i) + ".jpg"), 64, 48, i);
+  Loaded t;  // a browser not drawn with entries yet
+  int checked = 0;
+  t.b.OnPrepare = [&](TComponent*, int32_t, int32_t cur) {
+    if (cur % 4 != 0) return;
+    // What the refreshes drew (the cells alone after the first) is the whole grid drawn now.
+    const TBitmap32 shown = t.b.BackBuffer();
+    t.b.DrawGrid();
+    EXPECT_TRUE(testsupport::SameBitmap(shown, t.b.BackBuffer())) << cur;
+    EXPECT_NE(shown.Pixel(t.b.ImgDB().Items[1].Cell.X + 40, 30), shown.Pixel(1, 1)) << cur;
+    ++checked;
+  };
+  t.b.RequestDirectory(dir.Path().string());
+  ASSERT_EQ(t.b.GetFileCount(), 12);
+  EXPECT_EQ(checked, 3);
+  // The surface rendered in parts equals one rendered whole.
+  Application.ProcessMessages();
+  const TPixelView v = t.b.SurfaceView();
+  std::vector<uint32_t> parts(reinterpret_cast<const uint32_t*>(v.Row(0)),
+                              reinterpret_cast<const uint32_t*>(v.Row(0)) + size_t(v.Width) * v.Height);
+  t.b.Repaint();
+  const TPixelView w = t.b.SurfaceView();
+  EXPECT_TRUE(std::equal(parts.begin(), parts.end(), reinterpret_cast<const uint32_t*>(w.Row(0))));
+}
+
 TEST(PhotoBrowserLoad, ThumbSizeChangeEscapeAndReloadingWriters) {
   testsupport::TempDir dir;
   for (int i = 0; i < 5; ++i) WriteJpeg(dir / ("p" + std::to_string(i) + ".jpg"), 64, 48, i);

@@ -281,6 +281,36 @@ TEST(Paint, InvalidateRendersLaterAndPaintCannotPump) {
   EXPECT_EQ(reinterpret_cast<const uint32_t*>(v.Row(2))[3] & 0xFFFFFF, 0xFF0000u);
 }
 
+TEST(Paint, InvalidateRectRendersOnlyItsPart) {
+  struct TPainter : TCustomControl {
+    using TCustomControl::TCustomControl;
+    TColor Fill = clRed;
+    void Paint() override {
+      Canvas().Brush.Color = Fill;
+      Canvas().FillRect(ClientRect());
+    }
+  } c(nullptr);
+  c.SetBounds(0, 0, 6, 4);
+  c.Repaint();
+  const auto at = [&](int x, int y) { return reinterpret_cast<const uint32_t*>(c.SurfaceView().Row(y))[x] & 0xFFFFFF; };
+  c.Fill = clBlue;
+  c.InvalidateRect(TRect{1, 1, 2, 2});
+  c.InvalidateRect(TRect{3, 2, 4, 3});  // the two make one rectangle
+  Application.ProcessMessages();
+  EXPECT_EQ(at(1, 1), 0x0000FFu);
+  EXPECT_EQ(at(3, 2), 0x0000FFu);
+  EXPECT_EQ(at(2, 1), 0x0000FFu);
+  EXPECT_EQ(at(0, 0), 0xFF0000u);
+  EXPECT_EQ(at(4, 2), 0xFF0000u);
+  EXPECT_EQ(at(5, 3), 0xFF0000u);
+  // A whole invalidation meanwhile renders all of it.
+  c.Fill = clLime;
+  c.InvalidateRect(TRect{0, 0, 1, 1});
+  c.Invalidate();
+  Application.ProcessMessages();
+  EXPECT_EQ(at(5, 3), 0x00FF00u);
+}
+
 TEST(Timer, IntervalChangeRestartsAndTickFires) {
   TTimer t(nullptr);
   int ticks = 0;
