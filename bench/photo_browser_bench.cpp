@@ -142,13 +142,15 @@ struct TLoadFigures {
   std::vector<double> PaintsDuring;
 };
 
-// The load's time leaves out the bench's own paints and wheel steps.
-TLoadFigures Load(TPhoto_Browser& b, const std::string& dir) {
+// A timed load has no probes: the workers would make cells ahead while
+// the GUI thread paints for the bench. A probed one gives the grid-ready
+// time and paints per wheel step (its total leaves out the probes).
+TLoadFigures Load(TPhoto_Browser& b, const std::string& dir, bool probed) {
   TLoadFigures f;
   const auto start = Clock::now();
   double probes = 0;
   int step = 0;
-  b.OnPrepare = [&](TComponent*, int32_t total, int32_t cur) {
+  if (probed) b.OnPrepare = [&](TComponent*, int32_t total, int32_t cur) {
     if (cur == 1) {
       const auto p = Clock::now();
       b.Refresh();  // the grid drawn, not the buffer of an earlier paint
@@ -226,15 +228,21 @@ void BM_FolderLoad(benchmark::State& state) {
   App();
   const int thumb = int(state.range(0));
   const std::string& dir = Folder("10000", 10000, 640, 480);
-  for (auto _ : state) {
-    DropCache(dir);
+  const auto browser = [thumb] {
     auto b = std::make_unique<TPhoto_Browser>(nullptr);
     b->SetBounds(0, 0, 1600, 1000);
     b->SetCMYD_Active(false);
     b->SetFilter_Size(xTypes_Photo::psAll);
     b->ThumbStyle = xTypes_Photo::tsSquare;
     b->SetThumbSize(thumb);
-    const TLoadFigures cold = Load(*b, dir);
+    return b;
+  };
+  for (auto _ : state) {
+    DropCache(dir);
+    const TLoadFigures probed = Load(*browser(), dir, true);
+    DropCache(dir);
+    auto b = browser();
+    const TLoadFigures cold = Load(*b, dir, false);
     const std::vector<double> after = PaintsAfter(*b);
     std::vector<std::string> files;
     b->GetAllFiles(files);
@@ -243,22 +251,16 @@ void BM_FolderLoad(benchmark::State& state) {
     b.reset();  // the cache file is free again
     const double turbo = TurboSeconds(files, thumb);
     const double listing = ListAndStatSeconds(dir);
-    TPhoto_Browser w(nullptr);
-    w.SetBounds(0, 0, 1600, 1000);
-    w.SetCMYD_Active(false);
-    w.SetFilter_Size(xTypes_Photo::psAll);
-    w.ThumbStyle = xTypes_Photo::tsSquare;
-    w.SetThumbSize(thumb);
-    const TLoadFigures warm = Load(w, dir);
+    const TLoadFigures warm = Load(*browser(), dir, false);
     state.counters["listed"] = listed;
-    state.counters["grid_ready_s"] = cold.GridReady;
+    state.counters["grid_ready_s"] = probed.GridReady;
     state.counters["list_stat_s"] = listing;
     state.counters["cold_s"] = cold.Total;
     state.counters["cold_vs_turbo"] = cold.Total / turbo;
     state.counters["warm_s"] = warm.Total;
     state.counters["warm_speedup"] = cold.Total / warm.Total;
-    state.counters["paint_during_med_ms"] = Median(cold.PaintsDuring);
-    state.counters["paint_during_worst_ms"] = Worst(cold.PaintsDuring);
+    state.counters["paint_during_med_ms"] = Median(probed.PaintsDuring);
+    state.counters["paint_during_worst_ms"] = Worst(probed.PaintsDuring);
     state.counters["paint_after_med_ms"] = Median(after);
     state.counters["paint_after_worst_ms"] = Worst(after);
     state.counters["ref_paint_med_ms"] = Median(ref);

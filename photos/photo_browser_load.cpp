@@ -385,7 +385,7 @@ void TPhoto_Browser::Get_ScreenDir(const std::string& folder) {
       }
     }
     if (OnPrepare) OnPrepare(this, db.Count, i);
-    Application.ProcessMessages();
+    Application.ProcessMessagesPaced();
   }
   FPool = nullptr;
   pool.reset();
@@ -425,16 +425,24 @@ bool TPhoto_Browser::Get_Thumbnail(TPoint cellAt, const std::string& path, uint8
   uint32_t cmyd = 0;
   bool result = true;
   // In the image mode the cache lookup stats the file (in the cache's
-  // folder, the one loaded).
+  // folder, the one loaded); a cell made ahead comes with its worker's stat,
+  // and stands when that names the record the cell was made from.
   TCacheFindResult found;
-  const bool hit = FBrowserMode == bmImage && FCacheDB->DB_Find(path, FThumbSize, found);
-  const bool exists = FBrowserMode == bmImage && FCacheDB->GetFolder() + FileNamePart(path) == path ? found.FileFound
-                                                                                                   : FileExists(path);
+  const bool inCache = FBrowserMode == bmImage && FCacheDB->GetFolder() + FileNamePart(path) == path;
+  TThumbnailPool::TMade made;
+  bool pooled = inCache && FPool && FPool->Take(index, path, made);
+  bool hit = false, exists = false;
+  if (pooled) {
+    exists = made.FileFound;
+    hit = exists && FCacheDB->DB_FindListed(made.Facts, FThumbSize, found);
+    if (exists && (hit ? found.Offset : -1) != made.CacheOffset) pooled = false;  // changed since the scan
+  } else {
+    hit = FBrowserMode == bmImage && FCacheDB->DB_Find(path, FThumbSize, found);
+    exists = inCache ? found.FileFound : FileExists(path);
+  }
   // 2.
   if (exists) {
     if (FBrowserMode == bmImage) {
-      TThumbnailPool::TMade made;
-      const bool pooled = FPool && FPool->Take(index, path, hit ? found.Offset : -1, made);
       if (pooled) {
         work = made.Entry;
         thumb = std::move(made.Thumb);

@@ -75,6 +75,13 @@ void TThumbnailPool::Work(TDSP_Effect* engine) {
     }
     auto m = std::make_unique<TMade>();
     const TJob& job = FJobs[k];
+    m->CacheOffset = job.CacheOffset;
+    // The file's facts as the load's check needs them; a file gone has no cell.
+    m->FileFound = StatListedFile(job.Path, m->Facts);
+    if (!m->FileFound) {
+      Publish(k, std::move(m));
+      continue;
+    }
     m->FromCache = job.CacheOffset >= 0 && FCache && FCache->DB_ReadAt(job.CacheOffset, record, m->Entry);
     if (!m->FromCache) {
       TPoint want{FThumbSize, FThumbSize};
@@ -91,22 +98,26 @@ void TThumbnailPool::Work(TDSP_Effect* engine) {
       FStrip(*m->Cell, m->StripEntry);
       m->StripPainted = true;
     }
-    // Published without the lock: the load reads a result only once its
-    // flag is set, and sleeps (under the lock) only after naming the job.
-    FResults[k] = std::move(m);
-    uint8_t pending = jsPending;
-    if (!FState[k].compare_exchange_strong(pending, jsReady)) {
-      FResults[k].reset();  // given up by the load
-      continue;
-    }
-    if (FTaking.load() == k) {
-      std::lock_guard<std::mutex> g(FLock);
-      FDone.notify_one();
-    }
+    Publish(k, std::move(m));
   }
 }
 
-bool TThumbnailPool::Take(int32_t index, const std::string& path, int64_t cacheOffset, TMade& made) {
+void TThumbnailPool::Publish(size_t k, std::unique_ptr<TMade> m) {
+  // Without the lock: the load reads a result only once its flag is set,
+  // and sleeps (under the lock) only after naming the job.
+  FResults[k] = std::move(m);
+  uint8_t pending = jsPending;
+  if (!FState[k].compare_exchange_strong(pending, jsReady)) {
+    FResults[k].reset();  // given up by the load
+    return;
+  }
+  if (FTaking.load() == k) {
+    std::lock_guard<std::mutex> g(FLock);
+    FDone.notify_one();
+  }
+}
+
+bool TThumbnailPool::Take(int32_t index, const std::string& path, TMade& made) {
   if (index < 0 || static_cast<size_t>(index) >= FJobOfIndex.size() || FJobOfIndex[static_cast<size_t>(index)] == 0)
     return false;
   const size_t k = static_cast<size_t>(FJobOfIndex[static_cast<size_t>(index)] - 1);
@@ -122,8 +133,7 @@ bool TThumbnailPool::Take(int32_t index, const std::string& path, int64_t cacheO
       FRoom.notify_all();
     }
   }
-  // The file changed since the job was made: the caller makes the cell.
-  if (FJobs[k].Path != path || FJobs[k].CacheOffset != cacheOffset) {
+  if (FJobs[k].Path != path) {
     if (!GiveUp(k)) FResults[k].reset();
     return false;
   }
@@ -135,7 +145,7 @@ bool TThumbnailPool::Take(int32_t index, const std::string& path, int64_t cacheO
     const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
     for (int spin = 1; !ready(); ++spin)
       if (spin % 64 == 0 && std::chrono::steady_clock::now() > until) {
-        if (cacheOffset >= 0 && GiveUp(k)) return false;
+        if (FJobs[k].CacheOffset >= 0 && GiveUp(k)) return false;
         break;
       }
   }

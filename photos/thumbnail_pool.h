@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "imaging/bitmap32.h"
+#include "photos/folder_listing.h"
 #include "photos/img_db.h"
 #include "photos/photo_types.h"
 
@@ -39,7 +40,10 @@ public:
     uint32_t Background = 0;  // opaque pixel
   };
   struct TMade {
-    bool FromCache = false;  // read from the record; else made from the file
+    bool FileFound = false;  // the worker's stat found the file: its facts below
+    TListedFile Facts;
+    int64_t CacheOffset = -1;  // the job's record
+    bool FromCache = false;    // read from the record; else made from the file
     TBitmap32 Thumb;         // the made thumbnail, empty when read from the cache
     TImgDBEntry Entry;
     std::shared_ptr<TBitmap32> Cell;
@@ -58,10 +62,11 @@ public:
   TThumbnailPool(const TThumbnailPool&) = delete;
   TThumbnailPool& operator=(const TThumbnailPool&) = delete;
 
-  // The made cell of the job for index, path and cache offset (waits for
-  // it); false when there is no such job, or when a cell from the cache is
-  // late, so the caller makes it itself.
-  bool Take(int32_t index, const std::string& path, int64_t cacheOffset, TMade& made);
+  // The made cell of the job for index and path (waits for it); false when
+  // there is no such job, or when a cell from the cache is late, so the
+  // caller makes it itself. The caller checks the worker's facts of the
+  // file against its record.
+  bool Take(int32_t index, const std::string& path, TMade& made);
   // A cell of the look, opaque, with thumb (when any) drawn at offset.
   static std::shared_ptr<TBitmap32> MakeCell(const TCellLook& look, const TBitmap32& thumb, TPoint offset);
   // Workers of the next pool: every core, or at most MaxWorkers when set.
@@ -70,6 +75,7 @@ public:
 
 private:
   void Work(TDSP_Effect* engine);
+  void Publish(size_t k, std::unique_ptr<TMade> m);
 
   std::vector<TJob> FJobs;
   // Per job: pending, then ready (the worker's result is in FResults) or

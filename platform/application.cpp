@@ -74,6 +74,20 @@ void TApplication::ProcessMessages() {
   if (!QCoreApplication::instance()) return;
   QCoreApplication::sendPostedEvents();
   QCoreApplication::processEvents(QEventLoop::AllEvents);
+  FLastPumpNs = std::chrono::steady_clock::now().time_since_epoch() / std::chrono::nanoseconds(1);
+}
+
+void TApplication::ProcessMessagesPaced() {
+  const int64_t now = std::chrono::steady_clock::now().time_since_epoch() / std::chrono::nanoseconds(1);
+  if (now - FLastPumpNs >= 1'000'000) {
+    ProcessMessages();
+    return;
+  }
+  if (FPaintDepth > 0) {
+    ++FRefusedPumps;
+    return;
+  }
+  if (QCoreApplication::instance()) QCoreApplication::sendPostedEvents();
 }
 
 void TApplication::WaitMessages(int ms) {

@@ -22,6 +22,10 @@ public:
   // Handles pending events. Refused (returns at once, counted) while a
   // control paints: a paint must not re-enter the program.
   void ProcessMessages();
+  // For a loop that pumps after every item: the posted events (queued calls,
+  // renders) at every call, the window system's events and timers when a
+  // millisecond has passed since they were last handled. Refused the same.
+  void ProcessMessagesPaced();
   // Handles events as they come for ms milliseconds, idle only while none
   // waits (a sleep between pumps would hold up whatever runs on this thread,
   // a page load among them). Refused like ProcessMessages; then it sleeps.
@@ -85,6 +89,7 @@ private:
   int FRefusedPumps = 0;
   int FBeeps = 0;
   int FPaintDepth = 0;
+  int64_t FLastPumpNs = 0;  // steady clock of the last full pump
   bool FTerminated = false;
 };
 

@@ -9,8 +9,10 @@
 #include <filesystem>
 
 #include "foundation/language_texts.h"
+#include "photos/dsp_effect.h"
 #include "photos/image_array.h"
 #include "photos/photo_browser.h"
+#include "photos/thumbnail_pool.h"
 #include "platform/application.h"
 #include "platform/status_bar.h"
 #include "platform/keys.h"
@@ -218,6 +220,28 @@ TEST(PhotoBrowserLoad, TheGridShowsTheCellsWhileItLoads) {
   t.b.Repaint();
   const TPixelView w = t.b.SurfaceView();
   EXPECT_TRUE(std::equal(parts.begin(), parts.end(), reinterpret_cast<const uint32_t*>(w.Row(0))));
+}
+
+TEST(PhotoBrowserLoad, CellsMadeAheadCarryTheFilesFacts) {
+  testsupport::TempDir dir;
+  WriteJpeg(dir / "here.jpg", 64, 48, 1);
+  const std::string here = (dir / "here.jpg").string(), gone = (dir / "gone.jpg").string();
+  TDSP_Effect engine(nullptr);
+  std::vector<TThumbnailPool::TJob> jobs{{1, here, -1}, {2, gone, -1}, {3, here, -1}};
+  TThumbnailPool pool({&engine}, std::move(jobs), 80, xTypes_Photo::tsSquare, nullptr, {80, 100, 0xFFFFFFFFu});
+  TThumbnailPool::TMade made;
+  EXPECT_FALSE(pool.Take(3, gone, made));  // not the job's file
+  ASSERT_TRUE(pool.Take(2, gone, made));
+  EXPECT_FALSE(made.FileFound);
+  EXPECT_EQ(made.Cell, nullptr);  // a file gone gets no cell
+  ASSERT_TRUE(pool.Take(1, here, made));
+  EXPECT_TRUE(made.FileFound);
+  EXPECT_EQ(made.Facts.Name, "here.jpg");
+  EXPECT_EQ(made.Facts.Size, int64_t(std::filesystem::file_size(here)));
+  EXPECT_FALSE(made.FromCache);
+  ASSERT_NE(made.Cell, nullptr);
+  EXPECT_EQ(made.Cell->Height(), 100);
+  EXPECT_FALSE(pool.Take(4, here, made));
 }
 
 TEST(PhotoBrowserLoad, ThumbSizeChangeEscapeAndReloadingWriters) {

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QThread>
 #include <QWheelEvent>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -212,6 +213,24 @@ TEST(Messages, PostedMessageArrivesAfterTheHandlerReturns) {
   EXPECT_EQ((std::vector<std::string>{"handler done"}), p.Calls);
   Application.ProcessMessages();
   EXPECT_EQ((std::vector<std::string>{"handler done", "msg 1524"}), p.Calls);
+}
+
+TEST(Messages, APacedPumpRunsPostedCallsAtOnceAndTimersWhenDue) {
+  int calls = 0, ticks = 0;
+  TTimer timer(nullptr);
+  timer.SetInterval(1);
+  timer.OnTimer = [&](TComponent*) { ++ticks; };
+  Application.ProcessMessages();
+  for (int i = 1; i <= 3; ++i) {
+    Application.PostCall(nullptr, [&] { ++calls; });
+    Application.ProcessMessagesPaced();
+    EXPECT_EQ(calls, i);
+  }
+  for (int i = 0; i < 50 && ticks == 0; ++i) {
+    QThread::msleep(2);
+    Application.ProcessMessagesPaced();
+  }
+  EXPECT_GT(ticks, 0);
 }
 
 TEST(Messages, MessagesToAFreedControlAreDropped) {
