@@ -148,7 +148,8 @@ void TPhoto_Browser::PaintStripInto(TBitmap32& cell, const TImgDBEntry& e, bool 
   // cell would copy every pixel of it in and out.
   const int32_t w = cell.Width(), h = std::min(InfoBarHeight(), cell.Height() - FThumbSize);
   if (w <= 0 || h <= 0 || cell.PixelFormat() != pf32bit) return;
-  std::vector<uint32_t> strip(static_cast<size_t>(w) * h);
+  thread_local std::vector<uint32_t> strip;  // kept: the heap need not grow and shrink per strip
+  strip.resize(static_cast<size_t>(w) * h);
   const size_t rowBytes = static_cast<size_t>(w) * 4;
   for (int32_t y = 0; y < h; ++y) std::memcpy(&strip[static_cast<size_t>(y) * w], cell.ScanLine(FThumbSize + y), rowBytes);
   TPixelView v;

@@ -1,5 +1,6 @@
 #include "platform/canvas.h"
 
+#include <QCoreApplication>
 #include <QFont>
 #include <QFontMetrics>
 #include <QImage>
@@ -7,6 +8,7 @@
 #include <QPainterPath>
 #include <QPolygon>
 #include <QString>
+#include <QThread>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -451,7 +453,9 @@ void TCanvas::SetPixel(int32_t x, int32_t y, TColor color) {
   reinterpret_cast<uint32_t*>(t->scanLine(y))[x] = OpaquePixel(color);
 }
 
-QFont QtFontFor(const TFont& font) {
+namespace {
+
+QFont MakeQtFont(const TFont& font) {
   QFont f(QString::fromUtf8(SubstituteFontName(font.Name).c_str()));
   f.setBold((font.Style & fsBold) || SubstituteFontBold(font.Name));
   f.setItalic(font.Style & fsItalic);
@@ -489,6 +493,48 @@ QFont QtFontFor(const TFont& font) {
   }
   if (font.CharSpacing != 0) f.setLetterSpacing(QFont::AbsoluteSpacing, font.CharSpacing);
   return f;
+}
+
+}  // namespace
+
+// A thread's recent fonts are kept: one made anew looks its face up and
+// resolves its engine again at every measure and draw. A worker's go with
+// the thread (before Qt's own data of it); the application's thread's when
+// the application ends, while its font engines are still there.
+namespace {
+struct TKeptFont {
+  TFont Key;
+  QFont Font;
+};
+thread_local std::vector<TKeptFont> tKeptFonts;
+thread_local const QCoreApplication* tKeptFontsApp = nullptr;
+}  // namespace
+
+QFont QtFontFor(const TFont& font) {
+  std::vector<TKeptFont>& kept = tKeptFonts;
+  thread_local uint32_t keptIn = 0;
+  if (const QCoreApplication* app = QCoreApplication::instance();
+      app && app != tKeptFontsApp && QThread::currentThread() == app->thread()) {
+    tKeptFontsApp = app;
+    qAddPostRoutine([] {
+      tKeptFonts.clear();
+      tKeptFontsApp = nullptr;
+    });
+  }
+  if (const uint32_t now = FontsGeneration(); now != keptIn) {
+    kept.clear();
+    keptIn = now;
+  }
+  const auto same = [&](const TFont& k) {
+    return k.Height == font.Height && k.Size == font.Size && k.PixelHeight == font.PixelHeight &&
+           k.Style == font.Style && k.CharSpacing == font.CharSpacing && k.Antialias == font.Antialias &&
+           k.Name == font.Name;
+  };
+  for (const TKeptFont& k : kept)
+    if (same(k.Key)) return k.Font;
+  if (kept.size() >= 16) kept.erase(kept.begin());
+  kept.push_back({font, MakeQtFont(font)});
+  return kept.back().Font;
 }
 
 TSize TCanvas::TextExtent(const std::string& text) {

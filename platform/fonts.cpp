@@ -113,6 +113,7 @@ void InitializeFonts() {
   // Latin faces carry no Hangul: fall back to a Korean face rather than boxes.
   for (const char* latin : {"Liberation Sans", "Liberation Serif", "Liberation Mono", "DejaVu Sans"})
     QFont::insertSubstitution(QString::fromUtf8(latin), QStringLiteral("NanumGothic"));
+  Generation.fetch_add(1, std::memory_order_acq_rel);
 }
 
 static std::string FirstFamily(int id) {
