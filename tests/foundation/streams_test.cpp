@@ -70,6 +70,48 @@ TEST(Streams, FileStreamRoundTripAndErrors) {
   EXPECT_THROW(TFileStream((dir / "no/such/dir/x").string(), fmCreate), EFCreateError);
 }
 
+TEST(Streams, BufferedFileStreamReadsAsTheFileDoes) {
+  testsupport::TempDir dir;
+  std::string bytes(1000, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + i / 256);
+  const std::string name = (dir / "a.bin").string();
+  testsupport::WriteFileBytes(name, bytes);
+  // (seek, count): inside a block, across blocks, longer than a block, past the end.
+  const std::pair<int64_t, int64_t> reads[] = {{0, 2},    {0, 10},  {495, 20}, {60, 70},  {3, 997}, {990, 50},
+                                               {1000, 1}, {2000, 5}, {0, 1000}, {999, 1},  {10, 0},  {64, 64}};
+  for (int64_t block : {int64_t(1), int64_t(7), int64_t(64), int64_t(1000), int64_t(4096)}) {
+    SCOPED_TRACE(block);
+    TBufferedFileStream f(name, block);
+    TMemoryStream m{std::string_view(bytes)};
+    EXPECT_EQ(f.Size(), 1000);
+    for (const auto& [at, count] : reads) {
+      SCOPED_TRACE(at);
+      std::string got(size_t(count), '?'), want(size_t(count), '?');
+      EXPECT_EQ(f.Seek(at, soBeginning), m.Seek(at, soBeginning));
+      ASSERT_EQ(f.Read(got.data(), count), m.Read(want.data(), count));
+      EXPECT_EQ(got, want);
+      EXPECT_EQ(f.Position(), m.Position());
+    }
+    // Reads go on from where the last one ended.
+    f.SetPosition(250);
+    m.SetPosition(250);
+    EXPECT_EQ(f.ReadU32(), m.ReadU32());
+    EXPECT_EQ(f.ReadBytes(100), m.ReadBytes(100));
+    EXPECT_EQ(f.Seek(-3, soEnd), 997);
+    EXPECT_THROW(f.ReadU32(), EReadError);
+    EXPECT_THROW(f.Seek(-1, soBeginning), EStreamError);
+    EXPECT_EQ(f.Write("x", 1), 0);
+    EXPECT_THROW(f.SetSize(1), EWriteError);
+  }
+  testsupport::WriteFileBytes((dir / "empty").string(), "");
+  TBufferedFileStream empty((dir / "empty").string());
+  char c;
+  EXPECT_EQ(empty.Size(), 0);
+  EXPECT_EQ(empty.Read(&c, 1), 0);
+  EXPECT_THROW(TBufferedFileStream((dir / "missing").string()), EFOpenError);
+  EXPECT_THROW(TBufferedFileStream(dir.Path().string()), EFOpenError);
+}
+
 TEST(Streams, CopyFromWholeAndPart) {
   TMemoryStream src(std::string_view("0123456789"));
   TMemoryStream dst;
