@@ -361,16 +361,22 @@ int64_t TBufferedFileStream::Read(void* buffer, int64_t count) {
       done += n;
       continue;
     }
-    if (at == blockEnd && FBlockLength > 0 && FBlockLength < FBlockSize) break;  // the end of the file
-    if (count - done >= FBlockSize) {
+    if (at == blockEnd && FBlockLength > 0 && FBlockLength < FBlockWanted) break;  // the end of the file
+    // A small first block: many files tell what they are in their first bytes.
+    const int64_t wanted = FBlock ? FBlockSize : std::min(FBlockSize, FirstBlockSize);
+    if (count - done >= wanted) {
       const int64_t n = ReadFileAt(at, out + done, count - done);
       if (n <= 0) break;
       done += n;
       continue;
     }
-    if (!FBlock) FBlock.reset(new uint8_t[static_cast<size_t>(FBlockSize)]);
+    if (FBlockAllocated < wanted) {
+      FBlock.reset(new uint8_t[static_cast<size_t>(wanted)]);
+      FBlockAllocated = wanted;
+    }
     FBlockPos = at;
-    FBlockLength = ReadFileAt(at, FBlock.get(), FBlockSize);
+    FBlockWanted = wanted;
+    FBlockLength = ReadFileAt(at, FBlock.get(), wanted);
     if (FBlockLength <= 0) {
       FBlockLength = 0;
       break;

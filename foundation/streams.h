@@ -175,9 +175,10 @@ private:
 
 // Read-only file stream for readers that take a file in many small pieces
 // (a marker walk): reads are served from a block of the file read in one
-// call, at the first read and again wherever a read leaves the block; a read
-// of a block or more goes straight to the file. A short block marks the end
-// of the file. Size is the file's size when it was opened. Writes move nothing.
+// call, at the first read (4 KB at most) and again, of blockSize, wherever
+// a read leaves the block; a read of a block or more goes straight to the
+// file. A short block marks the end of the file. Size is the file's size
+// when it was opened. Writes move nothing.
 class TBufferedFileStream final : public TStream {
 public:
   static constexpr int64_t DefaultBlockSize = 64 * 1024;
@@ -199,8 +200,11 @@ private:
   int FHandle = -1;
   int64_t FSize = 0;
   int64_t FPos = 0;
+  static constexpr int64_t FirstBlockSize = 4096;
   int64_t FBlockSize;
   std::unique_ptr<uint8_t[]> FBlock;
+  int64_t FBlockAllocated = 0;
   int64_t FBlockPos = 0;
+  int64_t FBlockWanted = 0;  // what the read of the block asked for
   int64_t FBlockLength = 0;
 };

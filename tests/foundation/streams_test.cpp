@@ -72,18 +72,20 @@ TEST(Streams, FileStreamRoundTripAndErrors) {
 
 TEST(Streams, BufferedFileStreamReadsAsTheFileDoes) {
   testsupport::TempDir dir;
-  std::string bytes(1000, '\0');
+  std::string bytes(20000, '\0');
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + i / 256);
   const std::string name = (dir / "a.bin").string();
   testsupport::WriteFileBytes(name, bytes);
-  // (seek, count): inside a block, across blocks, longer than a block, past the end.
-  const std::pair<int64_t, int64_t> reads[] = {{0, 2},    {0, 10},  {495, 20}, {60, 70},  {3, 997}, {990, 50},
-                                               {1000, 1}, {2000, 5}, {0, 1000}, {999, 1},  {10, 0},  {64, 64}};
-  for (int64_t block : {int64_t(1), int64_t(7), int64_t(64), int64_t(1000), int64_t(4096)}) {
+  // (seek, count): inside a block, across blocks (the first one is 4 KB at
+  // most), longer than a block, past the end.
+  const std::pair<int64_t, int64_t> reads[] = {
+      {0, 2},      {0, 10},  {4090, 20}, {4096, 1},    {60, 70},     {3, 19997}, {19990, 50}, {20000, 1},
+      {30000, 5},  {0, 20000}, {19999, 1}, {10, 0},    {64, 64},     {9000, 12000}, {4095, 10001}, {12000, 9000}};
+  for (int64_t block : {int64_t(1), int64_t(7), int64_t(64), int64_t(4096), int64_t(10000), int64_t(65536)}) {
     SCOPED_TRACE(block);
     TBufferedFileStream f(name, block);
     TMemoryStream m{std::string_view(bytes)};
-    EXPECT_EQ(f.Size(), 1000);
+    EXPECT_EQ(f.Size(), 20000);
     for (const auto& [at, count] : reads) {
       SCOPED_TRACE(at);
       std::string got(size_t(count), '?'), want(size_t(count), '?');
@@ -96,8 +98,8 @@ TEST(Streams, BufferedFileStreamReadsAsTheFileDoes) {
     f.SetPosition(250);
     m.SetPosition(250);
     EXPECT_EQ(f.ReadU32(), m.ReadU32());
-    EXPECT_EQ(f.ReadBytes(100), m.ReadBytes(100));
-    EXPECT_EQ(f.Seek(-3, soEnd), 997);
+    EXPECT_EQ(f.ReadBytes(5000), m.ReadBytes(5000));
+    EXPECT_EQ(f.Seek(-3, soEnd), 19997);
     EXPECT_THROW(f.ReadU32(), EReadError);
     EXPECT_THROW(f.Seek(-1, soBeginning), EStreamError);
     EXPECT_EQ(f.Write("x", 1), 0);
