@@ -319,3 +319,76 @@ void TFileStream::SetSize(int64_t newSize) {
 }
 
 bool TFileStream::Flush() { return ::fsync(FHandle) == 0; }
+
+// ---- TBufferedFileStream ----
+
+TBufferedFileStream::TBufferedFileStream(const std::string& fileName, int64_t blockSize)
+    : FBlockSize(std::max<int64_t>(blockSize, 1)) {
+  do {
+    FHandle = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (FHandle < 0 && errno == EINTR);
+  if (FHandle < 0) throw EFOpenError("Cannot open file \"" + fileName + "\". " + SysErrorText(errno));
+  struct stat st;
+  const int err = ::fstat(FHandle, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
+  if (err != 0) {
+    ::close(FHandle);
+    FHandle = -1;
+    throw EFOpenError("Cannot open file \"" + fileName + "\". " + SysErrorText(err));
+  }
+  FSize = st.st_size;
+}
+
+TBufferedFileStream::~TBufferedFileStream() {
+  if (FHandle >= 0) ::close(FHandle);
+}
+
+int64_t TBufferedFileStream::ReadFileAt(int64_t pos, uint8_t* buffer, int64_t count) {
+  ssize_t n;
+  do {
+    n = ::pread(FHandle, buffer, static_cast<size_t>(std::min<int64_t>(count, 1 << 30)), static_cast<off_t>(pos));
+  } while (n < 0 && errno == EINTR);
+  return n < 0 ? 0 : n;
+}
+
+int64_t TBufferedFileStream::Read(void* buffer, int64_t count) {
+  auto* out = static_cast<uint8_t*>(buffer);
+  int64_t done = 0;
+  while (done < count) {
+    const int64_t at = FPos + done, blockEnd = FBlockPos + FBlockLength;
+    if (at >= FBlockPos && at < blockEnd) {
+      const int64_t n = std::min(count - done, blockEnd - at);
+      std::memcpy(out + done, FBlock.get() + (at - FBlockPos), static_cast<size_t>(n));
+      done += n;
+      continue;
+    }
+    if (at == blockEnd && FBlockLength > 0 && FBlockLength < FBlockWanted) break;  // the end of the file
+    // A small first block: many files tell what they are in their first bytes.
+    const int64_t wanted = FBlock ? FBlockSize : std::min(FBlockSize, FirstBlockSize);
+    if (count - done >= wanted) {
+      const int64_t n = ReadFileAt(at, out + done, count - done);
+      if (n <= 0) break;
+      done += n;
+      continue;
+    }
+    if (FBlockAllocated < wanted) {
+      FBlock.reset(new uint8_t[static_cast<size_t>(wanted)]);
+      FBlockAllocated = wanted;
+    }
+    FBlockPos = at;
+    FBlockWanted = wanted;
+    FBlockLength = ReadFileAt(at, FBlock.get(), wanted);
+    if (FBlockLength <= 0) {
+      FBlockLength = 0;
+      break;
+    }
+  }
+  FPos += done;
+  return done;
+}
+
+int64_t TBufferedFileStream::Seek(int64_t offset, TSeekOrigin origin) {
+  FPos = ResolveSeek(offset, origin, FPos, FSize);
+  return FPos;
+}
+
+void TBufferedFileStream::SetSize(int64_t) { throw EWriteError("Stream is read-only"); }

@@ -1,6 +1,6 @@
 // Byte streams that the readers and writers work on: an abstract TStream,
-// a growable memory stream, a read-only view over bytes owned elsewhere and
-// a file stream. Read/Write move what they can and return the count moved;
+// a growable memory stream, a read-only view over bytes owned elsewhere, a
+// file stream and a read-only buffered file stream. Read/Write move what they can and return the count moved;
 // ReadBuffer/WriteBuffer treat a short transfer as an error (EReadError /
 // EWriteError), which is how every reader detects truncated input.
 // Multi-byte helpers (ReadU16 ...) are little-endian, the byte order of all
@@ -8,6 +8,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -170,4 +171,40 @@ public:
 private:
   std::string FFileName;
   int FHandle = -1;
+};
+
+// Read-only file stream for readers that take a file in many small pieces
+// (a marker walk): reads are served from a block of the file read in one
+// call, at the first read (4 KB at most) and again, of blockSize, wherever
+// a read leaves the block; a read of a block or more goes straight to the
+// file. A short block marks the end of the file. Size is the file's size
+// when it was opened. Writes move nothing.
+class TBufferedFileStream final : public TStream {
+public:
+  static constexpr int64_t DefaultBlockSize = 64 * 1024;
+  // EFOpenError when the file cannot be opened or is a folder.
+  explicit TBufferedFileStream(const std::string& fileName, int64_t blockSize = DefaultBlockSize);
+  ~TBufferedFileStream() override;
+  TBufferedFileStream(const TBufferedFileStream&) = delete;
+  TBufferedFileStream& operator=(const TBufferedFileStream&) = delete;
+
+  int64_t Read(void* buffer, int64_t count) override;
+  int64_t Write(const void*, int64_t) override { return 0; }
+  int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+  int64_t Size() override { return FSize; }
+  void SetSize(int64_t) override;  // EWriteError
+
+private:
+  int64_t ReadFileAt(int64_t pos, uint8_t* buffer, int64_t count);
+
+  int FHandle = -1;
+  int64_t FSize = 0;
+  int64_t FPos = 0;
+  static constexpr int64_t FirstBlockSize = 4096;
+  int64_t FBlockSize;
+  std::unique_ptr<uint8_t[]> FBlock;
+  int64_t FBlockAllocated = 0;
+  int64_t FBlockPos = 0;
+  int64_t FBlockWanted = 0;  // what the read of the block asked for
+  int64_t FBlockLength = 0;
 };

@@ -1,5 +1,4 @@
 #include "imaging/jpeg_info.h"
-#include "imaging/picture_file.h"
 
 #include <cstdio>
 #include <jpeglib.h>
@@ -587,7 +586,12 @@ bool ReadJpegInfoFromStream(TStream& stream, TJpegTInfo& info, int32_t keepStore
 
 bool ReadJpegInfo(const std::string& fileName, TJpegTInfo& info, int32_t keepStoredSize) {
   InitJpegInfo(info);
-  return ReadPictureFile(fileName, [&](TStream& file) { return ReadJpegInfoFromStream(file, info, keepStoredSize); });
+  try {
+    TBufferedFileStream file(fileName);
+    return ReadJpegInfoFromStream(file, info, keepStoredSize);
+  } catch (const EStreamError&) {
+    return false;
+  }
 }
 
 bool IsJpegStream(TStream& stream) {

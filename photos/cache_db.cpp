@@ -5,9 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <system_error>
+#include <thread>
 
 #include "foundation/file_format.h"
 #include "foundation/file_helpers.h"
@@ -207,8 +212,52 @@ bool TCacheDB::WriteAt(int64_t offset, const void* data, size_t size) {
 
 std::string TCacheDB::Key(const std::string& name, uint32_t time, uint32_t attr, uint32_t size, int32_t thumbSize) {
   // Separated, so that no two field splits give one key.
-  return name + "|" + std::to_string(time) + "|" + std::to_string(attr) + "|" + std::to_string(size) + "|" +
-         std::to_string(thumbSize);
+  char numbers[64];
+  char* p = numbers;
+  char* const end = numbers + sizeof numbers;
+  for (const int64_t v : {int64_t(time), int64_t(attr), int64_t(size), int64_t(thumbSize)}) {
+    *p++ = '|';
+    p = std::to_chars(p, end, v).ptr;
+  }
+  std::string key;
+  key.reserve(name.size() + size_t(p - numbers));
+  key.append(name).append(numbers, p);
+  return key;
+}
+
+TCacheDB::TIndexRecord TCacheDB::ReadIndexRecord(int fd, int64_t offset, int64_t fileSize) {
+  TIndexRecord r;
+  TCacheRecordHead head;
+  if (offset + int64_t(sizeof head) > fileSize ||
+      ::pread(fd, &head, sizeof head, offset) != static_cast<ssize_t>(sizeof head) ||
+      !CheckCacheRecord(head, offset, fileSize).empty())
+    return r;
+  r.Good = true;
+  r.RecSize = head.RecSize;
+  r.Key = Key(LenStrToStr(head.Name), head.FileTime, head.FileAttr, head.FileSize, head.ThumbSize);
+  return r;
+}
+
+std::vector<TCacheDB::TIndexRecord> TCacheDB::ReadIndexAhead(int fd, int64_t first, uint32_t step, int32_t count,
+                                                             int64_t fileSize) {
+  std::vector<TIndexRecord> records(static_cast<size_t>(std::max(count, 0)));
+  std::atomic<size_t> next{1};
+  auto work = [&] {
+    constexpr size_t Batch = 32;
+    for (size_t k0; (k0 = next.fetch_add(Batch)) < records.size();)
+      for (size_t k = k0; k < std::min(k0 + Batch, records.size()); ++k)
+        records[k] = ReadIndexRecord(fd, first + int64_t(k) * step, fileSize);
+  };
+  const size_t threads = std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), records.size() / 128 + 1);
+  std::vector<std::thread> helpers;
+  try {
+    for (size_t t = 1; t < threads; ++t) helpers.emplace_back(work);
+  } catch (const std::system_error&) {
+    // Fewer helpers: the others take their share.
+  }
+  work();
+  for (std::thread& h : helpers) h.join();
+  return records;
 }
 
 bool TCacheDB::DB_LoadIndex() {
@@ -221,15 +270,28 @@ bool TCacheDB::DB_LoadIndex() {
   if (FHeader.Count > CacheMaxRecords) return false;
   struct stat st;
   int64_t fileSize = ::fstat(FFd, &st) == 0 ? st.st_size : 0;
-  int64_t pos = sizeof(TCacheHeader);
+  constexpr int64_t first = sizeof(TCacheHeader);
+  int64_t pos = first;
   int32_t good = 0;
-  TCacheRecordHead head;
-  while (good < FHeader.Count && pos + int64_t(sizeof head) <= fileSize && ReadAt(pos, &head, sizeof head) &&
-         CheckCacheRecord(head, pos, fileSize).empty()) {
-    std::string key = Key(LenStrToStr(head.Name), head.FileTime, head.FileAttr, head.FileSize, head.ThumbSize);
-    FFirst.emplace(key, FLines.size());
-    FLines.emplace_back(pos, key);
-    pos += head.RecSize;
+  FLines.reserve(static_cast<size_t>(std::max(FHeader.Count, 0)));
+  FFirst.reserve(FLines.capacity());
+  // A file of records of one size (its length says so) has them at fixed
+  // steps: their heads are read ahead on several threads, and the walk takes
+  // one wherever it reaches that offset. A head is the same however read.
+  std::vector<TIndexRecord> ahead;
+  uint32_t step = 0;
+  while (good < FHeader.Count) {
+    const size_t k = step ? static_cast<size_t>((pos - first) / step) : 0;
+    TIndexRecord r = k > 0 && k < ahead.size() && (pos - first) % step == 0 ? std::move(ahead[k])
+                                                                             : ReadIndexRecord(FFd, pos, fileSize);
+    if (!r.Good) break;
+    if (good == 0 && FHeader.Count >= 256 && fileSize == first + int64_t(FHeader.Count) * r.RecSize) {
+      step = r.RecSize;
+      ahead = ReadIndexAhead(FFd, first, step, FHeader.Count, fileSize);
+    }
+    FFirst.emplace(r.Key, FLines.size());
+    FLines.emplace_back(pos, std::move(r.Key));
+    pos += r.RecSize;
     ++good;
   }
   if (good != FHeader.Count || pos != fileSize) {

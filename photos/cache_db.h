@@ -100,6 +100,17 @@ class TCacheDB final : public TComponent {
   bool DB_IsValid(const std::string& path);
   void DB_Create(int32_t cacheType);
   bool DB_LoadIndex();
+  // A record's head as the index takes it: good (checked), its size and key.
+  struct TIndexRecord {
+    bool Good = false;
+    uint32_t RecSize = 0;
+    std::string Key;
+  };
+  static TIndexRecord ReadIndexRecord(int fd, int64_t offset, int64_t fileSize);
+  // The records at first + k * step for k = 1 .. count - 1 (slot 0 left
+  // empty), read on several threads.
+  static std::vector<TIndexRecord> ReadIndexAhead(int fd, int64_t first, uint32_t step, int32_t count,
+                                                  int64_t fileSize);
   void Close();
   static std::string Key(const std::string& name, uint32_t time, uint32_t attr, uint32_t size, int32_t thumbSize);
   bool FindKey(const std::string& key, TCacheFindResult& r) const;

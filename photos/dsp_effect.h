@@ -125,10 +125,11 @@ class TDSP_Effect : public TComponent {
 
   // --- picture loading and folder scan (picture_loading.cpp)
   // listed, when given, takes the listing's facts of each entry added, in
-  // the table's order.
+  // the table's order; folderFiles the count of the folder's plain files of
+  // the formats, whatever the mode, filters and table size.
   void ScanFolder(const std::string& folder, TBrowserMode mode, int32_t size, xTypes_Photo::TPaperMaterial paper,
                   xTypes_Photo::TPrintStyle style, TFormats formats, int64_t& totalBytes, TImgDB& db,
-                  std::vector<TListedFile>* listed = nullptr);
+                  std::vector<TListedFile>* listed = nullptr, int32_t* folderFiles = nullptr);
   void AddScanEntry(const std::string& folder, const TListedFile& file, int64_t& totalBytes, TImgDB& db);
   // AddScanEntry in two steps: the listing's facts (false when the table is
   // full), then the EXIF date, which only reads the file (any thread).

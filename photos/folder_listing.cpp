@@ -62,22 +62,32 @@ bool StatListedFile(const std::string& path, TListedFile& file) {
   return true;
 }
 
-void ListFolderEach(const std::string& folder, const std::string& mask,
-                    const std::function<bool(const TListedFile&)>& take) {
+int32_t ListFolderEach(const std::string& folder, const std::string& mask,
+                       const std::function<bool(const TListedFile&)>& take,
+                       const std::function<bool(const std::string& name)>& counted) {
   std::string dir = folder;
   while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
   DIR* d = ::opendir(dir.c_str());
-  if (!d) return;
+  if (!d) return 0;
+  const int fd = ::dirfd(d);
   // Names first, sorted; then each stat'ed relative to the open folder (no
-  // path walk per file), as far as the taker wants them.
+  // path walk per file), as far as the taker wants them. The count goes by
+  // the entry types the folder gives (a stat only for links and unknown ones).
   std::vector<std::string> names;
+  int32_t count = 0;
   while (const dirent* e = ::readdir(d)) {
     const char* name = e->d_name;
-    if (name[0] == '\0' || name[0] == '.' || e->d_type == DT_DIR || !MatchFileMask(name, mask)) continue;
-    names.emplace_back(name);
+    if (name[0] == '\0' || name[0] == '.' || e->d_type == DT_DIR) continue;
+    std::string n = name;
+    if (counted && counted(n)) {
+      struct stat st;
+      if (e->d_type == DT_REG ||
+          ((e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) && ::fstatat(fd, name, &st, 0) == 0 && S_ISREG(st.st_mode)))
+        ++count;
+    }
+    if (MatchFileMask(n, mask)) names.push_back(std::move(n));
   }
   std::sort(names.begin(), names.end());
-  const int fd = ::dirfd(d);
   TListedFile f;
   for (std::string& name : names) {
     struct stat st;
@@ -86,6 +96,7 @@ void ListFolderEach(const std::string& folder, const std::string& mask,
     if (!take(f)) break;
   }
   ::closedir(d);
+  return count;
 }
 
 std::vector<TListedFile> ListFolder(const std::string& folder, const std::string& mask) {

@@ -20,8 +20,11 @@ bool MatchFileMask(const std::string& name, const std::string& mask);
 std::vector<TListedFile> ListFolder(const std::string& folder, const std::string& mask);
 // The same files in the same order, each given to take as it is stat'ed;
 // the listing ends early when take returns false (files after it are not
-// stat'ed).
-void ListFolderEach(const std::string& folder, const std::string& mask,
-                    const std::function<bool(const TListedFile&)>& take);
+// stat'ed). counted, when given, is asked about the name of every plain file
+// of the folder (links followed; hidden files left out), whatever the mask
+// and however far the listing went: the result is how many it accepted.
+int32_t ListFolderEach(const std::string& folder, const std::string& mask,
+                       const std::function<bool(const TListedFile&)>& take,
+                       const std::function<bool(const std::string& name)>& counted = nullptr);
 // The facts of one file as a listing gives them; false when it is not a plain file.
 bool StatListedFile(const std::string& path, TListedFile& file);

@@ -266,11 +266,13 @@ void TPhoto_Browser::Get_ScreenDir(const std::string& folder) {
     SetStatusText(2, "Gathering File Info.");
     EndProgressBar();
     int64_t total = 0;
+    int32_t files = 0;
     if (FBrowserMode == bmImage)
-      FDSP->ScanFolder(folder, bmImage, FFilter_Size, pDnCare, prsAll, FormatFilter, total, db, &listed);
+      FDSP->ScanFolder(folder, bmImage, FFilter_Size, pDnCare, prsAll, FormatFilter, total, db, &listed, &files);
     else
-      FDSP->ScanFolder(folder, bmOrder, FFilter_Size, FFilter_Paper, FFilter_PrintStyle, FormatFilter, total, db);
-    if (db.Count >= ImgDBCapacity) overflow = CountMatchingFiles(folder) > ImgDBCapacity;
+      FDSP->ScanFolder(folder, bmOrder, FFilter_Size, FFilter_Paper, FFilter_PrintStyle, FormatFilter, total, db,
+                       nullptr, &files);
+    if (db.Count >= ImgDBCapacity) overflow = files > ImgDBCapacity;
     if (db.Count < 1500) SortEntries(FSortItem, FSortStyle);
     DebugInfo("Get_ScreenDir.FChgThumbSize False");
   } else {
@@ -527,23 +529,6 @@ bool TPhoto_Browser::SameStrip(const TImgDBEntry& a, const TImgDBEntry& b) {
   const TPoint pa = a.PixelSize, pb = b.PixelSize;
   return a.Format == b.Format && a.Copies == b.Copies && a.PaperSize == b.PaperSize && a.Retouch == b.Retouch &&
          a.CMYD == b.CMYD && pa.X == pb.X && pa.Y == pb.Y && LenStrToStr(a.Path) == LenStrToStr(b.Path);
-}
-
-int32_t TPhoto_Browser::CountMatchingFiles(const std::string& folder) const {
-  // The files ListFolder gives, by the entry types the folder reports (a
-  // stat only for links and unknown types).
-  std::string dir = folder;
-  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-  int32_t n = 0;
-  std::error_code ec;
-  for (auto it = std::filesystem::directory_iterator(dir, ec); !ec && it != std::filesystem::directory_iterator();
-       it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    if (name.empty() || name[0] == '.' || !InFormats(FormatFilter, File_Format(name, false))) continue;
-    std::error_code typeError;
-    if (it->is_regular_file(typeError)) ++n;
-  }
-  return n;
 }
 
 }  // namespace VCL_PhotoBrowser

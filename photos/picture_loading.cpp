@@ -14,6 +14,7 @@
 
 #include "foundation/date_time.h"
 #include "foundation/file_format.h"
+#include "foundation/streams.h"
 #include "foundation/sys_info.h"
 #include "imaging/auto_enhance.h"
 #include "imaging/bitmap32_ops.h"
@@ -22,7 +23,6 @@
 #include "imaging/heif_decoder.h"
 #include "imaging/jpeg_codec.h"
 #include "imaging/jpeg_info.h"
-#include "imaging/picture_file.h"
 #include "imaging/picture_reader.h"
 #include "imaging/png_reader.h"
 #include "imaging/psd_reader.h"
@@ -89,9 +89,10 @@ bool TDSP_Effect::UprightImageSize(const std::string& fileName, TPoint& size) co
 
 void TDSP_Effect::ScanFolder(const std::string& folder, TBrowserMode mode, int32_t size, TPaperMaterial paper,
                              TPrintStyle style, TFormats formats, int64_t& totalBytes, TImgDB& db,
-                             std::vector<TListedFile>* listed) {
+                             std::vector<TListedFile>* listed, int32_t* folderFiles) {
   totalBytes = 0;
   if (listed) listed->clear();
+  if (folderFiles) *folderFiles = 0;
   std::string dir = folder;
   if (dir.size() > 1 && dir.back() == '/') dir.pop_back();
   std::error_code ec;
@@ -111,8 +112,9 @@ void TDSP_Effect::ScanFolder(const std::string& folder, TBrowserMode mode, int32
   mask += "*.*";
   int32_t examined = 0;
   std::vector<std::pair<int32_t, std::string>> dated;  // entries and their files
+  auto ofFormats = [formats](const std::string& name) { return InFormats(formats, File_Format(name, false)); };
   // A full table takes no more: the files after it are not even stat'ed.
-  ListFolderEach(dir, mask, [&](const TListedFile& file) {
+  const int32_t files = ListFolderEach(dir, mask, [&](const TListedFile& file) {
     if (db.Count >= ImgDBCapacity) return false;
     if (!InFormats(formats, File_Format(file.Name, false))) return true;
     if (mode == bmOrder) {
@@ -128,7 +130,8 @@ void TDSP_Effect::ScanFolder(const std::string& folder, TBrowserMode mode, int32
       if (listed) listed->push_back(file);
     }
     return true;
-  });
+  }, folderFiles ? std::function<bool(const std::string&)>(ofFormats) : nullptr);
+  if (folderFiles) *folderFiles = files;
   // The dates: a file read each, on one thread per core.
   const size_t threads = std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), dated.size() / 64 + 1);
   auto readSome = [&](size_t first) {
@@ -154,14 +157,19 @@ bool TDSP_Effect::AddScanFacts(const std::string& folder, const TListedFile& fil
 }
 
 void TDSP_Effect::ReadScanDate(const std::string& path, TImgDBEntry& e) {
-  // One open: the marker, then the header from the same stream.
+  // One open and, for most files, one read: the marker, then the header,
+  // from the block of the file's head.
   TJpegTInfo info;
-  const bool read = ReadPictureFile(path, [&](TStream& file) {
+  bool read = false;
+  try {
+    TBufferedFileStream file(path);
     uint8_t b[2] = {0, 0};
-    if (file.Read(b, 2) != 2 || b[0] != 0xFF || b[1] != 0xD8) return false;
-    file.Seek(0, soBeginning);
-    return ReadJpegInfoFromStream(file, info, 0);
-  });
+    if (file.Read(b, 2) == 2 && b[0] == 0xFF && b[1] == 0xD8) {
+      file.Seek(0, soBeginning);
+      read = ReadJpegInfoFromStream(file, info, 0);
+    }
+  } catch (const EStreamError&) {
+  }
   if (read && info.DateFound) e.ExifDate = info.Date;
 }
 

@@ -70,6 +70,50 @@ TEST(Streams, FileStreamRoundTripAndErrors) {
   EXPECT_THROW(TFileStream((dir / "no/such/dir/x").string(), fmCreate), EFCreateError);
 }
 
+TEST(Streams, BufferedFileStreamReadsAsTheFileDoes) {
+  testsupport::TempDir dir;
+  std::string bytes(20000, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + i / 256);
+  const std::string name = (dir / "a.bin").string();
+  testsupport::WriteFileBytes(name, bytes);
+  // (seek, count): inside a block, across blocks (the first one is 4 KB at
+  // most), longer than a block, past the end.
+  const std::pair<int64_t, int64_t> reads[] = {
+      {0, 2},      {0, 10},  {4090, 20}, {4096, 1},    {60, 70},     {3, 19997}, {19990, 50}, {20000, 1},
+      {30000, 5},  {0, 20000}, {19999, 1}, {10, 0},    {64, 64},     {9000, 12000}, {4095, 10001}, {12000, 9000}};
+  for (int64_t block : {int64_t(1), int64_t(7), int64_t(64), int64_t(4096), int64_t(10000), int64_t(65536)}) {
+    SCOPED_TRACE(block);
+    TBufferedFileStream f(name, block);
+    TMemoryStream m{std::string_view(bytes)};
+    EXPECT_EQ(f.Size(), 20000);
+    for (const auto& [at, count] : reads) {
+      SCOPED_TRACE(at);
+      std::string got(size_t(count), '?'), want(size_t(count), '?');
+      EXPECT_EQ(f.Seek(at, soBeginning), m.Seek(at, soBeginning));
+      ASSERT_EQ(f.Read(got.data(), count), m.Read(want.data(), count));
+      EXPECT_EQ(got, want);
+      EXPECT_EQ(f.Position(), m.Position());
+    }
+    // Reads go on from where the last one ended.
+    f.SetPosition(250);
+    m.SetPosition(250);
+    EXPECT_EQ(f.ReadU32(), m.ReadU32());
+    EXPECT_EQ(f.ReadBytes(5000), m.ReadBytes(5000));
+    EXPECT_EQ(f.Seek(-3, soEnd), 19997);
+    EXPECT_THROW(f.ReadU32(), EReadError);
+    EXPECT_THROW(f.Seek(-1, soBeginning), EStreamError);
+    EXPECT_EQ(f.Write("x", 1), 0);
+    EXPECT_THROW(f.SetSize(1), EWriteError);
+  }
+  testsupport::WriteFileBytes((dir / "empty").string(), "");
+  TBufferedFileStream empty((dir / "empty").string());
+  char c;
+  EXPECT_EQ(empty.Size(), 0);
+  EXPECT_EQ(empty.Read(&c, 1), 0);
+  EXPECT_THROW(TBufferedFileStream((dir / "missing").string()), EFOpenError);
+  EXPECT_THROW(TBufferedFileStream(dir.Path().string()), EFOpenError);
+}
+
 TEST(Streams, CopyFromWholeAndPart) {
   TMemoryStream src(std::string_view("0123456789"));
   TMemoryStream dst;

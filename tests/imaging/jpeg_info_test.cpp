@@ -7,6 +7,7 @@
 #include <jerror.h>
 
 #include "tests/imaging/jpeg_fixture.h"
+#include "tests/support/test_support.h"
 
 using namespace jpegfixture;
 using W = TExifWriter;
@@ -250,6 +251,70 @@ TEST_F(JpegInfoTest, FallbackScanFindsAFrameBehindGarbage) {
   ASSERT_TRUE(Read(std::string("\xFF\xD8", 2) + "garbage" + frame, info));
   EXPECT_EQ(info.Width, 48);
   EXPECT_EQ(info.Height, 32);
+}
+
+std::string Facts(bool ok, const TJpegTInfo& i) {
+  char buf[512];
+  std::snprintf(buf, sizeof buf, "%d %lld %dx%d d%d %.6f o%d %d@%d t%d %d+%d %dx%d c%d/%d/%d icc%zu gps%d/%.4f/%d/%.4f p%d",
+                ok, static_cast<long long>(i.FileSize), i.Width, i.Height, i.DateFound, i.Date, i.OrientFound,
+                i.Orientation, i.OrientPos, i.ThumbFound, i.ThumbPos, i.ThumbSize, i.ThumbWidth, i.ThumbHeight,
+                i.ColorInfo.Code, i.ColorInfo.Components, i.ColorInfo.IccSize, JpegIccStream.size(), i.Gps.LatRef,
+                i.Gps.Latitude, i.Gps.LonRef, i.Gps.Longitude, i.PseudoRGBA);
+  return buf + ("|" + i.Make + "|" + i.Model + "|" + i.Software + "|" + i.Resolution + "|" + i.FNumber + "|" +
+                i.Exposure + "|" + i.ColorInfo.Name);
+}
+
+TEST_F(JpegInfoTest, FilesReadInBlocksGiveWhatTheFileGives) {
+  W exif;
+  exif.Ascii(W::dIfd0, 271, "Camera");
+  exif.Ascii(W::dIfd0, 305, std::string(9000, 's'));  // a long block
+  exif.Short(W::dIfd0, 274, 6);
+  exif.Ascii(W::dExif, 36867, "2021:03:04 05:06:07");
+  exif.Rationals(W::dGps, 2, {{52, 1}, {30, 1}, {0, 1}});
+  exif.Thumbnail(EncodeGradientJpeg(16, 12));
+  std::string profile(300, 'p');
+  profile[0] = 0; profile[1] = 0; profile[2] = 0x01; profile[3] = 0x2C;
+  const std::string icc = Segment(0xE2, std::string("ICC_PROFILE\0\1\1", 14) + profile);
+  const std::string pad(60000, 'x'), small = InsertAfterSoi(Base(), {exif.App1(), icc});
+  const std::string across = InsertAfterSoi(Base(), {Segment(0xE0, pad), exif.App1(), icc});
+  // A frame header in the first 4 KB, which the search finds when the walk ends short.
+  const std::string frame = Segment(0xE3, std::string("\xFF\xC0\x00\x11\x08\x00\x20\x00\x30\x03", 10) + std::string(9, '\x01'));
+  const std::string cut = InsertAfterSoi(Base(), {frame, Segment(0xE0, pad), exif.App1()}).substr(0, 65536 + 3000);
+  const std::pair<const char*, std::string> files[] = {
+      {"small", small},
+      {"exif across the head's end", across},
+      {"exif past the head", InsertAfterSoi(Base(), {Segment(0xE0, pad), Segment(0xE0, pad), exif.App1()})},
+      {"frame past the head", InsertAfterSoi(Base(), {exif.App1(), Segment(0xE0, pad), Segment(0xE0, pad)})},
+      {"cut in the exif", cut},
+      {"cut before the exif", across.substr(0, 60100)},
+      {"cut in the frame", small.substr(0, small.size() - Base().size() + 30)},
+      {"not a jpeg", "\x89PNG\r\n" + pad + pad},
+      {"empty", ""},
+  };
+  testsupport::TempDir dir;
+  for (const auto& [what, bytes] : files) {
+    SCOPED_TRACE(what);
+    const std::string name = (dir / "f.jpg").string();
+    testsupport::WriteFileBytes(name, bytes);
+    TJpegTInfo info;
+    bool ok;
+    {
+      TFileStream plain(name, fmOpenRead);
+      ok = ReadJpegInfoFromStream(plain, info, 0);
+    }
+    const std::string want = Facts(ok, info);
+    // The whole files and the one cut in its EXIF give EXIF facts.
+    if (&bytes <= &files[4].second) {
+      EXPECT_NE(want.find("|Camera|"), std::string::npos) << want;
+    }
+    ok = ReadJpegInfo(name, info, 0);
+    EXPECT_EQ(Facts(ok, info), want);
+    for (int64_t block : {int64_t(10), int64_t(4096)}) {
+      TBufferedFileStream f(name, block);
+      ok = ReadJpegInfoFromStream(f, info, 0);
+      EXPECT_EQ(Facts(ok, info), want) << block;
+    }
+  }
 }
 
 TEST_F(JpegInfoTest, HostileExifStaysInsideTheSegment) {

@@ -188,3 +188,42 @@ TEST(CacheDB, DamagedTailIsCutAndHugeFilesRecreated) {
   EXPECT_EQ(f.cache.Count(), 0);
   EXPECT_EQ(std::filesystem::file_size(path), 297u);
 }
+
+TEST(CacheDB, LargeIndexesReadBackAsWritten) {
+  // Thumbnails of one size but for two neighbours (2 x 2 and 2 x 7 take as
+  // many bytes as two of 3 x 3): the file's length still says "one size".
+  struct {
+    const char* what;
+    int odd;      // the record given the 2 x 2 thumbnail, its neighbour 2 x 7 (-1: none)
+    int damaged;  // the record whose width is spoiled on disk (-1: none)
+    int kept;
+  } cases[] = {{"one size", -1, -1, 300}, {"two odd neighbours", 100, -1, 300}, {"damaged in the middle", -1, 200, 200}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TCacheFixture f;
+    f.cache.SetActive(true);
+    for (int i = 0; i < 300; ++i) {
+      const std::string name = (f.dir / ("p" + std::to_string(i) + ".jpg")).string();
+      const bool odd = c.odd >= 0 && i == c.odd, next = c.odd >= 0 && i == c.odd + 1;
+      const TBitmap32 thumb = testsupport::Noise(odd || next ? 2 : 3, odd ? 2 : next ? 7 : 3, i);
+      ASSERT_TRUE(f.cache.DB_Add(name, thumb, EntryFor(name), 80 + i % 2));
+    }
+    std::vector<std::string> lines = f.cache.IndexLines();
+    f.cache.SetActive(false);
+    const auto path = f.dir / ".quillfen.qfc";
+    ASSERT_EQ(std::filesystem::file_size(path), 297u + 300u * (1915 + 36));
+    if (c.damaged >= 0) {
+      std::string bytes = testsupport::ReadFileBytes(path);
+      bytes[297 + size_t(c.damaged) * (1915 + 36) + 530] = 9;
+      WriteFileBytes(path, bytes);
+      lines.resize(size_t(c.kept));
+    }
+    f.cache.SetActive(true);
+    EXPECT_EQ(f.cache.Count(), c.kept);
+    EXPECT_EQ(f.cache.IndexLines(), lines);
+    TBitmap32 back;
+    TImgDBEntry e;
+    EXPECT_TRUE(f.cache.DB_Read((f.dir / "p101.jpg").string(), back, e, 81));
+    EXPECT_EQ(back.Height(), c.odd == 100 ? 7 : 3);
+  }
+}

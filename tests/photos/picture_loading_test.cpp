@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <sys/stat.h>
 
 #include <memory>
 
@@ -127,8 +128,10 @@ TEST(FolderScan, StopsAt3500Entries) {
   TDSP_Effect dsp(nullptr);
   auto db = std::make_unique<TImgDB>();
   int64_t total = 0;
-  dsp.ScanFolder(dir.Path().string(), bmImage, psAll, pDnCare, prsAll, AllFormats, total, *db);
+  int32_t files = 0;
+  dsp.ScanFolder(dir.Path().string(), bmImage, psAll, pDnCare, prsAll, AllFormats, total, *db, nullptr, &files);
   EXPECT_EQ(db->Count, 3500);
+  EXPECT_EQ(files, 3600);  // the files past the full table counted too
   int64_t expect = 0;
   for (int i = 0; i < 3500; ++i) expect += 1 + i % 7;
   EXPECT_EQ(total, expect);
@@ -289,4 +292,43 @@ TEST(Thumbnails, QfdPreviews) {
       for (int x = 0; x < b.Width(); ++x) touched |= b.Pixel(x, y) != 0;
     EXPECT_EQ(touched, c.drawn) << c.file;
   }
+}
+
+TEST(FolderScan, CountsThePlainFilesOfTheFormatsWhateverTheFilters) {
+  TempDir dir;
+  for (const char* name : {"a.jpg", "b.JPG", "c.png", "d.txt", ".h.jpg", "0001_Photo04x06___iGlo_SN_x.jpg"})
+    WriteFileBytes(dir / name, "x");
+  std::filesystem::create_directory(dir / "sub.jpg");
+  std::filesystem::create_symlink(dir / "a.jpg", dir / "link.jpg");
+  std::filesystem::create_symlink(dir / "gone.jpg", dir / "broken.jpg");
+  std::filesystem::create_directory_symlink(dir / "sub.jpg", dir / "dirlink.jpg");
+  ASSERT_EQ(::mkfifo((dir / "pipe.jpg").c_str(), 0600), 0);
+  const TFormats jpegs = FormatBit(fmtJpg), pictures = jpegs | FormatBit(fmtPNG);
+  struct {
+    TBrowserMode mode;
+    int32_t size;
+    TPaperMaterial paper;
+    TFormats formats;
+    int32_t listed, files;
+  } cases[] = {
+      {bmImage, psAll, pDnCare, pictures, 5, 5},  // a b c link 0001
+      {bmImage, ps04x06, pGlossy, pictures, 1, 5},
+      {bmImage, psAll, pDnCare, jpegs, 4, 4},
+      {bmOrder, psAll, pDnCare, pictures, 0, 5},
+  };
+  TDSP_Effect dsp(nullptr);
+  auto db = std::make_unique<TImgDB>();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.mode << " " << c.size << " " << c.formats);
+    db->Clear();
+    int64_t total = 0;
+    int32_t files = -1;
+    dsp.ScanFolder(dir.Path().string() + "/", c.mode, c.size, c.paper, prsAll, c.formats, total, *db, nullptr, &files);
+    EXPECT_EQ(db->Count, c.listed);
+    EXPECT_EQ(files, c.files);
+  }
+  int64_t total = 0;
+  int32_t files = -1;
+  dsp.ScanFolder((dir / "absent").string(), bmImage, psAll, pDnCare, prsAll, pictures, total, *db, nullptr, &files);
+  EXPECT_EQ(files, 0);
 }
