@@ -1,6 +1,7 @@
 #include "imaging/pixel_primitives.h"
 
 #include <cstring>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -124,7 +125,33 @@ void BlendLineConstAlpha(const uint32_t* src, uint32_t* dst, int32_t count, uint
 }
 
 void MixLineMasterAlpha(uint32_t* dst, const uint32_t* src, int32_t count, uint8_t master) {
-  for (int32_t i = 0; i < count; ++i) {
+  int32_t i = 0;
+#if defined(__SSE2__)
+  // Four pixels at once, each byte as below; source alpha 0 keeps D.
+  const __m128i m = _mm_set1_epi32(master), one = _mm_set1_epi32(1), c255 = _mm_set1_epi32(255);
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 4 <= count; i += 4) {
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+    const __m128i sa = _mm_srli_epi32(s, 24);
+    const __m128i a = _mm_srli_epi32(_mm_mullo_epi16(_mm_add_epi32(sa, one), m), 8);
+    const __m128i na = _mm_sub_epi32(c255, a);
+    const auto lanes = [](__m128i w) {  // per pixel its weight in four 16-bit lanes
+      const __m128i w16 = _mm_or_si128(w, _mm_slli_epi32(w, 16));
+      return std::pair{_mm_unpacklo_epi32(w16, w16), _mm_unpackhi_epi32(w16, w16)};
+    };
+    const auto [aLo, aHi] = lanes(a);
+    const auto [nLo, nHi] = lanes(na);
+    const __m128i lo = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(s, zero), aLo),
+                                                    _mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), nLo)), 8);
+    const __m128i hi = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(s, zero), aHi),
+                                                    _mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), nHi)), 8);
+    const __m128i keep = _mm_cmpeq_epi32(sa, zero);
+    const __m128i r = _mm_or_si128(_mm_and_si128(keep, d), _mm_andnot_si128(keep, _mm_packus_epi16(lo, hi)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), r);
+  }
+#endif
+  for (; i < count; ++i) {
     const uint32_t s = src[i];
     const uint32_t sa = s >> 24;
     if (sa == 0) continue;

@@ -110,6 +110,22 @@ TEST(PixelPrimitives, MixLineMasterAlphaTruncatesAndLosesALevelWhenOpaque) {
   dst = 0x12345678u;
   MixLineMasterAlpha(&dst, &clear, 1, 255);
   EXPECT_EQ(dst, 0x12345678u);
+  // A whole line (four at a time, then the rest) gives each pixel's result.
+  std::vector<uint32_t> src(37), line(37);
+  uint32_t seed = 12345;
+  const auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+  for (uint32_t master : {1u, 128u, 255u}) {
+    for (size_t i = 0; i < src.size(); ++i) {
+      src[i] = next();
+      if (i % 5 == 0) src[i] &= 0x00FFFFFFu;
+      if (i % 7 == 0) src[i] |= 0xFF000000u;
+      line[i] = next();
+    }
+    std::vector<uint32_t> want = line;
+    for (size_t i = 0; i < src.size(); ++i) MixLineMasterAlpha(&want[i], &src[i], 1, uint8_t(master));
+    MixLineMasterAlpha(line.data(), src.data(), int32_t(src.size()), uint8_t(master));
+    EXPECT_EQ(line, want) << master;
+  }
 }
 
 TEST(PixelPrimitives, BilinearPixelWeighsFirstPixelAndRow) {
