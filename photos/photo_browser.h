@@ -478,6 +478,9 @@ protected:
   TForm_Exif* FFormExif = nullptr;
 
   TBitmap32 FBackBuffer;
+  std::shared_ptr<uint8_t> FBackStore;  // its memory, kept across sizes
+  size_t FBackStoreBytes = 0;
+  void SizeBackBuffer(TPoint v);
   TBitmap32 FDummyBase, FInfoIcon, FUsedIconWork, FUsedMark, FSplashBmp;
   std::array<TBitmap32, 3> FDpiIcons;
   std::vector<std::string> FMyDragFiles;

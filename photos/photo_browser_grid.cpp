@@ -2,6 +2,8 @@
 // scrolling, focus and the hover preview.
 #include <QString>
 #include <algorithm>
+#include <cstdlib>
+#include <new>
 #include <cmath>
 #include <cstring>
 
@@ -165,13 +167,29 @@ void TPhoto_Browser::PaintStripInto(TBitmap32& cell, const TImgDBEntry& e, bool 
   for (int32_t y = 0; y < h; ++y) std::memcpy(cell.ScanLine(FThumbSize + y), &strip[static_cast<size_t>(y) * w], rowBytes);
 }
 
+void TPhoto_Browser::SizeBackBuffer(TPoint v) {
+  // Filled whole after this, so nothing is carried over, and the memory is
+  // kept from one size to the next (fresh memory costs a fault per page).
+  if (FBackBuffer.Width() == v.X && FBackBuffer.Height() == v.Y && FBackBuffer.PixelFormat() == pf32bit) return;
+  const size_t need = TBitmap32::BytesFor(v.X, v.Y, pf32bit);
+  if (!FBackStore || FBackStoreBytes < need) {
+    FBackBuffer = TBitmap32();
+    FBackStore.reset();
+    auto* bits = static_cast<uint8_t*>(std::malloc(need));
+    if (!bits) throw std::bad_alloc();
+    FBackStore = std::shared_ptr<uint8_t>(bits, std::free);
+    FBackStoreBytes = need;
+  }
+  FBackBuffer = TBitmap32::InKeptMemory(v.X, v.Y, pf32bit, FBackStore.get(), FBackStore);
+}
+
 void TPhoto_Browser::DrawGrid() {
   TImgDB& db = *FImgDB;
   // 1. Empty table.
   if (db.Count == 0) {
     FScroll.ScrollNeeded = false;
     const TPoint v = ViewSize();
-    FBackBuffer.SetSize(v.X, v.Y);
+    SizeBackBuffer(v);
     FillRect32(&FBackBuffer, TRect{0, 0, v.X, v.Y}, PixelOf(Color()));
     Invalidate();
     return;
@@ -187,7 +205,7 @@ void TPhoto_Browser::DrawGrid() {
   if (!FScroll.ScrollNeeded) FScroll.ScrollPos = 0;
   const TPoint v = ViewSize();
   // 3. Buffer and layout.
-  FBackBuffer.SetSize(v.X, v.Y);
+  SizeBackBuffer(v);
   FillRect32(&FBackBuffer, TRect{0, 0, v.X, v.Y}, PixelOf(Color()));
   Layout(columns, rows);
   const TRect visible{0, FScroll.ScrollPos, FScroll.VirtualWidth, FScroll.ScrollPos + FScroll.PageHeight};
