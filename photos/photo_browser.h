@@ -448,8 +448,6 @@ protected:
   void RunBulk(bool all, int32_t progressMax, const TBulkCompose& compose, const std::function<void(int32_t)>& after,
                bool remake = true);
   int64_t TotalFileSize() const;
-  // Files of the folder the format filter takes (the scan stops at 3,500).
-  int32_t CountMatchingFiles(const std::string& folder) const;
 
   std::unique_ptr<TImgDB> FImgDB;
   TOperation FOperation;
