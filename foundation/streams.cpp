@@ -361,7 +361,8 @@ int64_t TBufferedFileStream::Read(void* buffer, int64_t count) {
       done += n;
       continue;
     }
-    if (at == blockEnd && FBlockLength > 0 && FBlockLength < FBlockWanted) break;  // the end of the file
+    // A short block that reached the size is the end of the file.
+    if (at == blockEnd && FBlockLength > 0 && FBlockLength < FBlockWanted && at >= FSize) break;
     // A small first block: many files tell what they are in their first bytes.
     const int64_t wanted = FBlock ? FBlockSize : std::min(FBlockSize, FirstBlockSize);
     if (count - done >= wanted) {

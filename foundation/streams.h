@@ -177,8 +177,8 @@ private:
 // (a marker walk): reads are served from a block of the file read in one
 // call, at the first read (4 KB at most) and again, of blockSize, wherever
 // a read leaves the block; a read of a block or more goes straight to the
-// file. A short block marks the end of the file. Size is the file's size
-// when it was opened. Writes move nothing.
+// file. A short block that reaches the size marks the end of the file. Size
+// is the file's size when it was opened. Writes move nothing.
 class TBufferedFileStream final : public TStream {
 public:
   static constexpr int64_t DefaultBlockSize = 64 * 1024;
