@@ -2,10 +2,10 @@
 // scrolling, focus and the hover preview.
 #include <QString>
 #include <algorithm>
-#include <cstdlib>
-#include <new>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "controls/scroll_bar_ex.h"
 #include "foundation/charset.h"
