@@ -273,7 +273,8 @@ bool TCacheDB::DB_LoadIndex() {
   constexpr int64_t first = sizeof(TCacheHeader);
   int64_t pos = first;
   int32_t good = 0;
-  FLines.reserve(static_cast<size_t>(std::max(FHeader.Count, 0)));
+  const int32_t count = FHeader.Count;  // a packed field: read, not referred to
+  FLines.reserve(static_cast<size_t>(std::max(count, 0)));
   FFirst.reserve(FLines.capacity());
   // A file of records of one size (its length says so) has them at fixed
   // steps: their heads are read ahead on several threads, and the walk takes
