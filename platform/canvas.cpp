@@ -333,7 +333,22 @@ void TCanvas::Polyline(const std::vector<TPoint>& points) {
 }
 
 void TCanvas::FillRect(const TRect& r) {
-  if (!Target() || Brush.Style == bsClear || r.Right <= r.Left || r.Bottom <= r.Top) return;
+  QImage* t = Target();
+  if (!t || Brush.Style == bsClear || r.Right <= r.Left || r.Bottom <= r.Top) return;
+  const QImage::Format f = t->format();
+  if (!F->Painter && Brush.Bitmap.Empty() &&
+      (f == QImage::Format_ARGB32 || f == QImage::Format_RGB32 || f == QImage::Format_ARGB32_Premultiplied)) {
+    // No painter running: the opaque colour written straight in, as the
+    // painter would write it (starting one costs more than the fill).
+    const TRect c = Intersect(r, ClipRect());
+    if (c.Right <= c.Left || c.Bottom <= c.Top) return;
+    const uint32_t pixel = OpaquePixel(Brush.Color);
+    uint8_t* bits = t->bits();
+    const qsizetype stride = t->bytesPerLine();
+    for (int32_t y = c.Top; y < c.Bottom; ++y)
+      std::fill_n(reinterpret_cast<uint32_t*>(bits + y * stride) + c.Left, c.Right - c.Left, pixel);
+    return;
+  }
   QPainter& p = Painter();
   p.setBrushOrigin(0, 0);
   p.fillRect(QRect(r.Left, r.Top, r.Width(), r.Height()), FillBrush());
