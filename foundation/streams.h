@@ -1,8 +1,9 @@
 // Byte streams that the readers and writers work on: an abstract TStream,
 // a growable memory stream, a read-only view over bytes owned elsewhere, a
-// file stream and a read-only buffered file stream. Read/Write move what they can and return the count moved;
-// ReadBuffer/WriteBuffer treat a short transfer as an error (EReadError /
-// EWriteError), which is how every reader detects truncated input.
+// file stream and a read-only buffered file stream. Read/Write move what
+// they can and return the count moved; ReadBuffer/WriteBuffer treat a short
+// transfer as an error (EReadError / EWriteError), which is how every reader
+// detects truncated input.
 // Multi-byte helpers (ReadU16 ...) are little-endian, the byte order of all
 // stored formats of the system.
 #pragma once

@@ -281,23 +281,23 @@ bool TCacheDB::DB_LoadIndex() {
   // one wherever it reaches that offset. A head is the same however read.
   std::vector<TIndexRecord> ahead;
   uint32_t step = 0;
-  while (good < FHeader.Count) {
+  while (good < count) {
     const size_t k = step ? static_cast<size_t>((pos - first) / step) : 0;
     TIndexRecord r = k > 0 && k < ahead.size() && (pos - first) % step == 0 ? std::move(ahead[k])
                                                                              : ReadIndexRecord(FFd, pos, fileSize);
     if (!r.Good) break;
-    if (good == 0 && FHeader.Count >= 256 && fileSize == first + int64_t(FHeader.Count) * r.RecSize) {
+    if (good == 0 && count >= 256 && fileSize == first + int64_t(count) * r.RecSize) {
       step = r.RecSize;
-      ahead = ReadIndexAhead(FFd, first, step, FHeader.Count, fileSize);
+      ahead = ReadIndexAhead(FFd, first, step, count, fileSize);
     }
     FFirst.emplace(r.Key, FLines.size());
     FLines.emplace_back(pos, std::move(r.Key));
     pos += r.RecSize;
     ++good;
   }
-  if (good != FHeader.Count || pos != fileSize) {
+  if (good != count || pos != fileSize) {
     // A damaged tail (a record half-written in a crash): keep the good part.
-    DoDbgCache("DB_LoadIndex: kept " + std::to_string(good) + " of " + std::to_string(FHeader.Count) + " records");
+    DoDbgCache("DB_LoadIndex: kept " + std::to_string(good) + " of " + std::to_string(count) + " records");
     FHeader.Count = good;
     if (::ftruncate(FFd, pos) != 0 || !WriteAt(0, &FHeader, sizeof FHeader)) DoDbgCache("DB_LoadIndex: repair failed");
   }

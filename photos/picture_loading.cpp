@@ -14,7 +14,6 @@
 
 #include "foundation/date_time.h"
 #include "foundation/file_format.h"
-#include "foundation/streams.h"
 #include "foundation/sys_info.h"
 #include "imaging/auto_enhance.h"
 #include "imaging/bitmap32_ops.h"
@@ -116,7 +115,7 @@ void TDSP_Effect::ScanFolder(const std::string& folder, TBrowserMode mode, int32
   // A full table takes no more: the files after it are not even stat'ed.
   const int32_t files = ListFolderEach(dir, mask, [&](const TListedFile& file) {
     if (db.Count >= ImgDBCapacity) return false;
-    if (!InFormats(formats, File_Format(file.Name, false))) return true;
+    if (!ofFormats(file.Name)) return true;
     if (mode == bmOrder) {
       std::string path = dir + "/" + file.Name;
       bool take = HasOptionPrefix(GetOrderName(path, 0));
@@ -157,20 +156,10 @@ bool TDSP_Effect::AddScanFacts(const std::string& folder, const TListedFile& fil
 }
 
 void TDSP_Effect::ReadScanDate(const std::string& path, TImgDBEntry& e) {
-  // One open and, for most files, one read: the marker, then the header,
-  // from the block of the file's head.
+  // One open and, for most files, one read (the walk stops at a file that
+  // does not start as a JPEG).
   TJpegTInfo info;
-  bool read = false;
-  try {
-    TBufferedFileStream file(path);
-    uint8_t b[2] = {0, 0};
-    if (file.Read(b, 2) == 2 && b[0] == 0xFF && b[1] == 0xD8) {
-      file.Seek(0, soBeginning);
-      read = ReadJpegInfoFromStream(file, info, 0);
-    }
-  } catch (const EStreamError&) {
-  }
-  if (read && info.DateFound) e.ExifDate = info.Date;
+  if (ReadJpegInfo(path, info, 0) && info.DateFound) e.ExifDate = info.Date;
 }
 
 void TDSP_Effect::AddScanEntry(const std::string& folder, const TListedFile& file, int64_t& totalBytes, TImgDB& db) {

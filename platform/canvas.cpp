@@ -510,24 +510,22 @@ QFont MakeQtFont(const TFont& font) {
   return f;
 }
 
-}  // namespace
-
 // A thread's recent fonts are kept: one made anew looks its face up and
 // resolves its engine again at every measure and draw. A worker's go with
 // the thread (before Qt's own data of it); the application's thread's when
 // the application ends, while its font engines are still there.
-namespace {
 struct TKeptFont {
   TFont Key;
   QFont Font;
 };
 thread_local std::vector<TKeptFont> tKeptFonts;
+thread_local uint32_t tKeptFontsIn = 0;  // the fonts generation they were made in
 thread_local const QCoreApplication* tKeptFontsApp = nullptr;
+
 }  // namespace
 
 QFont QtFontFor(const TFont& font) {
   std::vector<TKeptFont>& kept = tKeptFonts;
-  thread_local uint32_t keptIn = 0;
   if (const QCoreApplication* app = QCoreApplication::instance();
       app && app != tKeptFontsApp && QThread::currentThread() == app->thread()) {
     tKeptFontsApp = app;
@@ -536,9 +534,9 @@ QFont QtFontFor(const TFont& font) {
       tKeptFontsApp = nullptr;
     });
   }
-  if (const uint32_t now = FontsGeneration(); now != keptIn) {
+  if (const uint32_t now = FontsGeneration(); now != tKeptFontsIn) {
     kept.clear();
-    keptIn = now;
+    tKeptFontsIn = now;
   }
   const auto same = [&](const TFont& k) {
     return k.Height == font.Height && k.Size == font.Size && k.PixelHeight == font.PixelHeight &&
