@@ -1,8 +1,15 @@
 // Feeds the JPEG header reader (segment walk, EXIF directories, XMP, ICC
-// chunks, comments, thumbnail) with arbitrary bytes.
+// chunks, comments, thumbnail) with arbitrary bytes, from memory and again
+// from a file through the buffered file stream (small blocks, so that reads
+// cross them), which must give the same facts.
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
+#include "fuzz/fuzz_file.h"
 #include "imaging/jpeg_info.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -23,5 +30,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   TBytesViewStream again(data, size);
   (void)IsJpegStream(again);
+
+  TBytesViewStream memory(data, size);
+  TJpegTInfo want, got;
+  const bool wantRead = ReadJpegInfoFromStream(memory, want, 0);
+  const std::vector<uint8_t> wantIcc = JpegIccStream;
+  static const std::string path = "/tmp/jpeg_markers_fuzz_" + std::to_string(getpid()) + ".jpg";
+  if (!WriteInput(path, data, size)) return 0;
+  bool gotRead = false;
+  try {
+    TBufferedFileStream file(path, 37);
+    gotRead = ReadJpegInfoFromStream(file, got, 0);
+  } catch (const EStreamError&) {
+    __builtin_trap();
+  }
+  if (gotRead != wantRead || got.Width != want.Width || got.Height != want.Height ||
+      got.Orientation != want.Orientation || got.DateFound != want.DateFound || got.ThumbPos != want.ThumbPos ||
+      got.ThumbSize != want.ThumbSize || got.FileSize != want.FileSize || JpegIccStream != wantIcc)
+    __builtin_trap();
   return 0;
 }
