@@ -132,9 +132,10 @@ class TDSP_Effect : public TComponent {
                   std::vector<TListedFile>* listed = nullptr, int32_t* folderFiles = nullptr);
   void AddScanEntry(const std::string& folder, const TListedFile& file, int64_t& totalBytes, TImgDB& db);
   // AddScanEntry in two steps: the listing's facts (false when the table is
-  // full), then the EXIF date, which only reads the file (any thread).
+  // full), then the EXIF date, which only reads the file (any thread;
+  // DefaultPhotoDate when it has none).
   bool AddScanFacts(const std::string& folder, const TListedFile& file, int64_t& totalBytes, TImgDB& db);
-  static void ReadScanDate(const std::string& path, TImgDBEntry& entry);
+  static TDateTime ReadScanDate(const std::string& path);
   // Size: in the wanted thumbnail size for resizeMode 1, out the picture's
   // upright pixel size. False for a missing file or one under 100 bytes.
   bool MakeThumbnail(const std::string& fileName, TBitmap32& thumb, TRetouchType retouch, int32_t thumbSize,

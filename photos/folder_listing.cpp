@@ -62,18 +62,15 @@ bool StatListedFile(const std::string& path, TListedFile& file) {
   return true;
 }
 
-int32_t ListFolderEach(const std::string& folder, const std::string& mask,
-                       const std::function<bool(const TListedFile&)>& take,
-                       const std::function<bool(const std::string& name)>& counted) {
-  std::string dir = folder;
-  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-  DIR* d = ::opendir(dir.c_str());
-  if (!d) return 0;
+namespace {
+
+// The names of an open folder: see ListFolderNames.
+int32_t NamesOf(DIR* d, const std::string& mask, std::vector<std::string>& names,
+                const std::function<bool(const std::string& name)>& counted) {
+  // The count goes by the entry types the folder gives (a stat only for
+  // links and unknown ones).
   const int fd = ::dirfd(d);
-  // Names first, sorted; then each stat'ed relative to the open folder (no
-  // path walk per file), as far as the taker wants them. The count goes by
-  // the entry types the folder gives (a stat only for links and unknown ones).
-  std::vector<std::string> names;
+  names.clear();
   int32_t count = 0;
   while (const dirent* e = ::readdir(d)) {
     const char* name = e->d_name;
@@ -88,6 +85,37 @@ int32_t ListFolderEach(const std::string& folder, const std::string& mask,
     if (MatchFileMask(n, mask)) names.push_back(std::move(n));
   }
   std::sort(names.begin(), names.end());
+  return count;
+}
+
+DIR* OpenFolder(const std::string& folder) {
+  std::string dir = folder;
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  return ::opendir(dir.c_str());
+}
+
+}  // namespace
+
+int32_t ListFolderNames(const std::string& folder, const std::string& mask, std::vector<std::string>& names,
+                        const std::function<bool(const std::string& name)>& counted) {
+  names.clear();
+  DIR* d = OpenFolder(folder);
+  if (!d) return -1;
+  const int32_t count = NamesOf(d, mask, names, counted);
+  ::closedir(d);
+  return count;
+}
+
+int32_t ListFolderEach(const std::string& folder, const std::string& mask,
+                       const std::function<bool(const TListedFile&)>& take,
+                       const std::function<bool(const std::string& name)>& counted) {
+  DIR* d = OpenFolder(folder);
+  if (!d) return 0;
+  // Names first; then each stat'ed relative to the open folder (no path walk
+  // per file), as far as the taker wants them.
+  std::vector<std::string> names;
+  const int32_t count = NamesOf(d, mask, names, counted);
+  const int fd = ::dirfd(d);
   TListedFile f;
   for (std::string& name : names) {
     struct stat st;

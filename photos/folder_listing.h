@@ -18,6 +18,11 @@ struct TListedFile {
 bool MatchFileMask(const std::string& name, const std::string& mask);
 // Empty for a folder that does not exist.
 std::vector<TListedFile> ListFolder(const std::string& folder, const std::string& mask);
+// The names of the folder's entries (not hidden, not folders) that match
+// mask, sorted by bytes, not stat'ed. counted as for ListFolderEach; the
+// result is its count, -1 for a folder that cannot be opened.
+int32_t ListFolderNames(const std::string& folder, const std::string& mask, std::vector<std::string>& names,
+                        const std::function<bool(const std::string& name)>& counted = nullptr);
 // The same files in the same order, each given to take as it is stat'ed;
 // the listing ends early when take returns false (files after it are not
 // stat'ed). counted, when given, is asked about the name of every plain file

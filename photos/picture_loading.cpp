@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <climits>
@@ -109,37 +110,64 @@ void TDSP_Effect::ScanFolder(const std::string& folder, TBrowserMode mode, int32
     mask = std::string(style <= prsAlbumPage ? starts[style] : starts[0]) + codes;
   }
   mask += "*.*";
-  int32_t examined = 0;
-  std::vector<std::pair<int32_t, std::string>> dated;  // entries and their files
   auto ofFormats = [formats](const std::string& name) { return InFormats(formats, File_Format(name, false)); };
-  // A full table takes no more: the files after it are not even stat'ed.
-  const int32_t files = ListFolderEach(dir, mask, [&](const TListedFile& file) {
-    if (db.Count >= ImgDBCapacity) return false;
-    if (!ofFormats(file.Name)) return true;
+  auto T0=std::chrono::steady_clock::now();
+  std::vector<std::string> names;
+  const int32_t files = ListFolderNames(dir, mask, names, folderFiles ? std::function<bool(const std::string&)>(ofFormats) : nullptr);
+  if (folderFiles) *folderFiles = std::max(0, files);
+  // The names the browser takes, in their order.
+  size_t taken = 0;
+  int32_t examined = 0;
+  for (size_t i = 0; i < names.size(); ++i) {
+    const std::string& name = names[i];
+    if (!ofFormats(name)) continue;
     if (mode == bmOrder) {
-      std::string path = dir + "/" + file.Name;
+      const std::string path = dir + "/" + name;
       bool take = HasOptionPrefix(GetOrderName(path, 0));
       if (take && style == prsAlbumCover) take = IsAlbumCoverSize(SizeIdOfOrderName(path));
       if (take && style == prsAlbumPage) take = IsAlbumPageSize(SizeIdOfOrderName(path));
       if (++examined % 200 == 0) Application.ProcessMessages();
-      if (!take) return true;
+      if (!take) continue;
     }
-    if (AddScanFacts(dir, file, totalBytes, db)) {
-      dated.emplace_back(db.Count, dir + "/" + file.Name);
-      if (listed) listed->push_back(file);
-    }
-    return true;
-  }, folderFiles ? std::function<bool(const std::string&)>(ofFormats) : nullptr);
-  if (folderFiles) *folderFiles = files;
-  // The dates: a file read each, on one thread per core.
-  const size_t threads = std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), dated.size() / 64 + 1);
-  auto readSome = [&](size_t first) {
-    for (size_t k = first; k < dated.size(); k += threads) ReadScanDate(dated[k].second, db.Items[size_t(dated[k].first)]);
+    if (taken != i) names[taken] = std::move(names[i]);
+    ++taken;
+  }
+  names.resize(taken);
+  auto T1=std::chrono::steady_clock::now();
+  // Each file stat'ed and its date read, on one thread per core, in runs as
+  // long as the room left in the table: the files after a full table are not
+  // even stat'ed. The entries go in serially, in the names' order.
+  struct TProbe {
+    TListedFile File;
+    bool Plain = false;
+    TDateTime Date = DefaultPhotoDate;
   };
-  std::vector<std::thread> helpers;
-  for (size_t t = 1; t < threads; ++t) helpers.emplace_back(readSome, t);
-  readSome(0);
-  for (std::thread& h : helpers) h.join();
+  std::vector<TProbe> probes;
+  for (size_t next = 0; next < names.size() && db.Count < ImgDBCapacity;) {
+    const size_t run = std::min(names.size() - next, static_cast<size_t>(ImgDBCapacity - db.Count));
+    probes.assign(run, TProbe{});
+    const size_t threads = std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), run / 64 + 1);
+    auto probeSome = [&](size_t first) {
+      for (size_t k = first; k < run; k += threads) {
+        TProbe& p = probes[k];
+        const std::string path = dir + "/" + names[next + k];
+        p.Plain = StatListedFile(path, p.File);
+        if (p.Plain) p.Date = ReadScanDate(path);
+      }
+    };
+    std::vector<std::thread> helpers;
+    for (size_t t = 1; t < threads; ++t) helpers.emplace_back(probeSome, t);
+    probeSome(0);
+    for (std::thread& h : helpers) h.join();
+    for (TProbe& p : probes) {
+      if (!p.Plain || !AddScanFacts(dir, p.File, totalBytes, db)) continue;
+      db.Items[static_cast<size_t>(db.Count)].ExifDate = p.Date;
+      if (listed) listed->push_back(std::move(p.File));
+    }
+    next += run;
+  }
+  auto T2=std::chrono::steady_clock::now();
+  if (getenv("DBGT")) fprintf(stderr,"S names %.1f probes %.1f\n",std::chrono::duration<double,std::milli>(T1-T0).count(),std::chrono::duration<double,std::milli>(T2-T1).count());
 }
 
 bool TDSP_Effect::AddScanFacts(const std::string& folder, const TListedFile& file, int64_t& totalBytes, TImgDB& db) {
@@ -155,15 +183,15 @@ bool TDSP_Effect::AddScanFacts(const std::string& folder, const TListedFile& fil
   return true;
 }
 
-void TDSP_Effect::ReadScanDate(const std::string& path, TImgDBEntry& e) {
+TDateTime TDSP_Effect::ReadScanDate(const std::string& path) {
   // One open and, for most files, one read (the walk stops at a file that
   // does not start as a JPEG).
   TJpegTInfo info;
-  if (ReadJpegInfo(path, info, 0) && info.DateFound) e.ExifDate = info.Date;
+  return ReadJpegInfo(path, info, 0) && info.DateFound ? info.Date : DefaultPhotoDate;
 }
 
 void TDSP_Effect::AddScanEntry(const std::string& folder, const TListedFile& file, int64_t& totalBytes, TImgDB& db) {
-  if (AddScanFacts(folder, file, totalBytes, db)) ReadScanDate(folder + "/" + file.Name, db.Items[size_t(db.Count)]);
+  if (AddScanFacts(folder, file, totalBytes, db)) db.Items[size_t(db.Count)].ExifDate = ReadScanDate(folder + "/" + file.Name);
 }
 
 void TDSP_Effect::Thumbnail_Quick(const std::string& fileName, TBitmap32& bitmap, int32_t thumbSize,

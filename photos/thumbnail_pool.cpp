@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 
 #include "imaging/bitmap32_ops.h"
 #include "imaging/pixel_primitives.h"
 #include "photos/cache_db.h"
 #include "photos/dsp_effect.h"
 #include "photos/image_array.h"
+#include "platform/kept_threads.h"
 
 TThumbnailPool::TThumbnailPool(const std::vector<TDSP_Effect*>& engines, std::vector<TJob> jobs, int32_t thumbSize,
                                xTypes_Photo::TThumbStyle style, const TCacheDB* cache, const TCellLook& look,
@@ -21,16 +23,21 @@ TThumbnailPool::TThumbnailPool(const std::vector<TDSP_Effect*>& engines, std::ve
   FJobOfIndex.assign(static_cast<size_t>(maxIndex) + 1, 0);
   for (size_t k = 0; k < FJobs.size(); ++k) FJobOfIndex[static_cast<size_t>(FJobs[k].Index)] = static_cast<int32_t>(k + 1);
   FWindow = 32 + 16 * engines.size();
-  for (TDSP_Effect* e : engines) FWorkers.emplace_back([this, e] { Work(e); });
+  FRunning = engines.size();
+  for (TDSP_Effect* e : engines)
+    KeptThreads::Run([this, e] {
+      Work(e);
+      // The pool may go once the count is down and the lock let go.
+      std::lock_guard<std::mutex> g(FLock);
+      if (--FRunning == 0) FEnded.notify_all();
+    });
 }
 
 TThumbnailPool::~TThumbnailPool() {
-  {
-    std::lock_guard<std::mutex> g(FLock);
-    FCancel = true;
-  }
+  std::unique_lock<std::mutex> g(FLock);
+  FCancel = true;
   FRoom.notify_all();
-  for (std::thread& t : FWorkers) t.join();
+  FEnded.wait(g, [this] { return FRunning == 0; });
 }
 
 int32_t TThumbnailPool::MaxWorkers = 0;

@@ -5,7 +5,7 @@
 // thread. Reading a record and making a thumbnail are pure (a file in,
 // pixels and entry facts out); every worker has its own engine, made on
 // the GUI thread. Workers stay at most a window of files ahead of the one
-// the load waits for.
+// the load waits for. They run on kept threads: see platform/kept_threads.h.
 #pragma once
 #include <atomic>
 #include <condition_variable>
@@ -15,7 +15,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "imaging/bitmap32.h"
@@ -100,5 +99,6 @@ private:
   std::atomic<size_t> FSleepers{0};         // workers waiting for room
   std::atomic<size_t> FTaking{SIZE_MAX};    // job the load sleeps for
   bool FCancel = false;
-  std::vector<std::thread> FWorkers;
+  size_t FRunning = 0;  // workers not ended yet (under the lock)
+  std::condition_variable FEnded;
 };

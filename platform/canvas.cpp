@@ -517,14 +517,17 @@ QFont MakeQtFont(const TFont& font) {
 struct TKeptFont {
   TFont Key;
   QFont Font;
+  // Ascent and descent as measured for a device of MetricsDpi (0: none):
+  // each measure takes Qt's process-wide font lock, which the workers
+  // drawing text all wait on.
+  int MetricsDpi = -1;
+  int Ascent = 0, Descent = 0;
 };
 thread_local std::vector<TKeptFont> tKeptFonts;
 thread_local uint32_t tKeptFontsIn = 0;  // the fonts generation they were made in
 thread_local const QCoreApplication* tKeptFontsApp = nullptr;
 
-}  // namespace
-
-QFont QtFontFor(const TFont& font) {
+TKeptFont& KeptFontFor(const TFont& font) {
   std::vector<TKeptFont>& kept = tKeptFonts;
   if (const QCoreApplication* app = QCoreApplication::instance();
       app && app != tKeptFontsApp && QThread::currentThread() == app->thread()) {
@@ -543,33 +546,55 @@ QFont QtFontFor(const TFont& font) {
            k.Style == font.Style && k.CharSpacing == font.CharSpacing && k.Antialias == font.Antialias &&
            k.Name == font.Name;
   };
-  for (const TKeptFont& k : kept)
-    if (same(k.Key)) return k.Font;
+  for (TKeptFont& k : kept)
+    if (same(k.Key)) return k;
   if (kept.size() >= 16) kept.erase(kept.begin());
   kept.push_back({font, MakeQtFont(font)});
-  return kept.back().Font;
+  return kept.back();
 }
+
+// A font with its metrics for drawing on device (none: the screen's).
+struct TMeasuredFont {
+  QFont Font;
+  QFontMetrics Metrics;
+  int Ascent, Descent;
+};
+
+TMeasuredFont MeasuredFontFor(const TFont& font, const QPaintDevice* device) {
+  TKeptFont& k = KeptFontFor(font);
+  QFontMetrics fm = device ? QFontMetrics(k.Font, device) : QFontMetrics(k.Font);
+  const int dpi = device ? device->logicalDpiY() : 0;
+  if (k.MetricsDpi != dpi) {
+    k.MetricsDpi = dpi;
+    k.Ascent = fm.ascent();
+    k.Descent = fm.descent();
+  }
+  return {k.Font, std::move(fm), k.Ascent, k.Descent};
+}
+
+}  // namespace
+
+QFont QtFontFor(const TFont& font) { return KeptFontFor(font).Font; }
 
 TSize TCanvas::TextExtent(const std::string& text) {
   QImage* t = Target();
-  const QFontMetrics fm = t ? QFontMetrics(QtFontFor(Font), t) : QFontMetrics(QtFontFor(Font));
-  return TSize{fm.horizontalAdvance(Qs(text)), fm.ascent() + fm.descent()};
+  const TMeasuredFont m = MeasuredFontFor(Font, t);
+  return TSize{m.Metrics.horizontalAdvance(Qs(text)), m.Ascent + m.Descent};
 }
 
 void TCanvas::TextOut(int32_t x, int32_t y, const std::string& text) {
   if (!Target() || text.empty()) return;
   QPainter& p = Painter();
-  const QFont f = QtFontFor(Font);
-  p.setFont(f);
-  const QFontMetrics fm(f, Target());
+  const TMeasuredFont m = MeasuredFontFor(Font, Target());
+  p.setFont(m.Font);
   const QString s = Qs(text);
   p.save();
   p.translate(x, y);
   if (Font.Orientation != 0) p.rotate(-Font.Orientation / 10.0);
   if (Brush.Style != bsClear)
-    p.fillRect(QRect(0, 0, fm.horizontalAdvance(s), fm.ascent() + fm.descent()), Qc(Brush.Color));
+    p.fillRect(QRect(0, 0, m.Metrics.horizontalAdvance(s), m.Ascent + m.Descent), Qc(Brush.Color));
   p.setPen(Qc(Font.Color));
-  p.drawText(0, fm.ascent(), s);
+  p.drawText(0, m.Ascent, s);
   p.restore();
 }
 

@@ -712,6 +712,8 @@ void TCustomControl::InvalidateRect(const TRect& r) {
 
 void TCustomControl::QueueRender() {
   if (FRenderQueued || Destroying()) return;
+  // Still hidden since a render was put off: its showing paints it anyway.
+  if (FRenderDeferred && !FWidget->isVisible() && !FWidget->isWindow()) return;
   FRenderQueued = true;
   QCoreApplication::postEvent(FWidget, new QEvent(RenderEventType), Qt::LowEventPriority);
 }

@@ -330,6 +330,39 @@ TEST(Paint, InvalidateRectRendersOnlyItsPart) {
   EXPECT_EQ(at(5, 3), 0x00FF00u);
 }
 
+TEST(Paint, AHiddenControlPaintsOnceWhenShownWithItsLastState) {
+  struct TPainter : TCustomControl {
+    using TCustomControl::TCustomControl;
+    int Paints = 0;
+    TColor Fill = clRed;
+    void Paint() override {
+      ++Paints;
+      Canvas().Brush.Color = Fill;
+      Canvas().FillRect(ClientRect());
+    }
+  };
+  TForm form(nullptr);
+  form.SetBounds(0, 0, 40, 30);
+  auto* c = new TPainter(&form);
+  c->SetParent(&form);
+  c->SetBounds(0, 0, 6, 4);
+  c->SetVisible(false);
+  form.Show();
+  Application.ProcessMessages();
+  const int before = c->Paints;
+  for (int i = 0; i < 50; ++i) {
+    c->Fill = i % 2 ? clBlue : clLime;
+    c->Invalidate();
+    Application.ProcessMessages();
+  }
+  EXPECT_EQ(c->Paints, before) << "nothing painted while hidden";
+  c->SetVisible(true);
+  for (int i = 0; i < 20 && c->Paints == before; ++i) Application.ProcessMessages();
+  EXPECT_EQ(c->Paints, before + 1);
+  EXPECT_EQ(reinterpret_cast<const uint32_t*>(c->SurfaceView().Row(3))[5] & 0xFFFFFF, 0x0000FFu);
+  form.Hide();
+}
+
 TEST(Timer, IntervalChangeRestartsAndTickFires) {
   TTimer t(nullptr);
   int ticks = 0;

@@ -1,0 +1,110 @@
+#include "platform/kept_threads.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace KeptThreads {
+namespace {
+
+struct TKept {
+  std::thread Thread;
+  std::function<void()> Task;  // set while busy
+  std::condition_variable Go;
+};
+
+struct TSet {
+  std::mutex Lock;
+  std::vector<std::unique_ptr<TKept>> All;
+  std::vector<TKept*> Idle;
+  bool Quit = false;
+  const QCoreApplication* App = nullptr;  // the one whose end stops the threads
+
+  ~TSet() { Stop(); }
+
+  void Loop(TKept* k) {
+    std::unique_lock<std::mutex> g(Lock);
+    for (;;) {
+      k->Go.wait(g, [&] { return Quit || k->Task; });
+      if (!k->Task) return;  // quitting, idle
+      std::function<void()> task = std::move(k->Task);
+      g.unlock();
+      task();
+      task = nullptr;  // what it holds goes on this thread, unlocked
+      g.lock();
+      k->Task = nullptr;
+      if (Quit) return;
+      Idle.push_back(k);
+    }
+  }
+
+  // Every thread ends after its task; the set can start again afterwards.
+  void Stop() {
+    std::vector<std::unique_ptr<TKept>> ending;
+    {
+      std::lock_guard<std::mutex> g(Lock);
+      Quit = true;
+      for (auto& k : All) k->Go.notify_one();
+      ending.swap(All);
+      Idle.clear();
+    }
+    for (auto& k : ending)
+      if (k->Thread.joinable()) k->Thread.join();
+    std::lock_guard<std::mutex> g(Lock);
+    Quit = false;
+  }
+};
+
+TSet& Set() {
+  static TSet set;
+  return set;
+}
+
+}  // namespace
+
+void Run(std::function<void()> task) {
+  if (!task) return;
+  TSet& s = Set();
+  // The threads stop when the application object that saw them started
+  // goes (on its thread), before Qt's per-thread data of them is torn down.
+  if (const QCoreApplication* app = QCoreApplication::instance();
+      app && QThread::currentThread() == app->thread()) {
+    bool first = false;
+    {
+      std::lock_guard<std::mutex> g(s.Lock);
+      first = s.App != app;
+      s.App = app;
+    }
+    if (first)
+      qAddPostRoutine([] {
+        TSet& set = Set();
+        set.Stop();
+        std::lock_guard<std::mutex> g(set.Lock);
+        set.App = nullptr;
+      });
+  }
+  std::lock_guard<std::mutex> g(s.Lock);
+  TKept* k = nullptr;
+  if (!s.Idle.empty()) {
+    k = s.Idle.back();
+    s.Idle.pop_back();
+  } else {
+    s.All.push_back(std::make_unique<TKept>());
+    k = s.All.back().get();
+    k->Thread = std::thread([k, &s] { s.Loop(k); });
+  }
+  k->Task = std::move(task);
+  k->Go.notify_one();
+}
+
+size_t Count() {
+  TSet& s = Set();
+  std::lock_guard<std::mutex> g(s.Lock);
+  return s.All.size();
+}
+
+}  // namespace KeptThreads

@@ -1,0 +1,18 @@
+// Worker threads kept from one job to the next. A thread keeps what Qt
+// caches per thread (font engines: a thread's first text loads them under
+// Qt's process-wide font lock, milliseconds each), so short-lived pools of
+// workers need not pay for it again. The threads end with the application
+// object (while Qt's data still stands), or at exit without one.
+#pragma once
+#include <cstddef>
+#include <functional>
+
+namespace KeptThreads {
+
+// Runs task on an idle kept thread, a new one when none is idle. The caller
+// learns of the task's end from the task itself.
+void Run(std::function<void()> task);
+// Threads kept now (idle or busy).
+size_t Count();
+
+}  // namespace KeptThreads
