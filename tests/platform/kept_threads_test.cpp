@@ -1,0 +1,66 @@
+#include "platform/kept_threads.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <set>
+#include <thread>
+
+namespace {
+
+// Counts the ends of tasks and lets a test wait for them.
+struct TEnds {
+  std::mutex Lock;
+  std::condition_variable Changed;
+  int Ended = 0;
+  void End() {
+    std::lock_guard<std::mutex> g(Lock);
+    ++Ended;
+    Changed.notify_all();
+  }
+  void WaitFor(int n) {
+    std::unique_lock<std::mutex> g(Lock);
+    Changed.wait(g, [&] { return Ended >= n; });
+  }
+};
+
+}  // namespace
+
+TEST(KeptThreads, AnIdleThreadTakesTheNextTaskAndBusyOnesAreNotShared) {
+  TEnds ends;
+  std::mutex idsLock;
+  std::set<std::thread::id> ids;
+  const auto task = [&] {
+    {
+      std::lock_guard<std::mutex> g(idsLock);
+      ids.insert(std::this_thread::get_id());
+    }
+    ends.End();
+  };
+  KeptThreads::Run(task);
+  ends.WaitFor(1);
+  const size_t kept = KeptThreads::Count();
+  for (int i = 2; i <= 5; ++i) {
+    KeptThreads::Run(task);
+    ends.WaitFor(i);
+  }
+  EXPECT_EQ(KeptThreads::Count(), kept) << "one task at a time needs no new thread";
+  // Tasks that wait for each other each have a thread of their own.
+  std::mutex gateLock;
+  std::condition_variable gate;
+  int arrived = 0;
+  const int together = static_cast<int>(kept) + 2;
+  for (int i = 0; i < together; ++i)
+    KeptThreads::Run([&] {
+      std::unique_lock<std::mutex> g(gateLock);
+      ++arrived;
+      gate.notify_all();
+      gate.wait(g, [&] { return arrived == together; });
+      g.unlock();
+      ends.End();
+    });
+  ends.WaitFor(5 + together);
+  EXPECT_GE(KeptThreads::Count(), static_cast<size_t>(together));
+  EXPECT_EQ(ids.count(std::this_thread::get_id()), 0u) << "tasks run off the caller's thread";
+}
