@@ -3,11 +3,13 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -346,18 +348,28 @@ bool TCacheDB::DB_Read(const std::string& fileName, TBitmap32& bitmap, TImgDBEnt
 }
 
 bool TCacheDB::DB_ReadAt(int64_t offset, TBitmap32& bitmap, TImgDBEntry& entry) const {
+  // One read brings the head and, when the record has the bitmap's size
+  // (that of the record read into it last, mostly), the pixels too; else a
+  // second read brings them. The record is checked as if the file went on
+  // past it, then must come whole: a short read runs past the end.
   TCacheRecordHead head;
-  if (FFd < 0 || ::pread(FFd, &head, sizeof head, offset) != static_cast<ssize_t>(sizeof head)) return false;
-  struct stat st;
-  if (::fstat(FFd, &st) != 0 || !CheckCacheRecord(head, offset, st.st_size).empty()) return false;
-  // A bitmap of the record's size takes the pixels in its own memory.
-  const bool fits = bitmap.Width() == head.Width && bitmap.Height() == head.Height && bitmap.PixelFormat() == pf32bit;
-  TBitmap32 pixels = fits ? TBitmap32() : TBitmap32::Uninitialized(head.Width, head.Height, pf32bit);
-  TBitmap32& into = fits ? bitmap : pixels;
-  const ssize_t want = static_cast<ssize_t>(into.ByteSize());
-  if (::pread(FFd, into.Bits(), into.ByteSize(), offset + int64_t(sizeof head)) != want) return false;
+  const bool guess = !bitmap.Empty() && bitmap.PixelFormat() == pf32bit;
+  iovec parts[2] = {{&head, sizeof head}, {guess ? bitmap.Bits() : nullptr, guess ? bitmap.ByteSize() : 0}};
+  const ssize_t got = FFd < 0 ? -1 : ::preadv(FFd, parts, guess ? 2 : 1, offset);
+  const auto fail = [&] {
+    if (guess && got > static_cast<ssize_t>(sizeof head)) bitmap = TBitmap32();  // no half-read pixels left
+    return false;
+  };
+  if (got < static_cast<ssize_t>(sizeof head) || !CheckCacheRecord(head, offset, INT64_MAX).empty()) return fail();
+  if (guess && bitmap.Width() == head.Width && bitmap.Height() == head.Height) {
+    if (got != static_cast<ssize_t>(sizeof head + bitmap.ByteSize())) return fail();
+  } else {
+    TBitmap32 pixels = TBitmap32::Uninitialized(head.Width, head.Height, pf32bit);
+    const ssize_t want = static_cast<ssize_t>(pixels.ByteSize());
+    if (::pread(FFd, pixels.Bits(), pixels.ByteSize(), offset + int64_t(sizeof head)) != want) return fail();
+    bitmap = std::move(pixels);
+  }
   entry = head.Entry;
-  if (!fits) bitmap = std::move(pixels);
   return true;
 }
 

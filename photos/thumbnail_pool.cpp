@@ -70,7 +70,10 @@ void TThumbnailPool::Work(TDSP_Effect* engine) {
     size_t k;
     {
       std::unique_lock<std::mutex> g(FLock);
-      const auto go = [&] { return FCancel || FNext >= FJobs.size() || FNext < FWaitedFor.load() + FWindow; };
+      const auto go = [&] {
+        const size_t next = FNext.load(std::memory_order_relaxed);
+        return FCancel || next >= FJobs.size() || FJobs[next].CacheOffset >= 0 || next < FWaitedFor.load() + FWindow;
+      };
       while (!go()) {
         // Timed: the load moves the window on without the lock.
         ++FSleepers;

@@ -4,8 +4,10 @@
 // completes, paints and announces the entries in their order on the GUI
 // thread. Reading a record and making a thumbnail are pure (a file in,
 // pixels and entry facts out); every worker has its own engine, made on
-// the GUI thread. Workers stay at most a window of files ahead of the one
-// the load waits for. They run on kept threads: see platform/kept_threads.h.
+// the GUI thread. Workers making thumbnails stay at most a window of files
+// ahead of the one the load waits for; cache records they read ahead without
+// a bound (their cells are kept in any case, and a record costs no more than
+// its cell). They run on kept threads: see platform/kept_threads.h.
 #pragma once
 #include <atomic>
 #include <condition_variable>
