@@ -189,6 +189,31 @@ TEST(CacheDB, DamagedTailIsCutAndHugeFilesRecreated) {
   EXPECT_EQ(std::filesystem::file_size(path), 297u);
 }
 
+TEST(CacheDB, RecordsReadIntoBitmapsOfAnySizeAndAShortOneLeavesNone) {
+  TCacheFixture f;
+  f.cache.SetActive(true);
+  const std::string b = (f.dir / "b.jpg").string();
+  WriteFileBytes(b, "b");
+  const TBitmap32 square = testsupport::Noise(3, 3, 1), tall = testsupport::Noise(2, 7, 2);
+  ASSERT_TRUE(f.cache.DB_Add(f.photo, square, EntryFor(f.photo), 80));
+  ASSERT_TRUE(f.cache.DB_Add(b, tall, EntryFor(b), 80));
+  TBitmap32 back;
+  TImgDBEntry e;
+  // Empty, another size, the record's own size.
+  for (const auto& [name, want] : {std::pair{f.photo, &square}, {b, &tall}, {b, &tall}, {f.photo, &square}}) {
+    ASSERT_TRUE(f.cache.DB_Read(name, back, e, 80)) << name;
+    EXPECT_TRUE(testsupport::SameBitmap(back, *want)) << name;
+  }
+  // The file cut short under the open cache: the last record no longer reads.
+  const auto path = f.dir / ".quillfen.qfc";
+  std::filesystem::resize_file(path, std::filesystem::file_size(path) - 10);
+  for (TBitmap32 into : {TBitmap32(), TBitmap32(2, 7, pf32bit)}) {
+    EXPECT_FALSE(f.cache.DB_Read(b, into, e, 80));
+    EXPECT_TRUE(into.Empty() || testsupport::SameBitmap(into, TBitmap32(2, 7, pf32bit))) << "no half-read pixels";
+  }
+  EXPECT_TRUE(f.cache.DB_Read(f.photo, back, e, 80));
+}
+
 TEST(CacheDB, LargeIndexesReadBackAsWritten) {
   // Thumbnails of one size but for two neighbours (2 x 2 and 2 x 7 take as
   // many bytes as two of 3 x 3): the file's length still says "one size".

@@ -81,6 +81,35 @@ TEST(FolderScan, DatesOfALargeFolderLandInTheirOwnEntries) {
   }
 }
 
+TEST(FolderScan, AFullTableTakesPlainFilesPastNamesThatAreNone) {
+  // Names that are no plain files among the first of the table's size take
+  // no room: the files after them fill it, in order.
+  TempDir dir;
+  const std::string tiny = ExifJpeg(8, 8, 0, "2020:01:01 00:00:01");
+  for (int i = 0; i < ImgDBCapacity + 2; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "f%05d.jpg", i);
+    WriteFileBytes(dir / name, tiny);
+  }
+  std::filesystem::create_symlink(dir / "gone.jpg", dir / "f00000b.jpg");
+  ASSERT_EQ(::mkfifo((dir / "f00001p.jpg").c_str(), 0600), 0);
+  std::filesystem::create_directory(dir / "sub");
+  std::filesystem::create_directory_symlink(dir / "sub", dir / "f00002d.jpg");
+  TDSP_Effect dsp(nullptr);
+  auto db = std::make_unique<TImgDB>();
+  std::vector<TListedFile> listed;
+  int64_t total = 0;
+  dsp.ScanFolder(dir.Path().string(), bmImage, psAll, pDnCare, prsAll, FormatBit(fmtJpg), total, *db, &listed);
+  ASSERT_EQ(db->Count, ImgDBCapacity);
+  ASSERT_EQ(listed.size(), size_t(ImgDBCapacity));
+  char last[32];
+  std::snprintf(last, sizeof last, "f%05d.jpg", ImgDBCapacity - 1);
+  EXPECT_EQ(Path(db->Items[size_t(ImgDBCapacity)]), (dir / last).string());
+  EXPECT_EQ(listed.back().Name, last);
+  EXPECT_EQ(total, int64_t(ImgDBCapacity) * int64_t(tiny.size()));
+  EXPECT_NE(+db->Items[size_t(ImgDBCapacity)].ExifDate, DefaultPhotoDate);
+}
+
 TEST(FolderScan, ListsPlainFilesSortedWithSizesAndDates) {
   TempDir dir;
   WriteFileBytes(dir / "b.jpg", ExifJpeg(40, 30, 0, "2021:05:06 07:08:09"));
