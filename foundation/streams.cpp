@@ -338,6 +338,9 @@ TBufferedFileStream::TBufferedFileStream(const std::string& fileName, int64_t bl
   FSize = st.st_size;
 }
 
+TBufferedFileStream::TBufferedFileStream(int fd, int64_t size, int64_t blockSize)
+    : FHandle(fd), FSize(std::max<int64_t>(size, 0)), FBlockSize(std::max<int64_t>(blockSize, 1)) {}
+
 TBufferedFileStream::~TBufferedFileStream() {
   if (FHandle >= 0) ::close(FHandle);
 }

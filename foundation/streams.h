@@ -185,6 +185,8 @@ public:
   static constexpr int64_t DefaultBlockSize = 64 * 1024;
   // EFOpenError when the file cannot be opened or is a folder.
   explicit TBufferedFileStream(const std::string& fileName, int64_t blockSize = DefaultBlockSize);
+  // Reads a file the caller opened and stat'ed (size); the stream closes it.
+  TBufferedFileStream(int fd, int64_t size, int64_t blockSize = DefaultBlockSize);
   ~TBufferedFileStream() override;
   TBufferedFileStream(const TBufferedFileStream&) = delete;
   TBufferedFileStream& operator=(const TBufferedFileStream&) = delete;

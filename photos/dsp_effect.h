@@ -64,6 +64,8 @@ struct TPrintLayout {
   TRect PaperRect, InnerRect, PictureRect, CutRect;
 };
 
+class TStream;
+
 class TDSP_Effect : public TComponent {
  public:
   explicit TDSP_Effect(TComponent* AOwner);
@@ -136,6 +138,7 @@ class TDSP_Effect : public TComponent {
   // DefaultPhotoDate when it has none).
   bool AddScanFacts(const std::string& folder, const TListedFile& file, int64_t& totalBytes, TImgDB& db);
   static TDateTime ReadScanDate(const std::string& path);
+  static TDateTime ReadScanDate(TStream& file);
   // Size: in the wanted thumbnail size for resizeMode 1, out the picture's
   // upright pixel size. False for a missing file or one under 100 bytes.
   bool MakeThumbnail(const std::string& fileName, TBitmap32& thumb, TRetouchType retouch, int32_t thumbSize,

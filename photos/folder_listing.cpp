@@ -54,6 +54,12 @@ void FactsOf(const struct stat& st, std::string name, TListedFile& file) {
 
 }  // namespace
 
+bool ListedFileOf(const struct stat& st, std::string name, TListedFile& file) {
+  if (!S_ISREG(st.st_mode)) return false;
+  FactsOf(st, std::move(name), file);
+  return true;
+}
+
 bool StatListedFile(const std::string& path, TListedFile& file) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;

@@ -3,6 +3,8 @@
 // case folded). Hidden (dot) files and anything not a regular file are
 // skipped; the result is sorted by name (bytes).
 #pragma once
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -33,3 +35,5 @@ int32_t ListFolderEach(const std::string& folder, const std::string& mask,
                        const std::function<bool(const std::string& name)>& counted = nullptr);
 // The facts of one file as a listing gives them; false when it is not a plain file.
 bool StatListedFile(const std::string& path, TListedFile& file);
+// The same from a stat already made (of name's file).
+bool ListedFileOf(const struct stat& st, std::string name, TListedFile& file);

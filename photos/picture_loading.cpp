@@ -1,6 +1,8 @@
 // Folder scans into the browser's table and thumbnails with their picture
 // facts, for every file kind the browser lists.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -15,6 +17,7 @@
 
 #include "foundation/date_time.h"
 #include "foundation/file_format.h"
+#include "foundation/streams.h"
 #include "foundation/sys_info.h"
 #include "imaging/auto_enhance.h"
 #include "imaging/bitmap32_ops.h"
@@ -150,9 +153,24 @@ void TDSP_Effect::ScanFolder(const std::string& folder, TBrowserMode mode, int32
     auto probeSome = [&](size_t first) {
       for (size_t k = first; k < run; k += threads) {
         TProbe& p = probes[k];
-        const std::string path = dir + "/" + names[next + k];
-        p.Plain = StatListedFile(path, p.File);
-        if (p.Plain) p.Date = ReadScanDate(path);
+        const std::string& name = names[next + k];
+        const std::string path = dir + "/" + name;
+        // The facts from the handle the date is read through (a FIFO opens
+        // without waiting, and is no plain file); a file that cannot be
+        // read is listed by a stat of its path, without a date.
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) {
+          p.Plain = StatListedFile(path, p.File);
+          continue;
+        }
+        struct stat st;
+        p.Plain = ::fstat(fd, &st) == 0 && ListedFileOf(st, name, p.File);
+        if (!p.Plain) {
+          ::close(fd);
+          continue;
+        }
+        TBufferedFileStream file(fd, st.st_size);
+        p.Date = ReadScanDate(file);
       }
     };
     std::vector<std::thread> helpers;
@@ -184,10 +202,19 @@ bool TDSP_Effect::AddScanFacts(const std::string& folder, const TListedFile& fil
 }
 
 TDateTime TDSP_Effect::ReadScanDate(const std::string& path) {
-  // One open and, for most files, one read (the walk stops at a file that
-  // does not start as a JPEG).
+  try {
+    TBufferedFileStream file(path);
+    return ReadScanDate(file);
+  } catch (const EStreamError&) {
+    return DefaultPhotoDate;
+  }
+}
+
+TDateTime TDSP_Effect::ReadScanDate(TStream& file) {
+  // For most files one read (the walk stops at a file that does not start
+  // as a JPEG).
   TJpegTInfo info;
-  return ReadJpegInfo(path, info, 0) && info.DateFound ? info.Date : DefaultPhotoDate;
+  return ReadJpegInfoFromStream(file, info, 0) && info.DateFound ? info.Date : DefaultPhotoDate;
 }
 
 void TDSP_Effect::AddScanEntry(const std::string& folder, const TListedFile& file, int64_t& totalBytes, TImgDB& db) {
