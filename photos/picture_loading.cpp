@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <climits>
@@ -114,9 +113,9 @@ void TDSP_Effect::ScanFolder(const std::string& folder, TBrowserMode mode, int32
   }
   mask += "*.*";
   auto ofFormats = [formats](const std::string& name) { return InFormats(formats, File_Format(name, false)); };
-  auto T0=std::chrono::steady_clock::now();
   std::vector<std::string> names;
-  const int32_t files = ListFolderNames(dir, mask, names, folderFiles ? std::function<bool(const std::string&)>(ofFormats) : nullptr);
+  const int32_t files =
+      ListFolderNames(dir, mask, names, folderFiles ? std::function<bool(const std::string&)>(ofFormats) : nullptr);
   if (folderFiles) *folderFiles = std::max(0, files);
   // The names the browser takes, in their order.
   size_t taken = 0;
@@ -136,8 +135,7 @@ void TDSP_Effect::ScanFolder(const std::string& folder, TBrowserMode mode, int32
     ++taken;
   }
   names.resize(taken);
-  auto T1=std::chrono::steady_clock::now();
-  // Each file stat'ed and its date read, on one thread per core, in runs as
+  // Each file's facts and date read, on one thread per core, in runs as
   // long as the room left in the table: the files after a full table are not
   // even stat'ed. The entries go in serially, in the names' order.
   struct TProbe {
@@ -184,8 +182,6 @@ void TDSP_Effect::ScanFolder(const std::string& folder, TBrowserMode mode, int32
     }
     next += run;
   }
-  auto T2=std::chrono::steady_clock::now();
-  if (getenv("DBGT")) fprintf(stderr,"S names %.1f probes %.1f\n",std::chrono::duration<double,std::milli>(T1-T0).count(),std::chrono::duration<double,std::milli>(T2-T1).count());
 }
 
 bool TDSP_Effect::AddScanFacts(const std::string& folder, const TListedFile& file, int64_t& totalBytes, TImgDB& db) {
