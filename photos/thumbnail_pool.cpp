@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <system_error>
 #include <thread>
 
 #include "imaging/bitmap32_ops.h"
@@ -23,14 +24,28 @@ TThumbnailPool::TThumbnailPool(const std::vector<TDSP_Effect*>& engines, std::ve
   FJobOfIndex.assign(static_cast<size_t>(maxIndex) + 1, 0);
   for (size_t k = 0; k < FJobs.size(); ++k) FJobOfIndex[static_cast<size_t>(FJobs[k].Index)] = static_cast<int32_t>(k + 1);
   FWindow = 32 + 16 * engines.size();
-  FRunning = engines.size();
-  for (TDSP_Effect* e : engines)
-    KeptThreads::Run([this, e] {
-      Work(e);
-      // The pool may go once the count is down and the lock let go.
+  size_t started = 0;
+  for (TDSP_Effect* e : engines) {
+    {
       std::lock_guard<std::mutex> g(FLock);
-      if (--FRunning == 0) FEnded.notify_all();
-    });
+      ++FRunning;
+    }
+    try {
+      KeptThreads::Run([this, e] {
+        Work(e);
+        // The pool may go once the count is down and the lock let go.
+        std::lock_guard<std::mutex> g(FLock);
+        if (--FRunning == 0) FEnded.notify_all();
+      });
+      ++started;
+    } catch (const std::system_error&) {
+      // No thread to be had: the workers there take the others' share.
+      std::lock_guard<std::mutex> g(FLock);
+      --FRunning;
+      break;
+    }
+  }
+  FNoWorkers = started == 0;
 }
 
 TThumbnailPool::~TThumbnailPool() {
@@ -128,7 +143,7 @@ void TThumbnailPool::Publish(size_t k, std::unique_ptr<TMade> m) {
 }
 
 bool TThumbnailPool::Take(int32_t index, const std::string& path, TMade& made) {
-  if (index < 0 || static_cast<size_t>(index) >= FJobOfIndex.size() || FJobOfIndex[static_cast<size_t>(index)] == 0)
+  if (FNoWorkers || index < 0 || static_cast<size_t>(index) >= FJobOfIndex.size() || FJobOfIndex[static_cast<size_t>(index)] == 0)
     return false;
   const size_t k = static_cast<size_t>(FJobOfIndex[static_cast<size_t>(index)] - 1);
   FJobOfIndex[static_cast<size_t>(index)] = 0;

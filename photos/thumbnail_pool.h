@@ -102,5 +102,6 @@ private:
   std::atomic<size_t> FTaking{SIZE_MAX};    // job the load sleeps for
   bool FCancel = false;
   size_t FRunning = 0;  // workers not ended yet (under the lock)
+  bool FNoWorkers = false;  // none could start: the load makes every cell
   std::condition_variable FEnded;
 };

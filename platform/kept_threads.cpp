@@ -93,9 +93,10 @@ void Run(std::function<void()> task) {
     k = s.Idle.back();
     s.Idle.pop_back();
   } else {
-    s.All.push_back(std::make_unique<TKept>());
-    k = s.All.back().get();
-    k->Thread = std::thread([k, &s] { s.Loop(k); });
+    auto kept = std::make_unique<TKept>();
+    k = kept.get();
+    k->Thread = std::thread([k, &s] { s.Loop(k); });  // std::system_error when none is to be had
+    s.All.push_back(std::move(kept));
   }
   k->Task = std::move(task);
   k->Go.notify_one();

@@ -9,8 +9,9 @@
 
 namespace KeptThreads {
 
-// Runs task on an idle kept thread, a new one when none is idle. The caller
-// learns of the task's end from the task itself.
+// Runs task on an idle kept thread, a new one when none is idle (throws
+// std::system_error when no thread can be made). The caller learns of the
+// task's end from the task itself.
 void Run(std::function<void()> task);
 // Threads kept now (idle or busy).
 size_t Count();
