@@ -70,6 +70,30 @@ bool StatListedFile(const std::string& path, TListedFile& file) {
 
 namespace {
 
+// Sorted by bytes as std::sort would: by the first eight bytes (as one
+// big-endian number, short names padded with zeros, which no name holds)
+// and by the whole names only where those are alike.
+void SortNames(std::vector<std::string>& names) {
+  struct TKeyed {
+    uint64_t Key;
+    uint32_t Index;
+  };
+  std::vector<TKeyed> keyed(names.size());
+  for (size_t i = 0; i < names.size(); ++i) {
+    uint64_t key = 0;
+    const std::string& n = names[i];
+    for (size_t b = 0; b < 8; ++b) key = key << 8 | (b < n.size() ? static_cast<unsigned char>(n[b]) : 0u);
+    keyed[i] = {key, static_cast<uint32_t>(i)};
+  }
+  std::sort(keyed.begin(), keyed.end(), [&](const TKeyed& a, const TKeyed& b) {
+    return a.Key != b.Key ? a.Key < b.Key : names[a.Index] < names[b.Index];
+  });
+  std::vector<std::string> sorted;
+  sorted.reserve(names.size());
+  for (const TKeyed& k : keyed) sorted.push_back(std::move(names[k.Index]));
+  names.swap(sorted);
+}
+
 // The names of an open folder: see ListFolderNames.
 int32_t NamesOf(DIR* d, const std::string& mask, std::vector<std::string>& names,
                 const std::function<bool(const std::string& name)>& counted) {
@@ -90,7 +114,7 @@ int32_t NamesOf(DIR* d, const std::string& mask, std::vector<std::string>& names
     }
     if (MatchFileMask(n, mask)) names.push_back(std::move(n));
   }
-  std::sort(names.begin(), names.end());
+  SortNames(names);
   return count;
 }
 

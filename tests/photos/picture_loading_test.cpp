@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <sys/stat.h>
 
@@ -53,6 +54,19 @@ TEST(FolderListing, WindowsMasks) {
       {"ä.jpg", "Ä.jpg", false},  // only ASCII letters fold
   };
   for (const auto& c : cases) EXPECT_EQ(MatchFileMask(c.name, c.mask), c.match) << c.name << " " << c.mask;
+}
+
+TEST(FolderListing, NamesInByteOrder) {
+  // Names alike in their first eight bytes, shorter ones, bytes past 0x7F.
+  const std::vector<std::string> names = {"IMG_00010.jpg", "IMG_0001.jpg", "IMG_00009.jpg", "a", "ab", "abcdefgh",
+                                          "abcdefghi", "abcdefgg~", "\xc3\xa9t\xc3\xa9.jpg", "Z.jpg", "\xff.jpg",
+                                          "abcdefgh\xff", "abcdefgh "};
+  TempDir dir;
+  for (const std::string& n : names) WriteFileBytes(dir / n, "x");
+  std::vector<std::string> want = names, got;
+  std::sort(want.begin(), want.end());
+  for (const TListedFile& f : ListFolder(dir.Path().string(), "*.*")) got.push_back(f.Name);
+  EXPECT_EQ(got, want);
 }
 
 TEST(FolderScan, DatesOfALargeFolderLandInTheirOwnEntries) {
