@@ -23,6 +23,7 @@
 #include "imaging/bitmap32_ops.h"
 #include "photos/folder_listing.h"
 #include "photos/photo_types.h"
+#include "platform/kept_threads.h"
 #include "platform/special_folders.h"
 
 const char* const CacheMagic = "Zaltic Image Cache Database Ver 1.4.0.0c16";
@@ -244,21 +245,14 @@ std::vector<TCacheDB::TIndexRecord> TCacheDB::ReadIndexAhead(int fd, int64_t fir
                                                              int64_t fileSize) {
   std::vector<TIndexRecord> records(static_cast<size_t>(std::max(count, 0)));
   std::atomic<size_t> next{1};
-  auto work = [&] {
+  auto work = [&](size_t) {
     constexpr size_t Batch = 32;
     for (size_t k0; (k0 = next.fetch_add(Batch)) < records.size();)
       for (size_t k = k0; k < std::min(k0 + Batch, records.size()); ++k)
         records[k] = ReadIndexRecord(fd, first + int64_t(k) * step, fileSize);
   };
   const size_t threads = std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), records.size() / 128 + 1);
-  std::vector<std::thread> helpers;
-  try {
-    for (size_t t = 1; t < threads; ++t) helpers.emplace_back(work);
-  } catch (const std::system_error&) {
-    // Fewer helpers: the others take their share.
-  }
-  work();
-  for (std::thread& h : helpers) h.join();
+  KeptThreads::RunParts(threads, work);
   return records;
 }
 

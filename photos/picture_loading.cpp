@@ -37,6 +37,7 @@
 #include "controls/skin_pictures.h"
 #include "photos/dsp_effect.h"
 #include "platform/application.h"
+#include "platform/kept_threads.h"
 
 using namespace xTypes_Photo;
 
@@ -171,10 +172,7 @@ void TDSP_Effect::ScanFolder(const std::string& folder, TBrowserMode mode, int32
         p.Date = ReadScanDate(file);
       }
     };
-    std::vector<std::thread> helpers;
-    for (size_t t = 1; t < threads; ++t) helpers.emplace_back(probeSome, t);
-    probeSome(0);
-    for (std::thread& h : helpers) h.join();
+    KeptThreads::RunParts(threads, probeSome);
     for (TProbe& p : probes) {
       if (!p.Plain || !AddScanFacts(dir, p.File, totalBytes, db)) continue;
       db.Items[static_cast<size_t>(db.Count)].ExifDate = p.Date;

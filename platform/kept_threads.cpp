@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -100,6 +101,35 @@ void Run(std::function<void()> task) {
   }
   k->Task = std::move(task);
   k->Go.notify_one();
+}
+
+void RunParts(size_t n, const std::function<void(size_t)>& part) {
+  if (n == 0) return;
+  std::mutex lock;
+  std::condition_variable ended;
+  size_t running = 0;
+  std::vector<size_t> left;  // parts that got no thread
+  for (size_t i = 1; i < n; ++i) {
+    {
+      std::lock_guard<std::mutex> g(lock);
+      ++running;
+    }
+    try {
+      Run([&, i] {
+        part(i);
+        std::lock_guard<std::mutex> g(lock);
+        if (--running == 0) ended.notify_all();
+      });
+    } catch (const std::system_error&) {
+      std::lock_guard<std::mutex> g(lock);
+      --running;
+      left.push_back(i);
+    }
+  }
+  part(0);
+  for (size_t i : left) part(i);
+  std::unique_lock<std::mutex> g(lock);
+  ended.wait(g, [&] { return running == 0; });
 }
 
 size_t Count() {

@@ -13,6 +13,10 @@ namespace KeptThreads {
 // std::system_error when no thread can be made). The caller learns of the
 // task's end from the task itself.
 void Run(std::function<void()> task);
+// Runs part(0) .. part(n - 1) at once, part(0) on the caller's thread and
+// the others on kept threads, and returns when all have; a part no thread
+// could be had for runs on the caller's thread after part(0).
+void RunParts(size_t n, const std::function<void(size_t)>& part);
 // Threads kept now (idle or busy).
 size_t Count();
 

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -63,4 +64,19 @@ TEST(KeptThreads, AnIdleThreadTakesTheNextTaskAndBusyOnesAreNotShared) {
   ends.WaitFor(5 + together);
   EXPECT_GE(KeptThreads::Count(), static_cast<size_t>(together));
   EXPECT_EQ(ids.count(std::this_thread::get_id()), 0u) << "tasks run off the caller's thread";
+}
+
+TEST(KeptThreads, RunPartsRunsEachPartOnceTheFirstOnTheCaller) {
+  for (size_t n : {0u, 1u, 9u}) {
+    std::mutex lock;
+    std::vector<int> runs(n, 0);
+    std::thread::id first;
+    KeptThreads::RunParts(n, [&](size_t i) {
+      std::lock_guard<std::mutex> g(lock);
+      ++runs[i];
+      if (i == 0) first = std::this_thread::get_id();
+    });
+    EXPECT_EQ(runs, std::vector<int>(n, 1)) << n;
+    if (n > 0) EXPECT_EQ(first, std::this_thread::get_id());
+  }
 }
