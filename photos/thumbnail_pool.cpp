@@ -31,12 +31,12 @@ TThumbnailPool::TThumbnailPool(const std::vector<TDSP_Effect*>& engines, std::ve
       ++FRunning;
     }
     try {
-      KeptThreads::Run([this, e] {
-        Work(e);
-        // The pool may go once the count is down and the lock let go.
-        std::lock_guard<std::mutex> g(FLock);
-        if (--FRunning == 0) FEnded.notify_all();
-      });
+      KeptThreads::Run([this, e] { Work(e); },
+                       [this] {
+                         // The pool may go once the count is down and the lock let go.
+                         std::lock_guard<std::mutex> g(FLock);
+                         if (--FRunning == 0) FEnded.notify_all();
+                       });
       ++started;
     } catch (const std::system_error&) {
       // No thread to be had: the workers there take the others' share.

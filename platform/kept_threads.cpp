@@ -14,7 +14,7 @@ namespace {
 
 struct TKept {
   std::thread Thread;
-  std::function<void()> Task;  // set while busy
+  std::function<void()> Task, Ended;  // set from the hand-over to the start
   std::condition_variable Go;
 };
 
@@ -32,14 +32,22 @@ struct TSet {
     for (;;) {
       k->Go.wait(g, [&] { return Quit || k->Task; });
       if (!k->Task) return;  // quitting, idle
-      std::function<void()> task = std::move(k->Task);
+      std::function<void()> task = std::move(k->Task), ended = std::move(k->Ended);
+      k->Task = nullptr;
+      k->Ended = nullptr;
       g.unlock();
       task();
       task = nullptr;  // what it holds goes on this thread, unlocked
       g.lock();
-      k->Task = nullptr;
-      if (Quit) return;
-      Idle.push_back(k);
+      const bool quit = Quit;
+      if (!quit) Idle.push_back(k);
+      g.unlock();
+      // Idle again before the caller hears of the end: a task it runs
+      // next finds this thread.
+      if (ended) ended();
+      ended = nullptr;
+      if (quit) return;
+      g.lock();
     }
   }
 
@@ -67,7 +75,7 @@ TSet& Set() {
 
 }  // namespace
 
-void Run(std::function<void()> task) {
+void Run(std::function<void()> task, std::function<void()> ended) {
   if (!task) return;
   TSet& s = Set();
   // The threads stop when the application object that saw them started
@@ -100,6 +108,7 @@ void Run(std::function<void()> task) {
     s.All.push_back(std::move(kept));
   }
   k->Task = std::move(task);
+  k->Ended = std::move(ended);
   k->Go.notify_one();
 }
 
@@ -115,11 +124,11 @@ void RunParts(size_t n, const std::function<void(size_t)>& part) {
       ++running;
     }
     try {
-      Run([&, i] {
-        part(i);
-        std::lock_guard<std::mutex> g(lock);
-        if (--running == 0) ended.notify_all();
-      });
+      Run([&, i] { part(i); },
+          [&] {
+            std::lock_guard<std::mutex> g(lock);
+            if (--running == 0) ended.notify_all();
+          });
     } catch (const std::system_error&) {
       std::lock_guard<std::mutex> g(lock);
       --running;

@@ -10,9 +10,10 @@
 namespace KeptThreads {
 
 // Runs task on an idle kept thread, a new one when none is idle (throws
-// std::system_error when no thread can be made). The caller learns of the
-// task's end from the task itself.
-void Run(std::function<void()> task);
+// std::system_error when no thread can be made), then ended, once the
+// thread is idle again: a caller waiting for it may go (and free what the
+// task used) as soon as ended has told it.
+void Run(std::function<void()> task, std::function<void()> ended = nullptr);
 // Runs part(0) .. part(n - 1) at once, part(0) on the caller's thread and
 // the others on kept threads, and returns when all have; a part no thread
 // could be had for runs on the caller's thread after part(0).

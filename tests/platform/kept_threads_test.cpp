@@ -33,17 +33,15 @@ TEST(KeptThreads, AnIdleThreadTakesTheNextTaskAndBusyOnesAreNotShared) {
   std::mutex idsLock;
   std::set<std::thread::id> ids;
   const auto task = [&] {
-    {
-      std::lock_guard<std::mutex> g(idsLock);
-      ids.insert(std::this_thread::get_id());
-    }
-    ends.End();
+    std::lock_guard<std::mutex> g(idsLock);
+    ids.insert(std::this_thread::get_id());
   };
-  KeptThreads::Run(task);
+  const auto ended = [&] { ends.End(); };
+  KeptThreads::Run(task, ended);
   ends.WaitFor(1);
   const size_t kept = KeptThreads::Count();
-  for (int i = 2; i <= 5; ++i) {
-    KeptThreads::Run(task);
+  for (int i = 2; i <= 50; ++i) {
+    KeptThreads::Run(task, ended);
     ends.WaitFor(i);
   }
   EXPECT_EQ(KeptThreads::Count(), kept) << "one task at a time needs no new thread";
@@ -58,10 +56,8 @@ TEST(KeptThreads, AnIdleThreadTakesTheNextTaskAndBusyOnesAreNotShared) {
       ++arrived;
       gate.notify_all();
       gate.wait(g, [&] { return arrived == together; });
-      g.unlock();
-      ends.End();
-    });
-  ends.WaitFor(5 + together);
+    }, ended);
+  ends.WaitFor(50 + together);
   EXPECT_GE(KeptThreads::Count(), static_cast<size_t>(together));
   EXPECT_EQ(ids.count(std::this_thread::get_id()), 0u) << "tasks run off the caller's thread";
 }
