@@ -65,16 +65,29 @@ int32_t TThumbnailPool::WorkerCount() {
 std::shared_ptr<TBitmap32> TThumbnailPool::MakeCell(const TCellLook& look, const TBitmap32& thumb, TPoint offset) {
   auto cell = std::make_shared<TBitmap32>(TImageArray::NewCell(look.ThumbSize, look.CellHeight));
   if (cell->Empty()) return cell;
-  FillPixels32(cell->Pixels32(), cell->Width() * cell->Height(), look.Background);
-  if (!thumb.Empty()) {
-    if (thumb.PixelFormat() == pf32bit) {
-      DrawBitmapAlpha(cell.get(), offset.X, offset.Y, &thumb, 255);
-    } else {
-      TBitmap32 wide = thumb;
-      wide.SetPixelFormat(pf32bit);
-      DrawBitmapAlpha(cell.get(), offset.X, offset.Y, &wide, 255);
-    }
-    SetBitmapAlpha(cell.get(), 255);
+  const TBitmap32* src = thumb.Empty() ? nullptr : &thumb;
+  TBitmap32 wide;
+  if (src && src->PixelFormat() != pf32bit) {
+    wide = thumb;
+    wide.SetPixelFormat(pf32bit);
+    src = &wide;
+  }
+  // What a fill, DrawBitmapAlpha and SetBitmapAlpha (with a thumbnail) over
+  // the whole cell make, a row at a time while it is in the cache.
+  const int32_t w = cell->Width(), h = cell->Height();
+  TRect span;  // the thumbnail's part of the cell, edges included
+  const bool drawn = src && IntersectRectIncl(TRect{offset.X, offset.Y, offset.X + src->Width() - 1,
+                                                    offset.Y + src->Height() - 1},
+                                              TRect{0, 0, w - 1, h - 1}, span);
+  const int32_t srcX = std::max(-offset.X, 0);
+  for (int32_t y = 0; y < h; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(cell->ScanLine(y));
+    FillPixels32(row, w, look.Background);
+    if (!src) continue;
+    if (drawn && y >= span.Top && y <= span.Bottom)
+      MixLineMasterAlpha(row + span.Left, reinterpret_cast<const uint32_t*>(src->ScanLine(y - offset.Y)) + srcX,
+                         span.Right - span.Left + 1, 255);
+    SetAlphaPixels32(row, 255, w);
   }
   return cell;
 }

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "foundation/language_texts.h"
+#include "imaging/bitmap32_ops.h"
 #include "photos/dsp_effect.h"
 #include "photos/image_array.h"
 #include "photos/photo_browser.h"
@@ -399,5 +400,32 @@ TEST(PhotoBrowserLoad, OrderFolderIsPreparedAndShowsPrintPreviews) {
     EXPECT_EQ(cell->Pixel(40, 1) & 0xFFFFFF, centre);
     EXPECT_NE(cell->Pixel(1, 40) & 0xFFFFFF, centre);
     orderNo.clear();
+  }
+}
+
+TEST(PhotoBrowserLoad, ACellIsItsThumbnailBlendedOnTheBackgroundMadeOpaque) {
+  const TThumbnailPool::TCellLook look{80, 100, 0xFF123456u};
+  TBitmap32 rgb = testsupport::Noise(60, 50, 7);
+  rgb.SetPixelFormat(pf24bit);
+  struct {
+    TBitmap32 thumb;
+    TPoint at;
+  } cases[] = {{testsupport::Noise(80, 60, 1), {0, 10}},  {testsupport::Noise(50, 80, 2), {15, 0}},
+               {testsupport::Noise(30, 20, 3), {-7, -4}}, {testsupport::Noise(30, 30, 4), {65, 85}},
+               {testsupport::Noise(10, 10, 5), {200, 5}}, {rgb, {10, 20}},
+               {TBitmap32(), {0, 0}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.thumb.Width() << "x" << c.thumb.Height() << " at " << c.at.X << "," << c.at.Y);
+    // The cell as drawn step by step over the whole of it.
+    TBitmap32 want(look.ThumbSize, look.CellHeight);
+    for (int32_t y = 0; y < want.Height(); ++y)
+      for (int32_t x = 0; x < want.Width(); ++x) want.Pixel(x, y) = look.Background;
+    if (!c.thumb.Empty()) {
+      TBitmap32 wide = c.thumb;
+      wide.SetPixelFormat(pf32bit);
+      DrawBitmapAlpha(&want, c.at.X, c.at.Y, &wide, 255);
+      SetBitmapAlpha(&want, 255);
+    }
+    EXPECT_TRUE(testsupport::SameBitmap(*TThumbnailPool::MakeCell(look, c.thumb, c.at), want));
   }
 }
