@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <system_error>
 #include <thread>
 
 #include "imaging/bitmap32_ops.h"
@@ -26,33 +25,20 @@ TThumbnailPool::TThumbnailPool(const std::vector<TDSP_Effect*>& engines, std::ve
   FWindow = 32 + 16 * engines.size();
   size_t started = 0;
   for (TDSP_Effect* e : engines) {
-    {
-      std::lock_guard<std::mutex> g(FLock);
-      ++FRunning;
-    }
-    try {
-      KeptThreads::Run([this, e] { Work(e); },
-                       [this] {
-                         // The pool may go once the count is down and the lock let go.
-                         std::lock_guard<std::mutex> g(FLock);
-                         if (--FRunning == 0) FEnded.notify_all();
-                       });
-      ++started;
-    } catch (const std::system_error&) {
-      // No thread to be had: the workers there take the others' share.
-      std::lock_guard<std::mutex> g(FLock);
-      --FRunning;
-      break;
-    }
+    // No thread to be had: the workers there take the others' share.
+    if (!FWorkers.Start([this, e] { Work(e); })) break;
+    ++started;
   }
   FNoWorkers = started == 0;
 }
 
 TThumbnailPool::~TThumbnailPool() {
-  std::unique_lock<std::mutex> g(FLock);
-  FCancel = true;
+  {
+    std::lock_guard<std::mutex> g(FLock);
+    FCancel = true;
+  }
   FRoom.notify_all();
-  FEnded.wait(g, [this] { return FRunning == 0; });
+  FWorkers.Wait();
 }
 
 int32_t TThumbnailPool::MaxWorkers = 0;
@@ -156,7 +142,8 @@ void TThumbnailPool::Publish(size_t k, std::unique_ptr<TMade> m) {
 }
 
 bool TThumbnailPool::Take(int32_t index, const std::string& path, TMade& made) {
-  if (FNoWorkers || index < 0 || static_cast<size_t>(index) >= FJobOfIndex.size() || FJobOfIndex[static_cast<size_t>(index)] == 0)
+  if (FNoWorkers || index < 0 || static_cast<size_t>(index) >= FJobOfIndex.size() ||
+      FJobOfIndex[static_cast<size_t>(index)] == 0)
     return false;
   const size_t k = static_cast<size_t>(FJobOfIndex[static_cast<size_t>(index)] - 1);
   FJobOfIndex[static_cast<size_t>(index)] = 0;

@@ -23,6 +23,7 @@
 #include "photos/folder_listing.h"
 #include "photos/img_db.h"
 #include "photos/photo_types.h"
+#include "platform/kept_threads.h"
 
 class TDSP_Effect;
 class TCacheDB;
@@ -101,7 +102,6 @@ private:
   std::atomic<size_t> FSleepers{0};         // workers waiting for room
   std::atomic<size_t> FTaking{SIZE_MAX};    // job the load sleeps for
   bool FCancel = false;
-  size_t FRunning = 0;  // workers not ended yet (under the lock)
   bool FNoWorkers = false;  // none could start: the load makes every cell
-  std::condition_variable FEnded;
+  KeptThreads::TGroup FWorkers;
 };

@@ -112,33 +112,39 @@ void Run(std::function<void()> task, std::function<void()> ended) {
   k->Go.notify_one();
 }
 
+bool TGroup::Start(std::function<void()> task) {
+  {
+    std::lock_guard<std::mutex> g(FLock);
+    ++FRunning;
+  }
+  try {
+    Run(std::move(task), [this] {
+      // The group may go once the count is down and the lock let go.
+      std::lock_guard<std::mutex> g(FLock);
+      if (--FRunning == 0) FEnded.notify_all();
+    });
+    return true;
+  } catch (const std::system_error&) {
+    std::lock_guard<std::mutex> g(FLock);
+    --FRunning;
+    return false;
+  }
+}
+
+void TGroup::Wait() {
+  std::unique_lock<std::mutex> g(FLock);
+  FEnded.wait(g, [this] { return FRunning == 0; });
+}
+
 void RunParts(size_t n, const std::function<void(size_t)>& part) {
   if (n == 0) return;
-  std::mutex lock;
-  std::condition_variable ended;
-  size_t running = 0;
+  TGroup group;
   std::vector<size_t> left;  // parts that got no thread
-  for (size_t i = 1; i < n; ++i) {
-    {
-      std::lock_guard<std::mutex> g(lock);
-      ++running;
-    }
-    try {
-      Run([&, i] { part(i); },
-          [&] {
-            std::lock_guard<std::mutex> g(lock);
-            if (--running == 0) ended.notify_all();
-          });
-    } catch (const std::system_error&) {
-      std::lock_guard<std::mutex> g(lock);
-      --running;
-      left.push_back(i);
-    }
-  }
+  for (size_t i = 1; i < n; ++i)
+    if (!group.Start([&part, i] { part(i); })) left.push_back(i);
   part(0);
   for (size_t i : left) part(i);
-  std::unique_lock<std::mutex> g(lock);
-  ended.wait(g, [&] { return running == 0; });
+  group.Wait();
 }
 
 size_t Count() {

@@ -4,8 +4,10 @@
 // workers need not pay for it again. The threads end with the application
 // object (while Qt's data still stands), or at exit without one.
 #pragma once
+#include <condition_variable>
 #include <cstddef>
 #include <functional>
+#include <mutex>
 
 namespace KeptThreads {
 
@@ -14,6 +16,24 @@ namespace KeptThreads {
 // thread is idle again: a caller waiting for it may go (and free what the
 // task used) as soon as ended has told it.
 void Run(std::function<void()> task, std::function<void()> ended = nullptr);
+// Tasks on kept threads, waited for together.
+class TGroup {
+public:
+  TGroup() = default;
+  TGroup(const TGroup&) = delete;
+  TGroup& operator=(const TGroup&) = delete;
+  ~TGroup() { Wait(); }
+  // False when no thread could be had: the task does not run.
+  bool Start(std::function<void()> task);
+  // Until every task started has ended and its thread is idle again.
+  void Wait();
+
+private:
+  std::mutex FLock;
+  std::condition_variable FEnded;
+  size_t FRunning = 0;
+};
+
 // Runs part(0) .. part(n - 1) at once, part(0) on the caller's thread and
 // the others on kept threads, and returns when all have; a part no thread
 // could be had for runs on the caller's thread after part(0).
