@@ -1,6 +1,7 @@
 #include "app/updater.h"
 
 #include "app/server_link.h"
+#include "app/update_key.h"
 #include "foundation/http_transfer.h"
 
 #include <QProcess>
@@ -14,9 +15,9 @@
 
 namespace {
 
-// The public half of the key that signs the program's builds. None is
-// configured in this tree: updates need BREVANO_UPDATE_KEY until one is.
-const char* const BuiltInUpdateKey = "";
+// The public half of the key that signs the program's builds and tools: the
+// build setting BREVANO_UPDATE_KEY (empty unless a shop's key is configured).
+const char* const BuiltInUpdateKey = BREVANO_BUILT_IN_UPDATE_KEY;
 
 bool HexToBytes(const std::string& hex, std::string& bytes) {
   if (hex.size() % 2) return false;
