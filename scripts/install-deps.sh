@@ -12,11 +12,15 @@ PACKAGES=(
   xvfb xauth
   # window system and web view
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev libqt6opengl6-dev libgl-dev
+  # Qt's own texts (file dialogs, standard buttons) in the UI languages
+  qt6-translations-l10n
   # picture libraries
   libjpeg62-turbo-dev libturbojpeg0-dev libpng-dev libgif-dev libtiff-dev
   liblcms2-dev libwebp-dev libheif-dev zlib1g-dev
   # network, archives, signatures, sound, text conversion
   libcurl4-openssl-dev libssl-dev libcpp-httplib-dev libarchive-dev libsodium-dev libasound2-dev
+  # the background remover the bundled shop offers (GrabCut)
+  libopencv-dev
   # fonts the text substitution table points at
   fonts-liberation fonts-nanum fonts-noto-cjk
 )

@@ -2,7 +2,7 @@
 // the end-to-end tests.
 //
 //   brevano-shop-server [--port N] [--root DIR] [--upload-port N] [--build N]
-//                       [--save-check Y|N|DENY] [--key-seed HEX64]
+//                       [--save-check Y|N|DENY] [--key-seed HEX64] [--tool FILE]
 //
 // Port 0 picks a free port. DIR (default: a new temporary folder) receives
 // the request log "requests.jsonl", the uploads and "tool_key.pub", the hex
@@ -24,6 +24,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <pthread.h>
 #include <thread>
@@ -37,6 +38,7 @@ struct TOptions {
   int Build = 1;
   std::string SaveCheck = "Y";
   std::string KeySeed;  // 32 bytes
+  std::string Tool = BREVANO_RMBG_TOOL;
 };
 
 bool ParseHex(const std::string& hex, std::string& bytes) {
@@ -54,7 +56,8 @@ bool ParseHex(const std::string& hex, std::string& bytes) {
 
 const char* const UsageText =
     "usage: brevano-shop-server [--port N] [--root DIR] [--upload-port N] [--build N]\n"
-    "                           [--save-check Y|N|DENY] [--key-seed HEX64] [--help]\n"
+    "                           [--save-check Y|N|DENY] [--key-seed HEX64] [--tool FILE]\n"
+    "                           [--help]\n"
     "\n"
     "The bundled shop on 127.0.0.1: pages, configuration, resources, designs,\n"
     "save check, uploads and the signed downloads.\n"
@@ -68,6 +71,8 @@ const char* const UsageText =
     "  --save-check W     first answer of the save check: Y, N or DENY (default Y)\n"
     "  --key-seed HEX64   32-byte seed (64 hex digits) of the signing key, so that\n"
     "                     the key stays the same between runs (default: random)\n"
+    "  --tool FILE        the background remover packed into /tools/rmbg.7z\n"
+    "                     (default: the one of this build)\n"
     "  --help             this text\n";
 
 int Usage() {
@@ -85,6 +90,7 @@ bool ParseArgs(int argc, char** argv, TOptions& o) {
     else if (a == "--root" || a == "--data") o.Root = v;
     else if (a == "--build") o.Build = std::atoi(v.c_str());
     else if (a == "--save-check") o.SaveCheck = v;
+    else if (a == "--tool") o.Tool = v;
     else if (a == "--key-seed") {
       if (!ParseHex(v, o.KeySeed) || o.KeySeed.size() != 32) return false;
     } else return false;
@@ -160,7 +166,13 @@ int main(int argc, char** argv) {
 
   TShopTool tool;
   std::string error;
-  if (MakeShopTool(options.KeySeed, options.Build, tool, error)) {
+  std::string remover;
+  {
+    std::ifstream in(options.Tool, std::ios::binary);
+    remover.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (remover.empty()) std::fprintf(stderr, "brevano-shop-server: cannot read the remover %s\n", options.Tool.c_str());
+  }
+  if (MakeShopTool(options.KeySeed, options.Build, remover, tool, error)) {
     site.Assets["/tools/rmbg.7z"] = {"application/x-7z-compressed", tool.Archive, ""};
     site.Assets["/tools/rmbg.7z.sig"] = {"application/octet-stream", tool.Signature, ""};
     char version[64];

@@ -1,7 +1,5 @@
 #include "server/shop_tool.h"
 
-#include "server/shop_picture.h"
-
 #include <archive.h>
 #include <archive_entry.h>
 #include <sodium.h>
@@ -9,17 +7,10 @@
 
 namespace {
 
-const char* const ToolScript =
-    "#!/bin/sh\n"
-    "# Stand-in background remover: rmbg <size> <in.jpg> <out.png>, run in its own folder.\n"
-    "log=rmbg.log\n"
-    "echo start > \"$log\"\n"
-    "if [ $# -ne 3 ] || [ ! -f \"$2\" ]; then echo error >> \"$log\"; exit 1; fi\n"
-    "echo model >> \"$log\"\n"
-    "echo load >> \"$log\"\n"
-    "echo save >> \"$log\"\n"
-    "if ! cp cutout.png \"$3\"; then echo error >> \"$log\"; exit 1; fi\n"
-    "echo stop >> \"$log\"\n";
+la_ssize_t AppendToString(archive*, void* target, const void* data, size_t size) {
+  static_cast<std::string*>(target)->append(static_cast<const char*>(data), size);
+  return static_cast<la_ssize_t>(size);
+}
 
 bool AddEntry(archive* a, const char* name, const std::string& data, int mode) {
   archive_entry* e = archive_entry_new();
@@ -46,27 +37,30 @@ std::string HexOf(const std::string& bytes) {
   return out;
 }
 
-bool MakeShopTool(const std::string& seed, int build, TShopTool& tool, std::string& error) {
+bool MakeShopTool(const std::string& seed, int build, const std::string& remover, TShopTool& tool,
+                  std::string& error) {
   if (sodium_init() < 0) {
     error = "libsodium did not start";
     return false;
   }
-  std::vector<unsigned char> buffer(1 << 20);
-  size_t used = 0;
+  if (remover.empty()) {
+    error = "no remover program";
+    return false;
+  }
+  tool.Archive.clear();
   archive* a = archive_write_new();
   archive_write_set_format_7zip(a);
-  if (archive_write_open_memory(a, buffer.data(), buffer.size(), &used) != ARCHIVE_OK) {
+  archive_write_set_bytes_in_last_block(a, 1);
+  if (archive_write_open(a, &tool.Archive, nullptr, AppendToString, nullptr) != ARCHIVE_OK) {
     error = archive_error_string(a) ? archive_error_string(a) : "archive";
     archive_write_free(a);
     return false;
   }
-  const std::string cutout = EncodePng(DrawShopPicture(ssDisc, 200, 128, 128, true));
-  bool ok = AddEntry(a, "rmbg", ToolScript, 0755) && AddEntry(a, "cutout.png", cutout, 0644);
+  bool ok = AddEntry(a, "rmbg", remover, 0755);
   ok = archive_write_close(a) == ARCHIVE_OK && ok;
   if (!ok) error = archive_error_string(a) ? archive_error_string(a) : "archive";
   archive_write_free(a);
   if (!ok) return false;
-  tool.Archive.assign(reinterpret_cast<const char*>(buffer.data()), used);
 
   unsigned char pk[crypto_sign_PUBLICKEYBYTES], sk[crypto_sign_SECRETKEYBYTES];
   if (seed.size() == crypto_sign_SEEDBYTES)

@@ -1,6 +1,5 @@
 // The downloads the bundled shop signs: the background-removal tool, a 7z
-// archive holding a small stand-in "rmbg" (it logs its stages and writes a
-// cut-out PNG with alpha), and the program build that the version file name
+// archive holding the remover program "rmbg" (tools/rmbg), and the program build that the version file name
 // offers (a stand-in script). Each has a signed statement: the line
 // "<kind> build <number> sha256 <hex>" and the hex Ed25519 signature of that
 // line; the tool is of kind "Remover" (build 1), the program of kind "Brevano".
@@ -15,7 +14,9 @@ struct TShopTool {
   std::string BuildSignature;  // statement file of Build
 };
 
-// The signing key is made from a 32-byte seed; an empty seed picks a random one.
-bool MakeShopTool(const std::string& seed, int build, TShopTool& tool, std::string& error);
+// remover: the bytes of the program packed as "rmbg". The signing key is made
+// from a 32-byte seed; an empty seed picks a random one.
+bool MakeShopTool(const std::string& seed, int build, const std::string& remover, TShopTool& tool,
+                  std::string& error);
 
 std::string HexOf(const std::string& bytes);

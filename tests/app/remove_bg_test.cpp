@@ -215,6 +215,61 @@ TEST_F(RemoveBgShop, FirstRemovalInstallsThenRemovesOnWhiteAndPngKeepsAlpha) {
   EXPECT_TRUE(fs::exists(Dir / "photos/a.removeBG.jpg"));
 }
 
+// A subject on a plain background: a textured ellipse in the middle of a
+// slightly noisy flat field. Inside tells whether (x, y) lies within the
+// ellipse grown by factor.
+struct SubjectPhoto {
+  static constexpr int W = 400, H = 300;
+  static bool Inside(int x, int y, double factor) {
+    const double u = (x - W / 2.0) / (W * 0.22 * factor), v = (y - H / 2.0) / (H * 0.34 * factor);
+    return u * u + v * v < 1.0;
+  }
+  static TBitmap32 Make() {
+    TBitmap32 b(W, H, pf32bit);
+    uint32_t seed = 12345;
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) {
+        seed = seed * 1103515245u + 12345u;
+        const int n = int((seed >> 16) % 9) - 4;
+        if (Inside(x, y, 1.0))
+          b.Pixel(x, y) = Px(uint8_t(40 + (x * 3 + y) % 50), uint8_t(60 + (y % 40)), uint8_t(170 + n * 2), 255);
+        else
+          b.Pixel(x, y) = Px(uint8_t(200 + n), uint8_t(214 + n), uint8_t(222 + n), 255);
+      }
+    return b;
+  }
+};
+
+TEST_F(RemoveBgShop, ShopToolKeepsTheSubjectAndClearsThePlainBackground) {
+  TBitmap32 photo = SubjectPhoto::Make();
+  const std::string file = (Dir / "photos/subject.jpg").string();
+  ASSERT_TRUE(SaveJpegFile(&photo, file, 95));
+  TForm_Dlg_RemoveBG dlg(nullptr);
+  dlg.Setup((Dir / "rmbg").string(), Url);
+  dlg.Manager().PublicKeyHex = Key;
+  dlg.SelectPhoto(file);
+  dlg.RemoveBackground(1);
+  ASSERT_EQ(dlg.LastOutput(), (Dir / "photos/subject.removeBG.png").string());
+  TBitmap32 cut;
+  ASSERT_TRUE(LoadImageFile(dlg.LastOutput(), cut, 0));
+  ASSERT_EQ(cut.Width(), SubjectPhoto::W);
+  ASSERT_EQ(cut.Height(), SubjectPhoto::H);
+  int background = 0, clear = 0, subject = 0, opaque = 0;
+  for (int y = 0; y < SubjectPhoto::H; ++y)
+    for (int x = 0; x < SubjectPhoto::W; ++x) {
+      const uint32_t alpha = cut.Pixel(x, y) >> 24;
+      if (!SubjectPhoto::Inside(x, y, 1.1)) {
+        ++background;
+        clear += alpha < 32;
+      } else if (SubjectPhoto::Inside(x, y, 0.9)) {
+        ++subject;
+        opaque += alpha > 224;
+      }
+    }
+  EXPECT_GT(clear, background * 95 / 100) << clear << " of " << background << " background pixels transparent";
+  EXPECT_GT(opaque, subject * 95 / 100) << opaque << " of " << subject << " subject pixels opaque";
+}
+
 TEST_F(RemoveBgShop, ArchiveSignedByAnotherKeyIsRefused) {
   TRMBG_Manager m;
   m.SetFolder((Dir / "rmbg").string());
