@@ -3,6 +3,7 @@
 #include "foundation/charset.h"
 #include "platform/fonts.h"
 #include "platform/message_box.h"
+#include "platform/qt_translations.h"
 
 #include <QFile>
 
@@ -22,6 +23,8 @@ TLanguageState& State() {
 
 const char* const kResourceNames[] = {"Quillfen_Lang_US", "Quillfen_Lang_CH", "Quillfen_Lang_TW",
                                       "Quillfen_Lang_JP", "Quillfen_Lang_KR"};
+// The locale of Qt's translation files for each language.
+const char* const kQtLocales[] = {"en", "zh_CN", "zh_TW", "ja", "ko"};
 
 // Lines as a string list loads them: broken at CR LF, CR or LF.
 std::vector<std::u16string> SplitLines(const std::u16string& text) {
@@ -63,6 +66,7 @@ bool LoadLanguage(uint8_t lang) {
   TLanguageState& s = State();
   s.Lang = lang;
   s.Lines.clear();
+  SetQtLanguage(lang > langKR ? "" : kQtLocales[lang]);
   if (lang > langKR) return false;
   QFile file(QStringLiteral(":/Text/") + QString::fromLatin1(kResourceNames[lang]));
   if (!file.open(QIODevice::ReadOnly)) return false;

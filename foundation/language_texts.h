@@ -15,8 +15,9 @@ enum : uint8_t { langUS = 0, langCH = 1, langTW = 2, langJP = 3, langKR = 4 };
 void InitializeLanguageTexts();
 void FinalizeLanguageTexts();
 
-// Replaces the table with the lines of that language's resource. An index
-// above 4 or a missing resource empties the table and returns false.
+// Replaces the table with the lines of that language's resource and installs
+// Qt's own translation of the language. An index above 4 or a missing
+// resource empties the table and returns false.
 bool LoadLanguage(uint8_t lang);
 uint8_t GetLanguage();
 // Line N (1-based) less its first five characters, "/N" (any case) turned

@@ -5,6 +5,7 @@
 
 #include "platform/application.h"
 #include "platform/fonts.h"
+#include "platform/qt_translations.h"
 
 void PreparePlatform(bool desktop) {
   if (desktop) setenv("QT_QPA_PLATFORM", "xcb", 0);
@@ -14,6 +15,7 @@ void PreparePlatform(bool desktop) {
 void InitializePlatform() {
   InitializeFonts();
   Application.InstallFilter();
+  ApplyQtLanguage();
 }
 
 void FinalizePlatform() {

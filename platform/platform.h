@@ -5,6 +5,7 @@
 // Whole-number device pixel ratios (one picture pixel, one screen pixel at
 // 100 %), and the X11 platform for the desktop unless one was chosen.
 void PreparePlatform(bool desktop);
-// Font substitutions and the busy filter; needs the QApplication.
+// Font substitutions, the busy filter and Qt's translation of the UI
+// language; needs the QApplication.
 void InitializePlatform();
 void FinalizePlatform();

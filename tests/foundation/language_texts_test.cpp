@@ -2,6 +2,11 @@
 #include "foundation/language_texts.h"
 #include "tests/support/message_box_hook.h"
 
+#include "platform/qt_translations.h"
+#include "tests/support/test_support.h"
+
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <gtest/gtest.h>
 
 namespace {
@@ -13,6 +18,38 @@ protected:
 };
 
 std::u16string U(const char* utf8) { return Utf8ToUtf16(utf8); }
+
+std::string ButtonText(QDialogButtonBox::StandardButton which) {
+  QDialogButtonBox box(which);
+  return box.button(which)->text().toStdString();
+}
+
+TEST_F(LanguageTextsTest, QtStandardButtonsSpeakTheUiLanguage) {
+  const struct {
+    uint8_t Lang;
+    const char* Cancel;
+    const char* Save;
+  } cases[] = {
+      {langKR, "취소", "저장"},       {langJP, "キャンセル", "保存"}, {langCH, "取消", "保存"},
+      {langTW, "取消", "儲存"},       {langUS, "Cancel", "Save"},
+  };
+  for (const auto& c : cases) {
+    LoadLanguage(c.Lang);
+    EXPECT_EQ(ButtonText(QDialogButtonBox::Cancel), c.Cancel) << int(c.Lang);
+    EXPECT_EQ(ButtonText(QDialogButtonBox::Save), c.Save) << int(c.Lang);
+  }
+}
+
+TEST_F(LanguageTextsTest, MissingQtTranslationLeavesQtInEnglish) {
+  testsupport::TempDir empty;
+  SetQtTranslationsFolder(empty.Path().string());
+  LoadLanguage(langKR);
+  EXPECT_EQ(ButtonText(QDialogButtonBox::Cancel), "Cancel");
+  EXPECT_FALSE(SetQtLanguage("ja"));
+  SetQtTranslationsFolder("");
+  EXPECT_TRUE(SetQtLanguage("ja"));
+  EXPECT_EQ(ButtonText(QDialogButtonBox::Cancel), "キャンセル");
+}
 
 TEST(LangLineText, DropsFiveCharactersBreaksAtSlashNAndAddsABlank) {
   const struct {
