@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/editor_glyphs.h"
 #include "controls/skin_pictures.h"
 #include "imaging/bitmap32_ops.h"
 
@@ -25,7 +26,8 @@ void Caption(TCanvas& c, const TRect& r, const std::string& text, TColor color, 
   c.DrawText(text, box, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
 }
 
-void Frame(TBitmap32& strip, TEditorSkinLook look, int frame, int32_t w, int32_t h, const std::string& text) {
+void Frame(TBitmap32& strip, TEditorSkinLook look, int frame, int32_t w, int32_t h, const std::string& text,
+           TEditorGlyph glyph) {
   const TRect r{0, frame * h, w, frame * h + h};
   TCanvas c(strip.View());
   c.Pen.Style = psSolid;
@@ -34,10 +36,11 @@ void Frame(TBitmap32& strip, TEditorSkinLook look, int frame, int32_t w, int32_t
       const TColor face = frame == 0 ? MenuFace : frame == 1 ? MenuHover : Accent;
       c.Brush.Color = face;
       c.FillRect(r);
-      c.Brush.Color = frame == 2 ? TextLight : 0x8C847E;
-      c.Pen.Color = c.Brush.Color;
-      const int32_t cx = w / 2, cy = r.Top + h / 2 - 9, d = 11;
-      c.Ellipse(TRect{cx - d, cy - d, cx + d, cy + d});
+      // The palette's picture over its caption.
+      const int32_t cx = w / 2, cy = r.Top + h / 2 - 9, d = 12;
+      c.Unbind();
+      DrawEditorGlyph(strip, TRect{cx - d, cy - d, cx + d, cy + d}, glyph, frame == 0 ? 0xCFC8C2 : TextLight);
+      c.Bind(strip.View());
       c.Pen.Color = 0x2A2522;
       c.MoveTo(0, r.Bottom - 1);
       c.LineTo(w, r.Bottom - 1);
@@ -52,7 +55,22 @@ void Frame(TBitmap32& strip, TEditorSkinLook look, int frame, int32_t w, int32_t
       c.Brush.Color = 0xC8C2BC;
       c.FrameRect(r);
       const bool active = look == eslToggle ? frame != 1 : true;
-      Caption(c, r, text, active ? TextDark : 0xA0A0A0, 12, look == eslToggle && frame == 2);
+      const TColor ink = active ? TextDark : 0xA0A0A0;
+      if (glyph == egNone) {
+        Caption(c, r, text, ink, 12, look == eslToggle && frame == 2);
+      } else if (h <= 34) {
+        // A small square button: the picture alone.
+        const int32_t d = std::min(w, h) * 7 / 30, cx = w / 2, cy = r.Top + h / 2;
+        c.Unbind();
+        DrawEditorGlyph(strip, TRect{cx - d, cy - d, cx + d, cy + d}, glyph, ink);
+        c.Bind(strip.View());
+      } else {
+        const int32_t d = 12, cx = w / 2, cy = r.Top + h / 2 - 9;
+        c.Unbind();
+        DrawEditorGlyph(strip, TRect{cx - d, cy - d, cx + d, cy + d}, glyph, ink);
+        c.Bind(strip.View());
+        Caption(c, TRect{0, r.Top + h - 26, w, r.Top + h - 6}, text, ink, 12, false);
+      }
       break;
     }
     case eslPage: {
@@ -76,10 +94,11 @@ void Frame(TBitmap32& strip, TEditorSkinLook look, int frame, int32_t w, int32_t
 
 }  // namespace
 
-TBitmap32 EditorButtonStrip(TEditorSkinLook look, int32_t w, int32_t h, const std::string& caption) {
+TBitmap32 EditorButtonStrip(TEditorSkinLook look, int32_t w, int32_t h, const std::string& caption,
+                            TEditorGlyph glyph) {
   TBitmap32 strip(w, 3 * h, pf32bit);
   FillRect32(&strip, TRect{0, 0, w, 3 * h}, 0xFFFFFFFFu);
-  for (int f = 0; f < 3; ++f) Frame(strip, look, f, w, h, caption);
+  for (int f = 0; f < 3; ++f) Frame(strip, look, f, w, h, caption, glyph);
   for (int y = 0; y < strip.Height(); ++y)
     for (int x = 0; x < w; ++x) strip.Pixel(x, y) |= 0xFF000000u;
   return strip;
@@ -182,5 +201,6 @@ TBitmap32 EditorSkin(const std::string& name, int32_t w, int32_t h, std::functio
 
 TBitmap32 EditorButtonSkin(const std::string& button, TEditorSkinLook look, int32_t w, int32_t h,
                            const std::string& caption) {
-  return EditorSkin("Editor_" + button, w, 3 * h, [=] { return EditorButtonStrip(look, w, h, caption); });
+  const TEditorGlyph glyph = EditorGlyphOfButton(button);
+  return EditorSkin("Editor_" + button, w, 3 * h, [=] { return EditorButtonStrip(look, w, h, caption, glyph); });
 }

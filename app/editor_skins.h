@@ -8,19 +8,21 @@
 #include <string>
 #include <vector>
 
+#include "app/editor_glyphs.h"
 #include "imaging/bitmap32.h"
 #include "platform/canvas.h"
 
 enum TEditorSkinLook : uint8_t {
-  eslMenu,     // left menu: dark face, a glyph disc over the caption; pressed in the accent colour
-  eslTool,     // top bar tool: light face, caption; pressed darker
+  eslMenu,     // left menu: dark face, the palette's picture over the caption; pressed in the accent colour
+  eslTool,     // top bar tool: light face, its picture over the caption (or either alone); pressed darker
   eslPage,     // page bar button: rounded outline with the caption
   eslToggle,   // sort toggle: frame 2 is the inactive look
   eslAction,   // wide action button in the accent colour
 };
 
 // A strip of three frames stacked vertically, each w x h.
-TBitmap32 EditorButtonStrip(TEditorSkinLook look, int32_t w, int32_t h, const std::string& caption);
+TBitmap32 EditorButtonStrip(TEditorSkinLook look, int32_t w, int32_t h, const std::string& caption,
+                            TEditorGlyph glyph = egNone);
 // The theme picker's field: white, a thin frame and a down arrow at the
 // right; three frames (normal, over, pressed).
 TBitmap32 EditorPickerStrip(int32_t w, int32_t h);
@@ -41,6 +43,7 @@ const std::vector<TEditorSkinEntry>& EditorSkinEntries();
 // The BITMAP resource name when it has the size w x h; else drawn (a tree
 // whose resources were not generated again).
 TBitmap32 EditorSkin(const std::string& name, int32_t w, int32_t h, std::function<TBitmap32()> draw);
-// The picture of button `button` ("Editor_" + its name): a strip of three w x h frames.
+// The picture of button `button` ("Editor_" + its name): a strip of three w x h
+// frames, with the glyph the button's name calls for (EditorGlyphOfButton).
 TBitmap32 EditorButtonSkin(const std::string& button, TEditorSkinLook look, int32_t w, int32_t h,
                            const std::string& caption);

@@ -45,6 +45,7 @@
 #include "platform/menus.h"
 
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -625,6 +626,7 @@ void TForm_Editor::FormActivate() {
   // Edit mode.
   Btn_Menu_07_Layout->Show();
   Btn_Menu_12_BackGround->Show();
+  Op_Menu_00_BaseResize();
   Btn_Page_Add->Show();
   Btn_Page_Copy->Show();
   Btn_Page_Del->Show();
@@ -906,7 +908,13 @@ void TForm_Editor::OP_Bottom_MenuResize() {
 }
 
 void TForm_Editor::Op_Menu_00_BaseResize() {
-  Btn_Menu_13_Help->SetTop(Op_Menu_00_Base->Height() - Btn_Menu_13_Help->Height() - 10);
+  // Near the bottom, but never over a shown tab's caption: on a short panel
+  // it goes just below the last shown tab.
+  int32_t below = 0;
+  for (int i = 0; i < 12; ++i)
+    if (MenuButtons[static_cast<size_t>(i)]->Visible())
+      below = std::max(below, MenuButtons[static_cast<size_t>(i)]->Top() + MenuButtons[static_cast<size_t>(i)]->Height());
+  Btn_Menu_13_Help->SetTop(std::max(Op_Menu_00_Base->Height() - Btn_Menu_13_Help->Height() - 10, below + 3));
 }
 
 void TForm_Editor::WindowStateChanged(TWindowState state) {

@@ -1,5 +1,8 @@
 #include "app/title_bar.h"
 
+#include "app/editor_glyphs.h"
+#include "imaging/bitmap32_ops.h"
+
 #include <QWidget>
 #include <algorithm>
 #include <QWindow>
@@ -93,10 +96,16 @@ void TTitleBar::Paint() {
     TRect r = MenuRects[i];
     c.DrawText(Captions[i], r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
   }
-  const char* const windowGlyphs[] = {"_", FMaximized ? "❐" : "□", "×"};
+  const TEditorGlyph windowGlyphs[] = {egMinimize, FMaximized ? egRestore : egMaximize, egClose};
   for (int i = tiMinimize; i <= tiClose; ++i) {
-    TRect r = ItemRect(static_cast<TTitleItem>(i));
-    c.DrawText(windowGlyphs[i - tiMinimize], r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    const TRect r = ItemRect(static_cast<TTitleItem>(i));
+    const int32_t w = r.Right - r.Left, h = r.Bottom - r.Top, d = 6;
+    TBitmap32 picture(w, h, pf32bit);
+    FillRect32(&picture, TRect{0, 0, w, h}, 0xFF000000u | ((BarColor & 0xFF) << 16) | (BarColor & 0xFF00) |
+                                                ((BarColor >> 16) & 0xFF));
+    DrawEditorGlyph(picture, TRect{w / 2 - d, h / 2 - d, w / 2 + d, h / 2 + d}, windowGlyphs[i - tiMinimize],
+                    TextColor);
+    c.Draw(r.Left, r.Top, picture.View());
   }
   c.Font.Name = "Arial";
   c.Font.Color = VersionColor;

@@ -39,6 +39,7 @@
 #include <gtest/gtest.h>
 #include <chrono>
 #include <filesystem>
+#include <set>
 #include <thread>
 
 using namespace shoptest;
@@ -459,6 +460,44 @@ TEST_F(EditorWindow, PicturesComeFromTheGeneratedResources) {
   const TBitmap32& strip = e.Btn_Menu_01_Photo->AB_Bitmap();
   EXPECT_EQ(strip.Width(), 70);
   EXPECT_EQ(strip.Height(), 3 * 69);
+}
+
+TEST_F(EditorWindow, PaletteTabsShowTwelveDistinctPictures) {
+  TForm_Editor& e = *Make();
+  // The picture area above the caption of each tab's normal frame.
+  std::vector<std::vector<uint32_t>> pictures;
+  for (int i = 0; i < 12; ++i) {
+    const TBitmap32& strip = e.MenuButtons[static_cast<size_t>(i)]->AB_Bitmap();
+    std::vector<uint32_t> px;
+    for (int y = 12; y < 38; ++y)
+      for (int x = 20; x < 50; ++x) px.push_back(strip.Pixel(x, y));
+    EXPECT_GT(std::set<uint32_t>(px.begin(), px.end()).size(), 2u) << "tab " << i + 1 << " shows no picture";
+    pictures.push_back(px);
+  }
+  for (int i = 0; i < 12; ++i)
+    for (int j = i + 1; j < 12; ++j) EXPECT_NE(pictures[i], pictures[j]) << "tabs " << i + 1 << " and " << j + 1;
+}
+
+TEST_F(EditorWindow, HelpButtonCoversNoTab) {
+  TForm_Editor& e = *Make();
+  e.Btn_Menu_07_Layout->Show();
+  e.Btn_Menu_12_BackGround->Show();
+  // Roomy, about the main window's first size, just short of room, and short.
+  for (int32_t windowHeight : {1040, 895, 880, 740}) {
+    e.SetBounds(0, 0, 1097, windowHeight);
+    e.Op_Menu_00_BaseResize();
+    const int32_t height = e.Op_Menu_00_Base->Height();
+    const TBtn* help = e.Btn_Menu_13_Help;
+    EXPECT_LE(help->Top() + help->Height(), std::max(height, 12 * 69 + 3 + help->Height())) << height;
+    if (height >= 12 * 69 + 3 + help->Height() + 10) {
+      EXPECT_EQ(help->Top(), height - help->Height() - 10) << height;
+    }
+    for (int i = 0; i < 12; ++i) {
+      const TBtn* tab = e.MenuButtons[static_cast<size_t>(i)];
+      const bool apart = help->Top() >= tab->Top() + tab->Height() || help->Top() + help->Height() <= tab->Top();
+      EXPECT_TRUE(apart) << "height " << height << ": help over tab " << i + 1;
+    }
+  }
 }
 
 TEST_F(EditorWindow, LayerPanelAndImageStatus) {
