@@ -208,7 +208,7 @@ void Paint(QPainter& p, TEditorGlyph g, const QColor& ink) {
       p.drawEllipse(QPointF(9, 19.5), 1.5, 1.5);
       p.drawEllipse(QPointF(18, 19.5), 1.5, 1.5);
       break;
-    case egMinimize: p.drawLine(QPointF(5, 18), QPointF(19, 18)); break;
+    case egMinimize: p.drawLine(QPointF(5, 17), QPointF(19, 17)); break;
     case egMaximize: p.drawRect(QRectF(5, 5, 14, 14)); break;
     case egRestore:
       Polyline(p, {{8, 8}, {8, 4}, {20, 4}, {20, 16}, {16, 16}});
