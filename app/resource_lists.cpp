@@ -83,20 +83,21 @@ const char* ResourceKindWord(TResourceKind kind) {
 
 void SetResourceFetcher(TLinesFetcher fetcher) { ResourceFetcher = std::move(fetcher); }
 
-void LoadResourceIndex(const std::string& indexURL, TResourceLists& lists) {
-  if (!IsUrl(indexURL)) return;
+bool LoadResourceIndex(const std::string& indexURL, TResourceLists& lists) {
+  if (!IsUrl(indexURL)) return false;
   std::vector<std::string> lines;
-  FetchLines(indexURL, lines);
+  bool ok = FetchLines(indexURL, lines);
   for (const auto& line : lines) {
     TbpTokens t;
     SplitBpTokens(line, t, "::");
     if (t.Count != 2) continue;
     const TResourceKind kind = ResourceKindOf(t.Items[0]);
-    if (kind != rkNone) LoadResourceList(kind, indexURL, t.Items[1], lists.Of(kind));
+    if (kind != rkNone && !LoadResourceList(kind, indexURL, t.Items[1], lists.Of(kind))) ok = false;
   }
+  return ok;
 }
 
-void LoadResourceList(TResourceKind kind, const std::string& indexURL, const std::string& path,
+bool LoadResourceList(TResourceKind kind, const std::string& indexURL, const std::string& path,
                       std::vector<std::string>& lines) {
   lines.clear();
   std::string p = path;
@@ -105,11 +106,12 @@ void LoadResourceList(TResourceKind kind, const std::string& indexURL, const std
   const std::string listURL = UrlBasePath(indexURL) + p;
   const std::string base = UrlBasePath(listURL);
   std::vector<std::string> fetched;
-  FetchLines(listURL, fetched);
+  const bool ok = FetchLines(listURL, fetched);
   for (const auto& raw : fetched) {
     std::string stored;
     if (ResourceListLine(kind, base, raw, stored)) lines.push_back(stored);
   }
+  return ok;
 }
 
 bool ResourceListLine(TResourceKind kind, const std::string& base, const std::string& line, std::string& stored) {

@@ -35,8 +35,10 @@ const char* ResourceKindWord(TResourceKind kind);
 // Fetches the lines of an index or list; the default is HttpGetLines. Tests replace it.
 void SetResourceFetcher(TLinesFetcher fetcher);
 
-void LoadResourceIndex(const std::string& indexURL, TResourceLists& lists);
-void LoadResourceList(TResourceKind kind, const std::string& indexURL, const std::string& path,
+// False when the index or one of its lists could not be fetched (what was
+// fetched is kept).
+bool LoadResourceIndex(const std::string& indexURL, TResourceLists& lists);
+bool LoadResourceList(TResourceKind kind, const std::string& indexURL, const std::string& path,
                       std::vector<std::string>& lines);
 // The line's items by the kind's count and prefix rule, joined with " :: ";
 // false when the line is dropped.

@@ -68,6 +68,19 @@ bool HasHeaderBreakers(const std::string& s) { return s.find_first_of("\"\r\n") 
 // ---------------------------------------------------------------------------
 // Answer
 
+namespace {
+
+// "HTTP/" digit "." digit, a blank, three digits, then the end or a blank.
+int ParseStatusLine(const std::string& line) {
+  auto digit = [&](size_t i) { return i < line.size() && line[i] >= '0' && line[i] <= '9'; };
+  if (line.compare(0, 5, "HTTP/") != 0 || !digit(5) || line.size() < 12 || line[6] != '.' || !digit(7) ||
+      line[8] != ' ' || !digit(9) || !digit(10) || !digit(11) || (line.size() > 12 && line[12] != ' '))
+    return -1;
+  return (line[9] - '0') * 100 + (line[10] - '0') * 10 + (line[11] - '0');
+}
+
+}  // namespace
+
 TXferAnswer::TState TXferAnswer::Fail(const std::string& reason) {
   FState = asFailed;
   FReason = reason;
@@ -85,6 +98,7 @@ TXferAnswer::TState TXferAnswer::Feed(const char* data, size_t size) {
       return asMore;
     }
     if (FBuffer.compare(0, 5, "HTTP/") != 0) return Fail("not an HTTP answer");
+    FStatus = ParseStatusLine(FBuffer.substr(0, FBuffer.find("\r\n")));
     int64_t length = -1;
     size_t lineStart = FBuffer.find("\r\n") + 2;
     while (lineStart < end) {
@@ -148,6 +162,17 @@ std::vector<std::string> SplitXferItems(const std::string& text) {
     if (!item.empty()) items.push_back(item);
   }
   return items;
+}
+
+std::string XferResultMessage(const std::vector<std::string>& items) {
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (Lower(items[i]).rfind("resultmessage:", 0) != 0) continue;
+    std::string text = items[i].substr(14);
+    for (size_t k = i + 1; k < items.size() && Lower(items[k]).find("resultcode:") == std::string::npos; ++k)
+      text += (text.empty() ? "" : " ") + items[k];
+    return text;
+  }
+  return {};
 }
 
 int XferResultCode(const std::vector<std::string>& items) {
@@ -447,8 +472,29 @@ bool TWebXfer::SendStream(const char* data, size_t size, bool fromFile, const st
   }
 }
 
+bool TWebXfer::AnswerAccepted(bool exact) {
+  const int code = XferResultCode(FResults);
+  const std::string message = XferResultMessage(FResults);
+  const std::string why = message.empty() ? std::string() : " (" + message + ")";
+  if (FAnswerStatus != 200) {
+    FLastError = (FAnswerStatus < 0 ? std::string("the answer's status line is garbled")
+                                    : "the shop answered HTTP " + std::to_string(FAnswerStatus)) + why;
+    return false;
+  }
+  if (code < 0) {
+    FLastError = "the answer holds no ResultCode" + why;
+    return false;
+  }
+  if (exact ? code != 1 : code < 0) {
+    FLastError = "the shop refused the upload (ResultCode " + std::to_string(code) + ")" + why;
+    return false;
+  }
+  return true;
+}
+
 bool TWebXfer::ReadAnswer() {
   FResults.clear();
+  FAnswerStatus = -1;
   TXferAnswer answer;
   int64_t lastArrival = NowMs();
   std::vector<char> buffer(65536);
@@ -477,6 +523,7 @@ bool TWebXfer::ReadAnswer() {
     }
     const std::string& text = state == TXferAnswer::asDone ? answer.Body() : answer.Received();
     FResults = SplitXferItems(text);
+    FAnswerStatus = answer.Status();
     if (XferEncoding == xcNone)
       for (auto& item : FResults) item = Cp949ToUtf8(item);
     if (state == TXferAnswer::asFailed) {
@@ -557,12 +604,7 @@ bool TWebXfer::SendMultipart(const std::string& rawEntry) {
               HttpProcessMessages();
               std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
-            const bool read = ReadAnswer();
-            const int code = XferResultCode(FResults);
-            ok = read && code > 0;
-            if (read && !ok)
-              FLastError = code < 0 ? "the answer holds no ResultCode" : "the shop refused the upload (ResultCode " +
-                                                                             std::to_string(code) + ")";
+            ok = ReadAnswer() && AnswerAccepted(true);
             std::string joined;
             for (size_t i = 0; i < FResults.size(); ++i) joined += (i ? "\n" : "") + FResults[i];
             Fire(5, joined);
@@ -596,10 +638,7 @@ bool TWebXfer::SendPost() {
   Log("[Xfer] Post : OK, Before Check");
   bool ok = true;
   if (XferCheck) {
-    const bool read = ReadAnswer();
-    const int code = XferResultCode(FResults);
-    ok = read && code >= 0;
-    if (read && !ok) FLastError = "the answer holds no ResultCode";
+    ok = ReadAnswer() && AnswerAccepted(false);
     std::string items;
     for (const auto& item : FResults) items += " " + item;
     Log(FResults.empty() ? std::string("[Xfer] Post : Result : Null") : "[Xfer] Post : Result" + items);
@@ -616,7 +655,7 @@ bool TWebXfer::SendRaw() {
   }
   if (XferLog) Log("[Xfer] Raw : ");
   bool ok = SendStream(XferStream.data(), XferStream.size(), false, {});
-  if (ok && XferCheck) ok = ReadAnswer() && XferResultCode(FResults) >= 0;
+  if (ok && XferCheck) ok = ReadAnswer() && AnswerAccepted(false);
   FSocket->Close();
   return ok;
 }

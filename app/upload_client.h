@@ -42,6 +42,9 @@ public:
   const std::string& Body() const { return FBody; }
   const std::string& Reason() const { return FReason; }
   const std::string& Received() const { return FBuffer; }
+  // The status code of the answer's first line once the head is complete;
+  // -1 while it is not, or when the line is not "HTTP/x.y NNN ...".
+  int Status() const { return FStatus; }
 
 private:
   TState Fail(const std::string& reason);
@@ -51,6 +54,7 @@ private:
   std::string FReason;
   size_t FBodyStart = 0;
   int64_t FLength = -1;
+  int FStatus = -1;
 };
 
 // Items of an answer body: words split at runs of characters 1..32, a word
@@ -59,6 +63,8 @@ std::vector<std::string> SplitXferItems(const std::string& text);
 // The number after the first item holding "ResultCode:" (any case): -1 with
 // no such item, 0 when it is not a number.
 int XferResultCode(const std::vector<std::string>& items);
+// The text after the first item starting with "ResultMessage:" (any case), with the items behind it.
+std::string XferResultMessage(const std::vector<std::string>& items);
 // Host [http://|https://]host[:port][/path]: port 80 (443 for https) by default.
 struct TXferHost {
   std::string Host;
@@ -128,12 +134,16 @@ private:
   bool EarlyAnswer();
   std::string EntryFileOf(const std::string& entry) const;
   bool ReadAnswer();
+  // Whether the answer just read accepts the request: HTTP status 200 and a
+  // result code of exactly 1 (exact) or of 0 or more; else FLastError tells why.
+  bool AnswerAccepted(bool exact);
   void Fire(uint8_t kind, const std::string& message);
   void Log(const std::string& text) const;
   void Wait(int ms);
   std::string Encode(const std::string& text) const;
 
   std::vector<std::string> FResults;
+  int FAnswerStatus = -1;  // HTTP status of the last answer read
   std::string FLastError;
   TXferStatus FStatus;
   bool FRunning = false;

@@ -1,5 +1,6 @@
 #include "foundation/file_format.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <sys/stat.h>
@@ -72,12 +73,28 @@ bool Stream_IsWebP(TStream& stream) {
          int64_t(riffSize) + 8 == size;
 }
 
+// An ISO media file whose "ftyp" box names a HEIF brand, as major brand or
+// among the compatible ones (other ftyp files are videos and the like).
 bool Stream_IsHeif(TStream& stream) {
   int64_t pos = stream.Position();
-  uint8_t b[8];
-  int64_t n = PeekAt(stream, 0, b, 8);
+  uint8_t b[64];
+  int64_t n = PeekAt(stream, 0, b, sizeof b);
   stream.SetPosition(pos);
-  return n == 8 && std::memcmp(b + 4, "ftyp", 4) == 0;
+  if (n < 12 || std::memcmp(b + 4, "ftyp", 4) != 0) return false;
+  const int64_t box = int64_t(b[0]) << 24 | int64_t(b[1]) << 16 | int64_t(b[2]) << 8 | b[3];
+  if (box < 16 || box % 4 != 0) return false;
+  static const char* const kBrands[] = {"heic", "heix", "heim", "heis", "hevc", "hevx", "hevm", "hevs",
+                                        "mif1", "msf1", "mif2", "avif", "avis"};
+  auto isHeifBrand = [](const uint8_t* p) {
+    for (const char* brand : kBrands)
+      if (std::memcmp(p, brand, 4) == 0) return true;
+    return false;
+  };
+  if (isHeifBrand(b + 8)) return true;
+  const int64_t end = std::min<int64_t>(std::min<int64_t>(box, n), sizeof b);
+  for (int64_t at = 16; at + 4 <= end; at += 4)
+    if (isHeifBrand(b + at)) return true;
+  return false;
 }
 
 TFormat Stream_Format(TStream& stream, bool fromCurrent) {
@@ -90,8 +107,10 @@ TFormat Stream_Format(TStream& stream, bool fromCurrent) {
   if (Stream_IsWebP(stream)) return fmtWebP;
   if (Stream_IsHeif(stream)) return fmtHeif;
   uint16_t magic = static_cast<uint16_t>((b[0] << 8) | b[1]);
+  // Rows without a magic (HEIF, the drawings, the rest) are never matched
+  // by content: two zero bytes are no format.
   for (const auto& row : FormatInfos)
-    if (row.Magic == magic) return row.Format;
+    if (row.Magic != 0 && row.Magic == magic) return row.Format;
   return fmtEtc;
 }
 

@@ -194,6 +194,9 @@ bool TSimpleHTTP::PrepareRequest(std::string url, const std::string& verb, bool 
                                  int64_t bodySize) {
   EndTransfer();
   FStatusCode = 0;
+  FHeadEnded = false;
+  FHeadLength = -1;
+  FHeadLengthBad = false;
   FConnectTries = 0;
   FSendFailed = false;
   FErrorBuffer.assign(CURL_ERROR_SIZE + 1, '\0');
@@ -526,7 +529,14 @@ bool TSimpleHTTP::ReceiveResponse(THttpStream& response) {
     curl_easy_getinfo(FEasy, CURLINFO_RESPONSE_CODE, &FStatusCode);
     curl_off_t length = -1;
     curl_easy_getinfo(FEasy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-    if (FStatusCode < 200 || FStatusCode > 299) {
+    if (FHeadLength >= 0) length = FHeadLength;
+    if (!FHeadEnded) {
+      Fail(WINERR_CONNECTION_ABORTED, "Answer ended inside its headers");
+      ok = false;
+    } else if (FHeadLengthBad) {
+      Fail(WINERR_INTERNAL, "Answer with an unreadable Content-Length");
+      ok = false;
+    } else if (FStatusCode < 200 || FStatusCode > 299) {
       Fail(WINERR_INTERNAL, "HTTP status " + std::to_string(FStatusCode) + " from " + HostName);
       ok = false;
     } else if (length >= 0 && static_cast<curl_off_t>(FProgress.BytesDone) < length) {
@@ -566,7 +576,35 @@ size_t TSimpleHTTP::ReadCallback(char* data, size_t size, size_t count, void* se
   return n;
 }
 
-size_t TSimpleHTTP::HeaderCallback(char*, size_t size, size_t count, void*) { return size * count; }
+size_t TSimpleHTTP::HeaderCallback(char* data, size_t size, size_t count, void* self) {
+  auto* http = static_cast<TSimpleHTTP*>(self);
+  const size_t n = size * count;
+  std::string line(data, n);
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+  if (line.compare(0, 5, "HTTP/") == 0) {
+    // A new head: an interim answer (100 Continue) or a proxy's comes first.
+    http->FHeadEnded = false;
+    http->FHeadLength = -1;
+    http->FHeadLengthBad = false;
+  } else if (line.empty()) {
+    http->FHeadEnded = true;
+  } else {
+    const size_t colon = line.find(':');
+    std::string name = colon == std::string::npos ? std::string() : Trim(line.substr(0, colon));
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (name == "content-length") {
+      const std::string value = Trim(line.substr(colon + 1));
+      if (value.empty() || value.size() > 18 || value.find_first_not_of("0123456789") != std::string::npos) {
+        http->FHeadLengthBad = true;
+      } else {
+        const int64_t v = std::stoll(value);
+        if (http->FHeadLength >= 0 && v != http->FHeadLength) http->FHeadLengthBad = true;
+        http->FHeadLength = v;
+      }
+    }
+  }
+  return n;
+}
 
 int TSimpleHTTP::SockOptCallback(void* self, int, int) {
   auto* http = static_cast<TSimpleHTTP*>(self);

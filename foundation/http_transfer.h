@@ -135,6 +135,11 @@ private:
   size_t FBodyPos = 0;
   bool FBodyProgress = false;
   long FStatusCode = 0;
+  // The answer head as the header lines arrive: whether its blank line came,
+  // its Content-Length (-1 none) and whether one was not a plain number.
+  bool FHeadEnded = false;
+  int64_t FHeadLength = -1;
+  bool FHeadLengthBad = false;
   int FConnectTries = 0;
   int FBlockSize = 8192;
   std::string FErrorBuffer;

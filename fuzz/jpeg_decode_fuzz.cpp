@@ -1,6 +1,7 @@
 // Feeds the JPEG decoder glue (scaled, oriented, grey, CMYK and PseudoRGBA
 // paths, the error picture) with arbitrary bytes. The first byte picks the
-// orientation and scale; pictures above a megapixel are skipped.
+// orientation and scale; pictures above a megapixel that the input could
+// hold are skipped.
 #include <QGuiApplication>
 
 #include <cstddef>
@@ -23,7 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t control = data[0];
   TBytesViewStream probe(data + 1, size - 1);
   TJpegTInfo info;
-  if (ReadJpegInfoFromStream(probe, info, 1) && int64_t(info.Width) * info.Height > (1 << 20)) return 0;
+  // Large pictures are skipped unless their header is forged (far more
+  // pixels than so few bytes can hold).
+  const int64_t pixels = ReadJpegInfoFromStream(probe, info, 1) ? int64_t(info.Width) * info.Height : 0;
+  if (pixels > (1 << 20) && pixels <= int64_t(size) * 262144) return 0;
   TBytesViewStream in(data + 1, size - 1);
   TBitmap32 bmp;
   const int32_t orientation = control % 9, scale = (control >> 4) & 3;

@@ -1,12 +1,13 @@
 // Feeds loading by content (GIF, BMP, TIFF, WebP, HEIF and the rest through
-// their readers). Pictures whose header gives more than a megapixel, or no
-// size at all, are skipped.
+// their readers). Pictures whose header gives no size, or more than a
+// megapixel that the input could hold, are skipped.
 #include <QGuiApplication>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
+#include "foundation/file_format.h"
 #include "imaging/picture_reader.h"
 
 // Pictures that fail to decode get text drawn on them, which needs Qt's
@@ -22,7 +23,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || size > (1u << 20)) return 0;
   TBytesViewStream probe(data + 1, size - 1);
   TPoint s;
-  if (!GetImageStreamSize(probe, s) || int64_t(s.X) * s.Y > (1 << 20)) return 0;
+  if (!GetImageStreamSize(probe, s)) return 0;
+  // Large pictures are skipped unless their header is forged: more pixels
+  // than any reader's data bound lets so few bytes hold (WebP has none).
+  const int64_t pixels = int64_t(s.X) * s.Y;
+  TBytesViewStream kind(data + 1, size - 1);
+  if (pixels > (1 << 20) && (pixels <= int64_t(size) * 262144 || Stream_Format(kind, true) == fmtWebP)) return 0;
   TBytesViewStream in(data + 1, size - 1);
   TBitmap32 bmp;
   if (LoadImageStream(in, bmp, data[0] & 1 ? 64 : 0)) {

@@ -1,5 +1,6 @@
 // Feeds the PNG reader with its private-chunk scan (ExtA mask, ExtS lines,
-// zTXt texts). Pictures above a megapixel are skipped.
+// zTXt texts). Pictures above a megapixel that the input could hold are
+// skipped.
 #include <cstddef>
 #include <cstdint>
 
@@ -10,7 +11,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 20)) return 0;
   TBytesViewStream probe(data, size);
   TPoint s;
-  if (GetImageStreamSize(probe, s) && int64_t(s.X) * s.Y > (1 << 20)) return 0;
+  // Large pictures are skipped unless their header is forged (far more
+  // pixels than so few bytes can hold).
+  const bool sized = GetImageStreamSize(probe, s);
+  const int64_t pixels = int64_t(s.X) * s.Y;
+  if (sized && pixels > (1 << 20) && pixels <= int64_t(size) * 262144) return 0;
   TBytesViewStream in(data, size);
   TBitmap32 bmp, mask;
   std::vector<std::string> lines;

@@ -46,9 +46,16 @@ bool DecodeFirstImage(GifFileType* gif, TBitmap32& out) {
     if (!PictureSizeAcceptable(d.Width, d.Height)) return false;
     const ColorMapObject* map = d.ColorMap ? d.ColorMap : gif->SColorMap;
     if (!map || !map->Colors) return false;
+    // The indices are kept as the rows arrive and the picture is made only
+    // once all are read: a file that ends early costs only what it held.
+    const size_t width = static_cast<size_t>(d.Width);
+    std::vector<GifPixelType> indices;
+    for (int n = 0; n < d.Height; ++n) {
+      indices.resize(indices.size() + width);
+      if (DGifGetLine(gif, indices.data() + indices.size() - width, d.Width) != GIF_OK) return false;
+    }
     TBitmap32 bmp(d.Width, d.Height, pf32bit);
-    std::vector<GifPixelType> line(static_cast<size_t>(d.Width));
-    auto putRow = [&](int y) {
+    auto putRow = [&](int y, const GifPixelType* line) {
       uint32_t* row = reinterpret_cast<uint32_t*>(bmp.ScanLine(y));
       for (int x = 0; x < d.Width; ++x) {
         const int i = line[x];
@@ -56,18 +63,13 @@ bool DecodeFirstImage(GifFileType* gif, TBitmap32& out) {
         row[x] = 0xFF000000u | uint32_t(c.Red) << 16 | uint32_t(c.Green) << 8 | c.Blue;
       }
     };
+    const GifPixelType* line = indices.data();
     if (d.Interlace) {
       static constexpr int kStart[4] = {0, 4, 2, 1}, kStep[4] = {8, 8, 4, 2};
       for (int pass = 0; pass < 4; ++pass)
-        for (int y = kStart[pass]; y < d.Height; y += kStep[pass]) {
-          if (DGifGetLine(gif, line.data(), d.Width) != GIF_OK) return false;
-          putRow(y);
-        }
+        for (int y = kStart[pass]; y < d.Height; y += kStep[pass], line += width) putRow(y, line);
     } else {
-      for (int y = 0; y < d.Height; ++y) {
-        if (DGifGetLine(gif, line.data(), d.Width) != GIF_OK) return false;
-        putRow(y);
-      }
+      for (int y = 0; y < d.Height; ++y, line += width) putRow(y, line);
     }
     out = std::move(bmp);
     return true;

@@ -20,6 +20,7 @@
 #include "imaging/color_management.h"
 #include "imaging/error_pictures.h"
 #include "imaging/picture_file.h"
+#include "imaging/picture_limits.h"
 #include "imaging/resample.h"
 
 const char* const JpegEncoderComment = "Quillfen Jpeg Optimizer v1.0";
@@ -231,6 +232,28 @@ struct TDecodeJob {
   std::vector<uint8_t> Row;  // sized inside, before any row is read
 };
 
+// Bytes left for the entropy-coded data after the header.
+int64_t DataLeft(const TSource& s) {
+  int64_t left = static_cast<int64_t>(s.Pub.bytes_in_buffer);
+  if (!s.InPlace) {
+    try {
+      left += std::max<int64_t>(0, s.Stream->Size() - s.Stream->Position());
+    } catch (const std::exception&) {
+    }
+  }
+  return left;
+}
+
+// Huffman coding spends at least one bit on every block of every component
+// (its DC code), so a file shorter than that cannot hold the frame: it is
+// refused before the picture is allocated.
+bool DataCanHoldBlocks(const jpeg_decompress_struct& c, const TSource& s) {
+  int64_t blocks = 0;
+  for (int i = 0; i < c.num_components; ++i)
+    blocks += int64_t(c.comp_info[i].width_in_blocks) * c.comp_info[i].height_in_blocks;
+  return blocks / 8 <= DataLeft(s) + 1024;
+}
+
 // Everything between setjmp and the last library call lives here and holds
 // no objects with destructors of its own.
 TOutKind RunDecode(TDecodeJob& job) {
@@ -249,6 +272,8 @@ TOutKind RunDecode(TDecodeJob& job) {
   InstallSource(&c, *src, *job.Stream);
   const int headerResult = jpeg_read_header(&c, FALSE);
   if (headerResult != JPEG_HEADER_OK || ErrorClassRecorded()) ERREXIT(&c, JERR_NO_IMAGE);
+  if (!JpegFrameAcceptable(c.image_width, c.image_height)) ERREXIT1(&c, JERR_IMAGE_TOO_BIG, 12000);
+  if (!c.arith_code && !DataCanHoldBlocks(c, *src)) ERREXIT(&c, JERR_INPUT_EOF);
 
   TOutKind kind;
   int32_t bpp;
@@ -271,11 +296,11 @@ TOutKind RunDecode(TDecodeJob& job) {
   c.do_fancy_upsampling = TRUE;
   c.do_block_smoothing = TRUE;
   jpeg_calc_output_dimensions(&c);
-  while (int64_t(c.output_width) * c.output_height > JpegMaxDecodePixels && c.scale_denom < 8) {
+  while (!PictureSizeAcceptable(c.output_width, c.output_height) && c.scale_denom < 8) {
     c.scale_denom *= 2;
     jpeg_calc_output_dimensions(&c);
   }
-  if (int64_t(c.output_width) * c.output_height > JpegMaxDecodePixels) ERREXIT1(&c, JERR_IMAGE_TOO_BIG, 65500);
+  if (!PictureSizeAcceptable(c.output_width, c.output_height)) ERREXIT1(&c, JERR_IMAGE_TOO_BIG, MaxPictureSide);
 
   jpeg_start_decompress(&c);
   if (ErrorClassRecorded()) Stop(reinterpret_cast<j_common_ptr>(&c));

@@ -15,9 +15,8 @@
 extern const char* const JpegEncoderComment;        // 29 bytes with the zero
 extern const char* const JpegEncoderCommentPseudo;  // 51 bytes with the zero
 
-// Decoded pictures never exceed this many pixels; larger outputs take the
-// next DCT reduction.
-constexpr int64_t JpegMaxDecodePixels = int64_t(1) << 28;
+// Decoded pictures stay within the picture limits (imaging/picture_limits.h):
+// larger outputs take the next DCT reduction.
 
 // Orientation: a TJpegTOrient ordinal (0: from EXIF, scale by size).
 // Scale: 0 full, 1 half, 2 quarter, 3 eighth. False when the error picture

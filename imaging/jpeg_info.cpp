@@ -12,6 +12,7 @@
 #include <map>
 
 #include "imaging/color_management.h"
+#include "imaging/picture_limits.h"
 
 const TOrientTbl OrientTbl[9] = {
     {jtoAuto, "Auto"}, {jtoNormal, "Normal"}, {jtoMirror, "Mirror"}, {jtoR180, "R180"}, {jtoR180m, "R180m"},
@@ -393,7 +394,7 @@ bool AcceptFrame(const uint8_t* f, TJpegTInfo& info) {
   // Only what the decoder takes: 8-bit samples and a non-empty frame.
   const int32_t h = BE16(f + 1), w = BE16(f + 3), nc = f[5];
   if (f[0] != 8 || w == 0 || h == 0) return false;
-  if ((nc != 1 && nc != 3 && nc != 4) || (h >= 12000 && w >= 12000)) return false;
+  if ((nc != 1 && nc != 3 && nc != 4) || !JpegFrameAcceptable(w, h)) return false;
   info.Width = w;
   info.Height = h;
   info.ColorInfo.Components = nc;

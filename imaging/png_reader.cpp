@@ -159,6 +159,21 @@ bool ReadPngImage(TStream& stream, TPngImage& out) {
   int depth = 0, colorType = 0;
   png_get_IHDR(png, info, &w, &h, &depth, &colorType, nullptr, nullptr, nullptr);
   if (!PictureSizeAcceptable(w, h)) png_error(png, "size");
+  {
+    // The rest of the file must be able to inflate to the rows it declares.
+    const int channels = colorType == PNG_COLOR_TYPE_RGB         ? 3
+                         : colorType == PNG_COLOR_TYPE_RGB_ALPHA  ? 4
+                         : colorType == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
+                                                                  : 1;
+    const int64_t rowBytes = (int64_t(w) * depth * channels + 7) / 8 + 1;
+    int64_t left = 0;
+    try {
+      left = source.End - stream.Position();
+    } catch (const EStreamError&) {
+      png_error(png, "stream");
+    }
+    if (!PackedDataCanHold(rowBytes * h, left, DeflateMaxRatio)) png_error(png, "size beyond data");
+  }
   img.Width = static_cast<int32_t>(w);
   img.Height = static_cast<int32_t>(h);
   img.ColorType = colorType;

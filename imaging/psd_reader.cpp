@@ -93,6 +93,16 @@ bool LoadPsdStream(TBitmap32& bmp, TStream& stream) {
       counts.resize(static_cast<size_t>(n));
       for (int64_t i = 0; i < n; ++i) counts[i] = BE16(raw.data() + i * 2);
     }
+    // The channels read must be in the file (packed ones able to unpack to
+    // their rows) before the picture is allocated.
+    const int64_t unpacked = int64_t(used) * w * hgt;
+    if (compression == 1) {
+      int64_t packed = 0;
+      for (size_t i = 0, n = size_t(used) * hgt; i < n; ++i) packed += counts[i];
+      if (packed > stream.Remaining() || !PackedDataCanHold(unpacked, packed, PackBitsMaxRatio)) return false;
+    } else if (unpacked > stream.Remaining()) {
+      return false;
+    }
     TBitmap32 result(w, hgt, pf32bit);
     std::vector<uint8_t> packed, row(static_cast<size_t>(w));
     static constexpr int kByte[4] = {2, 1, 0, 3};  // red, green, blue, alpha

@@ -55,6 +55,31 @@ toff_t TiffSize(thandle_t h) {
 int TiffMap(thandle_t, tdata_t*, toff_t*) { return 0; }
 void TiffUnmap(thandle_t, tdata_t, toff_t) {}
 
+// Whether the strips (or tiles) stored in the file can unpack to the rows
+// the header declares, by the compression's largest expansion.
+bool StripsCanHold(TIFF* tif, uint32_t w, uint32_t h, int64_t fileBytes) {
+  uint16_t bits = 1, samples = 1, compression = COMPRESSION_NONE;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+  const int64_t rowBytes = (int64_t(w) * bits * samples + 7) / 8;
+  const uint32_t count = TIFFIsTiled(tif) ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+  int64_t stored = 0;
+  for (uint32_t i = 0; i < count && stored < fileBytes; ++i) stored += int64_t(TIFFGetStrileByteCount(tif, i));
+  stored = std::min(stored, fileBytes);
+  int64_t ratio;
+  switch (compression) {
+    case COMPRESSION_NONE: ratio = 1; break;
+    case COMPRESSION_PACKBITS: ratio = PackBitsMaxRatio; break;
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_DEFLATE: ratio = DeflateMaxRatio; break;
+    case COMPRESSION_LZW: ratio = LzwMaxRatio; break;
+    // Fax and the other codings: at least one bit a row.
+    default: ratio = std::max<int64_t>(LzwMaxRatio, rowBytes * 8); break;
+  }
+  return PackedDataCanHold(rowBytes * h, stored, ratio);
+}
+
 }  // namespace
 
 bool LoadTiffStream(TBitmap32& bmp, TStream& stream) {
@@ -72,6 +97,13 @@ bool LoadTiffStream(TBitmap32& bmp, TStream& stream) {
   uint32_t w = 0, h = 0;
   bool ok = TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w) == 1 && TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h) == 1 &&
             PictureSizeAcceptable(w, h);
+  if (ok) {
+    try {
+      ok = StripsCanHold(tif, w, h, stream.Size() - io.Base);
+    } catch (const std::exception&) {
+      ok = false;
+    }
+  }
   if (ok) {
     try {
       TBitmap32 result(static_cast<int32_t>(w), static_cast<int32_t>(h), pf32bit);

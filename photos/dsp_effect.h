@@ -140,12 +140,14 @@ class TDSP_Effect : public TComponent {
   static TDateTime ReadScanDate(const std::string& path);
   static TDateTime ReadScanDate(TStream& file);
   // Size: in the wanted thumbnail size for resizeMode 1, out the picture's
-  // upright pixel size. False for a missing file or one under 100 bytes.
+  // upright pixel size. False for a missing file, one under 100 bytes, or a
+  // picture its loader cannot read (thumb and size are then unchanged).
   bool MakeThumbnail(const std::string& fileName, TBitmap32& thumb, TRetouchType retouch, int32_t thumbSize,
                      uint8_t resizeMode, TPoint& size, TImgDBEntry& entry, xTypes_Photo::TThumbStyle style);
   bool MakeThumbnailFromBitmap(const TBitmap32& source, TBitmap32& thumb, TRetouchType retouch, int32_t thumbSize,
                                uint8_t resizeMode, TPoint& size, TImgDBEntry& entry);
-  void Thumbnail_Quick(const std::string& fileName, TBitmap32& bitmap, int32_t thumbSize, int32_t longSide);
+  // False when the JPEG could not be decoded.
+  bool Thumbnail_Quick(const std::string& fileName, TBitmap32& bitmap, int32_t thumbSize, int32_t longSide);
   // The square thumbnail of a JPEG: scaled so that the shorter side is Size,
   // the middle Size x Size kept.
   bool SquareJpegThumb(const std::string& fileName, TBitmap32& bitmap, int32_t size);

@@ -426,6 +426,7 @@ bool TPhoto_Browser::Get_Thumbnail(TPoint cellAt, const std::string& path, uint8
   uint8_t retouch = 0;
   uint32_t cmyd = 0;
   bool result = true;
+  bool read = true;  // false: a picture its loader refused, shown as a blank cell, not cached
   // In the image mode the cache lookup stats the file (in the cache's
   // folder, the one loaded); a cell made ahead comes with its worker's stat,
   // and stands when that names the record the cell was made from.
@@ -455,9 +456,13 @@ bool TPhoto_Browser::Get_Thumbnail(TPoint cellAt, const std::string& path, uint8
       if (pooled ? !made.FromCache : !hit || !FCacheDB->DB_Read(path, thumb, work, FThumbSize)) {
         DebugInfo("Get_Thumbnail : Cache : DB_Find -> False ");
         TPoint want{FThumbSize, FThumbSize};
-        if (!pooled) FDSP->MakeThumbnail(path, thumb, rtNone, FThumbSize, 0, want, work, ThumbStyle);
-        work.Copies = keep;
-        result = FCacheDB->DB_Add(path, thumb, work, FThumbSize);
+        read = pooled ? made.Decoded : FDSP->MakeThumbnail(path, thumb, rtNone, FThumbSize, 0, want, work, ThumbStyle);
+        if (read) {
+          work.Copies = keep;
+          result = FCacheDB->DB_Add(path, thumb, work, FThumbSize);
+        } else {
+          result = false;
+        }
       } else {
         DebugInfo("Get_Thumbnail : Cache : DB_Find -> True ");
         keep = work.Copies;
@@ -495,11 +500,13 @@ bool TPhoto_Browser::Get_Thumbnail(TPoint cellAt, const std::string& path, uint8
       }
     }
     // 3. The fresh entry replaces the slot; the scan's facts stay.
-    work.Selected = cur.Selected;
-    work.ExifDate = cur.ExifDate;
-    work.FileSize = cur.FileSize;
-    work.FileTime = cur.FileTime;
-    cur = work;
+    if (read) {
+      work.Selected = cur.Selected;
+      work.ExifDate = cur.ExifDate;
+      work.FileSize = cur.FileSize;
+      work.FileTime = cur.FileTime;
+      cur = work;
+    }
   }
   // A file gone by now keeps its scanned entry and gets a blank cell.
   cur.Copies = keep;
@@ -511,7 +518,7 @@ bool TPhoto_Browser::Get_Thumbnail(TPoint cellAt, const std::string& path, uint8
   if (!cell) {
     const TPoint off = FBrowserMode == bmImage ? static_cast<TPoint>(cur.ThumbOffset) : TPoint{0, 0};
     static const TBitmap32 none;
-    cell = TThumbnailPool::MakeCell(LookOf(FThumbSize, FCellHeight, Color()), exists ? thumb : none, off);
+    cell = TThumbnailPool::MakeCell(LookOf(FThumbSize, FCellHeight, Color()), exists && read ? thumb : none, off);
   }
   // A strip the pool painted stands when it shows what this one would.
   if (!stripPainted || cur.Selected != 0 || !SameStrip(stripEntry, cur)) FinishCell(*cell, cur, cur.Selected != 0);

@@ -215,7 +215,7 @@ void TDSP_Effect::AddScanEntry(const std::string& folder, const TListedFile& fil
   if (AddScanFacts(folder, file, totalBytes, db)) db.Items[size_t(db.Count)].ExifDate = ReadScanDate(folder + "/" + file.Name);
 }
 
-void TDSP_Effect::Thumbnail_Quick(const std::string& fileName, TBitmap32& bitmap, int32_t thumbSize,
+bool TDSP_Effect::Thumbnail_Quick(const std::string& fileName, TBitmap32& bitmap, int32_t thumbSize,
                                   int32_t longSide) {
   int32_t scale = 0;
   if (thumbSize != 0 && longSide != 0) {
@@ -228,9 +228,9 @@ void TDSP_Effect::Thumbnail_Quick(const std::string& fileName, TBitmap32& bitmap
   DoDspDbg("* Before Jpg_Load[fl_maxthumb]");
   if (JpegThumbnail) {
     TJpegTInfo info;
-    if (LoadJpegExifThumbFile(fileName, info, bitmap, JpegOrient) == 1) return;
+    if (LoadJpegExifThumbFile(fileName, info, bitmap, JpegOrient) == 1) return true;
   }
-  DecodeJpegScaled(fileName, JpegOrient, scale, bitmap);
+  return DecodeJpegScaled(fileName, JpegOrient, scale, bitmap);
 }
 
 bool TDSP_Effect::DecodeJpegScaled(const std::string& fileName, int32_t orientation, int32_t scale, TBitmap32& out) {
@@ -270,12 +270,12 @@ bool TDSP_Effect::SquareJpegThumb(const std::string& fileName, TBitmap32& bitmap
   // The decode scale: the smallest DCT reduction still as long as wanted.
   TBitmap32 scaled;
   if (longer == hi) {
-    DecodeJpegScaled(fileName, jtoAuto, 0, scaled);
+    if (!DecodeJpegScaled(fileName, jtoAuto, 0, scaled)) return false;
   } else {
     const int32_t d8 = hi / 8, d4 = hi / 4, d2 = hi / 2;
     const int32_t scale = longer <= d8 ? 3 : longer <= d4 ? 2 : longer <= d2 ? 1 : 0;
     TBitmap32 t;
-    DecodeJpegScaled(fileName, jtoAuto, scale, t);
+    if (!DecodeJpegScaled(fileName, jtoAuto, scale, t)) return false;
     if (t.PixelFormat() != pf32bit) {
       t.SetPixelFormat(pf32bit);
       SetBitmapAlpha(&t, 255);
@@ -360,32 +360,38 @@ bool TDSP_Effect::MakeThumbnail(const std::string& fileName, TBitmap32& thumb, T
 
   TBitmap32 work(12, 12, pf32bit);
   bool takeWorkSize = false;
+  // A picture whose loader fails is not read: no thumbnail, result False.
+  bool read = true;
   switch (fmt) {
     case fmtJpg:
     case fmtMPO:
       DoDspDbg("* TQ_ImgInfo.Format");
-      if (fmt == fmtJpg && style == tsSquare) SquareJpegThumb(fileName, work, thumbSize);
-      else Thumbnail_Quick(fileName, work, thumbSize, longSide);
+      // A frame the header reader refuses (over the size limit) is not shown
+      // through its embedded thumbnail either.
+      if (int64_t(dim.X) * dim.Y <= 0) read = false;
+      else if (fmt == fmtJpg && style == tsSquare) read = SquareJpegThumb(fileName, work, thumbSize);
+      else read = Thumbnail_Quick(fileName, work, thumbSize, longSide);
       DoDspDbg("* TQ_ImgInfo.Format End " + std::to_string(work.Width()));
       break;
-    case fmtBmp: LoadBmpFile(work, fileName); takeWorkSize = true; break;
-    case fmtPNG: LoadPngExFile(work, fileName, nullptr, nullptr); takeWorkSize = true; break;
-    case fmtGIF: work.SetSize(60, 60); LoadGifFile(work, fileName); takeWorkSize = true; break;
-    case fmtTif: LoadTiffFile(work, fileName); takeWorkSize = true; break;
-    case fmtPSD: LoadPsdFile(work, fileName); takeWorkSize = true; break;
-    case fmtRAW: LoadRawFile(work, fileName); takeWorkSize = true; break;
-    case fmtWebP: LoadWebPFile(work, fileName); takeWorkSize = true; break;
-    case fmtHeif: LoadHeifFile(work, fileName); takeWorkSize = true; break;
+    case fmtBmp: read = LoadBmpFile(work, fileName); takeWorkSize = true; break;
+    case fmtPNG: read = LoadPngExFile(work, fileName, nullptr, nullptr) > 0; takeWorkSize = true; break;
+    case fmtGIF: work.SetSize(60, 60); read = LoadGifFile(work, fileName); takeWorkSize = true; break;
+    case fmtTif: read = LoadTiffFile(work, fileName); takeWorkSize = true; break;
+    case fmtPSD: read = LoadPsdFile(work, fileName); takeWorkSize = true; break;
+    case fmtRAW: read = LoadRawFile(work, fileName); takeWorkSize = true; break;
+    case fmtWebP: read = LoadWebPFile(work, fileName); takeWorkSize = true; break;
+    case fmtHeif: read = LoadHeifFile(work, fileName); takeWorkSize = true; break;
     case fmtPDF: case fmtPS: case fmtEPS: case fmtAI: takeWorkSize = true; break;
     case fmtIndd: LoadIconInDesign(fileName, work); takeWorkSize = true; break;
     case fmtPPT: LoadIconPowerPoint(fileName, work); takeWorkSize = true; break;
     case fmtXLS: LoadIconExcel(fileName, work); takeWorkSize = true; break;
     case fmtHWP: LoadIconHwp(fileName, work); takeWorkSize = true; break;
     case fmtZIP: LoadIconZip(fileName, work); takeWorkSize = true; break;
-    case fmtQFD: work.SetSize(60, 60); LoadQfdPreview(fileName, work); takeWorkSize = true; break;
+    case fmtQFD: work.SetSize(60, 60); read = LoadQfdPreview(fileName, work); takeWorkSize = true; break;
     case fmtEtc: LoadShellIcon(fileName, work); break;
     default: break;
   }
+  if (!read) return false;
   if (work.PixelFormat() != pf32bit) work = As32WithAlpha(work);
   if (takeWorkSize) dim = {work.Width(), work.Height()};
   entry.PixelSize = dim;

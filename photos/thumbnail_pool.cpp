@@ -110,10 +110,12 @@ void TThumbnailPool::Work(TDSP_Effect* engine) {
     if (!m->FromCache) {
       TPoint want{FThumbSize, FThumbSize};
       ClearEntry(m->Entry);
-      engine->MakeThumbnail(job.Path, m->Thumb, rtNone, FThumbSize, 0, want, m->Entry, FStyle);
+      m->Decoded = engine->MakeThumbnail(job.Path, m->Thumb, rtNone, FThumbSize, 0, want, m->Entry, FStyle);
+      if (!m->Decoded) m->Thumb = TBitmap32();
     }
     m->Cell = MakeCell(FLook, m->FromCache ? record : m->Thumb, static_cast<TPoint>(m->Entry.ThumbOffset));
-    if (FStrip && !m->Cell->Empty()) {
+    // A picture not read keeps the scanned entry, whose strip the load paints.
+    if (FStrip && !m->Cell->Empty() && (m->FromCache || m->Decoded)) {
       // The entry as the load completes it: a made one has no copies yet.
       m->StripEntry = m->Entry;
       if (!m->FromCache) m->StripEntry.Copies = 0;

@@ -47,6 +47,7 @@ public:
     int64_t CacheOffset = -1;  // the job's record
     bool FromCache = false;    // read from the record; else made from the file
     TBitmap32 Thumb;         // the made thumbnail, empty when read from the cache
+    bool Decoded = false;    // made from the file and read; a failed picture has a blank cell
     TImgDBEntry Entry;
     std::shared_ptr<TBitmap32> Cell;
     bool StripPainted = false;  // Cell carries the strip of StripEntry, unselected

@@ -90,7 +90,9 @@ void TViewer_Box::ReloadPhoto() {
   FStamps.Count = std::clamp<int32_t>(FStamps.Count, 0, 4);
   TImgDBEntry entry;
   TPoint want{1024, 1024};
-  FDSP->MakeThumbnail(FFileName, FWork, rtNone, 1024, 0, want, entry, xTypes_Photo::tsRatio);
+  // A photo that cannot be read leaves no working copy of the one before.
+  if (!FDSP->MakeThumbnail(FFileName, FWork, rtNone, 1024, 0, want, entry, xTypes_Photo::tsRatio))
+    FWork = TBitmap32(10, 10, pf24bit);
   Redraw();
 }
 

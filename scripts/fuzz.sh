@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs one libFuzzer target under ASan and UBSan from its seed corpus.
 # usage: scripts/fuzz.sh TARGET [SECONDS]   (TARGET with or without "_fuzz")
+# FUZZ_ARGS adds libFuzzer options (e.g. FUZZ_ARGS=-malloc_limit_mb=100).
 # Builds the target in build-fuzz/ (clang) when needed; new inputs go to
 # build-fuzz/corpus/TARGET/, crashes to build-fuzz/crashes/TARGET/.
 set -euo pipefail
@@ -26,5 +27,6 @@ export QT_QPA_PLATFORM=offscreen
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}"
 # Leaks kept by system libraries until exit, as in the test suite.
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan.supp:print_suppressions=0}"
+# shellcheck disable=SC2086
 exec "$build/fuzz/$target" -max_total_time="$seconds" -rss_limit_mb=2560 -timeout=30 \
-  -print_final_stats=1 -artifact_prefix="$crashes/" "$work"
+  -print_final_stats=1 -artifact_prefix="$crashes/" ${FUZZ_ARGS:-} "$work"

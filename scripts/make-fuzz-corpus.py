@@ -78,6 +78,28 @@ def psd(w, h):
     return header + struct.pack(">III", 0, 0, 0) + struct.pack(">H", 0) + bytes(range(w * h)) * 3
 
 
+def png_chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+
+def forged_png(w, h, colour_type=2):
+    """A valid PNG header declaring w x h over a few bytes of image data."""
+    ihdr = struct.pack(">IIBBBBB", w, h, 8, colour_type, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", ihdr) + png_chunk(b"IDAT", zlib.compress(bytes(16))) +
+            png_chunk(b"IEND", b""))
+
+
+def forged_jpeg(jpeg, w, h):
+    """The JPEG with its baseline frame header declaring w x h."""
+    at = jpeg.find(b"\xFF\xC0") + 5
+    return jpeg[:at] + struct.pack(">HH", h, w) + jpeg[at + 4:]
+
+
+def forged_gif(w, h):
+    return (b"GIF89a" + struct.pack("<HHBBB", w, h, 0x80, 0, 0) + b"\0\0\0\xFF\xFF\xFF" +
+            struct.pack("<BHHHHB", 0x2C, 0, 0, w, h, 0) + b"\x02\x01\x44\x00;")
+
+
 def meta_tag_trailer():
     """A text stamp record of two blocks, then the trailer's marker."""
     def block(x, y, font, size, color, style, lines):
@@ -121,6 +143,20 @@ def main():
     put("png_chunks_fuzz", "text.png", read(p("text.png")))
     put("psd_fuzz", "small.psd", pictures["small.psd"])
     put("raw_picture_fuzz", "header", b"DR" + struct.pack("<ii", 2, 2) + bytes(16))
+    # Headers declaring far more pixels than their few bytes can hold.
+    forged = {
+        "forged-24000.png": forged_png(24000, 24000), "forged-16000-grey.png": forged_png(16000, 16000, 0),
+        "forged-24000.jpg": forged_jpeg(pictures["small.jpg"], 24000, 24000),
+        "forged-11000.jpg": forged_jpeg(pictures["small.jpg"], 11000, 11000),
+        "forged-30000x8000.gif": forged_gif(30000, 8000),
+    }
+    for name, data in forged.items():
+        put("picture_load_fuzz", name, b"\0" + data)
+        put("picture_size_fuzz", name, data)
+        if name.endswith(".png"):
+            put("png_chunks_fuzz", name, data)
+        if name.endswith(".jpg"):
+            put("jpeg_decode_fuzz", "00_" + name, b"\0" + data)
 
     # Documents.
     tool("qfd", "make-sample", p("sample.qfd"))

@@ -11,7 +11,8 @@
 int CmdResources(const TToolArgs& args) {
   if (args.empty() || args.size() > 2) return ToolUsage("resources INDEX_URL [FOLDER]");
   TResourceLists lists;
-  LoadResourceIndex(args[0], lists);
+  bool ok = LoadResourceIndex(args[0], lists);
+  if (!ok) std::fprintf(stderr, "resources: the index or a list could not be fetched from %s\n", args[0].c_str());
   for (int k = rkFont; k <= rkBackGround; ++k) {
     const auto kind = static_cast<TResourceKind>(k);
     const auto& lines = lists.Of(kind);
@@ -19,14 +20,18 @@ int CmdResources(const TToolArgs& args) {
     for (const auto& line : lines) std::printf("  %s\n", line.c_str());
     if (args.size() < 2) continue;
     const std::string folder = args[1] + "/" + ResourceKindWord(kind) + "/";
-    std::filesystem::create_directories(args[1] + "/thumbs");
+    std::error_code ec;
+    std::filesystem::create_directories(args[1] + "/thumbs", ec);
     int n = 0;
     BuildResourceThumbnails(kind, [&](const TResourceItem& item) {
       const std::string png = args[1] + "/thumbs/" + ResourceKindWord(kind) + "_" + std::to_string(++n) + ".png";
-      SaveToolPicture(png, item.Picture);
+      if (!SaveToolPicture(png, item.Picture)) {
+        std::fprintf(stderr, "resources: cannot write %s\n", png.c_str());
+        ok = false;
+      }
       std::printf("  thumb %s: %s #%d %s (%dx%d)\n", png.c_str(), item.Name.c_str(), item.Number, item.Title.c_str(),
                   item.Picture.Width(), item.Picture.Height());
     }, folder, {}, 0x00D9D9D9, 80, lines);
   }
-  return 0;
+  return ok ? 0 : 1;
 }

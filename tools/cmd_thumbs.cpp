@@ -28,7 +28,16 @@ int CmdThumbs(const TToolArgs& args) {
     else return ToolUsage(usage);
   }
   if (size < 1 || size > 4096) return ToolUsage(usage);
-  std::filesystem::create_directories(args[1]);
+  std::error_code ec;
+  std::filesystem::create_directories(args[1], ec);
+  if (!std::filesystem::is_directory(args[1], ec)) {
+    std::fprintf(stderr, "thumbs: cannot make %s\n", args[1].c_str());
+    return 1;
+  }
+  if (!std::filesystem::is_directory(args[0], ec)) {
+    std::fprintf(stderr, "thumbs: not a folder: %s\n", args[0].c_str());
+    return 1;
+  }
   TDSP_Effect dsp(nullptr);
   TCacheDB cache(nullptr);
   if (cached) {
@@ -40,6 +49,8 @@ int CmdThumbs(const TToolArgs& args) {
   int64_t total = 0;
   dsp.ScanFolder(args[0], bmImage, psAll, pDnCare, prsAll, 0xFFFFFFFF, total, *db);
   std::printf("files: %d, bytes: %lld\n", db->Count, static_cast<long long>(total));
+  // Every file is tried; any that gives no thumbnail makes the exit code 1.
+  bool allMade = true;
   for (int32_t i = 1; i <= db->Count; ++i) {
     TLenStr<514> p = db->Items[static_cast<size_t>(i)].Path;
     std::string path = LenStrToStr(p);
@@ -52,6 +63,7 @@ int CmdThumbs(const TToolArgs& args) {
       from = "decoded";
       if (!dsp.MakeThumbnail(path, thumb, rtNone, size, 0, want, e, square ? tsSquare : tsRatio)) {
         std::printf("%s: unreadable\n", name.c_str());
+        allMade = false;
         continue;
       }
       if (cached) cache.DB_Add(path, thumb, e, size);
@@ -60,9 +72,12 @@ int CmdThumbs(const TToolArgs& args) {
     std::printf("%s: %s %s %dx%d orient %d size %s thumb %dx%d at %d,%d %s\n", name.c_str(), from,
                 FormatName(static_cast<TFormat>(e.Format)), px.X, px.Y, e.Orientation, PaperSizeName(e.PaperSize),
                 ext.X, ext.Y, off.X, off.Y, thumb.Empty() ? "empty" : "");
-    if (!thumb.Empty()) SaveToolPicture(args[1] + "/" + name + ".png", thumb);
+    if (!thumb.Empty() && !SaveToolPicture(args[1] + "/" + name + ".png", thumb)) {
+      std::fprintf(stderr, "thumbs: cannot write %s.png\n", name.c_str());
+      allMade = false;
+    }
   }
-  return 0;
+  return allMade ? 0 : 1;
 }
 
 // The header and records of a thumbnail cache file, up to the first

@@ -22,8 +22,9 @@ using testsupport::TLoopbackServer;
 
 const std::string kData("QFDa\x00\x01\x02payload\r\n", 16);
 
-std::string Answer(const std::string& body, const std::string& lengthHeader = "Content-Length") {
-  return "HTTP/1.1 200 OK\r\n" + lengthHeader + ": " + std::to_string(body.size()) + "\r\n\r\n" + body;
+std::string Answer(const std::string& body, const std::string& lengthHeader = "Content-Length",
+                   const std::string& statusLine = "HTTP/1.1 200 OK") {
+  return statusLine + "\r\n" + lengthHeader + ": " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
 // An answer server: every connection gets the same answer after its request.
@@ -234,6 +235,15 @@ TEST_F(UploadTest, RefusedAnswersFailAfterAllTries) {
       {"HTTP/1.1 200 OK\r\n\r\nResultCode:1", "without Content-Length"},
       {"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nResultCode:1", "shorter than its Content-Length"},
       {"<html>ResultCode:1</html>", "not an HTTP answer"},
+      {Answer("ResultCode:7 ResultMessage:Later"), "ResultCode 7) (Later)"},
+      {Answer("ResultCode:1 ResultMessage:disk full", "Content-Length", "HTTP/1.1 500 Internal Server Error"),
+       "HTTP 500 (disk full)"},
+      {Answer("ResultCode:1", "Content-Length", "HTTP/1.1 404 Not Found"), "HTTP 404"},
+      {Answer("ResultCode:1", "Content-Length", "HTTP/1.1 403 Forbidden"), "HTTP 403"},
+      {Answer("ResultCode:1", "Content-Length", "HTTP/1.1 302 Found"), "HTTP 302"},
+      {Answer("ResultCode:1", "Content-Length", "HTTP/1.1 20O OK"), "status line is garbled"},
+      {Answer("ResultCode:1", "Content-Length", "HTTP/1.1"), "status line is garbled"},
+      {Answer("ResultCode:1", "Content-Length", "HTTP/1.1 2000 OK"), "status line is garbled"},
   };
   for (const auto& c : cases) {
     FStatuses.clear();
@@ -286,7 +296,7 @@ TEST_F(UploadTest, RefusalsThatATryCannotChangeEndTheTries) {
 }
 
 TEST_F(UploadTest, LowerCaseContentLengthIsAccepted) {
-  TLoopbackServer server(Answering(Answer("ResultCode:3", "content-length")));
+  TLoopbackServer server(Answering(Answer("ResultCode:1", "content-length")));
   EXPECT_TRUE(WebXferUploadFile(FXfer, Url(server), FFile, {})) << FXfer.LastError();
 }
 

@@ -69,8 +69,12 @@ TEST(FileFormat, ByContentOnAGeneratedFolder) {
       {"h", Riff(24, 32), fmtWebP},
       {"i", Riff(1000, 32), fmtWebP},  // wrong size field: still WebP by "RI"
       {"j", Bytes({0, 0, 0, 0x18}) + "ftypheic" + std::string(12, '\0'), fmtHeif},
-      {"k", Bytes({0, 0, 1, 2, 3, 4, 5, 6}), fmtHeif},  // two zero bytes, no "ftyp"
+      {"k", Bytes({0, 0, 1, 2, 3, 4, 5, 6}), fmtEtc},  // two zero bytes, no "ftyp"
       {"l", Bytes({0, 0, 0, 0x18}) + "ftypmif1", fmtHeif},
+      {"k2", Bytes({0, 0, 0, 0x18}) + "ftypisom" + Bytes({0, 0, 2, 0}) + "isommp41", fmtEtc},  // a video
+      {"k3", Bytes({0, 0, 0, 0x18}) + "ftypisom" + Bytes({0, 0, 0, 0}) + "mp41heic", fmtHeif},
+      {"k4", Bytes({0, 0, 0, 0x08}) + "ftypheic", fmtEtc},  // a box too short for its brand
+      {"k5", Bytes({0, 0, 0, 0}) + std::string(12, 'x'), fmtEtc},
       {"m", "QFDa\x01\x03", fmtQFD},
       {"n.zip", "PK\x03\x04", fmtPPT},
       {"o", "%PDF-1.4", fmtPDF},

@@ -165,6 +165,45 @@ TEST(HttpTransferRaw, BodyShorterThanContentLengthFails) {
   EXPECT_EQ(http.HTTP().LastError(), WINERR_CONNECTION_ABORTED);
 }
 
+TEST(HttpTransferRaw, BrokenAnswersFailAndLeaveNoFile) {
+  const struct {
+    const char* what;
+    std::string answer;
+    bool ok;
+  } cases[] = {
+      {"whole", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello", true},
+      {"cut inside the headers", "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n", false},
+      {"cut after the status line", "HTTP/1.1 200 OK\r\n", false},
+      {"cut inside the status line", "HTTP/1.1 200", false},
+      {"Content-Length not a number", "HTTP/1.1 200 OK\r\nContent-Length: five\r\n\r\nhello", false},
+      {"Content-Length with a tail", "HTTP/1.1 200 OK\r\nContent-Length: 5x\r\n\r\nhello", false},
+      {"two Content-Lengths", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nContent-Length: 7\r\n\r\nhello", false},
+      {"body cut short", "HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nhello", false},
+      {"error status", "HTTP/1.1 500 Oops\r\nContent-Length: 5\r\n\r\nhello", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string answer = c.answer;
+    TLoopbackServer server([answer](TLoopbackServer&, int fd, const std::string&) {
+      TLoopbackServer::SendAll(fd, answer);
+    });
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.Port()) + "/x";
+    testsupport::TempDir dir;
+    THTTP http;
+    http.XferType = xtFile;
+    http.Result_File = (dir / "got.dat").string();
+    http.URL_Request = url;
+    http.SetActive(true);
+    EXPECT_EQ(http.LastTransferOK(), c.ok);
+    if (c.ok) EXPECT_EQ(testsupport::ReadFileBytes(dir / "got.dat"), "hello");
+    else EXPECT_TRUE(fs::is_empty(dir.Path()));
+    http.XferType = xtText;
+    http.SetActive(true);
+    EXPECT_EQ(http.LastTransferOK(), c.ok);
+    EXPECT_EQ(http.Result_Text.empty(), !c.ok);
+  }
+}
+
 TEST(HttpTransferRaw, SilentServerTimesOut) {
   TLoopbackServer server([](TLoopbackServer& s, int, const std::string&) { s.Wait(5000); });
   THTTP http;

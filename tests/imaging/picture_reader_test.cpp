@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <sys/resource.h>
+#include <zlib.h>
 
 #include "imaging/bmp_reader.h"
 #include "imaging/gif_reader.h"
@@ -16,6 +17,7 @@
 #include "imaging/raw_picture.h"
 #include "imaging/tiff_reader.h"
 #include "imaging/webp_decoder.h"
+#include "tests/imaging/forged_pictures.h"
 #include "tests/imaging/jpeg_fixture.h"
 #include "tests/imaging/picture_fixture.h"
 #include "tests/support/test_support.h"
@@ -563,5 +565,83 @@ TEST(PictureReaderTest, SizeAndDecodeGiveOneAnswer) {
     EXPECT_EQ(GetImageStreamSize(a, size), c.ok);
     EXPECT_EQ(LoadImageStream(b, bmp, 0), c.ok);
     if (c.ok) EXPECT_EQ(size, (TPoint{bmp.Width(), bmp.Height()}));
+  }
+}
+
+namespace {
+
+// Peak resident size in MB (the high-water mark only grows).
+long PeakMb() {
+  rusage r{};
+  getrusage(RUSAGE_SELF, &r);
+  return r.ru_maxrss / 1024;
+}
+
+std::string UniformPngLevel9(int w, int h) {
+  std::string raw;
+  for (int y = 0; y < h; ++y) raw += std::string(1, '\0') + std::string(size_t(w), '\xF0');
+  uLongf n = compressBound(raw.size());
+  std::string z(n, '\0');
+  compress2(reinterpret_cast<Bytef*>(z.data()), &n, reinterpret_cast<const Bytef*>(raw.data()), raw.size(), 9);
+  z.resize(n);
+  return std::string("\x89PNG\r\n\x1a\n", 8) +
+         forged::Chunk("IHDR", forged::BE32(w) + forged::BE32(h) + std::string("\x08\x00\x00\x00\x00", 5)) +
+         forged::Chunk("IDAT", z) + forged::Chunk("IEND", "");
+}
+
+}  // namespace
+
+TEST(PictureReaderTest, ForgedSizesAreRefusedBeforeThePictureIsMade) {
+  const std::string jpeg = jpegfixture::EncodeJpeg(16, 16, 3, [](int x, int y, int c) { return uint8_t(x + y + c); });
+  struct {
+    const char* what;
+    std::string bytes;
+    bool sizeRead;  // the header alone is within the limits
+  } cases[] = {
+      {"PNG 24000 x 24000", forged::Png(24000, 24000), false},
+      {"PNG 30001 x 10", forged::Png(30001, 10), false},
+      {"grey PNG 16000 x 16000", forged::Png(16000, 16000, 0), true},
+      {"JPEG 24000 x 24000", forged::PatchJpegSides(jpeg, 24000, 24000), false},
+      {"JPEG 11000 x 11000", forged::PatchJpegSides(jpeg, 11000, 11000), true},
+      {"JPEG 60000 x 4000", forged::PatchJpegSides(jpeg, 60000, 4000), true},
+      {"GIF 30000 x 8000", forged::Gif(30000, 8000), true},
+      {"TIFF 16000 x 16000", forged::Tiff(16000, 16000, 1), true},
+      {"deflated TIFF 16000 x 16000", forged::Tiff(16000, 16000, 8), true},
+      {"PSD 16000 x 16000", forged::Psd(16000, 16000), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_LT(c.bytes.size(), 1000u);
+    TMemoryStream a = Stream(c.bytes), b = Stream(c.bytes), t = Stream(c.bytes);
+    TPoint size;
+    EXPECT_EQ(GetImageStreamSize(a, size), c.sizeRead);
+    const long before = PeakMb();
+    TBitmap32 bmp, thumb;
+    EXPECT_FALSE(LoadImageStream(b, bmp, 0));
+    EXPECT_FALSE(LoadImageStream(t, thumb, 145));
+    EXPECT_LT(PeakMb() - before, 50);
+  }
+}
+
+TEST(PictureReaderTest, PicturesTheirDataCanHoldStillLoad) {
+  // Uniform pictures compress about as far as their codecs go.
+  const auto flat = [](int, int, int) { return uint8_t(200); };
+  struct {
+    const char* what;
+    std::string bytes;
+    int w, h;
+  } cases[] = {
+      {"uniform PNG at zlib level 9", UniformPngLevel9(4000, 3000), 4000, 3000},
+      {"uniform JPEG", jpegfixture::EncodeJpeg(3000, 2000, 3, flat, 50), 3000, 2000},
+      {"uniform grey JPEG", jpegfixture::EncodeJpeg(3000, 2000, 1, flat, 50), 3000, 2000},
+      {"uniform GIF", MakeGif(1500, 1000, [](int, int) { return uint8_t(7); }), 1500, 1000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TMemoryStream s = Stream(c.bytes);
+    TBitmap32 bmp;
+    ASSERT_TRUE(LoadImageStream(s, bmp, 0));
+    EXPECT_EQ(bmp.Width(), c.w);
+    EXPECT_EQ(bmp.Height(), c.h);
   }
 }

@@ -18,6 +18,7 @@
 #include "platform/status_bar.h"
 #include "platform/keys.h"
 #include "platform/timer.h"
+#include "tests/imaging/forged_pictures.h"
 #include "tests/imaging/jpeg_fixture.h"
 #include "tests/support/bitmap_support.h"
 #include "tests/support/test_support.h"
@@ -221,6 +222,41 @@ TEST(PhotoBrowserLoad, TheGridShowsTheCellsWhileItLoads) {
   t.b.Repaint();
   const TPixelView w = t.b.SurfaceView();
   EXPECT_TRUE(std::equal(parts.begin(), parts.end(), reinterpret_cast<const uint32_t*>(w.Row(0))));
+}
+
+TEST(PhotoBrowserLoad, PicturesThatDoNotDecodeGetABlankCellAndNoCacheRecord) {
+  testsupport::TempDir dir;
+  WriteJpeg(dir / "b_good.jpg", 64, 48, 1);
+  const std::string photo = jpegfixture::EncodeGradientJpeg(64, 48);
+  testsupport::WriteFileBytes(dir / "a_forged.png", forged::Png(24000, 24000) + std::string(100, '\0'));
+  testsupport::WriteFileBytes(dir / "c_forged.jpg", forged::PatchJpegSides(photo, 24000, 24000));
+  testsupport::WriteFileBytes(dir / "d_cut.jpg", photo.substr(0, photo.find("\xFF\xDA")) + std::string(100, '\0'));
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass);
+    Loaded t;
+    t.b.RequestDirectory(dir.Path().string());
+    ASSERT_EQ(t.b.GetFileCount(), 4);
+    // Only the good photo is made once and then read from the cache.
+    EXPECT_EQ(t.Count("Get_Thumbnail : Cache : DB_Find -> True "), pass == 0 ? 0 : 1);
+    EXPECT_EQ(t.Count("Get_Thumbnail : Cache : DB_Find -> False "), pass == 0 ? 4 : 3);
+    std::vector<std::string> files;
+    t.b.GetAllFiles(files);
+    for (int32_t i = 1; i <= 4; ++i) {
+      const TImgDBEntry& e = t.b.ImgDB().Items[size_t(i)];
+      const std::string& file = files[size_t(i - 1)];
+      const bool good = file.find("good") != std::string::npos;
+      SCOPED_TRACE(file);
+      const TBitmap32* cell = t.b.Images()->Peek(i);
+      ASSERT_NE(cell, nullptr);
+      // The thumbnail square of a failed picture is the background alone.
+      bool blank = true;
+      for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < cell->Width(); ++x) blank = blank && cell->Pixel(x, y) == cell->Pixel(0, 0);
+      EXPECT_EQ(blank, !good);
+      const TPoint ext = e.ThumbExtent;
+      EXPECT_EQ(ext.X > 0, good);
+    }
+  }
 }
 
 TEST(PhotoBrowserLoad, CellsMadeAheadCarryTheFilesFacts) {

@@ -11,6 +11,7 @@
 #include "imaging/jpeg_codec.h"
 #include <QImage>
 #include "photos/dsp_effect.h"
+#include "tests/imaging/forged_pictures.h"
 #include "tests/imaging/jpeg_fixture.h"
 #include "tests/support/bitmap_support.h"
 #include "tests/support/test_support.h"
@@ -293,6 +294,54 @@ TEST(Thumbnails, EntriesByKind) {
   ASSERT_TRUE(dsp.MakeThumbnail((dir / "tall.jpg").string(), thumb, rtNone, 80, 1, size, e, tsSquare));
   EXPECT_EQ(thumb.Width(), 30);
   EXPECT_EQ(thumb.Height(), 20);
+}
+
+TEST(Thumbnails, APictureItsLoaderRefusesGivesNoThumbnail) {
+  TempDir dir;
+  const std::string photo = jpegfixture::EncodeGradientJpeg(64, 48);
+  jpegfixture::TExifWriter exif;
+  exif.Thumbnail(jpegfixture::EncodeGradientJpeg(16, 12));
+  const std::string forgedWithThumb =
+      jpegfixture::InsertAfterSoi(forged::PatchJpegSides(photo, 24000, 24000), {exif.App1()});
+  auto padded = [](std::string bytes) { return bytes.size() < 120 ? bytes + std::string(120 - bytes.size(), '\0') : bytes; };
+  const struct {
+    const char* file;
+    std::string bytes;
+  } cases[] = {
+      {"headers.jpg", photo.substr(0, photo.find("\xFF\xDA"))},
+      {"garbage.jpg", "\xFF\xD8" + std::string(200, '\x55') + "\xFF\xD9"},
+      {"forged.jpg", forged::PatchJpegSides(photo, 24000, 24000)},
+      {"forged-exif-thumb.jpg", forgedWithThumb},
+      {"short.png", padded(forged::Png(64, 48))},
+      {"forged.png", padded(forged::Png(24000, 24000))},
+      {"short.gif", padded(forged::Gif(64, 48))},
+      {"short.bmp", "BM" + forged::LE32(5000) + forged::LE32(0) + forged::LE32(54) + forged::LE32(40) +
+                        forged::LE32(64) + forged::LE32(48) + forged::LE16(1) + forged::LE16(24) +
+                        std::string(24, '\0') + std::string(100, '\x40')},
+      {"short.tif", padded(forged::Tiff(64, 48, 1))},
+      {"short.psd", padded(forged::Psd(64, 48))},
+      {"short.raw", std::string("DR\x01\x01\x20\0\0\0", 8) + forged::LE16(64) + forged::LE16(48) + "\x18" +
+                        std::string(19, '\0') + std::string(90, '\x40')},
+      {"bad.webp", "RIFF" + forged::LE32(112) + "WEBPVP8 " + forged::LE32(100) + std::string(100, '\x33')},
+      {"bad.heic", forged::BE32(24) + "ftypheic" + forged::BE32(0) + "mif1heic" + std::string(100, '\x33')},
+      {"bad.qfd", "QFDa" + std::string(120, '\x01')},
+  };
+  TDSP_Effect dsp(nullptr);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    WriteFileBytes(dir / c.file, c.bytes);
+    ASSERT_GE(c.bytes.size(), 100u);
+    EXPECT_NE(File_Format((dir / c.file).string(), true), fmtEtc);
+    TBitmap32 thumb(5, 5);
+    TPoint size{7, 7};
+    TImgDBEntry e;
+    EXPECT_FALSE(dsp.MakeThumbnail((dir / c.file).string(), thumb, rtNone, 80, 0, size, e, tsRatio));
+    EXPECT_EQ(thumb.Width(), 5);
+    EXPECT_EQ(size, (TPoint{7, 7}));
+    TBitmap32 square(5, 5);
+    EXPECT_FALSE(dsp.MakeThumbnail((dir / c.file).string(), square, rtNone, 80, 0, size, e, tsSquare));
+    EXPECT_EQ(square.Width(), 5);
+  }
 }
 
 TEST(Thumbnails, FromBitmap) {

@@ -1,6 +1,8 @@
 // brevano-tool encode, decode, jpeginfo, jpegturn and size, run as separate
 // processes on pictures made here.
 #include "tests/support/test_support.h"
+#include "tests/foundation/loopback_server.h"
+#include "tests/imaging/forged_pictures.h"
 #include "tests/tools/tool_fixture.h"
 
 #include <QImage>
@@ -144,6 +146,27 @@ TEST(PictureTools, RefusalsExitNonZero) {
   EXPECT_EQ(rc, 1);
   RunTool({"jpegturn", Q(dir / "junk.jpg"), Q(dir / "y.jpg"), "7"}, &rc);
   EXPECT_EQ(rc, 2);
+}
+
+TEST(PictureTools, WorkThatFailsExitsNonZero) {
+  testsupport::TempDir dir;
+  int rc = 0;
+  const std::string closed = "http://127.0.0.1:" + std::to_string(testsupport::ClosedLoopbackPort()) + "/res/index.txt";
+  RunTool({"resources", QString::fromStdString(closed)}, &rc);
+  EXPECT_EQ(rc, 1);
+  // A folder with one picture that cannot be read: the others are written.
+  std::filesystem::create_directories(dir / "in");
+  testsupport::WriteFileBytes(dir / "in" / "good.png", TestPng());
+  testsupport::WriteFileBytes(dir / "in" / "forged.png", forged::Png(24000, 24000));
+  const std::string out = RunTool({"thumbs", Q(dir / "in"), Q(dir / "out")}, &rc);
+  EXPECT_EQ(rc, 1);
+  EXPECT_NE(out.find("forged.png: unreadable"), std::string::npos) << out;
+  EXPECT_TRUE(std::filesystem::exists(dir / "out" / "good.png.png"));
+  std::filesystem::remove(dir / "in" / "forged.png");
+  RunTool({"thumbs", Q(dir / "in"), Q(dir / "out")}, &rc);
+  EXPECT_EQ(rc, 0);
+  RunTool({"thumbs", Q(dir / "missing"), Q(dir / "out")}, &rc);
+  EXPECT_EQ(rc, 1);
 }
 
 }  // namespace
