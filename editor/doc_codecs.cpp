@@ -360,12 +360,19 @@ private:
     for (int i = 0; i < N; ++i) FDad[i] = NIL;
   }
 
+  // The published insertion, with one saving: the tree is ordered, so every
+  // string below the current node lies between the nearest nodes the walk
+  // went right and left from, and shares with the key at least the shorter
+  // of their common prefixes with it; the comparison starts there. The walk,
+  // the matches found and the tree are those of the published form.
   void InsertNode(int r) {
     int cmp = 1;
     const uint8_t* key = &FText[r];
     int p = N + 1 + key[0];
     FRson[r] = FLson[r] = NIL;
     FMatchLength = 0;
+    int lcpBelow = 1;  // with the nearest smaller node passed (the first byte is the root's)
+    int lcpAbove = 1;  // with the nearest larger one
     for (;;) {
       if (cmp >= 0) {
         if (FRson[p] != NIL) {
@@ -384,8 +391,12 @@ private:
           return;
         }
       }
-      const int i = FirstDifference(key, &FText[p]);
+      const int i = FirstDifference(key, &FText[p], std::min(lcpBelow, lcpAbove));
       cmp = i < F ? key[i] - FText[p + i] : 0;
+      if (cmp >= 0)
+        lcpBelow = i;
+      else
+        lcpAbove = i;
       if (i > THRESHOLD) {
         if (i > FMatchLength) {
           FMatchPosition = ((r - p) & (N - 1)) - 1;
@@ -411,10 +422,11 @@ private:
     FDad[p] = NIL;
   }
 
-  // Index of the first byte in 1..F-1 where a and b differ, F when none does;
-  // compares eight bytes at a time (the text buffer has room past its end).
-  static int FirstDifference(const uint8_t* a, const uint8_t* b) {
-    for (int i = 1; i < F; i += 8) {
+  // Index of the first byte in from..F-1 where a and b differ (the bytes
+  // before from are known to agree), F when none does; compares eight bytes
+  // at a time (the text buffer has room past its end).
+  static int FirstDifference(const uint8_t* a, const uint8_t* b, int from) {
+    for (int i = from; i < F; i += 8) {
       uint64_t x, y;
       std::memcpy(&x, a + i, 8);
       std::memcpy(&y, b + i, 8);

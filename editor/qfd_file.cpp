@@ -7,6 +7,7 @@
 #include "editor/doc_codecs.h"
 #include "editor/qfd_file_internal.h"
 #include "controls/progress_osx.h"
+#include "platform/kept_threads.h"
 #include "platform/message_box.h"
 
 #include <fcntl.h>
@@ -16,9 +17,13 @@
 #include <algorithm>
 #include <climits>
 #include <cctype>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <filesystem>
+#include <mutex>
 #include <random>
+#include <thread>
 
 namespace {
 
@@ -331,9 +336,11 @@ void WriteThumbBlock(TStream& s, const TBitmap32& bmp, uint8_t compression) {
   WriteBytesTo(s, packed);
 }
 
-void WritePageBlock(TStream& s, const TPxPageRec& page, int32_t index, const TBitmap32& thumb, uint8_t compression) {
-  std::vector<uint8_t> raw(QfdPageBytes);
-  WritePageRecBytes(page, raw.data());
+namespace {
+
+// The page block of a page record already turned into its stored bytes.
+void WritePageBlockBytes(TStream& s, const std::vector<uint8_t>& raw, int32_t index, const TBitmap32& thumb,
+                         uint8_t compression) {
   s.WriteI32(QfdTagPage);
   s.WriteI32(index);
   WriteThumbBlock(s, thumb, compression);
@@ -345,6 +352,14 @@ void WritePageBlock(TStream& s, const TPxPageRec& page, int32_t index, const TBi
     s.WriteI32(static_cast<int32_t>(packed.size()));
     WriteBytesTo(s, packed);
   }
+}
+
+}  // namespace
+
+void WritePageBlock(TStream& s, const TPxPageRec& page, int32_t index, const TBitmap32& thumb, uint8_t compression) {
+  std::vector<uint8_t> raw(QfdPageBytes);
+  WritePageRecBytes(page, raw.data());
+  WritePageBlockBytes(s, raw, index, thumb, compression);
 }
 
 void WritePictureBlock(TStream& s, const TObjFileItem& item) {
@@ -463,6 +478,74 @@ private:
   int64_t FPos = 0;
 };
 
+// Page blocks 0..count-1 in order. Packing is what takes the time, and
+// pages pack independently: the blocks are built on kept threads, a few
+// pages ahead of the one being written. The document and the strip are
+// read on this thread only (the progress bar lets messages through).
+void WritePageBlocks(TStream& s, const TPxDocRec& doc, int32_t count, uint8_t compression, IQfdThumbs* previews,
+                     IQfdProgress* progress) {
+  auto source = [&](int32_t i, std::vector<uint8_t>& raw, TBitmap32& thumb) {
+    raw.resize(QfdPageBytes);
+    WritePageRecBytes(doc.Pages[i], raw.data());
+    // A page the strip cannot show gets an empty thumbnail (0 x 0).
+    if (!previews || !previews->GetPageBitmap(i, thumb)) thumb = TBitmap32();
+  };
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  if (compression == qcNone || count < 2 || cores < 2) {
+    std::vector<uint8_t> raw;
+    for (int32_t i = 0; i < count; ++i) {
+      TBitmap32 thumb;
+      source(i, raw, thumb);
+      WritePageBlockBytes(s, raw, i, thumb, compression);
+      if (progress) progress->StepProgress();
+    }
+    return;
+  }
+  struct TSlot {
+    TMemoryStream Block;
+    std::exception_ptr Error;
+    bool Done = false;
+  };
+  std::vector<TSlot> slots(static_cast<size_t>(count));
+  std::mutex lock;
+  std::condition_variable done;
+  const int32_t ahead = static_cast<int32_t>(cores) + 2;  // pages packed or packing beyond the one written
+  int32_t started = 0;
+  // Declared last: on the way out it waits for every task before the slots go.
+  KeptThreads::TGroup group;
+  auto start = [&](int32_t i) {
+    auto raw = std::make_shared<std::vector<uint8_t>>();
+    auto thumb = std::make_shared<TBitmap32>();
+    source(i, *raw, *thumb);
+    auto task = [&, i, raw, thumb] {
+      TSlot& slot = slots[static_cast<size_t>(i)];
+      try {
+        WritePageBlockBytes(slot.Block, *raw, i, *thumb, compression);
+      } catch (...) {
+        slot.Error = std::current_exception();
+      }
+      raw->clear();
+      raw->shrink_to_fit();
+      std::lock_guard<std::mutex> g(lock);
+      slot.Done = true;
+      done.notify_all();
+    };
+    if (!group.Start(task)) task();
+  };
+  for (int32_t i = 0; i < count; ++i) {
+    while (started < count && started <= i + ahead) start(started++);
+    TSlot& slot = slots[static_cast<size_t>(i)];
+    {
+      std::unique_lock<std::mutex> g(lock);
+      done.wait(g, [&] { return slot.Done; });
+    }
+    if (slot.Error) std::rethrow_exception(slot.Error);
+    const std::vector<uint8_t> block = slot.Block.TakeBytes();
+    WriteBytesTo(s, block);
+    if (progress) progress->StepProgress();
+  }
+}
+
 }  // namespace
 
 bool SaveQfdFile(const std::string& fileName, const TPxDocRec& doc, const TObjFileDB& store, bool withPictures,
@@ -494,13 +577,7 @@ bool SaveQfdFile(const std::string& fileName, const TPxDocRec& doc, const TObjFi
     if (progress) progress->StepProgress();
     WritePreviewBlock(s, previewBmp);
     if (progress) progress->StepProgress();
-    for (int32_t i = 0; i < pageCount; ++i) {
-      TBitmap32 thumb;
-      // A page the strip cannot show gets an empty thumbnail (0 x 0).
-      if (!previews || !previews->GetPageBitmap(i, thumb)) thumb = TBitmap32();
-      WritePageBlock(s, doc.Pages[i], i, thumb, compression);
-      if (progress) progress->StepProgress();
-    }
+    WritePageBlocks(s, doc, pageCount, compression, previews, progress);
     if (withPictures) WritePictureBlocks(s, doc, store, progress);
     WriteQfdTrailer(s);
     ok = ::fsync(fd) == 0;

@@ -307,4 +307,268 @@ TEST(LzhCodec, DamagedStreamsRaise) {
   EXPECT_THROW(lzh.Compress(4), ELzrw1Exception);  // fewer bytes than asked
 }
 
+// The published LZHUF encoder as written, with the file format's
+// parameters (N 4096, F 60, THRESHOLD 2, 16-bit bit buffer, nearest of
+// equally long matches): the reference for LzhPack's bytes.
+class TClassicLzhuf {
+public:
+  Bytes Encode(const Bytes& in) {
+    Bytes out;
+    if (in.empty()) return out;
+    for (int k = 0; k < 4; ++k) out.push_back(static_cast<uint8_t>(in.size() >> (8 * k)));
+    Out = &out;
+    MakeTables();
+    StartHuff();
+    for (int i = N + 1; i <= N + 256; ++i) rson[i] = NIL;
+    for (int i = 0; i < N; ++i) dad[i] = NIL;
+    size_t at = 0;
+    int s = 0, r = N - F, len = 0, c = 0;
+    for (int i = s; i < r; ++i) text[i] = ' ';
+    for (len = 0; len < F && at < in.size(); ++len) text[r + len] = in[at++];
+    for (int i = 1; i <= F; ++i) InsertNode(r - i);
+    InsertNode(r);
+    do {
+      if (matchLength > len) matchLength = len;
+      if (matchLength <= THRESHOLD) {
+        matchLength = 1;
+        EncodeChar(text[r]);
+      } else {
+        EncodeChar(255 - THRESHOLD + matchLength);
+        const unsigned i = static_cast<unsigned>(matchPosition);
+        Putcode(pLen[i >> 6], static_cast<unsigned>(pCode[i >> 6]) << 8);
+        Putcode(6, (i & 0x3f) << 10);
+      }
+      const int last = matchLength;
+      int i = 0;
+      for (; i < last && at < in.size(); ++i) {
+        c = in[at++];
+        DeleteNode(s);
+        text[s] = static_cast<uint8_t>(c);
+        if (s < F - 1) text[s + N] = static_cast<uint8_t>(c);
+        s = (s + 1) & (N - 1);
+        r = (r + 1) & (N - 1);
+        InsertNode(r);
+      }
+      while (i++ < last) {
+        DeleteNode(s);
+        s = (s + 1) & (N - 1);
+        r = (r + 1) & (N - 1);
+        if (--len) InsertNode(r);
+      }
+    } while (len > 0);
+    if (putlen) out.push_back(static_cast<uint8_t>(putbuf >> 8));
+    return out;
+  }
+
+private:
+  static constexpr int N = 4096, F = 60, THRESHOLD = 2, NIL = N;
+  static constexpr int N_CHAR = 256 - THRESHOLD + F, T = N_CHAR * 2 - 1, R = T - 1, MAX_FREQ = 0x8000;
+  uint8_t text[N + F - 1] = {};
+  int lson[N + 1] = {}, rson[N + 257] = {}, dad[N + 1] = {};
+  int matchPosition = 0, matchLength = 0;
+  unsigned freq[T + 1] = {};
+  int prnt[T + N_CHAR] = {}, son[T] = {};
+  unsigned putbuf = 0;
+  int putlen = 0;
+  uint8_t pLen[64] = {}, pCode[64] = {};
+  Bytes* Out = nullptr;
+
+  void MakeTables() {
+    const int counts[6][2] = {{3, 1}, {4, 3}, {5, 8}, {6, 12}, {7, 24}, {8, 16}};
+    int idx = 0, code = 0;
+    for (const auto& c : counts)
+      for (int k = 0; k < c[1]; ++k, ++idx) {
+        pLen[idx] = static_cast<uint8_t>(c[0]);
+        pCode[idx] = static_cast<uint8_t>(code);
+        code += 1 << (8 - c[0]);
+      }
+  }
+  void InsertNode(int r) {
+    int i, p, cmp = 1;
+    const uint8_t* key = &text[r];
+    p = N + 1 + key[0];
+    rson[r] = lson[r] = NIL;
+    matchLength = 0;
+    for (;;) {
+      if (cmp >= 0) {
+        if (rson[p] != NIL) p = rson[p];
+        else { rson[p] = r; dad[r] = p; return; }
+      } else {
+        if (lson[p] != NIL) p = lson[p];
+        else { lson[p] = r; dad[r] = p; return; }
+      }
+      for (i = 1; i < F; ++i)
+        if ((cmp = key[i] - text[p + i]) != 0) break;
+      if (i > THRESHOLD) {
+        if (i > matchLength) {
+          matchPosition = ((r - p) & (N - 1)) - 1;
+          if ((matchLength = i) >= F) break;
+        }
+        if (i == matchLength) {
+          const int c = ((r - p) & (N - 1)) - 1;
+          if (c < matchPosition) matchPosition = c;
+        }
+      }
+    }
+    dad[r] = dad[p];
+    lson[r] = lson[p];
+    rson[r] = rson[p];
+    dad[lson[p]] = r;
+    dad[rson[p]] = r;
+    if (rson[dad[p]] == p) rson[dad[p]] = r;
+    else lson[dad[p]] = r;
+    dad[p] = NIL;
+  }
+  void DeleteNode(int p) {
+    int q;
+    if (dad[p] == NIL) return;
+    if (rson[p] == NIL) q = lson[p];
+    else if (lson[p] == NIL) q = rson[p];
+    else {
+      q = lson[p];
+      if (rson[q] != NIL) {
+        do { q = rson[q]; } while (rson[q] != NIL);
+        rson[dad[q]] = lson[q];
+        dad[lson[q]] = dad[q];
+        lson[q] = lson[p];
+        dad[lson[p]] = q;
+      }
+      rson[q] = rson[p];
+      dad[rson[p]] = q;
+    }
+    dad[q] = dad[p];
+    if (rson[dad[p]] == p) rson[dad[p]] = q;
+    else lson[dad[p]] = q;
+    dad[p] = NIL;
+  }
+  void Putcode(int l, unsigned c) {
+    putbuf = (putbuf | (c >> putlen)) & 0xFFFF;
+    if ((putlen += l) >= 8) {
+      Out->push_back(static_cast<uint8_t>(putbuf >> 8));
+      if ((putlen -= 8) >= 8) {
+        Out->push_back(static_cast<uint8_t>(putbuf));
+        putlen -= 8;
+        putbuf = (c << (l - putlen)) & 0xFFFF;
+      } else {
+        putbuf = (putbuf << 8) & 0xFFFF;
+      }
+    }
+  }
+  void StartHuff() {
+    int i, j;
+    for (i = 0; i < N_CHAR; ++i) {
+      freq[i] = 1;
+      son[i] = i + T;
+      prnt[i + T] = i;
+    }
+    i = 0;
+    j = N_CHAR;
+    while (j <= R) {
+      freq[j] = freq[i] + freq[i + 1];
+      son[j] = i;
+      prnt[i] = prnt[i + 1] = j;
+      i += 2;
+      ++j;
+    }
+    freq[T] = 0xffff;
+    prnt[R] = 0;
+  }
+  void Reconst() {
+    int i, j, k;
+    unsigned f, l;
+    j = 0;
+    for (i = 0; i < T; ++i)
+      if (son[i] >= T) {
+        freq[j] = (freq[i] + 1) / 2;
+        son[j] = son[i];
+        ++j;
+      }
+    for (i = 0, j = N_CHAR; j < T; i += 2, ++j) {
+      k = i + 1;
+      f = freq[j] = freq[i] + freq[k];
+      for (k = j - 1; f < freq[k]; --k) {
+      }
+      ++k;
+      l = static_cast<unsigned>(j - k);
+      std::memmove(&freq[k + 1], &freq[k], l * sizeof freq[0]);
+      freq[k] = f;
+      std::memmove(&son[k + 1], &son[k], l * sizeof son[0]);
+      son[k] = i;
+    }
+    for (i = 0; i < T; ++i)
+      if ((k = son[i]) >= T) prnt[k] = i;
+      else prnt[k] = prnt[k + 1] = i;
+  }
+  void Update(int c) {
+    int i, j, l;
+    unsigned k;
+    if (freq[R] == MAX_FREQ) Reconst();
+    c = prnt[c + T];
+    do {
+      k = ++freq[c];
+      if (k > freq[l = c + 1]) {
+        while (k > freq[++l]) {
+        }
+        --l;
+        freq[c] = freq[l];
+        freq[l] = k;
+        i = son[c];
+        prnt[i] = l;
+        if (i < T) prnt[i + 1] = l;
+        j = son[l];
+        son[l] = i;
+        prnt[j] = c;
+        if (j < T) prnt[j + 1] = c;
+        son[c] = j;
+        c = l;
+      }
+    } while ((c = prnt[c]) != 0);
+  }
+  void EncodeChar(int c) {
+    unsigned i = 0;
+    int j = 0, k = prnt[c + T];
+    do {
+      i >>= 1;
+      if (k & 1) i += 0x8000;
+      ++j;
+    } while ((k = prnt[k]) != R);
+    Putcode(j, i);
+    Update(c);
+  }
+};
+
+// Page-like records: mostly zero, fixed-size object and slot records with
+// a few fields set, the shapes whose matches tie and reach far back.
+Bytes PageLikeBytes(size_t n, uint32_t seed) {
+  std::mt19937 rng(seed);
+  Bytes out(n, 0);
+  for (size_t at = 188; at + 136 <= n; at += 136) {
+    if (rng() % 3 == 0) continue;
+    for (int k = 0; k < 4; ++k) out[at + k] = 0xFF;  // no picture
+    if (rng() % 5 == 0) out[at + 8 + rng() % 60] = static_cast<uint8_t>(rng());
+  }
+  return out;
+}
+
+TEST(LzhCodec, PacksAsThePublishedEncoder) {
+  std::string text;
+  for (int i = 0; i < 2000; ++i) text += "Page " + std::to_string(i % 37) + " holds a frame and a caption. ";
+  const Bytes inputs[] = {
+      Bytes(300000, 0),
+      PageLikeBytes(400000, 1),
+      RandomBytes(100000, 2),
+      RandomBytes(150000, 3, 3),
+      StructuredBytes(300000, 4),
+      Bytes(text.begin(), text.end()),
+      Repeat(' ', 70),
+      Bytes{0x20, 0x20, 0x41},
+      Bytes{7},
+  };
+  for (const auto& in : inputs) {
+    SCOPED_TRACE(in.size());
+    TClassicLzhuf classic;
+    EXPECT_EQ(LzhPack(in.data(), in.size()), classic.Encode(in));
+  }
+}
+
 }  // namespace

@@ -695,4 +695,67 @@ TEST(QfdBmp, ImagesRoundTripAndDamageIsRefused) {
   }
 }
 
+uint64_t Fnv64(const std::string& bytes) {
+  uint64_t h = 1469598103934665603ull;
+  for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;
+  return h;
+}
+
+// A design of many varied pages: more pages than the writer packs at once,
+// objects and texts differing from page to page, one page without a
+// thumbnail in the strip.
+void VaryPages(TSample& s) {
+  const int32_t pages = s.Doc->PageCount;
+  s.Doc->Pages[0].Attr = ppaCoverDouble;
+  for (int32_t i = 0; i < pages; ++i) {
+    TPxPageRec& p = s.Doc->Pages[i];
+    p.ObjCount = 2 + i % 7;
+    for (int32_t o = 2; o < p.ObjCount; ++o) {
+      TPxObjRec& obj = p.Objs[o];
+      obj.Attr = (o + i) % 3 == 0 ? paImgS : paPoly1;
+      obj.PtsCnt = 4;
+      for (int k = 0; k < 4; ++k)
+        obj.Pts[k] = TFPoint{static_cast<float>(i * 17 + o * 5 + k), static_cast<float>(i * 3 + o * k)};
+      obj.PiPs[0].ImgID = (o + i) % 2 + 1;
+      obj.TextInfo.Text = StrToPxWStr("Text " + std::to_string(i * 100 + o));
+    }
+    s.Strip.Source[i] = Picture(12 + i % 5, 9 + i % 3, static_cast<uint32_t>(i * 31 + 7));
+  }
+  s.Strip.Source.erase(pages / 2);
+}
+
+// The bytes the writer produced before its page blocks were packed on
+// several threads; any change to the writer or its encoders shows here.
+TEST(QfdFile, SavedFilesKeepTheirBytes) {
+  TempDir dir;
+  TSample three;
+  TSample one({ppaPageSingle});
+  TSample many(std::vector<TPxPageAttr>(23, ppaPageDouble));
+  VaryPages(many);
+  struct Case {
+    const char* what;
+    TSample* sample;
+    uint8_t compression;
+    bool pictures;
+    uint64_t hash;
+  } cases[] = {
+      {"three pages, plain", &three, qcNone, true, 0xbdf6204130b3a3feull},
+      {"three pages, run-length", &three, qcRle, true, 0x119902daa1e3eeb2ull},
+      {"three pages, LZHUF", &three, qcLzh, true, 0x316f896ab46ae42bull},
+      {"one page, LZHUF, no pictures", &one, qcLzh, false, 0x5f032256f1b19f3dull},
+      {"23 pages, run-length", &many, qcRle, true, 0x3de860453d1e4d19ull},
+      {"23 pages, LZHUF", &many, qcLzh, true, 0x545c4085f383549bull},
+  };
+  for (TSample* sample : {&three, &one, &many}) {
+    // The document's dates are those of its making.
+    std::memset(static_cast<void*>(&sample->Doc->Created), 7, sizeof sample->Doc->Created);
+    std::memset(static_cast<void*>(&sample->Doc->Modified), 9, sizeof sample->Doc->Modified);
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string bytes = ReadFileBytes(c.sample->Save(dir, c.compression, c.pictures, 5));
+    EXPECT_EQ(Fnv64(bytes), c.hash) << std::hex << "0x" << Fnv64(bytes);
+  }
+}
+
 }  // namespace
