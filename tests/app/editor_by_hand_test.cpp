@@ -16,6 +16,7 @@
 #include "editor/obj_viewer.h"
 #include "foundation/charset.h"
 #include "foundation/debug_log.h"
+#include "foundation/geometry.h"
 #include "imaging/jpeg_codec.h"
 #include "platform/edit.h"
 #include "platform/memo.h"
@@ -173,6 +174,16 @@ protected:
     Settle();
     return frame;
   }
+  // The first point of the zoom slider whose part (TTraceBarBase::HitTest) is
+  // `part` and, on the bar, whose value reaches `value`.
+  static TPoint SliderPoint(int32_t part, int32_t value = 0) {
+    TTraceBarBase& t = *OV().ZoomTrace;
+    for (int32_t x = 0; x < t.Width(); ++x)
+      for (int32_t y = 0; y < t.Height(); ++y)
+        if (t.HitTest(x, y) == part && (part != 2 || t.XToValue(x) >= value)) return TPoint{x, y};
+    return TPoint{-1, -1};
+  }
+  static std::vector<uint8_t> ViewPixels() { return OV().GrabPicture().Pixels; }
   static TPoint ViewCentre(int32_t obj) {
     const TRect r = ObjPolyViewRect(PxView, Page(), obj);
     return TPoint{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
@@ -251,6 +262,64 @@ TEST_F(EditorByHand, KeysInTheAngleBoxTurnTheSelectedPhotoAndDeleteNothing) {
   int32_t angle = -1;
   ASSERT_TRUE(OV().GetPiPAngle(frame, slot, angle));
   EXPECT_EQ(angle, 30);
+}
+
+TEST_F(EditorByHand, ZoomScrollToTheFarCornerAndFit) {
+  TObjViewer& ov = OV();
+  // The slider's label shows the zoom of the fitted view, before and after a selection.
+  const float fitted = ov.GetZoom();
+  EXPECT_EQ(ov.ZoomTrace->Value(), FastRound(fitted));
+  const TPoint pageMiddle{int32_t((PxView.PageRect.Left + PxView.PageRect.Right) / 2),
+                          int32_t((PxView.PageRect.Top + PxView.PageRect.Bottom) / 2)};
+  Click(ov, pageMiddle);
+  EXPECT_EQ(ov.ZoomTrace->Value(), FastRound(fitted));
+  EXPECT_EQ(ov.GetZoom(), fitted);
+  EXPECT_FALSE(ov.VScroll->Widget()->isVisible());
+  EXPECT_FALSE(ov.HScroll->Widget()->isVisible());
+
+  // The wheel with the left button held over empty space zooms by 10 % a notch.
+  const TPoint below{pageMiddle.X, int32_t(PxView.PageRect.Bottom) + 8};
+  QTest::mousePress(Win(), Qt::LeftButton, Qt::NoModifier, At(ov, below));
+  Wheel(ov, below, 2);
+  QTest::mouseRelease(Win(), Qt::LeftButton, Qt::NoModifier, At(ov, below));
+  Settle();
+  EXPECT_NEAR(ov.GetZoom(), fitted * 1.21f, 0.5f);
+
+  // A press on the slider's bar zooms in: the page no longer fits and both bars show.
+  const TPoint bar = SliderPoint(2, 250);
+  ASSERT_GE(bar.X, 0);
+  Click(*ov.ZoomTrace, bar);
+  const float zoomed = ov.GetZoom();
+  EXPECT_GE(zoomed, 240.0f);
+  EXPECT_EQ(ov.ZoomTrace->Value(), FastRound(zoomed));
+  ASSERT_TRUE(ov.VScroll->Widget()->isVisible());
+  ASSERT_TRUE(ov.HScroll->Widget()->isVisible());
+
+  // Dragging each bar to its end shows the page's far corner.
+  TScrollBarEx& v = *ov.VScroll;
+  TScrollBarEx& h = *ov.HScroll;
+  Drag(v, TPoint{v.Width() / 2, 3}, TPoint{v.Width() / 2, v.Height() - 1});
+  Drag(h, TPoint{3, h.Height() / 2}, TPoint{h.Width() - 1, h.Height() / 2});
+  EXPECT_NEAR(PxView.VisRect.Bottom, PxView.PageDim.Height, PxView.PageDim.Height * 0.01f);
+  EXPECT_NEAR(PxView.VisRect.Right, PxView.PageDim.Width, PxView.PageDim.Width * 0.01f);
+  EXPECT_GT(PxView.VisRect.Top, 0);
+  EXPECT_GT(PxView.VisRect.Left, 0);
+  EXPECT_EQ(ov.GetZoom(), zoomed);
+
+  // The slider's fit button brings back the whole page: the same picture as
+  // a fresh fitted view of the page, rulers included.
+  const TPoint fit = SliderPoint(4);
+  ASSERT_GE(fit.X, 0);
+  Click(*ov.ZoomTrace, fit);
+  EXPECT_NEAR(ov.GetZoom(), fitted, 0.01f);
+  EXPECT_FALSE(ov.VScroll->Widget()->isVisible());
+  EXPECT_FALSE(ov.HScroll->Widget()->isVisible());
+  EXPECT_EQ(ov.ZoomTrace->Value(), FastRound(fitted));
+  const std::vector<uint8_t> afterZoom = ViewPixels();
+  ov.GoToPage(PxDoc->CurPage, true, nullptr, nullptr, 0);
+  ov.ZoomToFit();
+  Settle();
+  EXPECT_TRUE(ViewPixels() == afterZoom) << "the fitted view is drawn afresh";
 }
 
 }  // namespace
