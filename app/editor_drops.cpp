@@ -252,6 +252,9 @@ void TForm_Editor::OVDragDrop(TComponent* /*Sender*/, TComponent* Source, int32_
       if (first == "URL") {
         if (DragInfo.Value < 0 || DragInfo.Value >= PageObjCount(*PxObjTplPage)) return refuse();
         TPxObjRec tpl = PxObjTplPage->Objs[DragInfo.Value];
+        // The text panel's add button inserts a text object: the template only
+        // places it, and the render lays its box out around the memo's lines.
+        if (DragInfo.Text == "IL_03_Text") tpl.Attr = paText;
         MulFPoly(tpl.Poly, 5);
         const int32_t iObj = OV->InsertObjRec(page, pt, tpl);
         if (iObj < 0) {

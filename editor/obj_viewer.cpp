@@ -91,6 +91,7 @@ TObjViewer::TObjViewer(TComponent* AOwner) : TCustomControl(AOwner) {
   VScroll->SetTabStop(false);
   VScroll->SetBounds(-10000, 0, 10, 100);
   VScroll->SetVisible(false);
+  VScroll->SetParent(this);
   VScroll->OnScroll = [this](TComponent* s, TScrollCode c, int32_t& p) { VScrollScroll(s, c, p); };
   HScroll = new TScrollBarEx(this);
   HScroll->SetKind(sbHorizontal);
@@ -98,6 +99,7 @@ TObjViewer::TObjViewer(TComponent* AOwner) : TCustomControl(AOwner) {
   HScroll->SetTabStop(false);
   HScroll->SetBounds(-10000, 0, 100, 10);
   HScroll->SetVisible(false);
+  HScroll->SetParent(this);
   HScroll->OnScroll = [this](TComponent* s, TScrollCode c, int32_t& p) { HScrollScroll(s, c, p); };
   ZoomCombo = new TZoomComboBox(this);
   ZoomCombo->SetName("ZoomCombo");
@@ -318,6 +320,8 @@ void TObjViewer::RenderPending() {
   FDirty = false;
   PlaceZoomUI();
   RenderView(PxView);
+  // The slider shows the zoom this render arrived at (a fit computes it).
+  if (FZoomUI == zuTrace) ZoomTrace->SetValue(FastRound(PxView.Zoom));
   if (FZoomUI == zuTrace && ZoomTrace->Visible()) ZoomTrace->CopyBack(*FBackBuffer, ZoomTrace->Left(), ZoomTrace->Top());
   if (OnChange) OnChange(PxDoc->CurPage);
 }
@@ -460,11 +464,15 @@ void TObjViewer::ZoomComboChange(TComponent* /*Sender*/) {
   float value = ParseNumber(ZoomCombo->Text());
   if (!std::isfinite(value) || value < 0) value = 0;
   if (value == 0) {
-    // Fit: the fit zoom is computed directly from the view and the page.
+    // Fit: the whole page becomes the visible part (a zoomed-in view shows
+    // only some of it), then the fit zoom is computed from the view and the page.
     ResetMouseState(PxMouseState, false);
+    PxView.VisRect = {0, 0, PxView.PageDim.Width, PxView.PageDim.Height};
+    PxView.CanPanV = PxView.CanPanH = 0;
     SetZoomStyle(zsZoomInFix);
     ApplyViewZoom(PxView, FShowDocInfo, PxView.Zoom);
     value = PxView.Zoom;
+    SetZoom(value);
   } else {
     SetZoomStyle(zsZoomPercent);
     ResetMouseState(PxMouseState, false);

@@ -502,7 +502,12 @@ void TControl::SetShowHint(bool show) {
 
 void TControl::SetTabStop(bool tabStop) {
   FTabStop = tabStop;
-  FWidget->setFocusPolicy(tabStop ? Qt::TabFocus : Qt::NoFocus);
+  // Qt hands a container's policy on to its focus proxy: a wrapped field (edit,
+  // memo, combo box, list) keeps taking the focus on a click whatever its tab stop.
+  if (FWidget->focusProxy())
+    FWidget->setFocusPolicy(tabStop ? Qt::StrongFocus : Qt::ClickFocus);
+  else
+    FWidget->setFocusPolicy(tabStop ? Qt::TabFocus : Qt::NoFocus);
 }
 
 void TControl::SetWantTab(bool want) { FWantTab = want; }

@@ -8,6 +8,8 @@ PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config git clang libclang-rt-14-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
+  # input tests sent through the window system (QWindowSystemInterface)
+  qt6-base-private-dev
   # the road screenshots under a virtual X server (scripts/road-screenshots.sh)
   xvfb xauth
   # window system and web view
