@@ -31,6 +31,15 @@ void DrawTransformedWithMask(TBitmap32* dst, const TRect& clipRect, TBitmap32* s
 const TBitmap32& DrawTransformedOnClear(TBitmap32& scratch, TPoint size, TBitmap32* src, TPoint pos, float angle,
                                         TFPoint scale, uint8_t alpha, uint8_t anchor, uint8_t sampling);
 
+// The row code of DrawTransformed and DrawTransformedMasked: the scalar
+// reference, SSE2, or AVX2 where the processor has it (SSE2 otherwise, the
+// default); all give the same bits. With threads allowed (the default) the
+// rows of a large drawing are split over kept threads. Both return the
+// setting before; for tests and benches.
+enum class TTransformKernel : uint8_t { Scalar, Sse2, Avx2 };
+TTransformKernel SetTransformKernel(TTransformKernel kernel);
+bool SetTransformThreads(bool allowed);
+
 // Remembers what DrawTransformed and DrawTransformedMasked sampled (and the
 // bitmaps of DrawTransformedOnClear), so that a picture drawn again with the
 // same source, scale, angle and clipping relative to its centre is only
