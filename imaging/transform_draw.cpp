@@ -708,13 +708,16 @@ const TBitmap32& DrawTransformedOnClear(TBitmap32& scratch, TPoint size, TBitmap
     const TTransformCacheScope direct(nullptr);  // no sampled layer besides the bitmap
     DrawTransformed(&scratch, {0, 0, size.X, size.Y}, src, pos, angle, scale, alpha, anchor, sampling);
   }
+  // The drawn bitmap itself moves into the cache when there is room.
   auto entry = std::make_unique<TClear>();
   entry->Key = key;
-  entry->Bmp = scratch;
-  const TBitmap32* kept = &entry->Bmp;
-  const size_t before = cache->Clears.size();
-  cache->Insert(cache->Clears, std::move(entry));
-  return cache->Clears.size() > before ? *kept : scratch;
+  const size_t need = size_t(scratch.Width()) * size_t(scratch.Height()) * 4 + sizeof(TClear);
+  if (!cache->MakeRoom(need)) return scratch;
+  entry->Bmp = std::move(scratch);
+  entry->LastUsed = cache->Frame;
+  cache->Bytes += need;
+  cache->Clears.push_back(std::move(entry));
+  return cache->Clears.back()->Bmp;
 }
 
 TTransformCache::TTransformCache(size_t maxBytes) : F(std::make_unique<TImpl>()) { F->MaxBytes = maxBytes; }
@@ -731,6 +734,13 @@ size_t TTransformCache::Count() const { return F->Layers.size(); }
 size_t TTransformCache::Hits() const { return F->Hits; }
 
 TTransformKernel SetTransformKernel(TTransformKernel kernel) { return GKernel.exchange(kernel); }
+
+void ForRowBands(int32_t rows, int64_t pixels, const std::function<void(int32_t, int32_t)>& band) {
+  if (rows <= 0) return;
+  std::vector<int64_t> ends(static_cast<size_t>(rows));
+  for (int32_t i = 0; i < rows; ++i) ends[size_t(i)] = pixels * (i + 1) / rows;
+  RunBands(ends, rows, band);
+}
 bool SetTransformThreads(bool allowed) { return GThreads.exchange(allowed); }
 
 TTransformCacheScope::TTransformCacheScope(TTransformCache* cache) : FPrevious(CurrentCache) { CurrentCache = cache; }

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "foundation/geometry.h"
@@ -39,6 +40,9 @@ const TBitmap32& DrawTransformedOnClear(TBitmap32& scratch, TPoint size, TBitmap
 enum class TTransformKernel : uint8_t { Scalar, Sse2, Avx2 };
 TTransformKernel SetTransformKernel(TTransformKernel kernel);
 bool SetTransformThreads(bool allowed);
+// Rows [0, rows) of a pixel loop of `pixels` pixels in all, split into bands
+// on kept threads as the rows above are; band(from, to) draws [from, to).
+void ForRowBands(int32_t rows, int64_t pixels, const std::function<void(int32_t, int32_t)>& band);
 
 // Remembers what DrawTransformed and DrawTransformedMasked sampled (and the
 // bitmaps of DrawTransformedOnClear), so that a picture drawn again with the
