@@ -1,10 +1,16 @@
 #include "app/editor_skins.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <system_error>
 
 #include "app/editor_glyphs.h"
 #include "controls/skin_pictures.h"
 #include "imaging/bitmap32_ops.h"
+#include "platform/kept_threads.h"
+#include "platform/resources.h"
 
 namespace {
 
@@ -183,7 +189,62 @@ std::vector<TEditorSkinEntry>& Entries() {
   return entries;
 }
 
+// The pictures PrepareEditorSkins decoded, each handed out once.
+struct TPrepared {
+  std::mutex Lock;
+  std::condition_variable Ready;
+  bool Started = false, Done = false;
+  std::map<std::string, TBitmap32> Pictures;
+};
+
+TPrepared& Prepared() {
+  static TPrepared p;
+  return p;
+}
+
+// Resource names compare case-insensitively.
+std::string Key(std::string name) {
+  for (char& c : name)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return name;
+}
+
+bool TakePrepared(const std::string& name, TBitmap32& bmp) {
+  TPrepared& p = Prepared();
+  std::unique_lock<std::mutex> g(p.Lock);
+  if (!p.Started) return false;
+  p.Ready.wait(g, [&] { return p.Done; });
+  auto it = p.Pictures.find(Key(name));
+  if (it == p.Pictures.end()) return false;
+  bmp = std::move(it->second);
+  p.Pictures.erase(it);
+  return true;
+}
+
 }  // namespace
+
+void PrepareEditorSkins() {
+  TPrepared& p = Prepared();
+  {
+    std::lock_guard<std::mutex> g(p.Lock);
+    if (p.Started) return;
+    p.Started = true;
+  }
+  try {
+    KeptThreads::Run([&p] {
+      std::map<std::string, TBitmap32> decoded;
+      for (const std::string& name : ResourceNames(RT_BITMAP))
+        if (name.rfind("Editor_", 0) == 0 && !LoadSkinBitmap(name, decoded[Key(name)])) decoded.erase(Key(name));
+      std::lock_guard<std::mutex> g(p.Lock);
+      p.Pictures = std::move(decoded);
+      p.Done = true;
+      p.Ready.notify_all();
+    });
+  } catch (const std::system_error&) {
+    std::lock_guard<std::mutex> g(p.Lock);
+    p.Started = false;  // no thread: the window decodes them itself
+  }
+}
 
 const std::vector<TEditorSkinEntry>& EditorSkinEntries() { return Entries(); }
 
@@ -195,7 +256,7 @@ TBitmap32 EditorSkin(const std::string& name, int32_t w, int32_t h, std::functio
   it->Height = h;
   it->Draw = draw;
   TBitmap32 bmp;
-  if (LoadSkinBitmap(name, bmp) && bmp.Width() == w && bmp.Height() == h) return bmp;
+  if ((TakePrepared(name, bmp) || LoadSkinBitmap(name, bmp)) && bmp.Width() == w && bmp.Height() == h) return bmp;
   return draw();
 }
 

@@ -40,6 +40,10 @@ struct TEditorSkinEntry {
 };
 // Every picture asked for so far, in order, one entry per name.
 const std::vector<TEditorSkinEntry>& EditorSkinEntries();
+// Starts decoding the window's BITMAP pictures ("Editor_...") on a kept
+// thread, once: the window's construction then takes them decoded instead
+// of decoding them on the way to the first page. Start-up calls it early.
+void PrepareEditorSkins();
 // The BITMAP resource name when it has the size w x h; else drawn (a tree
 // whose resources were not generated again).
 TBitmap32 EditorSkin(const std::string& name, int32_t w, int32_t h, std::function<TBitmap32()> draw);

@@ -9,6 +9,7 @@
 // configuration rounds), --config-deadline MS (the whole configuration
 // fetch, 60000 by default) and --quit-after-login-page.
 #include "app/dialogs/question_dialogs.h"
+#include "app/editor_skins.h"
 #include "app/main_window.h"
 #include "app/resource_lists.h"
 #include "app/server_link.h"
@@ -62,6 +63,7 @@ int main(int argc, char** argv) {
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication qtApp(argc, argv);
   InitializePlatform();
+  PrepareEditorSkins();
   InitializeSysInfo();
   InitializeDebugLog();
   InitializeLanguageTexts();

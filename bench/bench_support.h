@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "imaging/bitmap32.h"
+#include "imaging/transform_draw.h"
 
 namespace bench {
 
@@ -26,8 +27,14 @@ inline TBitmap32 Photo(int w, int h, int seed) {
   return b;
 }
 
+// BENCH_SCALAR_DRAW=1: transformed pictures drawn by the scalar reference
+// rows on one thread, to compare with.
 inline int RunInApplication(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  if (const char* scalar = std::getenv("BENCH_SCALAR_DRAW"); scalar && *scalar == '1') {
+    SetTransformKernel(TTransformKernel::Scalar);
+    SetTransformThreads(false);
+  }
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

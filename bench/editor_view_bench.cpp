@@ -1,10 +1,14 @@
-// The page editor's view while an object is dragged: a 1920 x 1080 view of a
-// 16 x 8 inch spread with 20 photos of 3000 x 2000 (decoded before timing),
-// fitted, a picture object pressed. Each frame moves the pointer by 3 view
-// pixels through MouseMove (hit test, transfer decision, move: "input") and
-// renders the view with its marks, layer by layer as RenderView does. Reports ms per frame, each layer's share of it,
-// and the ratio to QPainter compositing the same decoded pictures with the
-// same transforms into 1920 x 1080 ("vs_qpainter" < 1 means faster).
+// The page editor's view: a 1920 x 1080 view of a 16 x 8 inch spread with 20
+// photos of 3000 x 2000 (decoded before timing).
+// - Drag: fitted, a picture object pressed. Each frame moves the pointer by 3
+//   view pixels through MouseMove (hit test, transfer decision, move:
+//   "input") and renders the view with its marks, layer by layer as
+//   RenderView does. Reports each layer's share of the frame too.
+// - Zoom: each frame steps the zoom by 10 % between fit and 300 % and renders.
+// - Scroll: at 200 %, each frame scrolls by 1 % of the page across, then down.
+// Each reports ms per frame and the ratio to QPainter compositing the same
+// decoded pictures with the same transforms into 1920 x 1080 ("vs_qpainter"
+// < 1 means faster).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -220,6 +224,70 @@ void BM_EditorViewDrag(benchmark::State& state) {
   state.counters["zoom"] = PxView.Zoom;
 }
 BENCHMARK(BM_EditorViewDrag)->Unit(benchmark::kMillisecond)->Iterations(std::getenv("EVB_FRAMES") ? std::atoi(std::getenv("EVB_FRAMES")) : 120);
+
+// A fitted view of the spread with nothing selected.
+struct TFittedView {
+  TObjViewer Viewer{nullptr};
+  float Fit = 100;
+  TFittedView() {
+    InitializeLanguageTexts();
+    Viewer.SetBounds(0, 0, ViewW, ViewH);
+    InitDocRec(*PxDoc);
+    PxDoc->PageCount = 1;
+    BuildSpread(PxDoc->Pages[0], *Viewer.FileDB);
+    Viewer.GoToPage(0, false, nullptr, nullptr, 1);
+    Viewer.ZoomToFit();
+    Viewer.Redraw(1);
+    Fit = PxView.Zoom;
+    Viewer.SetZoomStyle(zsZoomPercent);
+  }
+};
+
+void Report(benchmark::State& state, double total, int64_t frames) {
+  const double ms = total / double(frames);
+  if (const char* out = std::getenv("EVB_PNG")) ToImage(*PxView.BackBuffer).save(QString::fromUtf8(out));
+  state.counters["ms_per_frame"] = ms;
+  state.counters["vs_qpainter"] = ms / QPainterMs(PxDoc->Pages[0], 10);
+}
+
+void BM_EditorViewZoom(benchmark::State& state) {
+  TFittedView f;
+  double total = 0;
+  int64_t frames = 0;
+  float zoom = f.Fit, step = 10;
+  for (auto _ : state) {
+    if (zoom + step > 300 || zoom + step < f.Fit) step = -step;
+    zoom += step;
+    const auto start = TClock::now();
+    f.Viewer.SetZoom(zoom);
+    f.Viewer.Redraw(1);
+    total += Ms(start);
+    ++frames;
+  }
+  Report(state, total, frames);
+}
+BENCHMARK(BM_EditorViewZoom)->Unit(benchmark::kMillisecond)->Iterations(60);
+
+void BM_EditorViewScroll(benchmark::State& state) {
+  TFittedView f;
+  f.Viewer.SetZoom(200);
+  f.Viewer.Redraw(1);
+  double total = 0;
+  int64_t frames = 0;
+  int32_t pos = 0;
+  for (auto _ : state) {
+    pos = (pos + 1) % 200;
+    const int dir = pos < 100 ? 1 : 0;
+    const float at = float(pos < 100 ? pos : pos - 100);
+    const auto start = TClock::now();
+    ScrollViewTo(PxView, dir, 100, at);
+    f.Viewer.Redraw(1);
+    total += Ms(start);
+    ++frames;
+  }
+  Report(state, total, frames);
+}
+BENCHMARK(BM_EditorViewScroll)->Unit(benchmark::kMillisecond)->Iterations(120);
 
 }  // namespace
 

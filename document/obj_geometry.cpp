@@ -9,6 +9,7 @@
 #include "document/raster_marks.h"
 #include "imaging/bitmap32.h"
 #include "imaging/pixel_primitives.h"
+#include "imaging/transform_draw.h"
 
 namespace {
 
@@ -246,16 +247,18 @@ void BlendBitmapAt(TBitmap32& dst, TPoint pos, const TBitmap32& src, uint8_t mod
   if (mode > 1) return;
   TOverlap o;
   if (!Overlap(dst, pos, src, o)) return;
-  for (int32_t y = 0; y < o.h; ++y) {
-    const auto* s = reinterpret_cast<const uint32_t*>(src.ScanLine(o.sy + y)) + o.sx;
-    auto* d = reinterpret_cast<uint32_t*>(dst.ScanLine(o.dy + y)) + o.dx;
-    if (master == 0)
-      BlendLineOwnAlpha(s, d, o.w);
-    else if (master >= 1 && master <= 255 && mode == 0)
-      BlendLineMasterAlpha(s, d, o.w, uint8_t(master));
-    else if (master >= 1 && master <= 255)
-      BlendLineConstAlpha(s, d, o.w, uint8_t(master));
-  }
+  ForRowBands(o.h, int64_t(o.w) * o.h, [&](int32_t from, int32_t to) {
+    for (int32_t y = from; y < to; ++y) {
+      const auto* s = reinterpret_cast<const uint32_t*>(src.ScanLine(o.sy + y)) + o.sx;
+      auto* d = reinterpret_cast<uint32_t*>(dst.ScanLine(o.dy + y)) + o.dx;
+      if (master == 0)
+        BlendLineOwnAlpha(s, d, o.w);
+      else if (master >= 1 && master <= 255 && mode == 0)
+        BlendLineMasterAlpha(s, d, o.w, uint8_t(master));
+      else if (master >= 1 && master <= 255)
+        BlendLineConstAlpha(s, d, o.w, uint8_t(master));
+    }
+  });
   EndMMX();
 }
 

@@ -115,6 +115,23 @@ void BlendLineMasterAlpha(const uint32_t* src, uint32_t* dst, int32_t count, uin
   for (; i < count; ++i) BlendPixelMasterAlpha(src[i], dst[i], master);
 }
 
+void BlendLineMasterAlphaWhere(const uint32_t* src, uint32_t* dst, int32_t count, uint8_t master, uint8_t minAlpha) {
+  int32_t i = 0;
+#if defined(__SSE2__)
+  const __m128i m = _mm_set1_epi32(int32_t(master) + 1), below = _mm_set1_epi32(int32_t(minAlpha) - 1);
+  for (; i + 4 <= count; i += 4) {
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+    const __m128i a = _mm_srli_epi32(_mm_mullo_epi16(_mm_srli_epi32(s, 24), m), 8);
+    const __m128i take = _mm_cmpgt_epi32(_mm_srli_epi32(d, 24), below);
+    const __m128i r = _mm_or_si128(_mm_and_si128(take, Blend4(s, d, a)), _mm_andnot_si128(take, d));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), r);
+  }
+#endif
+  for (; i < count; ++i)
+    if ((dst[i] >> 24) >= minAlpha) BlendPixelMasterAlpha(src[i], dst[i], master);
+}
+
 void BlendLineConstAlpha(const uint32_t* src, uint32_t* dst, int32_t count, uint8_t alpha) {
   if (count < 1 || alpha == 0) return;
   if (alpha == 255) {

@@ -74,6 +74,9 @@ void SetAlphaPixels32(uint32_t* dst, uint8_t alpha, int32_t count);
 void MixColorPixels32(uint32_t* dst, uint32_t color, int32_t count);
 void BlendLineOwnAlpha(const uint32_t* src, uint32_t* dst, int32_t count);
 void BlendLineMasterAlpha(const uint32_t* src, uint32_t* dst, int32_t count, uint8_t master);
+// As BlendLineMasterAlpha where Dst's alpha is at least minAlpha; Dst kept
+// elsewhere.
+void BlendLineMasterAlphaWhere(const uint32_t* src, uint32_t* dst, int32_t count, uint8_t master, uint8_t minAlpha);
 void BlendLineConstAlpha(const uint32_t* src, uint32_t* dst, int32_t count, uint8_t alpha);
 // For Src pixels with alpha > 0: a = ((Src alpha + 1) * Master) shr 8 and
 // every byte of Dst := (S * a + D * (255 - a)) shr 8. Note the argument order.

@@ -1,12 +1,17 @@
 #include "imaging/transform_draw.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 #include "imaging/bitmap32_ops.h"
 #include "imaging/pixel_primitives.h"
+#include "platform/kept_threads.h"
 
 namespace {
 constexpr double DegToRad = 0.017453292519943295769;
@@ -142,22 +147,375 @@ uint64_t Fingerprint(const TRows32& rows) {
   return h;
 }
 
+std::atomic<TTransformKernel> GKernel{TTransformKernel::Avx2};
+std::atomic<bool> GThreads{true};
+
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+
+// What one call draws, shared by its rows. A destination pixel k steps
+// (k = 1 ..) right of the row start samples at u + k * Du, v + k * Dv.
+struct TRowPlan {
+  TRows32 S, D;
+  int32_t DL, DR, CX, CY;
+  float Kx, Ky, Sin, Cos, Ox, Oy;
+  int64_t Du, Dv, LimU, LimV;
+  uint8_t Alpha, Sampling;
+  bool Masked;
+};
+
+void RowStart(const TRowPlan& p, int32_t y, int64_t& u, int64_t& v) {
+  const double dx = double(p.DL) - p.CX - 1, dy = double(y) - p.CY;
+  u = FastRound(float(dx * p.Kx * p.Cos - dy * p.Kx * p.Sin + p.Ox));
+  v = FastRound(float(dx * p.Ky * p.Sin + dy * p.Ky * p.Cos + p.Oy));
+}
+
 bool MaskedOut(uint32_t d, uint8_t sampling) { return sampling == 0 ? (d >> 24) != 255 : (d >> 24) == 0; }
 
-void Replay(const TLayer& layer, const TRows32& drows, int32_t cx, int32_t cy, uint8_t alpha, bool masked) {
-  const uint32_t* p = layer.Px.data();
-  const uint8_t sampling = layer.Key.Sampling;
-  for (size_t i = 0; i < layer.RowX.size(); ++i) {
-    const int32_t n = layer.RowN[i];
-    uint32_t* d = drows.Row(cy + layer.Key.T + int32_t(i)) + (cx + layer.RowX[i]);
-    if (masked) {
-      for (int32_t k = 0; k < n; ++k)
-        if (!MaskedOut(d[k], sampling)) BlendPixelMasterAlpha(p[k], d[k], alpha);
-    } else {
-      BlendLineMasterAlpha(p, d, n, alpha);
-    }
-    p += n;
+// Bilinear sample at (u, v) inside (-1024, limits): a neighbour outside the
+// picture is its nearest pixel made transparent, so that the edges fade out
+// over one pixel.
+uint32_t BilinearSample(const TRows32& s, int64_t u, int64_t v) {
+  const int32_t sw = s.Width, sh = s.Height;
+  const int32_t x0 = int32_t(u >> 10), y0 = int32_t(v >> 10);
+  const uint32_t wx = 255 - uint32_t((u & 1023) >> 2), wy = 255 - uint32_t((v & 1023) >> 2);
+  uint32_t r1[2], r2[2];
+  if (x0 >= 0 && x0 + 1 < sw && y0 >= 0 && y0 + 1 < sh) {
+    const uint32_t* a = s.Row(y0) + x0;
+    const uint32_t* bb = s.Row(y0 + 1) + x0;
+    r1[0] = a[0]; r1[1] = a[1]; r2[0] = bb[0]; r2[1] = bb[1];
+  } else {
+    auto at = [&](int32_t px, int32_t py) {
+      const bool inside = px >= 0 && px < sw && py >= 0 && py < sh;
+      const uint32_t p = s.Row(std::clamp(py, 0, sh - 1))[std::clamp(px, 0, sw - 1)];
+      return inside ? p : (p & 0x00FFFFFFu);
+    };
+    r1[0] = at(x0, y0); r1[1] = at(x0 + 1, y0); r2[0] = at(x0, y0 + 1); r2[1] = at(x0 + 1, y0 + 1);
   }
+  return BilinearPixel(wx, wy, r1, r2);
+}
+
+// The reference: pixel by pixel, as the rows have always been drawn.
+void DrawRowsScalar(const TRowPlan& p, int32_t dt, int32_t db, std::unique_ptr<TLayer>& fresh) {
+  for (int32_t y = dt; y < db; ++y) {
+    int64_t u = 0, v = 0;
+    RowStart(p, y, u, v);
+    uint32_t* d = p.D.Row(y);
+    // The pixels that meet the picture form one run (u and v step evenly).
+    int32_t first = 0, count = 0;
+    bool broken = false;
+    auto record = [&](int32_t x, uint32_t px) {
+      if (count == 0) first = x;
+      else if (first + count != x) broken = true;
+      fresh->Px.push_back(px);
+      ++count;
+    };
+    for (int32_t x = p.DL; x < p.DR; ++x) {
+      u += p.Du;
+      v += p.Dv;
+      if (p.Sampling == 0) {
+        const int64_t col = u / 1024, row = v / 1024;
+        if (u <= -1024 || v <= -1024 || col >= p.S.Width || row >= p.S.Height) continue;
+        const uint32_t px = p.S.Row(int32_t(row))[col];
+        if (fresh) record(x, px);
+        if (p.Masked && (d[x] >> 24) != 255) continue;
+        BlendPixelMasterAlpha(px, d[x], p.Alpha);
+      } else {
+        if (!(u > -1024 && u < p.LimU && v > -1024 && v < p.LimV)) continue;
+        if (p.Masked && !fresh && (d[x] >> 24) == 0) continue;
+        const uint32_t px = BilinearSample(p.S, u, v);
+        if (fresh) record(x, px);
+        if (p.Masked && (d[x] >> 24) == 0) continue;
+        BlendPixelMasterAlpha(px, d[x], p.Alpha);
+      }
+    }
+    if (fresh) {
+      fresh->RowX.push_back(first - p.CX);
+      fresh->RowN.push_back(count);
+      if (broken) fresh.reset();
+    }
+  }
+}
+
+int64_t FloorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+int64_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
+
+// Narrows [first, last] to the k for which low < a + k * d < high.
+void Narrow(int64_t a, int64_t d, int64_t low, int64_t high, int64_t& first, int64_t& last) {
+  if (d == 0) {
+    if (!(low < a && a < high)) last = first - 1;
+    return;
+  }
+  if (d < 0) {
+    a = -a;
+    d = -d;
+    std::swap(low, high);
+    low = -low;
+    high = -high;
+  }
+  first = std::max(first, FloorDiv(low - a, d) + 1);
+  last = std::min(last, CeilDiv(high - a, d) - 1);
+}
+
+// The steps k of a row whose samples lie on the picture (both samplings
+// take the same ones): First > Last when none.
+struct TRun {
+  int64_t First = 1, Last = 0;
+  int32_t Count() const { return First <= Last ? int32_t(Last - First + 1) : 0; }
+};
+
+TRun RowRun(const TRowPlan& p, int64_t u, int64_t v) {
+  TRun r{1, int64_t(p.DR) - p.DL};
+  Narrow(u, p.Du, -1024, p.LimU, r.First, r.Last);
+  Narrow(v, p.Dv, -1024, p.LimV, r.First, r.Last);
+  return r;
+}
+
+// Two interior samples (both neighbours of each on the picture) as 16-bit
+// channels, the first pixel's in the low half: per channel
+// ((P00 * wx + P01 * nx) shr 8 * wy + (P10 * wx + P11 * nx) shr 8 * ny) shr 8
+// as BilinearPixel, every sum below 65536.
+inline __m128i BilinearPairSse2(const TRows32& s, int64_t ua, int64_t va, int64_t ub, int64_t vb) {
+  const __m128i zero = _mm_setzero_si128();
+  const uint32_t* ra = s.Row(int32_t(va >> 10)) + (ua >> 10);
+  const uint32_t* rb = s.Row(int32_t(vb >> 10)) + (ub >> 10);
+  auto pair = [&](const uint32_t* r) {
+    return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r)), zero);
+  };
+  // Row y0 + 1 lies one row width below row y0 in memory.
+  const __m128i a1 = pair(ra), a2 = pair(ra - s.Width), b1 = pair(rb), b2 = pair(rb - s.Width);
+  auto across = [](int64_t u) {
+    const int16_t w = int16_t(255 - ((u & 1023) >> 2));
+    return _mm_unpacklo_epi64(_mm_set1_epi16(w), _mm_set1_epi16(int16_t(256 - w)));
+  };
+  const __m128i wa = across(ua), wb = across(ub);
+  auto rowSum = [&](__m128i pa, __m128i pb) {
+    const __m128i ta = _mm_mullo_epi16(pa, wa), tb = _mm_mullo_epi16(pb, wb);
+    return _mm_srli_epi16(_mm_add_epi16(_mm_unpacklo_epi64(ta, tb), _mm_unpackhi_epi64(ta, tb)), 8);
+  };
+  const __m128i top = rowSum(a1, b1), bottom = rowSum(a2, b2);
+  const __m128i wy = _mm_unpacklo_epi64(_mm_set1_epi16(int16_t(255 - ((va & 1023) >> 2))),
+                                        _mm_set1_epi16(int16_t(255 - ((vb & 1023) >> 2))));
+  const __m128i ny = _mm_sub_epi16(_mm_set1_epi16(256), wy);
+  return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(top, wy), _mm_mullo_epi16(bottom, ny)), 8);
+}
+
+// N interior samples from (u, v) on.
+void BilinearInteriorSse2(const TRows32& s, int64_t u, int64_t v, int64_t du, int64_t dv, int32_t n,
+                          uint32_t* out) {
+  int32_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m128i ab = BilinearPairSse2(s, u, v, u + du, v + dv);
+    const __m128i cd = BilinearPairSse2(s, u + 2 * du, v + 2 * dv, u + 3 * du, v + 3 * dv);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(ab, cd));
+    u += 4 * du;
+    v += 4 * dv;
+  }
+  for (; i < n; ++i, u += du, v += dv) out[i] = BilinearSample(s, u, v);
+}
+
+// One row's weighted pair sums of four samples, shifted down: (P0 * wx +
+// P1 * nx) shr 8 per channel.
+__attribute__((target("avx2"))) inline void RowSumAvx2(__m256i pairs, __m256i wFirst, __m256i wSecond, __m256i& out) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i t0 = _mm256_mullo_epi16(_mm256_unpacklo_epi8(pairs, zero), wFirst);
+  const __m256i t1 = _mm256_mullo_epi16(_mm256_unpackhi_epi8(pairs, zero), wSecond);
+  out = _mm256_srli_epi16(_mm256_add_epi16(_mm256_unpacklo_epi64(t0, t1), _mm256_unpackhi_epi64(t0, t1)), 8);
+}
+
+// Four samples' 16-bit channels, pixels 0, 1 in the low lane and 2, 3 in the
+// high one, from their pixel pairs of both rows and their weights (wx | nx
+// shl 16, wy | ny shl 16) at 32-bit words 0, 1 of each lane.
+__attribute__((target("avx2"))) inline void BilinearQuadAvx2(__m256i row1, __m256i row2, __m256i wp, __m256i yp,
+                                                             __m256i& out) {
+  const __m256i w0 = _mm256_shufflelo_epi16(wp, 0x50), w1 = _mm256_shufflelo_epi16(wp, 0xFA);
+  const __m256i wFirst = _mm256_unpacklo_epi32(w0, w0), wSecond = _mm256_unpacklo_epi32(w1, w1);
+  __m256i top, bottom;
+  RowSumAvx2(row1, wFirst, wSecond, top);
+  RowSumAvx2(row2, wFirst, wSecond, bottom);
+  const __m256i y0 = _mm256_shufflelo_epi16(yp, 0xA0), y1 = _mm256_shufflelo_epi16(yp, 0xF5);
+  const __m256i wy = _mm256_unpacklo_epi32(y0, y0), ny = _mm256_unpacklo_epi32(y1, y1);
+  out = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(top, wy), _mm256_mullo_epi16(bottom, ny)), 8);
+}
+
+// As BilinearInteriorSse2, eight samples at a time. The picture's pixel
+// offsets fit 32 bits (checked by the caller).
+__attribute__((target("avx2"))) void BilinearInteriorAvx2(const TRows32& s, int64_t u, int64_t v, int64_t du,
+                                                          int64_t dv, int32_t n, uint32_t* out) {
+  int32_t i = 0;
+  if (n >= 8) {
+    // Every sample of the run lies inside the picture, so u, v and seven
+    // steps fit 32 bits; the lanes step on in wrapping arithmetic.
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    __m256i vu = _mm256_add_epi32(_mm256_set1_epi32(int32_t(u)), _mm256_mullo_epi32(lane, _mm256_set1_epi32(int32_t(du))));
+    __m256i vv = _mm256_add_epi32(_mm256_set1_epi32(int32_t(v)), _mm256_mullo_epi32(lane, _mm256_set1_epi32(int32_t(dv))));
+    const __m256i stepU = _mm256_set1_epi32(int32_t(uint32_t(uint64_t(du) * 8))),
+                  stepV = _mm256_set1_epi32(int32_t(uint32_t(uint64_t(dv) * 8)));
+    const __m256i width = _mm256_set1_epi32(s.Width), frac = _mm256_set1_epi32(1023), c255 = _mm256_set1_epi32(255),
+                  c256 = _mm256_set1_epi32(256);
+    const __m128i below = _mm_set1_epi32(s.Width);
+    const __m256i firstHalf = _mm256_setr_epi32(0, 1, 0, 1, 2, 3, 2, 3),
+                  secondHalf = _mm256_setr_epi32(4, 5, 4, 5, 6, 7, 6, 7);
+    const auto* base = reinterpret_cast<const long long*>(s.Top);
+    for (; i + 8 <= n; i += 8) {
+      const __m256i wx = _mm256_sub_epi32(c255, _mm256_srli_epi32(_mm256_and_si256(vu, frac), 2));
+      const __m256i wy = _mm256_sub_epi32(c255, _mm256_srli_epi32(_mm256_and_si256(vv, frac), 2));
+      const __m256i wp = _mm256_or_si256(wx, _mm256_slli_epi32(_mm256_sub_epi32(c256, wx), 16));
+      const __m256i yp = _mm256_or_si256(wy, _mm256_slli_epi32(_mm256_sub_epi32(c256, wy), 16));
+      const __m256i idx =
+          _mm256_sub_epi32(_mm256_srai_epi32(vu, 10), _mm256_mullo_epi32(_mm256_srai_epi32(vv, 10), width));
+      const __m128i lo = _mm256_castsi256_si128(idx), hi = _mm256_extracti128_si256(idx, 1);
+      const __m256i r1a = _mm256_i32gather_epi64(base, lo, 4), r2a = _mm256_i32gather_epi64(base, _mm_sub_epi32(lo, below), 4);
+      const __m256i r1b = _mm256_i32gather_epi64(base, hi, 4), r2b = _mm256_i32gather_epi64(base, _mm_sub_epi32(hi, below), 4);
+      __m256i q0, q1;
+      BilinearQuadAvx2(r1a, r2a, _mm256_permutevar8x32_epi32(wp, firstHalf), _mm256_permutevar8x32_epi32(yp, firstHalf),
+                       q0);
+      BilinearQuadAvx2(r1b, r2b, _mm256_permutevar8x32_epi32(wp, secondHalf),
+                       _mm256_permutevar8x32_epi32(yp, secondHalf), q1);
+      // Lanes hold pixels 0 1 4 5 | 2 3 6 7.
+      const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(q0, q1), 0xD8);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), packed);
+      vu = _mm256_add_epi32(vu, stepU);
+      vv = _mm256_add_epi32(vv, stepV);
+    }
+    u += int64_t(i) * du;
+    v += int64_t(i) * dv;
+  }
+  BilinearInteriorSse2(s, u, v, du, dv, n - i, out + i);
+}
+
+// The samples of a row's run; u, v at step 0.
+void SampleRun(const TRowPlan& p, int64_t u, int64_t v, const TRun& run, bool avx2, uint32_t* out) {
+  const TRows32& s = p.S;
+  if (p.Sampling == 0) {
+    for (int64_t k = run.First; k <= run.Last; ++k) {
+      const int64_t uk = u + k * p.Du, vk = v + k * p.Dv;
+      *out++ = s.Row(int32_t(std::max<int64_t>(vk, 0) >> 10))[std::max<int64_t>(uk, 0) >> 10];
+    }
+    return;
+  }
+  // Where both neighbours lie on the picture in both directions.
+  TRun inner = run;
+  Narrow(u, p.Du, -1, (int64_t(s.Width) - 1) * 1024, inner.First, inner.Last);
+  Narrow(v, p.Dv, -1, (int64_t(s.Height) - 1) * 1024, inner.First, inner.Last);
+  if (inner.First > inner.Last) inner = {run.Last + 1, run.Last};
+  for (int64_t k = run.First; k < inner.First; ++k) *out++ = BilinearSample(s, u + k * p.Du, v + k * p.Dv);
+  const int32_t n = inner.Count();
+  if (n > 0) {
+    const int64_t u0 = u + inner.First * p.Du, v0 = v + inner.First * p.Dv;
+    if (avx2) BilinearInteriorAvx2(s, u0, v0, p.Du, p.Dv, n, out);
+    else BilinearInteriorSse2(s, u0, v0, p.Du, p.Dv, n, out);
+    out += n;
+  }
+  for (int64_t k = inner.Last + 1; k <= run.Last; ++k) *out++ = BilinearSample(s, u + k * p.Du, v + k * p.Dv);
+}
+
+void BlendRun(const uint32_t* px, uint32_t* d, int32_t n, uint8_t alpha, bool masked, uint8_t sampling) {
+  if (masked) BlendLineMasterAlphaWhere(px, d, n, alpha, sampling == 0 ? 255 : 1);
+  else BlendLineMasterAlpha(px, d, n, alpha);
+}
+
+// Rows split into at most Parts bands of about the same number of pixels,
+// drawn at once on kept threads; band(i, from, to) draws rows [from, to).
+size_t Parts(int64_t pixels) {
+  if (!GThreads.load(std::memory_order_relaxed) || KeptThreads::OnKeptThread()) return 1;
+  static const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  constexpr int64_t PixelsPerPart = 16384;
+  return size_t(std::clamp<int64_t>(pixels / PixelsPerPart, 1, int64_t(cores)));
+}
+
+template <class F>
+void RunBands(const std::vector<int64_t>& rowEnds, int32_t rows, F&& band) {
+  const int64_t total = rowEnds.empty() ? 0 : rowEnds.back();
+  const size_t parts = std::min(Parts(total), size_t(std::max(rows, 1)));
+  if (parts <= 1) {
+    band(0, rows);
+    return;
+  }
+  std::vector<int32_t> cut(parts + 1, rows);
+  cut[0] = 0;
+  for (size_t i = 1; i < parts; ++i) {
+    const int64_t want = total * int64_t(i) / int64_t(parts);
+    cut[i] = std::max(cut[i - 1], int32_t(std::lower_bound(rowEnds.begin(), rowEnds.end(), want) - rowEnds.begin()));
+  }
+  KeptThreads::RunParts(parts, [&](size_t i) {
+    if (cut[i] < cut[i + 1]) band(cut[i], cut[i + 1]);
+  });
+}
+
+void DrawRowsFast(const TRowPlan& p, int32_t dt, int32_t db, std::unique_ptr<TLayer>& fresh) {
+  const int32_t rows = db - dt;
+  std::vector<TRun> runs(static_cast<size_t>(rows));
+  std::vector<int64_t> ends(static_cast<size_t>(rows));  // pixels up to each row's end
+  int64_t total = 0;
+  for (int32_t i = 0; i < rows; ++i) {
+    int64_t u = 0, v = 0;
+    RowStart(p, dt + i, u, v);
+    runs[size_t(i)] = RowRun(p, u, v);
+    total += runs[size_t(i)].Count();
+    ends[size_t(i)] = total;
+  }
+  if (fresh) {
+    fresh->Px.resize(size_t(total));
+    for (const TRun& r : runs) {
+      const int32_t n = r.Count();
+      fresh->RowX.push_back((n ? p.DL + int32_t(r.First) - 1 : 0) - p.CX);
+      fresh->RowN.push_back(n);
+    }
+  }
+  const bool avx2 = GKernel.load(std::memory_order_relaxed) == TTransformKernel::Avx2 && HasAvx2() &&
+                    int64_t(p.S.Width) * p.S.Height < (int64_t(1) << 31);
+  uint32_t* kept = fresh ? fresh->Px.data() : nullptr;
+  RunBands(ends, rows, [&](int32_t from, int32_t to) {
+    thread_local std::vector<uint32_t> scratch;
+    for (int32_t i = from; i < to; ++i) {
+      const TRun& r = runs[size_t(i)];
+      const int32_t n = r.Count();
+      if (n == 0) continue;
+      uint32_t* px = kept ? kept + (ends[size_t(i)] - n) : nullptr;
+      if (!px) {
+        if (scratch.size() < size_t(n)) scratch.resize(size_t(n));
+        px = scratch.data();
+      }
+      int64_t u = 0, v = 0;
+      RowStart(p, dt + i, u, v);
+      SampleRun(p, u, v, r, avx2, px);
+      BlendRun(px, p.D.Row(dt + i) + (p.DL + int32_t(r.First) - 1), n, p.Alpha, p.Masked, p.Sampling);
+    }
+  });
+}
+
+void Replay(const TLayer& layer, const TRows32& drows, int32_t cx, int32_t cy, uint8_t alpha, bool masked) {
+  const uint8_t sampling = layer.Key.Sampling;
+  if (GKernel.load(std::memory_order_relaxed) == TTransformKernel::Scalar) {
+    const uint32_t* p = layer.Px.data();
+    for (size_t i = 0; i < layer.RowX.size(); ++i) {
+      const int32_t n = layer.RowN[i];
+      uint32_t* d = drows.Row(cy + layer.Key.T + int32_t(i)) + (cx + layer.RowX[i]);
+      if (masked) {
+        for (int32_t k = 0; k < n; ++k)
+          if (!MaskedOut(d[k], sampling)) BlendPixelMasterAlpha(p[k], d[k], alpha);
+      } else {
+        BlendLineMasterAlpha(p, d, n, alpha);
+      }
+      p += n;
+    }
+    return;
+  }
+  const int32_t rows = int32_t(layer.RowN.size());
+  std::vector<int64_t> ends(static_cast<size_t>(rows));
+  int64_t total = 0;
+  for (int32_t i = 0; i < rows; ++i) ends[size_t(i)] = total += layer.RowN[size_t(i)];
+  RunBands(ends, rows, [&](int32_t from, int32_t to) {
+    for (int32_t i = from; i < to; ++i) {
+      const int32_t n = layer.RowN[size_t(i)];
+      const uint32_t* p = layer.Px.data() + (ends[size_t(i)] - n);
+      uint32_t* d = drows.Row(cy + layer.Key.T + i) + (cx + layer.RowX[size_t(i)]);
+      BlendRun(p, d, n, alpha, masked, sampling);
+    }
+  });
 }
 
 void DrawTransformedImpl(TBitmap32* dst, const TRect& clipRect, TBitmap32* src, TPoint pos, float angle,
@@ -227,68 +585,18 @@ void DrawTransformedImpl(TBitmap32* dst, const TRect& clipRect, TBitmap32* src, 
     if (cache->Fits(size_t(dr - dl) * size_t(db - dt) * 4)) {
       fresh = std::make_unique<TLayer>();
       fresh->Key = key;
-      fresh->Px.reserve(size_t(dr - dl) * size_t(db - dt));
       fresh->RowX.reserve(size_t(db - dt));
       fresh->RowN.reserve(size_t(db - dt));
     }
   }
 
-  const int64_t limU = int64_t(sw) * 1024, limV = int64_t(sh) * 1024;
-  for (int32_t y = dt; y < db; ++y) {
-    const double dx = double(dl) - cx - 1, dy = double(y) - cy;
-    int64_t u = FastRound(float(dx * kx * c - dy * kx * s + ox));
-    int64_t v = FastRound(float(dx * ky * s + dy * ky * c + oy));
-    uint32_t* d = drows.Row(y);
-    // The pixels that meet the picture form one run (u and v step evenly).
-    int32_t first = 0, count = 0;
-    bool broken = false;
-    auto record = [&](int32_t x, uint32_t p) {
-      if (count == 0) first = x;
-      else if (first + count != x) broken = true;
-      fresh->Px.push_back(p);
-      ++count;
-    };
-    for (int32_t x = dl; x < dr; ++x) {
-      u += du;
-      v += dv;
-      if (sampling == 0) {
-        const int64_t col = u / 1024, row = v / 1024;
-        if (u <= -1024 || v <= -1024 || col >= sw || row >= sh) continue;
-        const uint32_t p = srows.Row(int32_t(row))[col];
-        if (fresh) record(x, p);
-        if (masked && (d[x] >> 24) != 255) continue;
-        BlendPixelMasterAlpha(p, d[x], alpha);
-      } else {
-        if (!(u > -1024 && u < limU && v > -1024 && v < limV)) continue;
-        if (masked && !fresh && (d[x] >> 24) == 0) continue;
-        const int32_t x0 = int32_t(u >> 10), y0 = int32_t(v >> 10);
-        const uint32_t wx = 255 - uint32_t((u & 1023) >> 2), wy = 255 - uint32_t((v & 1023) >> 2);
-        uint32_t r1[2], r2[2];
-        if (x0 >= 0 && x0 + 1 < sw && y0 >= 0 && y0 + 1 < sh) {
-          const uint32_t* a = srows.Row(y0) + x0;
-          const uint32_t* bb = srows.Row(y0 + 1) + x0;
-          r1[0] = a[0]; r1[1] = a[1]; r2[0] = bb[0]; r2[1] = bb[1];
-        } else {
-          // A neighbour outside the picture is its nearest pixel made
-          // transparent, so that the edges fade out over one pixel.
-          auto at = [&](int32_t px, int32_t py) {
-            const bool inside = px >= 0 && px < sw && py >= 0 && py < sh;
-            const uint32_t p = srows.Row(std::clamp(py, 0, sh - 1))[std::clamp(px, 0, sw - 1)];
-            return inside ? p : (p & 0x00FFFFFFu);
-          };
-          r1[0] = at(x0, y0); r1[1] = at(x0 + 1, y0); r2[0] = at(x0, y0 + 1); r2[1] = at(x0 + 1, y0 + 1);
-        }
-        const uint32_t p = BilinearPixel(wx, wy, r1, r2);
-        if (fresh) record(x, p);
-        if (masked && (d[x] >> 24) == 0) continue;
-        BlendPixelMasterAlpha(p, d[x], alpha);
-      }
-    }
-    if (fresh) {
-      fresh->RowX.push_back(first - cx);
-      fresh->RowN.push_back(count);
-      if (broken) fresh.reset();
-    }
+  const TRowPlan plan{srows, drows, dl, dr, cx, cy, kx, ky, s, c, ox, oy,
+                      du, dv, int64_t(sw) * 1024, int64_t(sh) * 1024, alpha, sampling, masked};
+  if (GKernel.load(std::memory_order_relaxed) == TTransformKernel::Scalar) {
+    if (fresh) fresh->Px.reserve(size_t(dr - dl) * size_t(db - dt));
+    DrawRowsScalar(plan, dt, db, fresh);
+  } else {
+    DrawRowsFast(plan, dt, db, fresh);
   }
   if (fresh) {
     fresh->Px.shrink_to_fit();
@@ -400,13 +708,16 @@ const TBitmap32& DrawTransformedOnClear(TBitmap32& scratch, TPoint size, TBitmap
     const TTransformCacheScope direct(nullptr);  // no sampled layer besides the bitmap
     DrawTransformed(&scratch, {0, 0, size.X, size.Y}, src, pos, angle, scale, alpha, anchor, sampling);
   }
+  // The drawn bitmap itself moves into the cache when there is room.
   auto entry = std::make_unique<TClear>();
   entry->Key = key;
-  entry->Bmp = scratch;
-  const TBitmap32* kept = &entry->Bmp;
-  const size_t before = cache->Clears.size();
-  cache->Insert(cache->Clears, std::move(entry));
-  return cache->Clears.size() > before ? *kept : scratch;
+  const size_t need = size_t(scratch.Width()) * size_t(scratch.Height()) * 4 + sizeof(TClear);
+  if (!cache->MakeRoom(need)) return scratch;
+  entry->Bmp = std::move(scratch);
+  entry->LastUsed = cache->Frame;
+  cache->Bytes += need;
+  cache->Clears.push_back(std::move(entry));
+  return cache->Clears.back()->Bmp;
 }
 
 TTransformCache::TTransformCache(size_t maxBytes) : F(std::make_unique<TImpl>()) { F->MaxBytes = maxBytes; }
@@ -421,6 +732,16 @@ void TTransformCache::Clear() { F->DropUnusedSince(UINT64_MAX); }
 size_t TTransformCache::Bytes() const { return F->Bytes; }
 size_t TTransformCache::Count() const { return F->Layers.size(); }
 size_t TTransformCache::Hits() const { return F->Hits; }
+
+TTransformKernel SetTransformKernel(TTransformKernel kernel) { return GKernel.exchange(kernel); }
+
+void ForRowBands(int32_t rows, int64_t pixels, const std::function<void(int32_t, int32_t)>& band) {
+  if (rows <= 0) return;
+  std::vector<int64_t> ends(static_cast<size_t>(rows));
+  for (int32_t i = 0; i < rows; ++i) ends[size_t(i)] = pixels * (i + 1) / rows;
+  RunBands(ends, rows, band);
+}
+bool SetTransformThreads(bool allowed) { return GThreads.exchange(allowed); }
 
 TTransformCacheScope::TTransformCacheScope(TTransformCache* cache) : FPrevious(CurrentCache) { CurrentCache = cache; }
 TTransformCacheScope::~TTransformCacheScope() { CurrentCache = FPrevious; }

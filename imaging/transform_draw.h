@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "foundation/geometry.h"
@@ -30,6 +31,18 @@ void DrawTransformedWithMask(TBitmap32* dst, const TRect& clipRect, TBitmap32* s
 // does not fit, it is drawn into Scratch. Valid until the cache's next frame.
 const TBitmap32& DrawTransformedOnClear(TBitmap32& scratch, TPoint size, TBitmap32* src, TPoint pos, float angle,
                                         TFPoint scale, uint8_t alpha, uint8_t anchor, uint8_t sampling);
+
+// The row code of DrawTransformed and DrawTransformedMasked: the scalar
+// reference, SSE2, or AVX2 where the processor has it (SSE2 otherwise, the
+// default); all give the same bits. With threads allowed (the default) the
+// rows of a large drawing are split over kept threads. Both return the
+// setting before; for tests and benches.
+enum class TTransformKernel : uint8_t { Scalar, Sse2, Avx2 };
+TTransformKernel SetTransformKernel(TTransformKernel kernel);
+bool SetTransformThreads(bool allowed);
+// Rows [0, rows) of a pixel loop of `pixels` pixels in all, split into bands
+// on kept threads as the rows above are; band(from, to) draws [from, to).
+void ForRowBands(int32_t rows, int64_t pixels, const std::function<void(int32_t, int32_t)>& band);
 
 // Remembers what DrawTransformed and DrawTransformedMasked sampled (and the
 // bitmaps of DrawTransformedOnClear), so that a picture drawn again with the

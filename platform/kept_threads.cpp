@@ -12,6 +12,8 @@
 namespace KeptThreads {
 namespace {
 
+thread_local bool GOnKept = false;
+
 struct TKept {
   std::thread Thread;
   std::function<void()> Task, Ended;  // set from the hand-over to the start
@@ -28,6 +30,7 @@ struct TSet {
   ~TSet() { Stop(); }
 
   void Loop(TKept* k) {
+    GOnKept = true;
     std::unique_lock<std::mutex> g(Lock);
     for (;;) {
       k->Go.wait(g, [&] { return Quit || k->Task; });
@@ -146,6 +149,8 @@ void RunParts(size_t n, const std::function<void(size_t)>& part) {
   for (size_t i : left) part(i);
   group.Wait();
 }
+
+bool OnKeptThread() { return GOnKept; }
 
 size_t Count() {
   TSet& s = Set();

@@ -38,6 +38,8 @@ private:
 // the others on kept threads, and returns when all have; a part no thread
 // could be had for runs on the caller's thread after part(0).
 void RunParts(size_t n, const std::function<void(size_t)>& part);
+// True on a kept thread (its tasks split no further work over others).
+bool OnKeptThread();
 // Threads kept now (idle or busy).
 size_t Count();
 

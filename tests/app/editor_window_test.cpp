@@ -500,6 +500,21 @@ TEST_F(EditorWindow, HelpButtonCoversNoTab) {
   }
 }
 
+TEST_F(EditorWindow, PicturesDecodedAheadAreTheResourcesOwn) {
+  PrepareEditorSkins();
+  TForm_Editor& e = *Make();
+  for (TBtn* b : e.MenuButtons) {
+    if (!b) continue;
+    TBitmap32 want;
+    ASSERT_TRUE(LoadSkinBitmap("Editor_" + b->Name(), want)) << b->Name();
+    const TBitmap32& got = b->AB_Bitmap();
+    ASSERT_EQ(got.Width(), want.Width()) << b->Name();
+    ASSERT_EQ(got.Height(), want.Height()) << b->Name();
+    for (int32_t y = 0; y < want.Height(); ++y)
+      for (int32_t x = 0; x < want.Width(); ++x) ASSERT_EQ(got.Pixel(x, y), want.Pixel(x, y)) << b->Name();
+  }
+}
+
 TEST_F(EditorWindow, LayerPanelAndImageStatus) {
   TForm_Editor& e = *Make();
   e.SetLayerPanel(1);

@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "imaging/pixel_primitives.h"
 #include "tests/support/bitmap_support.h"
 
 namespace {
 using testsupport::Px;
 using testsupport::Flat;
+using testsupport::Noise;
+using testsupport::SameBitmap;
 
 TBitmap32 Numbered(int32_t w, int32_t h) {
   TBitmap32 b(w, h);
@@ -272,4 +276,103 @@ TEST(TransformCache, OnClearMatchesDrawingIntoATransparentBitmap) {
     }
   }
   EXPECT_EQ(cache.Hits(), 1u);
+}
+
+namespace {
+// A backdrop whose alpha is often exactly 0 or 255 (the masked drawings'
+// edges) and otherwise anything.
+TBitmap32 MixedAlpha(int32_t w, int32_t h, std::mt19937& rng) {
+  TBitmap32 b(w, h);
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      const uint32_t r = rng(), kind = (uint32_t(x / 7 + y / 5) + r) % 3;
+      b.Pixel(x, y) = (r & 0x00FFFFFFu) | (kind == 0 ? 0u : kind == 1 ? 0xFF000000u : (rng() & 0xFF000000u));
+    }
+  return b;
+}
+
+struct TKernelCase {
+  int32_t sw, sh, dw, dh;
+  TPoint pos;
+  float angle;
+  TFPoint scale;
+  uint8_t alpha, anchor, sampling;
+  bool masked, opaque;
+  TRect clip;
+};
+
+TKernelCase RandomCase(std::mt19937& rng) {
+  auto pick = [&](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(rng); };
+  static const int32_t sizes[] = {1, 2, 3, 9, 40, 257};
+  static const float angles[] = {0, 90, 180, -90, 360, 0.5f};
+  static const uint8_t alphas[] = {0, 1, 128, 254, 255};
+  TKernelCase c{};
+  c.sw = sizes[pick(0, 5)];
+  c.sh = sizes[pick(0, 5)];
+  c.dw = pick(1, 420);
+  c.dh = pick(1, 320);
+  c.pos = {pick(-60, c.dw + 60), pick(-60, c.dh + 60)};
+  c.angle = pick(0, 2) ? float(pick(-400000, 400000)) / 1000 : angles[pick(0, 5)];
+  const float sx = float(pick(1, 80000)) / 100, sy = pick(0, 3) ? sx : float(pick(1, 80000)) / 100;
+  c.scale = pick(0, 9) ? TFPoint{sx, sy} : TFPoint{float(pick(-1, 0)), float(pick(-1, 1) * 50)};
+  c.alpha = pick(0, 1) ? alphas[pick(0, 4)] : uint8_t(pick(0, 255));
+  c.anchor = uint8_t(pick(0, 8));
+  c.sampling = uint8_t(pick(0, 1));
+  c.masked = pick(0, 1);
+  c.opaque = pick(0, 1);
+  c.clip = pick(0, 2) ? All : TRect{pick(-10, c.dw), pick(-10, c.dh), pick(0, c.dw + 10), pick(0, c.dh + 10)};
+  return c;
+}
+}  // namespace
+
+TEST(DrawTransformed, SimdAndThreadedRowsMatchTheScalarReference) {
+  const TTransformKernel was = SetTransformKernel(TTransformKernel::Scalar);
+  const bool threads = SetTransformThreads(false);
+  std::mt19937 rng(74);
+  struct {
+    TTransformKernel kernel;
+    bool threads;
+    const char* name;
+  } const ways[] = {{TTransformKernel::Sse2, false, "SSE2"},
+                    {TTransformKernel::Avx2, false, "AVX2"},
+                    {TTransformKernel::Avx2, true, "AVX2 on threads"}};
+  for (int round = 0; round < 400; ++round) {
+    const TKernelCase c = RandomCase(rng);
+    TBitmap32 src = c.opaque ? Flat(c.sw, c.sh, 0) : Noise(c.sw, c.sh, rng());
+    if (c.opaque)
+      for (int32_t y = 0; y < c.sh; ++y)
+        for (int32_t x = 0; x < c.sw; ++x) src.Pixel(x, y) = rng() | 0xFF000000u;
+    const TBitmap32 backdrop = MixedAlpha(c.dw, c.dh, rng);
+    auto draw = [&](TBitmap32& dst) {
+      if (c.masked) DrawTransformedMasked(&dst, c.clip, &src, c.pos, c.angle, c.scale, c.alpha, c.anchor, c.sampling);
+      else DrawTransformed(&dst, c.clip, &src, c.pos, c.angle, c.scale, c.alpha, c.anchor, c.sampling);
+    };
+    SetTransformKernel(TTransformKernel::Scalar);
+    SetTransformThreads(false);
+    TBitmap32 want = backdrop;
+    draw(want);
+    for (const auto& w : ways) {
+      SetTransformKernel(w.kernel);
+      SetTransformThreads(w.threads);
+      // Uncached, then sampled into a cache and replayed from it.
+      TTransformCache cache;
+      for (int pass = 0; pass < 3; ++pass) {
+        TBitmap32 got = backdrop;
+        if (pass == 0) {
+          draw(got);
+        } else {
+          cache.NextFrame();
+          const TTransformCacheScope scope(&cache);
+          draw(got);
+        }
+        ASSERT_TRUE(SameBitmap(got, want))
+            << w.name << " pass " << pass << " round " << round << ": " << c.sw << "x" << c.sh << " on " << c.dw
+            << "x" << c.dh << " at " << c.pos.X << "," << c.pos.Y << " angle " << c.angle << " scale " << c.scale.X
+            << "/" << c.scale.Y << " alpha " << int(c.alpha) << " anchor " << int(c.anchor) << " sampling "
+            << int(c.sampling) << (c.masked ? " masked" : "");
+      }
+    }
+  }
+  SetTransformKernel(was);
+  SetTransformThreads(threads);
 }
