@@ -32,6 +32,10 @@ std::string RenderQfdPath(const std::string& orderFolder, const std::string& des
 std::string UploadQfdPath(const std::string& orderFolder, const std::string& designName, TDateTime now);
 // Temp + three-digit page number + ".bin".
 std::string TempPagePath(const std::string& tempFolder, int32_t page);
+// Removes the page files of TempPagePath's names and the save temporaries
+// that a killed run left in the temporary folder; for the program's start,
+// when no render of its own runs. The number of files removed.
+int32_t RemoveLeftPageFiles(const std::string& tempFolder);
 // The image path without its extension + "_" + two-digit (page + 1) + its extension.
 std::string FinalPagePath(const std::string& imagePath, int32_t page);
 

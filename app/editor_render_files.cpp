@@ -9,6 +9,7 @@
 #include "foundation/debug_log.h"
 #include "foundation/file_format.h"
 #include "foundation/file_helpers.h"
+#include "foundation/save_temp.h"
 #include "foundation/url_routines.h"
 #include "imaging/bitmap32_ops.h"
 
@@ -81,6 +82,22 @@ std::string TempPagePath(const std::string& tempFolder, int32_t page) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "%03d", page);
   return tempFolder + buf + ".bin";
+}
+
+int32_t RemoveLeftPageFiles(const std::string& tempFolder) {
+  int32_t removed = RemoveStaleSaveTemps(tempFolder);
+  std::error_code ec;
+  for (auto it = fs::directory_iterator(tempFolder, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    // Page numbers have at least three digits.
+    const size_t digits = name.size() >= 4 ? name.size() - 4 : 0;
+    if (digits < 3 || name.compare(digits, 4, ".bin") != 0 ||
+        name.find_first_not_of("0123456789") != digits || !it->is_regular_file(ec))
+      continue;
+    std::error_code removeError;
+    if (fs::remove(it->path(), removeError)) ++removed;
+  }
+  return removed;
 }
 
 std::string FinalPagePath(const std::string& imagePath, int32_t page) {

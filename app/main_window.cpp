@@ -5,6 +5,7 @@
 #include "app/dialogs/progress_dialog.h"
 #include "app/dialogs/question_dialogs.h"
 #include "app/dialogs/thumb_preview.h"
+#include "app/editor_render.h"
 #include "app/editor_window.h"
 #include "controls/obj_panel.h"
 #include "editor/obj_viewer.h"
@@ -20,6 +21,7 @@
 #include "foundation/debug_log.h"
 #include "foundation/host_params.h"
 #include "foundation/language_texts.h"
+#include "foundation/save_temp.h"
 #include "foundation/sys_info.h"
 #include "foundation/text_routines.h"
 #include "foundation/window_helpers.h"
@@ -232,6 +234,10 @@ bool TForm_Brevano::RunStartup() {
     ShowMultiRunWarning();
     return false;
   }
+  // What a killed run left behind; no save of this instance runs yet.
+  RemoveStaleSaveTemps(PathWSs.Editor);
+  RemoveStaleSaveTemps(PathWSs.Order);
+  RemoveLeftPageFiles(PathWSs.Temp);
 
   Log("[App] App Config");
   if (!LoadConfiguration()) return false;

@@ -10,6 +10,7 @@
 #include "imaging/pixel_primitives.h"
 #include "imaging/png_reader.h"
 #include "imaging/resample.h"
+#include "foundation/save_temp.h"
 
 #include <png.h>
 #include <sys/stat.h>
@@ -201,33 +202,15 @@ std::vector<uint8_t> PsdFileBytes(const TBitmap32& src) {
 }
 
 bool WriteFileReplacing(const std::string& fileName, const std::vector<uint8_t>& bytes) {
-  const std::filesystem::path target(fileName);
-  std::string pattern = (target.has_parent_path() ? target.parent_path() : std::filesystem::path("."))
-                            .append("." + target.filename().string() + ".XXXXXX")
-                            .string();
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  const int fd = ::mkstemp(name.data());
-  if (fd < 0) return false;
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(fd, 0666 & ~mask);
-  bool ok = true;
+  TSaveTemp temp(fileName);
+  if (!temp.Valid()) return false;
   size_t done = 0;
-  while (ok && done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n <= 0) ok = false;
-    else done += static_cast<size_t>(n);
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(temp.Fd(), bytes.data() + done, bytes.size() - done);
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
   }
-  if (::fsync(fd) != 0) ok = false;
-  if (::close(fd) != 0) ok = false;
-  std::error_code ec;
-  if (ok) {
-    std::filesystem::rename(name.data(), target, ec);
-    ok = !ec;
-  }
-  if (!ok) std::filesystem::remove(name.data(), ec);
-  return ok;
+  return temp.Commit();
 }
 
 std::string SpreadHalfName(const std::string& fileName, char half) {

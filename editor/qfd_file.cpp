@@ -7,6 +7,7 @@
 #include "editor/doc_codecs.h"
 #include "editor/qfd_file_internal.h"
 #include "controls/progress_osx.h"
+#include "foundation/save_temp.h"
 #include "platform/kept_threads.h"
 #include "platform/message_box.h"
 
@@ -428,29 +429,6 @@ bool HasQfdTrailer(TStream& s) {
 
 namespace {
 
-// Creates a file of its own in the target folder; -1 on failure.
-int CreateTempBeside(const std::filesystem::path& target, std::string& tempName) {
-  std::string pattern = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
-  std::vector<char> buf(pattern.begin(), pattern.end());
-  buf.push_back('\0');
-  const int fd = ::mkstemp(buf.data());
-  if (fd < 0) return fd;
-  tempName = buf.data();
-  // mkstemp makes the file private; give it the mode a plain create would
-  // (or the mode of the file it replaces).
-  struct stat st {};
-  mode_t mode;
-  if (::stat(target.c_str(), &st) == 0) {
-    mode = st.st_mode & 07777;
-  } else {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0666 & ~mask;
-  }
-  ::fchmod(fd, mode);
-  return fd;
-}
-
 // Writes to a file descriptor as a TStream would (write-only use).
 class TFdWriteStream final : public TStream {
 public:
@@ -555,9 +533,9 @@ bool SaveQfdFile(const std::string& fileName, const TPxDocRec& doc, const TObjFi
   const std::filesystem::path target(fileName);
   std::error_code ec;
   if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ec);
-  std::string tempName;
-  const int fd = CreateTempBeside(target.has_parent_path() ? target : std::filesystem::path(".") / target, tempName);
-  if (fd < 0) return false;
+  TSaveTemp temp(target.has_parent_path() ? fileName : (std::filesystem::path(".") / target).string());
+  if (!temp.Valid()) return false;
+  const int fd = temp.Fd();
   bool ok = false;
   try {
     TFdWriteStream s(fd);
@@ -580,17 +558,11 @@ bool SaveQfdFile(const std::string& fileName, const TPxDocRec& doc, const TObjFi
     WritePageBlocks(s, doc, pageCount, compression, previews, progress);
     if (withPictures) WritePictureBlocks(s, doc, store, progress);
     WriteQfdTrailer(s);
-    ok = ::fsync(fd) == 0;
+    ok = true;
   } catch (const std::exception&) {
     ok = false;
   }
-  if (::close(fd) != 0) ok = false;
-  if (ok) {
-    std::filesystem::rename(tempName, target, ec);
-    ok = !ec;
-  }
-  if (!ok) std::filesystem::remove(tempName, ec);
-  return ok;
+  return ok && temp.Commit();
 }
 
 // ---- reading ------------------------------------------------------------------------

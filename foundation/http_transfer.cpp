@@ -1,5 +1,7 @@
 #include "foundation/http_transfer.h"
 
+#include "foundation/save_temp.h"
+
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -7,6 +9,7 @@
 #include <cstdlib>
 #include <cctype>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -750,25 +753,14 @@ bool THTTP::GetToFile() {
   namespace fs = std::filesystem;
   std::error_code ec;
   if (Result_File.empty()) return false;
-  const fs::path target(Result_File);
-  fs::path folder = target.parent_path();
-  if (folder.empty()) folder = ".";
-  // The answer goes to a temporary file beside the target, which replaces the
-  // target only when complete; a failed download leaves no file at all.
-  std::string temp = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-  const int fd = mkstemp(temp.data());
-  if (fd < 0) {
-    fs::remove(target, ec);
-    return false;
-  }
-  const mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
-  std::FILE* file = fdopen(fd, "wb");
+  // The answer goes to the save path's temporary beside the target, which
+  // replaces the target only when complete; a failed download leaves no file at all.
+  TSaveTemp temp(Result_File);
+  const int copy = temp.Valid() ? ::fcntl(temp.Fd(), F_DUPFD_CLOEXEC, 0) : -1;
+  std::FILE* file = copy >= 0 ? fdopen(copy, "wb") : nullptr;
   if (!file) {
-    ::close(fd);
-    fs::remove(temp, ec);
-    fs::remove(target, ec);
+    if (copy >= 0) ::close(copy);
+    fs::remove(Result_File, ec);
     return false;
   }
   bool ok = false;
@@ -782,14 +774,8 @@ bool THTTP::GetToFile() {
   }
   if (std::fflush(file) != 0) ok = false;
   if (std::fclose(file) != 0) ok = false;
-  if (ok) {
-    fs::rename(temp, target, ec);
-    ok = !ec;
-  }
-  if (!ok) {
-    fs::remove(temp, ec);
-    fs::remove(target, ec);
-  }
+  ok = ok && temp.Commit();
+  if (!ok) fs::remove(Result_File, ec);
   return ok;
 }
 

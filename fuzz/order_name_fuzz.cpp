@@ -25,7 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)TDSP_Effect::GetOrderSize(path);
 
   std::string np;
-  size_t stripped = TDSP_Effect::StripBackPrintText(path).size() + 3;
+  // The patches keep the name's length in the folder the whole path ends in
+  // (a "/" inside the name moves that folder).
+  const size_t stripped = path.rfind('/') + 1 + TDSP_Effect::StripBackPrintText(path).size();
   if (TDSP_Effect::ChangeOrderCount(path, np, static_cast<int32_t>(size) * 977 - 5000) && np.size() != stripped)
     __builtin_trap();
   if (TDSP_Effect::TogglePassMark(path, np) && np.size() != stripped) __builtin_trap();

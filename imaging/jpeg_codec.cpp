@@ -17,6 +17,7 @@
 #include <new>
 #include <vector>
 
+#include "foundation/save_temp.h"
 #include "imaging/color_management.h"
 #include "imaging/error_pictures.h"
 #include "imaging/picture_file.h"
@@ -410,41 +411,20 @@ bool RunEncode(const TBitmap32& bmp, TStream& stream, int32_t quality, bool pseu
   return true;
 }
 
-// Writes through a temporary file of a unique name in the target's folder
-// (name + ".part" may be a file of the user's) and renames it over the
-// target only when complete; the target's permissions are kept.
+// Writes through the save path's temporary beside the target, renamed over
+// it only when complete; the target's permissions are kept.
 template <typename Fn>
 bool WriteFileSafely(const std::string& fileName, Fn write) {
-  std::string tmp = fileName + ".XXXXXX";
-  const int fd = ::mkstemp(tmp.data());
-  if (fd < 0) return false;
-  ::close(fd);
+  TSaveTemp temp(fileName);
+  if (!temp.Valid()) return false;
   bool ok = false;
   try {
-    TFileStream file(tmp, fmCreate);
+    TFileStream file(temp.Name(), fmCreate);
     ok = write(static_cast<TStream&>(file)) && file.Flush();
   } catch (const EStreamError&) {
     ok = false;
   }
-  std::error_code ec;
-  if (ok) {
-    struct stat st;
-    mode_t mode = 0;
-    if (::stat(fileName.c_str(), &st) == 0) {
-      mode = st.st_mode & 07777;
-    } else {
-      const mode_t mask = ::umask(0);
-      ::umask(mask);
-      mode = 0666 & ~mask;
-    }
-    ok = ::chmod(tmp.c_str(), mode) == 0;
-  }
-  if (ok) {
-    std::filesystem::rename(tmp, fileName, ec);
-    ok = !ec;
-  }
-  if (!ok) std::filesystem::remove(tmp, ec);
-  return ok;
+  return ok && temp.Commit();
 }
 
 bool FileExists(const std::string& name) {

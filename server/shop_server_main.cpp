@@ -11,6 +11,7 @@
 // "upload on http://127.0.0.1:P" and then "listening on http://127.0.0.1:P".
 // GET /_shop/set?savecheck=Y|N|DENY&upload=MODE&count=N&delay=MS switches the
 // save check and the upload faults while it runs.
+#include "server/page_front.h"
 #include "server/shop_content.h"
 #include "server/shop_log.h"
 #include "server/shop_tool.h"
@@ -148,13 +149,17 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  // The pages are served behind a front that reads whole requests under
+  // deadlines; the page server itself listens on a private port.
+  TPageFront front;
+  const int port = front.Bind(options.Port);
   httplib::Server server;
-  const int port = options.Port == 0 ? server.bind_to_any_port("127.0.0.1")
-                                     : (server.bind_to_port("127.0.0.1", options.Port) ? options.Port : -1);
-  if (port <= 0) {
+  const int backendPort = server.bind_to_any_port("127.0.0.1");
+  if (port <= 0 || backendPort <= 0) {
     std::fprintf(stderr, "brevano-shop-server: cannot listen on port %d\n", options.Port);
     return 1;
   }
+  server.set_payload_max_length(TPageFront::TLimits().MaxBody);
 
   TShopSite site;
   site.Base = "http://127.0.0.1:" + std::to_string(port);
@@ -283,10 +288,12 @@ int main(int argc, char** argv) {
   });
   stopper.detach();
 
+  front.Start(backendPort);
   std::printf("upload on %s\n", site.UploadBase.c_str());
   std::printf("listening on %s\n", site.Base.c_str());
   std::fflush(stdout);
   server.listen_after_bind();
+  front.Stop();
   uploads.Stop();
   return 0;
 }

@@ -9,6 +9,7 @@
 #include "app/main_window.h"
 #include "app/server_link.h"
 #include "foundation/debug_log.h"
+#include "platform/application.h"
 #include "platform/shell_open.h"
 #include "platform/web_view.h"
 #include "tests/app/pump_fixture.h"
@@ -16,6 +17,10 @@
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <regex>
 
 using namespace shoptest;
 
@@ -35,10 +40,12 @@ public:
   void OpenDesign(const std::string& fileName) override {
     Record("OpenDesign " + fileName);
     Opened = fileName;
+    if (During) During();
   }
   void OP_Body_Menu_TopResize() override { Record("TopResize"); }
   void SaveAsImages(TRender& render) override {
     Record("SaveAsImages");
+    if (During) During();
     // Two rendered pages into the temporary folder, final names in Out.
     render.ImagePath = Out + "/" + NextName + ".jpg";
     for (int i = 0; i < 2; ++i) {
@@ -50,6 +57,7 @@ public:
   }
   uint8_t UploadDesign(const std::string& url) override {
     Record("UploadDesign " + url);
+    if (During) During();
     return UploadResult;
   }
   bool IsDocEmpty() override { return Opened.empty(); }
@@ -63,6 +71,8 @@ public:
   std::vector<TCall> Calls;
   std::string Opened, Out, NextName = "first";
   uint8_t UploadResult = 1;
+  // Runs inside the long calls, as the editor's own pumping would.
+  std::function<void()> During;
 };
 
 TEST(PageCommandRoad, LoginDownloadSaveAndUploadAgainstTheShop) {
@@ -185,6 +195,98 @@ TEST(PageCommandRoad, LoginDownloadSaveAndUploadAgainstTheShop) {
   for (const auto& line : foreign.LogLines()) EXPECT_EQ(line.find("/savecheck/"), std::string::npos) << line;
   EXPECT_EQ(log().find("pa%20ss"), std::string::npos);
   EXPECT_EQ(log().find("pa ss"), std::string::npos);
+
+  form.reset();
+  SetShellOpenRecorder({});
+  FinalizeDebugLog();
+}
+
+// Download, FileSave and FileUpload fired again and again, while one of them
+// waits to run and while its work pumps messages: all but the first are
+// refused as busy and none runs a second time; afterwards a command is taken again.
+TEST(PageCommandRoad, CommandsFiredInABurstRunOnlyOnce) {
+  testsupport::TempDir dir;
+  TShopProcess shop;
+  ASSERT_TRUE(shop.Start(dir / "shop"));
+  InitializeDebugLog();
+  StartupSettings.DataFolder = (dir / "data").string() + "/";
+  StartupSettings.DesktopFolder = (dir / "no-desktop").string();
+  ServerSettings.ConfigURL = shop.Base + ConfigFolderPath;
+  ASSERT_TRUE(PrepareWebView2Loader((dir / "edge").string()));
+  SetShellOpenRecorder([](const std::string&) {});
+  const std::string logFile = StartupSettings.DataFolder + "Provider/Brevano/log.txt";
+  const auto busyRefusals = [&] {
+    const std::string text = testsupport::ReadFileBytes(logFile);
+    size_t n = 0;
+    for (size_t at = text.find("Refused (busy)"); at != std::string::npos; at = text.find("Refused (busy)", at + 1)) ++n;
+    return n;
+  };
+  TStandInEditor editor;
+  editor.Out = (dir / "out").string();
+  std::filesystem::create_directories(editor.Out);
+  auto form = std::make_unique<TForm_Brevano>(nullptr);
+  form->SetEditor(&editor);
+  form->Show();
+  ASSERT_TRUE(PumpUntil([&] {
+    return form->StartupDone() && testsupport::ReadFileBytes(logFile).find("[App] Web:Navi.Complete:") != std::string::npos;
+  }));
+  form->Web->RunScript("document.getElementById('id').value='kim';document.getElementById('pw').value='pw';"
+                       "document.getElementById('login').click()");
+  const std::string home = shop.Base + "/home.html?id=kim&pw=pw";
+  ASSERT_TRUE(PumpUntil([&] { return form->Web->LocationURL() == home && !form->Web->Busy() && !form->CommandBusy(); }));
+
+  // The home page's own command links.
+  std::map<std::string, std::string> links;
+  const std::string html = HttpFetch(home).Body;
+  static const std::regex link("<a class=\"cmd\" id=\"([^\"]+)\" href=\"([^\"]*)\"");
+  for (auto it = std::sregex_iterator(html.begin(), html.end(), link); it != std::sregex_iterator(); ++it) {
+    std::string href = (*it)[2];
+    for (size_t at; (at = href.find("&amp;")) != std::string::npos;) href.replace(at, 5, "&");
+    links[(*it)[1]] = href.rfind("http", 0) == 0 ? href : shop.Base + href;
+  }
+  const std::vector<std::string> burst = {links["download-album01"], links["save"], links["upload"]};
+  for (const std::string& url : burst) ASSERT_NE(url.find("/PCApp/CmdType="), std::string::npos) << url;
+  const auto fire = [&](const std::string& url) {
+    bool cancel = false;
+    form->WebBeforeNavigate2(url, TNavigationInfo{home, false}, cancel);
+    return cancel;
+  };
+
+  const struct {
+    size_t first;
+    const char* call;
+  } cases[] = {{0, "OpenDesign"}, {1, "SaveAsImages"}, {2, "UploadDesign"}};
+  int run = 0;
+  for (const auto& c : cases) {
+    editor.Calls.clear();
+    editor.NextName = "burst" + std::to_string(++run);
+    const size_t refusedBefore = busyRefusals();
+    editor.During = [&] {
+      for (int round = 0; round < 2; ++round)
+        for (const std::string& url : burst) {
+          EXPECT_TRUE(fire(url)) << url;
+          Application.ProcessMessages();
+        }
+    };
+    ASSERT_TRUE(fire(burst[c.first]));
+    for (const std::string& url : burst) EXPECT_TRUE(fire(url)) << "before the work ran: " << url;
+    ASSERT_TRUE(PumpUntil([&] { return !form->CommandBusy(); }));
+    editor.During = nullptr;
+    EXPECT_EQ(busyRefusals() - refusedBefore, 3u + 2 * burst.size()) << c.call;
+    size_t calls = 0;
+    for (const char* name : {"OpenDesign", "SaveAsImages", "UploadDesign"}) {
+      size_t n = 0;
+      for (const auto& call : editor.Calls) n += call.What.rfind(name, 0) == 0;
+      EXPECT_EQ(n, std::string(name) == c.call ? 1u : 0u) << c.call << ": " << name;
+      calls += n;
+    }
+    EXPECT_EQ(calls, 1u) << c.call;
+  }
+  // Idle again: the next command is taken.
+  editor.Calls.clear();
+  ASSERT_TRUE(fire(burst[0]));
+  ASSERT_TRUE(PumpUntil([&] { return !form->CommandBusy(); }));
+  EXPECT_TRUE(editor.Called("OpenDesign"));
 
   form.reset();
   SetShellOpenRecorder({});

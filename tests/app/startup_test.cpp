@@ -62,9 +62,27 @@ TEST(Startup, ReadsTheConfigurationAndShowsTheLoginPage) {
   ASSERT_TRUE(shop.Start(dir / "shop"));
   const auto home = dir / "home";
   std::filesystem::create_directories(home / "Desktop");
+  // What a killed run left in the working folders goes at the start; the
+  // user's own files stay.
+  const auto editor = home / ".local/share/Quillfen/Provider/Brevano/Editor";
+  const struct {
+    const char* name;
+    bool stays;
+  } files[] = {
+      {"Temp/000.bin", false},           {"Temp/012.bin", false},
+      {"Temp/.003.bin.saving-a1B2c3", false}, {"Order/.album01_x.qfd.saving-Zz09aa", false},
+      {".album01.qfd.saving-000000", false},  {"Order/album01_x.qfd", true},
+      {"Order/.album01_x.qfd.XXXXXX", true},  {"Temp/12.bin", true},
+      {"Temp/001.binx", true},
+  };
+  for (const auto& f : files) {
+    std::filesystem::create_directories((editor / f.name).parent_path());
+    testsupport::WriteFileBytes(editor / f.name, "left");
+  }
   const TRun run = RunProgram(home, {"--server", QString::fromStdString(shop.Base), "--quit-after-login-page"}, 90000);
   ASSERT_TRUE(run.Finished) << run.Output;
   EXPECT_EQ(run.ExitCode, 0) << run.Output;
+  for (const auto& f : files) EXPECT_EQ(std::filesystem::exists(editor / f.name), f.stays) << f.name;
 
   const std::vector<std::string> expected = {
       "[App] App Start", "[App] App Config", "[App] App Config Retry #1", "[App] App Check Version",

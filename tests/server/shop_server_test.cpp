@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QProcess>
 #include <archive.h>
+#include <atomic>
 #include <archive_entry.h>
 #include <gtest/gtest.h>
 #include <map>
@@ -517,6 +518,64 @@ TEST_F(ShopServerTest, ToolArchiveIsSignedAndItsToolCutsOutAPicture) {
   ASSERT_TRUE(tool.waitForFinished(10000));
   EXPECT_NE(tool.exitCode(), 0);
   EXPECT_EQ(testsupport::ReadFileBytes(folder / "rmbg.log"), "start\nerror\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ShopServerTest, PagesAnswerWhileSixtyClientsSendTheirHeadsAByteASecond) {
+  const std::string head = "GET /login.html HTTP/1.1\r\nHost: 127.0.0.1\r\nUser-Agent: slow\r\n\r\n";
+  std::vector<int> slow;
+  for (int i = 0; i < 60; ++i) {
+    const int s = ConnectTo("127.0.0.1", Shop.Port);
+    ASSERT_GE(s, 0);
+    slow.push_back(s);
+  }
+  std::atomic<bool> stop{false};
+  std::thread drip([&] {
+    for (size_t at = 0; at < head.size() && !stop; ++at) {
+      for (int s : slow) (void)::send(s, &head[at], 1, MSG_NOSIGNAL);
+      for (int t = 0; t < 10 && !stop; ++t) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  for (int probe = 0; probe < 2; ++probe) {
+    const auto start = std::chrono::steady_clock::now();
+    const THttpAnswer a = HttpFetch(Shop.Base + "/login.html");
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(a.Status, 200) << probe;
+    EXPECT_NE(a.Body.find("id=\"login\""), std::string::npos) << probe;
+    EXPECT_LT(ms, 1000) << probe;
+  }
+  stop = true;
+  drip.join();
+  for (int s : slow) ::close(s);
+}
+
+TEST_F(ShopServerTest, PageRequestsBeyondTheirLimitsAreRefusedBeforeTheBodyIsRead) {
+  const struct {
+    const char* request;
+    const char* status;
+  } cases[] = {
+      {"POST /home.html HTTP/1.1\r\nHost: x\r\nContent-Length: 268435456\r\n\r\n", "413"},
+      {"POST /savecheck/ HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n", "411"},
+      {"POST /home.html HTTP/1.1\r\nHost: x\r\nContent-Length: 12x\r\n\r\n", "400"},
+  };
+  for (const auto& c : cases) {
+    const std::string answer = RawExchange(Shop.Port, c.request, 3000);
+    EXPECT_EQ(answer.substr(0, 12), std::string("HTTP/1.1 ") + c.status) << c.request << answer;
+  }
+  // A head of more than 64 KiB ends the connection too.
+  const std::string big = "GET /login.html HTTP/1.1\r\nX-Filler: " + std::string(70000, 'a') + "\r\n\r\n";
+  EXPECT_EQ(RawExchange(Shop.Port, big, 3000).substr(0, 12), "HTTP/1.1 431");
+  // A small form still goes through, with a body that follows a 100-continue.
+  const std::string form = "POST /savecheck/?id=kim&pw=x HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\n"
+                           "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 3\r\n\r\na=b";
+  const std::string answer = RawExchange(Shop.Port, form, 3000);
+  EXPECT_NE(answer.find("HTTP/1.1 200"), std::string::npos) << answer;
+  EXPECT_NE(answer.find("Y::"), std::string::npos) << answer;
 }
 
 }  // namespace

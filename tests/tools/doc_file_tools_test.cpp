@@ -1,13 +1,16 @@
 // brevano-tool rle, lzh and qfd, run as separate processes.
 #include "tests/support/test_support.h"
 #include "tests/tools/tool_fixture.h"
+#include "foundation/save_temp.h"
 
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
+#include <sys/resource.h>
 #include <string>
 
 namespace {
@@ -129,3 +132,51 @@ TEST(DocFileTools, QfdThumbAndCheck) {
   EXPECT_NE(check.Out.find("complete: yes"), std::string::npos) << check.Out;
   EXPECT_EQ(Tool({"qfd", "check", Q(dir / "missing.qfd")}, dir).Code, 1);
 }
+
+namespace {
+
+std::vector<std::string> HiddenNames(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder))
+    if (e.path().filename().string()[0] == '.') names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A save killed midway (its file size limit reached) leaves the file it
+// would replace as it was and its own temporary; the next save into the
+// folder removes that temporary but not one that a running save holds.
+TEST(DocFileTools, KilledSaveKeepsTheOldFileAndTheNextSaveClearsItsTemporary) {
+  TempDir dir;
+  ASSERT_EQ(Tool({"qfd", "make-sample", Q(dir / "sample.qfd")}, dir).Code, 0);
+  ASSERT_EQ(Tool({"qfd", "make-sample", Q(dir / "old.qfd"), "--pages", "1"}, dir).Code, 0);
+  const std::filesystem::path out = dir / "out";
+  std::filesystem::create_directories(out);
+  std::filesystem::copy_file(dir / "old.qfd", out / "design.qfd");
+  const std::string old = testsupport::ReadFileBytes(out / "design.qfd");
+  const auto limit = static_cast<rlim_t>(std::filesystem::file_size(dir / "sample.qfd") / 2);
+
+  QProcess killed;
+  killed.setChildProcessModifier([limit] {
+    const struct rlimit r{limit, limit};
+    ::setrlimit(RLIMIT_FSIZE, &r);
+  });
+  killed.start(ToolPath(), {"qfd", "roundtrip", Q(dir / "sample.qfd"), Q(out / "design.qfd")});
+  ASSERT_TRUE(killed.waitForFinished(60000));
+  ASSERT_EQ(killed.exitStatus(), QProcess::CrashExit);
+  EXPECT_EQ(testsupport::ReadFileBytes(out / "design.qfd"), old);
+  const std::vector<std::string> left = HiddenNames(out);
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_TRUE(IsSaveTempName(left[0])) << left[0];
+  EXPECT_EQ(std::filesystem::file_size(out / left[0]), limit);
+
+  // A save of this process that is still running into the same folder.
+  TSaveTemp running((out / "other.qfd").string());
+  ASSERT_TRUE(running.Valid());
+  const TRun next = Tool({"qfd", "roundtrip", Q(dir / "sample.qfd"), Q(out / "design.qfd")}, dir);
+  ASSERT_EQ(next.Code, 0) << next.Err;
+  EXPECT_EQ(std::filesystem::file_size(out / "design.qfd"), std::filesystem::file_size(dir / "sample.qfd"));
+  EXPECT_EQ(HiddenNames(out), std::vector<std::string>{std::filesystem::path(running.Name()).filename().string()});
+}
+
+}  // namespace

@@ -1,0 +1,110 @@
+#include "foundation/save_temp.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <dirent.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr const char* TempMark = ".saving-";
+constexpr size_t TempMarkLen = 8;
+constexpr size_t UniqueLen = 6;  // mkostemp's XXXXXX
+
+std::string FolderOf(const std::string& target) {
+  const std::filesystem::path p(target);
+  return p.has_parent_path() ? p.parent_path().string() : std::string(".");
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+}  // namespace
+
+bool IsSaveTempName(const std::string& fileName) {
+  // "." + at least one character + mark + unique part
+  if (fileName.size() < 2 + TempMarkLen + UniqueLen || fileName[0] != '.') return false;
+  return fileName.compare(fileName.size() - UniqueLen - TempMarkLen, TempMarkLen, TempMark) == 0 &&
+         fileName.find('/') == std::string::npos;
+}
+
+int32_t RemoveStaleSaveTemps(const std::string& folder) {
+  DIR* d = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (!d) return 0;
+  std::vector<std::string> names;
+  while (const dirent* e = ::readdir(d))
+    if (IsSaveTempName(e->d_name)) names.emplace_back(e->d_name);
+  ::closedir(d);
+  int32_t removed = 0;
+  const int dirFd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd < 0) return 0;
+  for (const std::string& name : names) {
+    const int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat opened {}, named {};
+    // A running save holds the lock from before its file could be seen
+    // until after it is renamed away.
+    if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        ::fstatat(dirFd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(opened, named) &&
+        ::unlinkat(dirFd, name.c_str(), 0) == 0)
+      ++removed;
+    // Unlinked before the lock is let go: a save that was just creating
+    // this file sees it gone once it holds the lock.
+    ::close(fd);
+  }
+  ::close(dirFd);
+  return removed;
+}
+
+TSaveTemp::TSaveTemp(const std::string& target) : FTarget(target) {
+  const std::string folder = FolderOf(target);
+  const std::string base = std::filesystem::path(target).filename().string();
+  if (base.empty()) return;
+  RemoveStaleSaveTemps(folder);
+  struct stat st {};
+  mode_t mode;
+  if (::stat(target.c_str(), &st) == 0) {
+    mode = st.st_mode & 07777;
+  } else {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
+  }
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    std::string name = folder + "/." + base + TempMark + "XXXXXX";
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) return;
+    // A clean-up elsewhere may have taken the file between its creation
+    // and the lock; it is unlinked then, and another one is made.
+    struct stat own {};
+    if (::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &own) != 0 || own.st_nlink == 0) {
+      ::close(fd);
+      continue;
+    }
+    ::fchmod(fd, mode);
+    FFd = fd;
+    FName = name;
+    return;
+  }
+}
+
+TSaveTemp::~TSaveTemp() {
+  if (FFd < 0) return;
+  if (!FCommitted) ::unlink(FName.c_str());
+  ::close(FFd);
+}
+
+bool TSaveTemp::Commit() {
+  if (FFd < 0 || FCommitted) return false;
+  if (::fsync(FFd) != 0) return false;
+  // The lock is held over the rename, so no clean-up can take the file first.
+  if (::rename(FName.c_str(), FTarget.c_str()) != 0) return false;
+  FCommitted = true;
+  ::close(FFd);
+  FFd = -1;
+  return true;
+}

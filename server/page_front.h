@@ -1,0 +1,46 @@
+// The page port's front: it takes the connections on the public port and
+// reads each request's head and body under deadlines and size limits in one
+// polling thread, so that clients that send slowly hold no server thread.
+// Complete requests are handed to the page server on a private loopback
+// port, one request per connection, and the answer is copied back.
+#pragma once
+#include <atomic>
+#include <cstddef>
+#include <string>
+#include <thread>
+
+class TPageFront final {
+public:
+  struct TLimits {
+    int HeadMs = 10000;                // from the connection to the end of the head
+    int BodyMs = 30000;                // from the end of the head to the end of the body
+    size_t MaxHead = 64 * 1024;
+    size_t MaxBody = 4u * 1024 * 1024;  // page addresses take forms, not files
+    size_t MaxWaiting = 1024;          // connections still sending; the oldest gives way
+    int MaxServing = 128;              // requests handed on at once
+    int StallMs = 30000;               // answer copy: longest wait for either side
+  };
+
+  TPageFront() = default;
+  explicit TPageFront(const TLimits& limits) : FLimits(limits) {}
+  ~TPageFront();
+  TPageFront(const TPageFront&) = delete;
+  TPageFront& operator=(const TPageFront&) = delete;
+
+  // Binds 127.0.0.1:port (0 picks a free port); the port, or -1.
+  int Bind(int port);
+  // Starts forwarding to the page server on 127.0.0.1:backendPort.
+  void Start(int backendPort);
+  void Stop();
+
+private:
+  void Loop();
+  void Serve(int client, std::string request);
+
+  TLimits FLimits;
+  int FListen = -1;
+  int FBackendPort = 0;
+  std::thread FThread;
+  std::atomic<bool> FStop{false};
+  std::atomic<int> FServing{0};
+};
