@@ -389,6 +389,10 @@ public:
   bool SwapPages(int32_t a, int32_t b);
   void RenderPage(int32_t page, IQfdProgress* progress, float dpi, TBitmap32& bmp, const std::string& dumpPrefix);
   void RenderPageThumb(TPoint maxSize, TBitmap32& bmp);
+  // Every page of the document whose strip entry has no picture gets its
+  // thumbnail (PreviewDim x PreviewDim), rendered with that page's own view and
+  // pictures; the current page and the view stay as they are.
+  void FillMissingThumbs(TObjPreviews* previews);
   void FillLayerList(int32_t size, TColor backColor, TObjLayerList* layerList);
   void FillLayerList(TPoint size, TColor backColor, TObjLayerList* layerList);
   bool ApplyLayout(int32_t page, const TPxPageRec& layoutPage);

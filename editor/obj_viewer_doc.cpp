@@ -453,6 +453,7 @@ bool TObjViewer::LoadFromFile(const std::string& fileName, TBitmap32* bmp, TObjP
   RepairDoc(*PxDoc);
   ResetUndo();
   NotifyImageList();
+  FillMissingThumbs(previews);
   DocModified = false;
   return true;
 }
@@ -499,6 +500,7 @@ bool TObjViewer::SaveToFile(const std::string& fileName, TObjPreviews* previews,
     SetShortStrText(PxDoc->Title, part.substr(0, 250));
   }
   FillProductInfo(*PxDoc);
+  FillMissingThumbs(previews);
   ResetUndo();
   FileDB->Purge(*PxDoc, PxPageUndo);
   const bool ok =
@@ -571,6 +573,33 @@ void TObjViewer::RenderPageThumb(TPoint maxSize, TBitmap32& bmp) {
     ResetBitmap32(&bmp, size.X, size.Y, 0xFF000000u | SwapColorRB(Color() & 0xFFFFFF));
     BmpResampleBilinear(out, bmp);
   }
+}
+
+void TObjViewer::FillMissingThumbs(TObjPreviews* previews) {
+  if (!previews) return;
+  const int32_t cur = PxDoc->CurPage;
+  const TPxView savedView = PxView;
+  const TZoomStyle savedStyle = FZoomStyle;
+  bool filled = false;
+  for (int32_t p = 0; p < DocPageCount(*PxDoc); ++p) {
+    const TBitmap32* have = nullptr;
+    if (previews->GetPageBitmap(p, have) && have && !have->Empty()) continue;
+    TPxPageRec& page = PxDoc->Pages[p];
+    if (page.Dim.Width * page.Dim.Height <= 0) continue;
+    PxDoc->CurPage = p;
+    SetupPageView(p);
+    LoadPageImages(*PxDoc, *FileDB, p, nullptr);
+    TBitmap32 thumb;
+    RenderPageThumb(TPoint{PreviewDim, PreviewDim}, thumb);
+    // Pictures of other pages are decoded only while they are current.
+    if (p != cur) ReleasePageBitmaps(page, 0);
+    previews->AddPage(p, ShortStrText(page.Name).substr(0, 32), page.Attr, PageSizeInPixels(page), thumb);
+    filled = true;
+  }
+  PxDoc->CurPage = cur;
+  PxView = savedView;
+  FZoomStyle = savedStyle;
+  if (filled) previews->Redraw(0);
 }
 
 void TObjViewer::FillLayerList(int32_t size, TColor backColor, TObjLayerList* layerList) {

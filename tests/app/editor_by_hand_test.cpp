@@ -14,6 +14,8 @@
 #include "document/text_objects.h"
 #include "editor/obj_previews.h"
 #include "editor/obj_viewer.h"
+#include "editor/qfd_file.h"
+#include "document/picture_store.h"
 #include "foundation/charset.h"
 #include "foundation/debug_log.h"
 #include "foundation/geometry.h"
@@ -320,6 +322,31 @@ TEST_F(EditorByHand, ZoomScrollToTheFarCornerAndFit) {
   ov.ZoomToFit();
   Settle();
   EXPECT_TRUE(ViewPixels() == afterZoom) << "the fitted view is drawn afresh";
+}
+
+TEST_F(EditorByHand, EveryPageHasItsThumbnailInTheStripAndInTheSavedFile) {
+  TObjPreviews& strip = *E().Previews;
+  ASSERT_EQ(strip.PageCount(), 11);
+  for (int32_t p = 0; p < 11; ++p) {
+    const TBitmap32* thumb = nullptr;
+    ASSERT_TRUE(strip.GetPageBitmap(p, thumb)) << p;
+    EXPECT_FALSE(thumb->Empty()) << p;
+  }
+
+  struct TThumbSizes final : IQfdThumbs {
+    std::vector<TPoint> Sizes;
+    bool GetPageBitmap(int32_t, TBitmap32&) override { return false; }
+    void AddPage(int32_t, const std::string&, const TBitmap32& thumb, TFPoint, TPxPageAttr) override {
+      Sizes.push_back(TPoint{thumb.Width(), thumb.Height()});
+    }
+  } read;
+  const std::string file = (dir->Path() / "saved.qfd").string();
+  ASSERT_TRUE(OV().SaveToFile(file, &strip, 2, nullptr, true));
+  TObjFileDB store(nullptr);
+  uint8_t product = 0;
+  ASSERT_TRUE(LoadQfdFile(file, *PxDoc, store, 0, product, nullptr, &read, nullptr));
+  ASSERT_EQ(read.Sizes.size(), 11u);
+  for (size_t p = 0; p < read.Sizes.size(); ++p) EXPECT_GT(read.Sizes[p].X * read.Sizes[p].Y, 0) << p;
 }
 
 }  // namespace
