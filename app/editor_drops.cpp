@@ -283,7 +283,10 @@ void TForm_Editor::OVDragDrop(TComponent* /*Sender*/, TComponent* Source, int32_
         if (!DownloadBitmap(first, *bmp)) return refuse();
         const int32_t id = OV->AddMaskBitmap(*bmp);
         const TPoint size{bmp->Width() * 5, bmp->Height() * 5};
-        const bool placed = OV->InsertBmpObj(page, pt, 0, bmp.get(), nullptr, size, id, PxPiPWindows, false);
+        // Clip art is an object of its own, never a photo for the frame under the point.
+        TPxPiPWindows clipArt{};
+        clipArt.Count = -1;
+        const bool placed = OV->InsertBmpObj(page, pt, 0, bmp.get(), nullptr, size, id, clipArt, false);
         if (placed && OV->LastInsertedObj() >= 0 && !Trim(DragInfo.Text).empty())
           SetShortStrText(PxDoc->Pages[page].Objs[OV->LastInsertedObj()].Hint, DragInfo.Text.substr(0, 32));
         Screen.SetCursor(crDefault);
@@ -304,6 +307,8 @@ void TForm_Editor::OVDragDrop(TComponent* /*Sender*/, TComponent* Source, int32_
       std::string file;
       if (!DownloadToFolder(first, nullptr, file, PathWSs.BackGround)) return;
       OV->AddBackImgFile(page, file, PxPiPWindows);
+      // The page editor's background call leaves the view as it was.
+      OV->Redraw(0);
       break;
     }
     default:

@@ -22,6 +22,13 @@ std::string FolderOf(const std::string& path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
+// An empty design is neither saved nor sent: the box the edit menu shows.
+bool RefuseEmptyDesign(TObjViewer& viewer) {
+  if (!viewer.IsDocEmpty()) return false;
+  MessageBox(nullptr, "빈 문서입니다.", "오류", MB_OK | MB_ICONERROR);
+  return true;
+}
+
 std::string NameWithoutExt(const std::string& path) {
   std::string name = path.substr(path.find_last_of('/') + 1);
   const size_t dot = name.rfind('.');
@@ -35,6 +42,7 @@ void TForm_Editor::SaveAsImages(TRender& render) {
   render.QFDPath.clear();
   render.ImagePath.clear();
   render.Pairs.clear();
+  if (RefuseEmptyDesign(*OV)) return;
   std::string name = DefaultSaveName(Now());
   int32_t filter = 1;
   if (!SaveFileDialogFilter(this, SaveImagesFilter, name, filter, "jpg")) return;
@@ -56,6 +64,7 @@ bool TForm_Editor::RenderPagesToFiles(const TRender& in, int32_t widthLimit, TRe
 }
 
 uint8_t TForm_Editor::UploadDesign(const std::string& url) {
+  if (RefuseEmptyDesign(*OV)) return 0;
   std::string host;
   std::vector<std::string> fields;
   if (!SplitUploadUrl(url, host, fields)) {

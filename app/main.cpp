@@ -66,6 +66,8 @@ int main(int argc, char** argv) {
   PrepareEditorSkins();
   InitializeSysInfo();
   InitializeDebugLog();
+  // Entries made before log.txt opens, and after it closes, go beside it.
+  SetDebugLogDefaultFolder(PathWSsRoot(ProgramDataFolder()));
   InitializeLanguageTexts();
   InitializeCursors();
   InitializeTouchInput();

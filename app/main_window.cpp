@@ -45,6 +45,13 @@
 
 const int32_t BrevanoBuild = 4901;
 TStartupSettings StartupSettings;
+
+std::string ProgramDataFolder() {
+  if (!StartupSettings.DataFolder.empty()) return StartupSettings.DataFolder;
+  if (!SysInfo.DataFolder.empty()) return SysInfo.DataFolder;
+  return XdgDataHome() + "/Quillfen/";
+}
+
 TForm_Brevano* Form_Brevano = nullptr;
 
 namespace {
@@ -62,11 +69,6 @@ void Pause(int ms) {
   }
 }
 
-std::string DataFolder() {
-  if (!StartupSettings.DataFolder.empty()) return StartupSettings.DataFolder;
-  if (!SysInfo.DataFolder.empty()) return SysInfo.DataFolder;
-  return XdgDataHome() + "/Quillfen/";
-}
 
 // The build shown and compared: the version record's, while the build
 // carries none the program's own number.
@@ -221,14 +223,14 @@ void TForm_Brevano::FormActivate() {
 }
 
 bool TForm_Brevano::RunStartup() {
-  InitPathWSs(DataFolder(), PathWSs);
+  InitPathWSs(ProgramDataFolder(), PathWSs);
   DebugLogOpen(PathWSs.Root + "log.txt", nullptr);
   Log("[App] App Start");
 
   // The system record joined the instance counter at start-up; without it
   // (a window made by a test) the window joins one of its own.
   const int instances = SysInfo.DataFolder.empty() || !StartupSettings.DataFolder.empty()
-                            ? FInstance.Join(DataFolder() + "Instances")
+                            ? FInstance.Join(ProgramDataFolder() + "Instances")
                             : GetAppInstanceCount();
   if (instances >= 2) {
     ShowMultiRunWarning();

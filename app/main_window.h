@@ -35,6 +35,8 @@ struct TStartupSettings {
   bool QuitAfterLoginPage = false;  // end once the login page has loaded (tests)
 };
 extern TStartupSettings StartupSettings;
+// The data folder D: the start-up settings' one, else the system record's.
+std::string ProgramDataFolder();
 
 class TForm_Brevano final : public TForm {
 public:

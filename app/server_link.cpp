@@ -117,10 +117,14 @@ bool IsUnreserved(unsigned char c) { return std::isalnum(c) || c == '-' || c == 
 
 }  // namespace
 
-void InitPathWSs(const std::string& dataFolder, TPathWSs& paths) {
+std::string PathWSsRoot(const std::string& dataFolder) {
   std::string d = dataFolder;
   if (!d.empty() && d.back() != '/') d += '/';
-  paths.Root = d + "Provider/Brevano/";
+  return d + "Provider/Brevano/";
+}
+
+void InitPathWSs(const std::string& dataFolder, TPathWSs& paths) {
+  paths.Root = PathWSsRoot(dataFolder);
   paths.Editor = paths.Root + "Editor/";
   paths.Order = paths.Editor + "Order/";
   paths.Temp = paths.Editor + "Temp/";

@@ -67,7 +67,9 @@ struct TPathWSs {
 extern TServer_Info Server_Info;
 extern TPathWSs PathWSs;
 
-// Root := dataFolder + "Provider/Brevano/"; creates every folder but Root
+// dataFolder + "Provider/Brevano/": the root working folder, home of the logs.
+std::string PathWSsRoot(const std::string& dataFolder);
+// Root := PathWSsRoot(dataFolder); creates every folder but Root
 // (which comes into being as their parent); failures are ignored.
 void InitPathWSs(const std::string& dataFolder, TPathWSs& paths);
 

@@ -240,6 +240,7 @@ int32_t TObjViewer::AutoFillFrames(const std::vector<std::string>& files, bool a
     }
   }
   SetSmoothLines(2);
+  if (progress) progress->EndProgress();
   Screen.SetCursor(crDefault);
   return 1;
 }

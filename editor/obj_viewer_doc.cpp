@@ -162,6 +162,7 @@ bool TObjViewer::GoToPage(int32_t page, bool keepPictures, TControl* statusLabel
   }
   SetupPageView(page);
   if (!keepPictures) LoadPageImages(*PxDoc, *FileDB, page, progress);
+  if (progress) progress->EndProgress();
   ResetMouseState(PxMouseState, false);
   if (!keepPictures) {
     FRulerUnit = unInch;
@@ -447,6 +448,7 @@ bool TObjViewer::LoadFromFile(const std::string& fileName, TBitmap32* bmp, TObjP
                               IQfdProgress* progress, uint8_t& productType, int mode) {
   Screen.SetCursor(crHourGlass);
   const bool ok = LoadQfdFile(fileName, *PxDoc, *FileDB, mode, productType, progress, previews, bmp, QfdEnv);
+  if (progress) progress->EndProgress();
   Screen.SetCursor(crDefault);
   if (!ok) return false;
   FileName = fileName;
@@ -505,6 +507,7 @@ bool TObjViewer::SaveToFile(const std::string& fileName, TObjPreviews* previews,
   FileDB->Purge(*PxDoc, PxPageUndo);
   const bool ok =
       SaveQfdFile(fileName, *PxDoc, *FileDB, withPictures, progress, compression, previews, &thumb, QfdEnv);
+  if (progress) progress->EndProgress();
   Screen.SetCursor(crDefault);
   // A failed save leaves the document marked: the old file is still there.
   if (ok) DocModified = false;
@@ -540,6 +543,7 @@ void TObjViewer::ClearAllPictures(IQfdProgress* progress, bool notify) {
     ClearPagePictures(PxDoc->Pages[i], notify);
     if (OnChange) OnChange(i);
   }
+  if (progress) progress->EndProgress();
   GoToPage(0, false, nullptr, nullptr, 1);
   if (OnChange) OnChange(0);
   ResetMouseState(PxMouseState, false);

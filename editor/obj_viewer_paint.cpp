@@ -388,7 +388,8 @@ void TObjViewer::PaintDocInfo(TPxView& /*view*/) {
   int32_t at = x + 35;
   c.Font.Style = fsBold;
   c.TextOut(at, 8, t553 + " ");
-  at += c.TextWidth(t553);
+  // The blank after the bold title is measured too, so the counts never touch it.
+  at += c.TextWidth(t553 + " ");
   c.Font.Style = 0;
   c.TextOut(at, 8, t554 + " " + std::to_string(placed) + " " + u + " / ");
   at += c.TextWidth(t554 + " " + std::to_string(placed) + u + " / ");

@@ -142,6 +142,8 @@ void TQfdProgressBar::BeginProgress(int32_t max) {
 
 void TQfdProgressBar::StepProgress() { TProgressOSX::StepProgress(FBar, ++FPosition, ""); }
 
+void TQfdProgressBar::EndProgress() { TProgressOSX::EndProgress(FBar); }
+
 // ---- small pieces --------------------------------------------------------------
 
 void InvertBytes(uint8_t* p, size_t n) {

@@ -91,6 +91,8 @@ public:
   virtual ~IQfdProgress() = default;
   virtual void BeginProgress(int32_t max) = 0;
   virtual void StepProgress() = 0;
+  // The run is over: the bar goes away.
+  virtual void EndProgress() {}
 };
 
 class TProgressOSX;
@@ -102,6 +104,7 @@ public:
   explicit TQfdProgressBar(TProgressOSX* bar) : FBar(bar) {}
   void BeginProgress(int32_t max) override;
   void StepProgress() override;
+  void EndProgress() override;
 
 private:
   TProgressOSX* FBar;

@@ -17,6 +17,7 @@ const std::string kIndent(17, ' ');
 
 struct TLogState {
   std::string FileName;
+  std::string DefaultFolder;
   TLogViewer* Viewer = nullptr;
   TDateTime Previous = 0;
   std::function<TDateTime()> Clock;
@@ -138,8 +139,11 @@ void WriteLines(const std::vector<std::string>& lines) {
 // indented further lines when the text holds two or more non-blank lines.
 std::vector<std::string> EntryLines(const std::string& text) {
   TLogState& s = State();
-  if (s.FileName.empty()) s.FileName = "debug.log";
   std::error_code ec;
+  if (s.FileName.empty()) {
+    s.FileName = s.DefaultFolder + "debug.log";
+    if (!s.DefaultFolder.empty()) std::filesystem::create_directories(s.DefaultFolder, ec);
+  }
   if (std::filesystem::exists(s.FileName, ec)) TrimLog(s.FileName, kTrimLimit);
   std::vector<std::string> parts;
   SplitLogLines(text, parts);
@@ -173,6 +177,7 @@ std::vector<std::string> FileLines(const std::string& bytes) {
 void InitializeDebugLog() {
   TLogState& s = State();
   s.FileName.clear();
+  s.DefaultFolder.clear();
   s.Viewer = nullptr;
   s.Previous = 0;
   s.Reported = false;
@@ -181,6 +186,12 @@ void InitializeDebugLog() {
 void FinalizeDebugLog() {
   State().FileName.clear();
   State().Viewer = nullptr;
+}
+
+void SetDebugLogDefaultFolder(const std::string& folder) {
+  std::string f = folder;
+  if (!f.empty() && f.back() != '/') f += '/';
+  State().DefaultFolder = f;
 }
 
 void SetDebugLogClock(std::function<TDateTime()> clock) { State().Clock = std::move(clock); }

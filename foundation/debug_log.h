@@ -25,7 +25,10 @@ void SetDebugLogClock(std::function<TDateTime()> clock);
 // empty line and the "### Log Start (" banner are written.
 void DebugLogOpen(const std::string& fileName, TLogViewer* viewer);
 void DebugLogSetViewer(TLogViewer* viewer);
-// One entry; before any DebugLogOpen the log is "debug.log" in the current folder.
+// The folder of "debug.log", the log used before any DebugLogOpen (and after
+// FinalizeDebugLog); created on first use. Empty: the current folder.
+void SetDebugLogDefaultFolder(const std::string& folder);
+// One entry; before any DebugLogOpen the log is "debug.log" in the default folder.
 void DebugLog(const std::string& text);
 // Text as DebugLog writes it, then every line of lines as a continuation
 // line (empty ones too); nothing when lines is null.

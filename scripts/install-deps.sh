@@ -12,6 +12,8 @@ PACKAGES=(
   qt6-base-private-dev
   # the road screenshots under a virtual X server (scripts/road-screenshots.sh)
   xvfb xauth
+  # the hand check: a window manager, input sent through the X server, screenshots (scripts/hand-check.sh)
+  openbox xdotool imagemagick python3
   # window system and web view
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev libqt6opengl6-dev libgl-dev
   # Qt's own texts (file dialogs, standard buttons) in the UI languages

@@ -16,7 +16,7 @@ namespace {
 constexpr const char* QfdUsage =
     "qfd info FILE | qfd make-sample OUT [--pages 1..3] [--rle] [--preview WxH] | qfd roundtrip IN OUT | qfd render FILE OUT [--page N | --all] [--dpi D] "
     "[--small] [--dump PREFIX] | qfd view FILE OUT.png [--page N] [--size WxH] [--zoom P] [--select OBJ] | "
-    "qfd thumb FILE OUT.png [--page N] [--max N] | qfd check FILE";
+    "qfd thumb FILE OUT.png [--page N] [--max N] | qfd check FILE | qfd objects FILE";
 
 // Keeps the thumbnails a load delivers and hands them to the next save.
 class TToolStrip final : public IQfdThumbs {
@@ -232,12 +232,14 @@ int QfdRender(const TToolArgs& args);
 int QfdView(const TToolArgs& args);
 int QfdThumb(const TToolArgs& args);
 int QfdCheck(const TToolArgs& args);
+int QfdObjects(const TToolArgs& args);
 
 int CmdQfd(const TToolArgs& args) {
   if (!args.empty() && args[0] == "view") return QfdView(TToolArgs(args.begin() + 1, args.end()));
   if (!args.empty() && args[0] == "render") return QfdRender(TToolArgs(args.begin() + 1, args.end()));
   if (!args.empty() && args[0] == "thumb") return QfdThumb(TToolArgs(args.begin() + 1, args.end()));
   if (!args.empty() && args[0] == "check") return QfdCheck(TToolArgs(args.begin() + 1, args.end()));
+  if (!args.empty() && args[0] == "objects") return QfdObjects(TToolArgs(args.begin() + 1, args.end()));
   if (args.size() == 2 && args[0] == "info") return Info(args[1]);
   if (args.size() >= 2 && args[0] == "make-sample") {
     int32_t pages = 3;

@@ -58,7 +58,7 @@ const std::vector<TToolCommand>& ToolCommands() {
       {"jpegturn", "jpegturn IN OUT N", CmdJpegTurn},
       {"rle", "rle pack|unpack IN OUT [MAX_BYTES]", CmdRle},
       {"lzh", "lzh pack|unpack IN OUT [MAX_BYTES]", CmdLzh},
-      {"qfd", "qfd info FILE | qfd make-sample OUT | qfd roundtrip IN OUT | qfd render FILE OUT [--page N | --all] [--dpi D] [--small] [--dump PREFIX] | qfd view FILE OUT.png [--page N] [--size WxH] [--zoom P] [--select OBJ] | qfd thumb FILE OUT.png [--page N] [--max N] | qfd check FILE", CmdQfd},
+      {"qfd", "qfd info FILE | qfd make-sample OUT | qfd roundtrip IN OUT | qfd render FILE OUT [--page N | --all] [--dpi D] [--small] [--dump PREFIX] | qfd view FILE OUT.png [--page N] [--size WxH] [--zoom P] [--select OBJ] | qfd thumb FILE OUT.png [--page N] [--max N] | qfd check FILE | qfd objects FILE", CmdQfd},
       {"get", "get URL OUT", CmdGet},
       {"upload", "upload URL FILE [NAME=VALUE ...]", CmdUpload},
       {"command", "command URL", CmdCommand},

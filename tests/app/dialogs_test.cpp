@@ -1,6 +1,8 @@
 // The small dialogs: answers of the real question forms, the requests the
-// program's questions make, the progress box's Stop binding and the hover
-// thumbnail's placement.
+// program's questions make, the progress box's Stop binding, the hover
+// thumbnail's placement, and every dialog's controls inside its window.
+#include "app/dialogs/color_picker.h"
+#include "app/dialogs/debug_window.h"
 #include "app/dialogs/progress_dialog.h"
 #include "app/dialogs/question_dialogs.h"
 #include "app/dialogs/thumb_preview.h"
@@ -12,7 +14,12 @@
 #include "tests/support/message_box_hook.h"
 #include "tests/support/test_support.h"
 
+#include <QCoreApplication>
+#include <QWidget>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -173,3 +180,56 @@ TEST(ThumbPreview, LiftedAboveABottomTaskBarAndKeptForUnreadableFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every control of a form, nested ones in their parent's coordinates.
+void ExpectInside(const TControl& parent, const std::string& path) {
+  for (int i = 0; i < parent.ControlCount(); ++i) {
+    const TControl& c = *parent.Controls(i);
+    const std::string name = path + "/" + (c.Name().empty() ? std::to_string(i) : c.Name());
+    EXPECT_GE(c.Left(), 0) << name;
+    EXPECT_GE(c.Top(), 0) << name;
+    EXPECT_LE(c.Left() + c.Width(), parent.ClientWidth()) << name;
+    EXPECT_LE(c.Top() + c.Height(), parent.ClientHeight()) << name;
+    ExpectInside(c, name);
+  }
+}
+
+}  // namespace
+
+TEST(SmallDialogs, ControlsLieInsideTheClientAreaAndBorderlessOnesHaveNoFrame) {
+  const struct {
+    const char* Name;
+    std::function<TForm*()> Make;
+    int32_t Width, Height;  // client size; 0: not given
+    bool Borderless;
+  } dialogs[] = {
+      {"exit question", [] { return new TForm_cDlg_Exit_YN(nullptr); }, 400, 207, true},
+      {"two-line question", [] { return new TForm_cDlg_User_YN(nullptr); }, 400, 207, true},
+      {"order question", [] { return new TForm_cDlg_Order(nullptr); }, 400, 280, true},
+      {"second instance", [] { return new TForm_cDlg_MultiRun(nullptr); }, 422, 138, false},
+      {"progress", [] { return new TForm_cDlg_Progress(nullptr); }, 450, 144, true},
+      {"hover thumbnail", [] { return new TForm_cDlg_Preview(nullptr); }, 0, 0, true},
+      {"colour picker", [] { return new TForm_cDlg_ColorPicker(nullptr); }, 0, 0, true},
+      {"debug", [] { return new TForm_cDlg_Debug(nullptr); }, 0, 0, false},
+  };
+  for (const auto& d : dialogs) {
+    SCOPED_TRACE(d.Name);
+    std::unique_ptr<TForm> form(d.Make());
+    if (d.Width > 0) {
+      EXPECT_EQ(form->ClientWidth(), d.Width);
+      EXPECT_EQ(form->ClientHeight(), d.Height);
+    }
+    ExpectInside(*form, d.Name);
+    form->Show();
+    QCoreApplication::processEvents();
+    const Qt::WindowFlags flags = form->Widget()->windowFlags();
+    EXPECT_EQ(flags.testFlag(Qt::FramelessWindowHint), d.Borderless);
+    if (QWidget* w = form->Widget(); w->isWindow()) {
+      EXPECT_EQ(w->width(), form->ClientWidth());
+      EXPECT_EQ(w->height(), form->ClientHeight());
+    }
+    form->Hide();
+  }
+}

@@ -13,6 +13,7 @@
 #include "controls/flat_combo_box.h"
 #include "controls/picker_color.h"
 #include "controls/progress_osx.h"
+#include "document/doc_ops.h"
 #include "document/doc_records.h"
 #include "document/picture_io.h"
 #include "document/picture_store.h"
@@ -30,6 +31,7 @@
 #include "tests/support/message_box_hook.h"
 #include "tests/support/test_support.h"
 
+#include <QCoreApplication>
 #include <gtest/gtest.h>
 #include <chrono>
 #include <filesystem>
@@ -230,18 +232,60 @@ TEST_F(EditorDrops, ClipArtTemplatesAndBackgrounds) {
   Drop("ClipArt", {"URL"}, 3, "IL_06_Shape", editor->IL_02_Frame);
   ASSERT_EQ(PageObjCount(Cur()), count + 2);
   EXPECT_EQ(Cur().Objs[count + 1].Include_Imgs, 0);
-  // Downloaded clip art becomes a picture object (on a page without frames,
-  // which would take it as their photo).
+  // Downloaded clip art becomes a clip-art object of its own, also over a
+  // photo place that covers the whole page: no photo is counted for it.
   editor->OV->GoToPage(2, true, nullptr, nullptr, 0);
-  Cur().ObjCount = 0;
+  Cur().ObjCount = 1;
+  TPxObjRec& place = Cur().Objs[0];
+  InitObjRec(place, true);
+  place.Attr = paPoly1;
+  place.Visible = 1;
+  place.Include_Imgs = 1;
+  place.PtUnit = unInch;
+  place.PtsCnt = 4;
+  place.Pts[0] = {-100, -100};
+  place.Pts[1] = {100, -100};
+  place.Pts[2] = {100, 100};
+  place.Pts[3] = {-100, 100};
+  int32_t total = 0;
+  const int32_t placed = editor->OV->CountPlacedImages(total);
   Drop("ClipArt", {shop->Base + "/res/clipart/line_01.png"}, 1, "IL_04_Line");
-  ASSERT_EQ(PageObjCount(Cur()), 1);
-  EXPECT_EQ(Cur().Objs[0].Attr, paImgS);
-  EXPECT_EQ(ShortStrText(Cur().Objs[0].Hint), "IL_04_Line");
-  // A background on an inner page with "배경 페이지".
+  ASSERT_EQ(PageObjCount(Cur()), 2);
+  EXPECT_EQ(Cur().Objs[0].PiPs[0].ImgID, -1) << "the photo place stays empty";
+  EXPECT_EQ(Cur().Objs[1].Attr, paImgC);
+  EXPECT_EQ(ShortStrText(Cur().Objs[1].Hint), "IL_04_Line");
+  int32_t totalAfter = 0;
+  EXPECT_EQ(editor->OV->CountPlacedImages(totalAfter), placed);
+  EXPECT_EQ(totalAfter, total);
+  // A background on an inner page with "배경 페이지" shows on the page's
+  // next turn of the event loop, and its drop is one undo step.
+  Cur().ObjCount = 0;
+  editor->OV->Redraw(1);
+  const TPoint quarter{static_cast<int32_t>(PxView.PageRect.Left * 0.75 + PxView.PageRect.Right * 0.25),
+                       PageCentre().Y};
+  const uint32_t paper = PxView.BackBuffer->Pixel(quarter.X, quarter.Y) & 0xFFFFFF;
+  const int32_t steps = PxPageUndo->Position;
   editor->PL_BackGround_Thema->SetItemIndex(2);
   Drop("BackGround", {shop->Base + "/res/background/forest/bg_03.png"}, 3, "IL_12_BackGround");
   EXPECT_TRUE(std::filesystem::exists(PathWSs.BackGround + "bg_03.png"));
+  ASSERT_EQ(PageObjCount(Cur()), 1);
+  EXPECT_EQ(Cur().Objs[0].Attr, paImgB);
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  const uint32_t shown = PxView.BackBuffer->Pixel(quarter.X, quarter.Y) & 0xFFFFFF;
+  EXPECT_NE(shown, paper) << "the background is on the screen";
+  EXPECT_GT((shown >> 8) & 0xFF, 0x80u) << "green as the forest picture";
+  EXPECT_EQ(PxPageUndo->Position, std::min(steps + 1, 2));
+
+  // A drop that changes nothing adds no undo step: a frame template on a
+  // page that holds as many objects as a page can.
+  Cur().ObjCount = 149;
+  for (int32_t o = 1; o < 149; ++o) Cur().Objs[o] = Cur().Objs[0];
+  editor->OV->PushUndo();
+  const int32_t position = PxPageUndo->Position, ring = PxPageUndo->Count;
+  Drop("ClipArt", {"URL"}, 3, "IL_02_Frame", editor->IL_02_Frame);
+  EXPECT_EQ(PageObjCount(Cur()), 149);
+  EXPECT_EQ(PxPageUndo->Position, position);
+  EXPECT_EQ(PxPageUndo->Count, ring);
 }
 
 TEST_F(EditorDrops, DocumentsAskWhenTheDesignIsModified) {
@@ -329,8 +373,20 @@ TEST_F(EditorDrops, AutomaticFillTakesTheBrowsersPhotosInPageOrder) {
   ASSERT_EQ(PxDoc->PageCount, 2);
   editor->ShellTreeHistory(photos.string());
   ASSERT_TRUE(appfixture::PumpUntil([&] { return editor->BrowserAll->GetFileCount() == 3; }));
+  // The title bar's bar shows the fill's run and goes once it is over.
+  auto* bar = new TProgressOSX(editor);
+  bar->SetVisible(false);
+  editor->ActivationProgress = bar;
+  bool shownDuringFill = false;
+  const auto pageChange = editor->OV->OnChange;
+  editor->OV->OnChange = [&](int32_t page) {
+    shownDuringFill |= bar->Visible();
+    if (pageChange) pageChange(page);
+  };
   answers.Queue(IDOK).Queue(IDOK);
   editor->Btn_XferBtnClick();
+  EXPECT_TRUE(shownDuringFill);
+  EXPECT_FALSE(bar->Visible());
   ASSERT_EQ(answers.Shown().size(), 1u);
   EXPECT_EQ(answers.Shown()[0].Text, "자동 편집 기능으로, 사진이 모두 담겼습니다.");
   // Each page's frame holds the next photo (pages left keep ids, not pictures).

@@ -252,6 +252,49 @@ TEST(Road, LoginDownloadSaveOrderAndUpload) {
               line.find("filename") != std::string::npos;
   EXPECT_TRUE(fields);
 
+  // The upload reset the design, and so does Home answered Yes: from then on
+  // FileSave shows the empty-design box and sends no result, FileUpload
+  // shows it and reports failure, and neither writes or sends anything.
+  const auto emptyDesignRefused = [&](const char* when) {
+    const size_t uploads = FilesIn(dir / "shop/uploads").size(), orders = FilesIn(PathWSs.Order).size();
+    const size_t written = FilesIn(out).size();
+    testsupport::TDialogAnswers answers;
+    answers.Queue(IDOK).Queue(IDOK);
+    form->ShowPage(0);
+    form->NavigateWebURL(home);
+    ASSERT_TRUE(at(home)) << when;
+    click("save");
+    ASSERT_TRUE(PumpUntil([&] { return answers.Shown().size() == 1 && !form->CommandBusy(); })) << when;
+    EXPECT_EQ(answers.Shown()[0].Text, "빈 문서입니다.") << when;
+    EXPECT_EQ(answers.Shown()[0].Caption, "오류") << when;
+    form->ShowPage(0);
+    click("upload");
+    ASSERT_TRUE(PumpUntil([&] { return form->Web->LocationURL().find("edit::upload::") != std::string::npos &&
+                                       !form->Web->Busy() && !form->CommandBusy(); }, 60000))
+        << when;
+    EXPECT_NE(form->Web->LocationURL().find("msg=edit::upload::N"), std::string::npos) << when;
+    ASSERT_EQ(answers.Shown().size(), 2u) << when;
+    EXPECT_EQ(answers.Shown()[1].Text, "빈 문서입니다.") << when;
+    EXPECT_EQ(FilesIn(dir / "shop/uploads").size(), uploads) << when;
+    EXPECT_EQ(FilesIn(PathWSs.Order).size(), orders) << when;
+    EXPECT_EQ(FilesIn(out).size(), written) << when;
+  };
+  emptyDesignRefused("after the upload");
+  form->NavigateWebURL(home);
+  ASSERT_TRUE(at(home));
+  download();
+  {
+    testsupport::TDialogAnswers answers;
+    answers.Queue(IDYES);
+    form->MenuClick(tiHome);
+    ASSERT_TRUE(PumpUntil([&] {
+      return form->ActivePage() == 0 && form->Web->LocationURL().find("/home.html") != std::string::npos &&
+             !form->Web->Busy();
+    })) << form->Web->LocationURL();
+  }
+  EXPECT_TRUE(editor.IsDocEmpty());
+  emptyDesignRefused("after Home");
+
   for (const auto& line : shop.LogLines()) {
     EXPECT_EQ(line.find("se cret"), std::string::npos) << line;
     EXPECT_EQ(line.find("se%20cret"), std::string::npos) << line;

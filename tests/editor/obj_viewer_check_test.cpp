@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "document/doc_bitmaps.h"
@@ -184,4 +185,36 @@ TEST_F(ObjViewerCheckTest, DocumentHeaderFields) {
   uint8_t back[PxDocVendorSize] = {};
   V->GetDocData(back);
   EXPECT_EQ(std::memcmp(back, data, PxDocVendorSize), 0);
+}
+
+// Records whether a run that began is still showing its bar.
+class TRunProgress final : public IQfdProgress {
+public:
+  void BeginProgress(int32_t) override { Began = Showing = true; }
+  void StepProgress() override {}
+  void EndProgress() override { Showing = false; }
+  bool Began = false, Showing = false;
+};
+
+TEST_F(ObjViewerCheckTest, EveryRunThatShowsAProgressHidesItAgain) {
+  Pages({ppaPageSingle, ppaPageSingle});
+  Add(0, paPoly1, -1);
+  Add(1, paPoly1, Photo());
+  const std::string jpeg = WriteJpeg("a.jpg"), qfd = (Dir / "doc.qfd").string();
+  const struct {
+    const char* What;
+    std::function<void(IQfdProgress*)> Run;
+  } runs[] = {
+      {"auto-fill", [&](IQfdProgress* p) { V->AutoFillFrames({jpeg}, false, p, Dir.Path().string(), -1); }},
+      {"page change", [&](IQfdProgress* p) { V->GoToPage(1, false, nullptr, p, 1); }},
+      {"save", [&](IQfdProgress* p) { ASSERT_TRUE(V->SaveToFile(qfd, nullptr, 2, p, true)); }},
+      {"load", [&](IQfdProgress* p) { ASSERT_TRUE(V->LoadFromFile(qfd, nullptr, nullptr, p, 0)); }},
+      {"clearing", [&](IQfdProgress* p) { V->ClearAllPictures(p); }},
+  };
+  for (const auto& r : runs) {
+    TRunProgress progress;
+    r.Run(&progress);
+    EXPECT_TRUE(progress.Began) << r.What;
+    EXPECT_FALSE(progress.Showing) << r.What;
+  }
 }

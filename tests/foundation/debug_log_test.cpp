@@ -143,4 +143,20 @@ TEST_F(DebugLogTest, BeforeOpenTheLogIsDebugLogInTheCurrentFolder) {
   EXPECT_EQ(testsupport::ReadFileBytes(FDir / "debug.log"), "07:08:09 +000000 early\r\n");
 }
 
+TEST_F(DebugLogTest, BeforeOpenAndAfterTheEndTheLogIsDebugLogInTheDefaultFolder) {
+  const auto cwd = std::filesystem::current_path();
+  std::filesystem::create_directories(FDir / "cwd");
+  std::filesystem::current_path(FDir / "cwd");
+  SetDebugLogDefaultFolder((FDir / "data" / "root").string());
+  DebugLog("early");
+  DebugLogOpen((FDir / "log.txt").string(), nullptr);
+  DebugLog("opened");
+  FinalizeDebugLog();
+  DebugLog("late");
+  std::filesystem::current_path(cwd);
+  EXPECT_EQ(testsupport::ReadFileBytes(FDir / "data" / "root" / "debug.log"),
+            "07:08:09 +000000 early\r\n07:08:09 +000000 late\r\n");
+  EXPECT_FALSE(std::filesystem::exists(FDir / "cwd" / "debug.log"));
+}
+
 }  // namespace

@@ -103,6 +103,19 @@ TEST(DocFileTools, QfdSampleInfoAndRoundTrip) {
 
 }  // namespace
 
+TEST(DocFileTools, QfdObjectsListsTextsAndPictureNames) {
+  TempDir dir;
+  ASSERT_EQ(Tool({"qfd", "make-sample", Q(dir / "sample.qfd")}, dir).Code, 0);
+  const TRun objects = Tool({"qfd", "objects", Q(dir / "sample.qfd")}, dir);
+  ASSERT_EQ(objects.Code, 0) << objects.Err;
+  EXPECT_EQ(Count(objects.Out, "\n"), 9u) << objects.Out;
+  EXPECT_NE(objects.Out.find("page 1 obj 1 Text hint=Obj text=\"Summer 2021 여름\""), std::string::npos) << objects.Out;
+  EXPECT_EQ(Count(objects.Out, " slot0="), 3u) << objects.Out;
+  testsupport::WriteFileBytes(dir / "junk.qfd", "QFDzzzz");
+  EXPECT_EQ(Tool({"qfd", "objects", Q(dir / "junk.qfd")}, dir).Code, 1);
+  EXPECT_EQ(Tool({"qfd", "objects"}, dir).Code, 2);
+}
+
 TEST(DocFileTools, QfdRenderWritesEveryPageAtItsMillimetreSize) {
   TempDir dir;
   ASSERT_EQ(Tool({"qfd", "make-sample", Q(dir / "sample.qfd")}, dir).Code, 0);
