@@ -208,6 +208,19 @@ void Paint(QPainter& p, TEditorGlyph g, const QColor& ink) {
       p.drawEllipse(QPointF(9, 19.5), 1.5, 1.5);
       p.drawEllipse(QPointF(18, 19.5), 1.5, 1.5);
       break;
+    case egRotateLeft:
+    case egRotateRight: {
+      // Three quarters of a turn ending at the top, the arrow pointing on.
+      const bool left = g == egRotateLeft;
+      const QRectF circle(5, 6, 14, 14);
+      QPainterPath arc;
+      arc.arcMoveTo(circle, left ? 180 : 0);
+      arc.arcTo(circle, left ? 180 : 0, left ? 270 : -270);
+      p.drawPath(arc);
+      if (left) Polyline(p, {{14, 2.5}, {10.5, 6}, {14, 9.5}});
+      else Polyline(p, {{10, 2.5}, {13.5, 6}, {10, 9.5}});
+      break;
+    }
     case egMinimize: p.drawLine(QPointF(5, 17), QPointF(19, 17)); break;
     case egMaximize: p.drawRect(QRectF(5, 5, 14, 14)); break;
     case egRestore:
@@ -234,7 +247,8 @@ TEditorGlyph EditorGlyphOfButton(const std::string& button) {
       {"Btn_Menu_10_Infograph", egInfograph}, {"Btn_Menu_11_Vector", egVector}, {"Btn_Menu_12_BackGround", egBackground},
       {"Btn_Menu_Undo", egUndo},            {"Btn_Menu_Redo", egRedo},              {"Btn_Menu_LongLeg", egLongLeg},
       {"Btn_Menu_Retouch", egRetouch},      {"Btn_Menu_Thumbnail", egThumbnail},    {"Btn_Menu_BGRemove", egBGRemove},
-      {"Btn_Menu_Preview", egPreview},      {"Btn_Menu_Order", egOrder},            {"Btn_Win_Minimize", egMinimize},
+      {"Btn_Menu_Preview", egPreview},      {"Btn_Menu_Order", egOrder},            {"Btn_RotateL", egRotateLeft},
+      {"Btn_RotateR", egRotateRight},       {"Btn_Win_Minimize", egMinimize},
       {"Btn_Win_Maximize", egMaximize},     {"Btn_Win_Close", egClose},
   };
   for (const auto& row : table)

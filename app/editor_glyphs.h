@@ -16,6 +16,8 @@ enum TEditorGlyph : uint8_t {
   egBackground,
   // top bar tools
   egUndo, egRedo, egLongLeg, egRetouch, egThumbnail, egBGRemove, egPreview, egOrder,
+  // picture panel
+  egRotateLeft, egRotateRight,
   // window buttons
   egMinimize, egMaximize, egRestore, egClose,
   egCount

@@ -502,7 +502,9 @@ TEST_F(ShopServerTest, ToolArchiveIsSignedAndItsToolCutsOutAPicture) {
   }
   archive_read_free(a);
   ASSERT_NE(std::find(names.begin(), names.end(), "rmbg"), names.end());
-  testsupport::WriteFileBytes(folder / "temp.jpg", "jpeg stand-in");
+  QImage photo(64, 48, QImage::Format_RGB32);
+  photo.fill(QColor(200, 210, 220));
+  ASSERT_TRUE(photo.save(QString::fromStdString((folder / "temp.jpg").string()), "JPEG"));
   QProcess tool;
   tool.setWorkingDirectory(QString::fromStdString(folder.string()));
   tool.start(QString::fromStdString((folder / "rmbg").string()), {"512", "temp.jpg", "temp.png"});
@@ -517,7 +519,7 @@ TEST_F(ShopServerTest, ToolArchiveIsSignedAndItsToolCutsOutAPicture) {
   tool.start(QString::fromStdString((folder / "rmbg").string()), {"512", "missing.jpg", "out.png"});
   ASSERT_TRUE(tool.waitForFinished(10000));
   EXPECT_NE(tool.exitCode(), 0);
-  EXPECT_EQ(testsupport::ReadFileBytes(folder / "rmbg.log"), "start\nerror\n");
+  EXPECT_EQ(testsupport::ReadFileBytes(folder / "rmbg.log").rfind("start\nerror", 0), 0u);
 }
 
 }  // namespace

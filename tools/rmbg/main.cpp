@@ -23,11 +23,14 @@ void Append(const std::filesystem::path& log, const std::string& line) {
   std::ofstream(log, std::ios::app) << line << "\n";
 }
 
+// A run's log starts afresh, so no word of an earlier run is read.
+void Start(const std::filesystem::path& log) { std::ofstream(log, std::ios::trunc) << "start\n"; }
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::filesystem::path log = LogPath(argv[0]);
-  Append(log, "start");
+  Start(log);
   const auto fail = [&log](const std::string& reason) {
     Append(log, "error " + reason);
     std::fprintf(stderr, "rmbg: %s\n", reason.c_str());
