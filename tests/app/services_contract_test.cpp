@@ -264,6 +264,8 @@ namespace {
   ok = comp.LoadDLL() && comp.ExtractAll(name, name);
   TGestureNotify notify;
   p = GetGestureNotifyPoint(notify);
+  p = PointAbsDelta(p, p);
+  PointInc(p, p);
 
   // HTTP.
   THTTP http;
