@@ -2,22 +2,6 @@
 
 #include <algorithm>
 
-namespace {
-
-std::string StripAccel(const std::string& s) {
-  std::string out;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '&') {
-      if (i + 1 < s.size() && s[i + 1] == '&') out += '&', ++i;
-      continue;
-    }
-    out += s[i];
-  }
-  return out;
-}
-
-}  // namespace
-
 TPoint PlaceColorPopup(const TRect& work, const TRect& button, TSize popup) {
   TPoint p{button.Left - 1, button.Bottom};
   if (p.Y + popup.cy > work.Bottom) {
@@ -93,17 +77,7 @@ void TColorPicker::SetCaption(const std::string& caption) {
   Invalidate();
 }
 
-char16_t TColorPicker::Accelerator() const {
-  for (size_t i = 0; i + 1 < FCaption.size(); ++i) {
-    if (FCaption[i] != '&') continue;
-    if (FCaption[i + 1] == '&') {
-      ++i;
-      continue;
-    }
-    return static_cast<char16_t>(std::toupper(static_cast<unsigned char>(FCaption[i + 1])));
-  }
-  return 0;
-}
+char16_t TColorPicker::Accelerator() const { return AcceleratorOf(FCaption); }
 
 bool TColorPicker::DialogChar(char16_t key) {
   const char16_t a = Accelerator();
@@ -222,7 +196,7 @@ TRect TColorPicker::GlyphRect(TRect& captionRect) const {
   TBitmap32 probe(2, 2, pf32bit);
   TCanvas c(probe.View());
   c.Font = Font;
-  const std::string text = StripAccel(FCaption);
+  const std::string text = StripAccelerator(FCaption);
   const TSize ts = text.empty() ? TSize{} : c.TextExtent(text);
   const bool horizontal = Layout == blGlyphLeft || Layout == blGlyphRight;
   const int32_t spacing = (gw && ts.cx) ? Spacing : 0;
@@ -333,7 +307,7 @@ void TColorPicker::Paint() {
     c.Font = Font;
     if (!Enabled()) c.Font.Color = clGrayText;
     c.Brush.Style = bsClear;
-    c.TextOut(caption.Left + shift, caption.Top + shift, StripAccel(FCaption));
+    c.TextOut(caption.Left + shift, caption.Top + shift, StripAccelerator(FCaption));
     c.Brush.Style = bsSolid;
   }
   TRect ind = IndicatorRect();

@@ -1,6 +1,7 @@
 #include "controls/color_popup.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 
@@ -95,7 +96,7 @@ void TColorPopup::AdjustWindow() {
     TBitmap32 probe(4, 4, pf32bit);
     TCanvas cv(probe.View());
     cv.Font = GuiFont();
-    const TSize a = cv.TextExtent(DefaultText), b = cv.TextExtent(CustomText);
+    const TSize a = cv.TextExtent(StripAccelerator(DefaultText)), b = cv.TextExtent(StripAccelerator(CustomText));
     w = std::max(a.cx, b.cx) + 2 * e;
     h = std::max(a.cy, b.cy) + 4 * e + 2;
   }
@@ -334,7 +335,56 @@ int32_t TColorPopup::NavigateFrom(int32_t index, uint16_t key) const {
   }
 }
 
+char16_t AcceleratorOf(const std::string& text) {
+  for (size_t i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] != '&') continue;
+    if (text[i + 1] == '&') {
+      ++i;
+      continue;
+    }
+    return static_cast<char16_t>(std::toupper(static_cast<unsigned char>(text[i + 1])));
+  }
+  return 0;
+}
+
+std::string StripAccelerator(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '&') {
+      if (i + 1 < text.size() && text[i + 1] == '&') out += '&', ++i;
+      continue;
+    }
+    out += text[i];
+  }
+  return out;
+}
+
+bool TColorPopup::SysKeyDown(uint16_t key) {
+  // Letter and digit keys are their upper-case characters.
+  const bool letter = (key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9');
+  const auto matches = [&](const std::string& text) { return letter && AcceleratorOf(text) == key; };
+  if (!DefaultText.empty() && matches(DefaultText)) {
+    Selected = -3;
+    EndSelection(false);
+    return true;
+  }
+  if (Selected != -2 && !CustomText.empty() && matches(CustomText)) {
+    Selected = -2;
+    if (!CustomMode) {
+      CustomMode = true;
+      ShowPopup();
+    }
+    Invalidate();
+    return true;
+  }
+  return false;
+}
+
 void TColorPopup::KeyDown(uint16_t& Key, TShiftState Shift) {
+  if ((Shift & ssAlt) && SysKeyDown(Key)) {
+    Key = 0;
+    return;
+  }
   const int32_t from = Hover != -1 ? Hover : Selected;
   switch (Key) {
     case VK_RETURN:
@@ -538,9 +588,30 @@ void TColorPopup::PaintRow(TCanvas& c, const TRect& r, const std::string& text, 
   }
   c.Font = GuiFont();
   c.Brush.Style = bsClear;
+  const std::string shown = StripAccelerator(text);
   TRect t = r;
-  c.DrawText(text, t, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  c.DrawText(shown, t, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
   c.Brush.Style = bsSolid;
+  // The accelerator letter is underlined, as the system draws a prefixed text.
+  if (AcceleratorOf(text) != 0) {
+    size_t at = 0;  // the marked letter's byte position in the shown text
+    for (size_t i = 0; i + 1 < text.size(); ++i) {
+      if (text[i] == '&' && text[i + 1] == '&') {
+        ++at, ++i;
+      } else if (text[i] == '&') {
+        break;
+      } else {
+        ++at;
+      }
+    }
+    const TSize all = c.TextExtent(shown);
+    const int32_t x = r.Left + (r.Width() - all.cx) / 2 + c.TextWidth(shown.substr(0, at));
+    const int32_t y = r.Top + (r.Height() - all.cy) / 2 + all.cy - 2;
+    c.Pen.Color = clBtnText;
+    c.Pen.Width = 1;
+    c.MoveTo(x, y);
+    c.LineTo(x + c.TextWidth(shown.substr(at, 1)), y);
+  }
 }
 
 void TColorPopup::PaintCombPanel(TCanvas& c) {

@@ -14,6 +14,10 @@
 
 // The "no colour" face of a cell: white with two grey quarters.
 void NoColorPattern(TCanvas& c, const TRect& r);
+// Accelerators in texts: "&x" marks x, "&&" is a plain "&". The letter comes
+// back upper case, 0 when the text has none.
+char16_t AcceleratorOf(const std::string& text);
+std::string StripAccelerator(const std::string& text);
 class TColorPicker;
 
 struct TColorCell {
@@ -79,6 +83,10 @@ public:
   void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
   void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
   void KeyDown(uint16_t& Key, TShiftState Shift) override;
+  // Alt with a letter: the default row's accelerator chooses it and closes,
+  // the custom row's selects that row and opens the comb panel. False when
+  // the key is neither row's.
+  bool SysKeyDown(uint16_t key);
 
 protected:
   void Paint() override;

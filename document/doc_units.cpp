@@ -61,7 +61,8 @@ void NextRulerUnit(uint8_t& unit) {
 
 void NormalizePageUnits(TPxPageRec& page) {
   uint8_t to = page.Dim.Unit;
-  float dpi = page.Dim.Dpi;
+  // Object points are view lengths: 75 pixels per inch, whatever the page's print resolution.
+  const float dpi = 75.0f;
   for (int32_t i = 0; i < PageObjCount(page); ++i) {
     TPxObjRec& obj = page.Objs[i];
     uint8_t from = obj.PtUnit;

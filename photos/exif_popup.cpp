@@ -90,6 +90,7 @@ TForm_Exif::TForm_Exif(TComponent* AOwner) : TForm(AOwner), FFont(ExifFont()) {
   RTF->SetSelStart(0);
   RTF->Show();
 
+  SetConstraints({140, 75});
   SetBounds(Left(), Top(), 210, 106);
   FormResize();
 }

@@ -386,8 +386,8 @@ bool TDSP_Effect::TogglePassMark(const std::string& path, std::string& newPath) 
     name = Patch(name, 74, "S");
   } else {
     name = Patch(name, 74, "T");
-    // A cleared pass mark never leaves an order of no copies.
-    if (Copy(name, 75, 4) == "0000") name = Patch(name, 78, "1");
+    // A cleared pass mark never leaves a count ending in 0.
+    if (At(name, 78) == '0') name = Patch(name, 78, "1");
   }
   newPath = p.Folder + name;
   return true;

@@ -46,6 +46,16 @@ constexpr TFontRow FontTable[] = {
     {"Batang", "NanumMyeongjo"},
     {"\xea\xb6\x81\xec\x84\x9c", "NanumMyeongjo"},                                     // 궁서
     {"Gungsuh", "NanumMyeongjo"},
+    // The rest of the font box's standard faces: a face of the same script,
+    // else DejaVu Sans (which also carries the symbol faces' pictographs).
+    {"Georgia", "DejaVu Serif"},
+    {"Comic Sans MS", "DejaVu Sans"},
+    {"Impact", "Liberation Sans Narrow"},
+    {"MS Gothic", "Noto Sans Mono CJK JP"},
+    {"MS UI Gothic", "Noto Sans CJK JP"},
+    {"Symbol", "DejaVu Sans"},
+    {"Webdings", "DejaVu Sans"},
+    {"Wingdings", "DejaVu Sans"},
 };
 
 struct TAddedFace {

@@ -26,7 +26,7 @@ PACKAGES=(
   # the background remover the bundled shop offers (GrabCut)
   libopencv-dev
   # fonts the text substitution table points at
-  fonts-liberation fonts-nanum fonts-noto-cjk
+  fonts-liberation fonts-nanum fonts-noto-cjk fonts-dejavu-core
 )
 
 # --bench: reference libraries the benchmarks compare against (optional).

@@ -92,13 +92,16 @@ bool SavePickerGallery(const QString& dir) {
     b.SetDroppedDown(false);
   }
   struct {
-    bool System, Custom;
+    bool System, Custom, Accelerators;
     const char* Name;
-  } popups[] = {{false, false, "colorpopup_rows"}, {true, false, "colorpopup_system"}, {false, true, "colorpopup_custom"}};
+  } popups[] = {{false, false, false, "colorpopup_rows"},
+                {true, false, false, "colorpopup_system"},
+                {false, true, false, "colorpopup_custom"},
+                {false, false, true, "colorpopup_accelerators"}};
   for (const auto& pp : popups) {
     TColorPicker b(nullptr);
-    b.SetDefaultText("\xea\xb8\xb0\xeb\xb3\xb8 \xec\x83\x89\xec\x83\x81");   // 기본 색상
-    b.SetCustomText("\xed\x99\x95\xec\x9e\xa5 \xec\x83\x89\xec\x83\x81");    // 확장 색상
+    b.SetDefaultText(pp.Accelerators ? "&Automatic" : "\xea\xb8\xb0\xeb\xb3\xb8 \xec\x83\x89\xec\x83\x81");  // 기본 색상
+    b.SetCustomText(pp.Accelerators ? "More &colours" : "\xed\x99\x95\xec\x9e\xa5 \xec\x83\x89\xec\x83\x81");  // 확장 색상
     b.SetShowSystemColors(pp.System);
     TColorPopup& p = *b.Popup();
     p.SelectColor(0xF5DE93);

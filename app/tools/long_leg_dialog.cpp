@@ -6,6 +6,7 @@ TForm_Dlg_LongLeg::TForm_Dlg_LongLeg(TComponent* AOwner)
     : TToolDialog(AOwner, "다리늘리기",
                   "두 개 수평선을 원하는 영역으로 이동 후, 하단 주황색 사각형을 이동하면, 비율이 조정됩니다.") {
   FHelpPage = "/help/help11.html";
+  UseBorderlessLook();
   View->SetMode(vmLeg);
   Picker = new TPhotoPicker(Pnl_Left);
   Picker->SetParent(Pnl_Left);

@@ -35,6 +35,14 @@ TPhotoPicker::TPhotoPicker(TComponent* AOwner) : TPanel(AOwner) {
     // A root that is no folder keeps the desktop.
   }
   FShellTree->OnHistory = [this](TComponent*) { TreeHistory(); };
+  FSkin = new TScrollBar_Skin(this);
+  FSkin->SetName("Skin_ShellTree");
+  FSkin->SetUIStyle(sbuRect);
+  FSkin->SetBackGround(clWhite);
+  FSkin->SetScrollNormal(0xCDCDCD);
+  FSkin->SetScrollPress(clGray);
+  FSkin->SetSkinThick(10);
+  FSkin->Attach(FShellTree);
   FSeparator = new TPanel(this);
   FSeparator->SetParent(this);
   FSeparator->SetBevelOuter(bvNone);
@@ -79,7 +87,10 @@ void TPhotoPicker::SetFolder(const std::string& folder) {
 
 void TPhotoPicker::Rescan() { FBrowser->Rescan(); }
 
-void TPhotoPicker::FirstActivate() { FBrowser->SetUIScrollBar(sbuRect); }
+void TPhotoPicker::FirstActivate() {
+  FSkin->SetUIStyle(sbuRect);
+  FBrowser->SetUIScrollBar(sbuRect);
+}
 
 void TPhotoPicker::SelectFile(const std::string& fileName) {
   if (OnFileSelected) OnFileSelected(fileName);

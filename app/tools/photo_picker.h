@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "controls/scroll_bar_skin.h"
 #include "photos/photo_browser.h"
 #include "photos/shell_tree.h"
 #include "platform/panel.h"
@@ -17,6 +18,8 @@ public:
 
   VCL_ShellTree::TShellTree* ShellTree() const { return FShellTree; }
   TPhoto_Browser* BrowserAll() const { return FBrowser; }
+  // The tree's skinned scroll bars.
+  TScrollBar_Skin* Skin_ShellTree() const { return FSkin; }
   // The tree's history event: the selected folder, with the desktop rule.
   void TreeHistory();
   // The folder the list was last sent to ("" before the first).
@@ -24,7 +27,8 @@ public:
   void SetFolder(const std::string& folder);
   // Lists the folder again (after a tool wrote a file into it).
   void Rescan();
-  // The form's first activation.
+  // The form's first activation: the tree's skin and the list's bar get
+  // their flat style again.
   void FirstActivate();
   // A photo was clicked.
   void SelectFile(const std::string& fileName);
@@ -33,6 +37,7 @@ public:
 
 private:
   VCL_ShellTree::TShellTree* FShellTree = nullptr;
+  TScrollBar_Skin* FSkin = nullptr;
   TPanel* FSeparator = nullptr;
   TPhoto_Browser* FBrowser = nullptr;
   std::string FFolder;

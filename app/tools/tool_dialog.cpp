@@ -1,5 +1,8 @@
 #include "app/tools/tool_dialog.h"
 
+#include <algorithm>
+
+#include "app/dialogs/dialog_look.h"
 #include "app/dialogs/help_window.h"
 
 std::function<void(TComponent* Owner, const std::string& Path)> ToolHelpHandler;
@@ -51,6 +54,31 @@ TToolDialog::TToolDialog(TComponent* AOwner, const std::string& caption, const s
 }
 
 TToolDialog::~TToolDialog() { BeginDestroy(); }
+
+void TToolDialog::UseBorderlessLook() {
+  FBorderless = true;
+  SetBorderStyle(bsNoneBorder);
+  auto* corner = Bar(OP_Top, alRight, 30, 0x4F4F4F);
+  Btn_Close = MakeToolButton(corner, "X", 16, 16, btButton, 0x4F4F4F, 0x4F4F4F, clWhite);
+  Btn_Close->SetBounds(7, 5, 16, 16);
+  Btn_Close->SetFocusRect(false);
+  Btn_Close->SetTabStop(false);
+  Btn_Close->OnClick = [this](TComponent*) { Close(); };
+  OP_Top->OnMouseDown = [this](TComponent*, TMouseButton Button, TShiftState, int32_t, int32_t) {
+    if (Button == mbLeft) StartSystemMove();
+  };
+  Resize();
+}
+
+void TToolDialog::Resize() {
+  TForm::Resize();
+  if (!FBorderless || Width() <= 0 || Height() <= 0) return;
+  // The shape follows the size: the form's own face is white, so the key
+  // cuts only what a picture of that colour would show.
+  TBitmap32 face(Width(), Height(), pf32bit);
+  std::fill_n(face.Pixels32(), size_t(Width()) * size_t(Height()), 0xFFFFFFFFu);
+  SetWindowRegion(DialogRegion(face, 15, 15, true, ToolDialogKeyColor));
+}
 
 void TToolDialog::ShowHelp() {
   if (ToolHelpHandler) {

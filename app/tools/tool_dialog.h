@@ -24,6 +24,8 @@ public:
   TToolMemo* Memo_Status = nullptr;
   TBtn* Btn_Help = nullptr;
   TBtn* Btn_Ok = nullptr;
+  // The top bar's "X" of the borderless look (null without it).
+  TBtn* Btn_Close = nullptr;
 
   const std::string& PhotoFile() const { return FPhotoFile; }
   // The shop's help page path ("/help/help11.html").
@@ -33,12 +35,22 @@ public:
   // Runs once, at the first activation.
   void FormActivate();
 
+  void Resize() override;
+
 protected:
+  // The look of the program's borderless dialogs: no frame, corners rounded
+  // 15 x 15 and pixels of the key colour left out of the window's shape;
+  // the top bar drags the window and its "X" closes it.
+  void UseBorderlessLook();
   virtual void FirstActivate() {}
   std::string FPhotoFile;
   std::string FHelpPage;
   bool FActivated = false;
+  bool FBorderless = false;
 };
+
+// The key colour of the borderless dialogs: pixels of it are see-through.
+constexpr TColor ToolDialogKeyColor = 0xFDFEFF;
 
 // Replaces how help buttons open a page of the shop's help site (tests);
 // unset, the help window shows it modally.

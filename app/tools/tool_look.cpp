@@ -148,5 +148,5 @@ void SetupToolForm(TForm* form, const std::string& caption) {
   form->SetBorderStyle(bsSizeable);
   form->SetColor(clWhite);
   form->SetBounds(0, 0, 1000, 700);
-  form->Widget()->setMinimumSize(800, 600);
+  form->SetConstraints({800, 600});
 }

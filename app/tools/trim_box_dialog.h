@@ -7,6 +7,7 @@
 #include "app/tools/photo_picker.h"
 #include "app/tools/tool_look.h"
 #include "app/tools/trim_box.h"
+#include "controls/drag_drop_img.h"
 
 class TForm_Dlg_TrimBox final : public TForm {
 public:
@@ -17,14 +18,21 @@ public:
   TTrimBox* TrimBox = nullptr;
   TBtn* Btn_Ok = nullptr;
   TBtn* Btn_Close = nullptr;
+  // Lets drag pictures show over the form and all its controls.
+  TDragDropImg* DragDropImg = nullptr;
   // 0 after Btn_Ok, 1 otherwise.
   int32_t Answer = 1;
+  // Names a drop onto the box loads (the first of them); nothing fills it
+  // yet, so a drop changes nothing.
+  std::vector<std::string> DropFiles;
 
   void Setup(const std::string& folder, float ratio);
   void FormActivate();
   void FileSelected(const std::string& fileName);
   void BtnOkClick();
   void BtnCloseClick();
+  // The box takes drags of any source; a drop loads DropFiles' first name.
+  void TrimBoxDragDrop();
   // After the show: with OK and a photo, the crop written to target.
   // False (and no file at target) otherwise or when the write failed.
   bool SaveAnswer(const std::string& target);

@@ -43,6 +43,7 @@ TToolLabel* PageCaption(TControl* parent, const std::string& text, int32_t x, in
 TForm_Dlg_Trim::TForm_Dlg_Trim(TComponent* AOwner)
     : TToolDialog(AOwner, "썸네일 ", "썸네일 크기를 선택 후, 마우스를 이용하여, 영역 이동 ( 확대,축소 : 마우스 휠 ) ") {
   FHelpPage = "/help/help13.html";
+  UseBorderlessLook();
   View->SetMode(vmTrim);
 
   auto* tabs = new TPanel(Pnl_Left);

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QRegion>
+#include <QWidget>
 #include <filesystem>
 
 #include "app/tools/long_leg_dialog.h"
+#include "app/tools/remove_bg_dialog.h"
 #include "app/tools/photo_picker.h"
 #include "app/tools/trim_box_dialog.h"
 #include "app/tools/trim_dialog.h"
@@ -77,6 +80,54 @@ TEST_F(PhotoToolsTest, OutputNamesBesideThePhotoInADottedFolder) {
     ASSERT_TRUE(fs::exists(out));
     EXPECT_EQ(SizeOf(out), (TPoint{120, 80})) << "the whole photo";
   }
+}
+
+TEST_F(PhotoToolsTest, LongLegAndThumbnailDialogsHaveTheBorderlessRoundedLook) {
+  TForm_Dlg_LongLeg leg(nullptr);
+  TForm_Dlg_Trim trim(nullptr);
+  for (TToolDialog* dlg : {static_cast<TToolDialog*>(&leg), static_cast<TToolDialog*>(&trim)}) {
+    EXPECT_EQ(dlg->BorderStyle(), bsNoneBorder) << dlg->Caption();
+    // The shape follows the size: corners cut, the rest whole.
+    for (TSize size : {TSize{1000, 700}, TSize{1200, 800}}) {
+      dlg->SetBounds(0, 0, size.cx, size.cy);
+      const QRegion shape = dlg->Widget()->mask();
+      EXPECT_FALSE(shape.contains(QPoint(0, 0))) << size.cx;
+      EXPECT_FALSE(shape.contains(QPoint(size.cx - 1, size.cy - 1))) << size.cx;
+      for (QPoint inside : {QPoint(7, 0), QPoint(0, 7), QPoint(size.cx / 2, size.cy / 2), QPoint(size.cx - 1, 7),
+                            QPoint(size.cx - 8, size.cy - 1)})
+        EXPECT_TRUE(shape.contains(inside)) << size.cx << ": " << inside.x() << "," << inside.y();
+    }
+    // Never smaller than 800 x 600; the top bar's X closes it.
+    dlg->SetBounds(0, 0, 300, 200);
+    EXPECT_GE(dlg->Width(), 800);
+    EXPECT_GE(dlg->Height(), 600);
+    ASSERT_NE(dlg->Btn_Close, nullptr);
+    EXPECT_EQ(dlg->Btn_Close->Parent()->Parent(), dlg->OP_Top);
+    dlg->Show();
+    dlg->Btn_Close->MouseDown(mbLeft, ssLeft, 5, 5);
+    dlg->Btn_Close->MouseUp(mbLeft, 0, 5, 5);
+    EXPECT_FALSE(dlg->Visible()) << dlg->Caption();
+  }
+  // The background-removal dialog keeps its frame.
+  TForm_Dlg_RemoveBG remove(nullptr);
+  EXPECT_EQ(remove.BorderStyle(), bsSizeable);
+  EXPECT_EQ(remove.Btn_Close, nullptr);
+}
+
+TEST_F(PhotoToolsTest, PickerTreeHasFlatSkinnedScrollBars) {
+  TForm_Dlg_LongLeg dlg(nullptr);
+  TScrollBar_Skin* skin = dlg.Picker->Skin_ShellTree();
+  ASSERT_NE(skin, nullptr);
+  EXPECT_EQ(skin->Attached(), dlg.Picker->ShellTree());
+  EXPECT_EQ(skin->UIStyle(), sbuRect);
+  EXPECT_EQ(skin->BackGround(), clWhite);
+  EXPECT_EQ(skin->ScrollNormal(), 0xCDCDCDu);
+  EXPECT_EQ(skin->ScrollPress(), clGray);
+  EXPECT_EQ(skin->SkinThick(), 10);
+  skin->SetUIStyle(sbuBmpLT);
+  dlg.FormActivate();  // the first activation sets the flat style again
+  EXPECT_EQ(skin->UIStyle(), sbuRect);
+  EXPECT_EQ(skin->SkinThick(), 10);
 }
 
 TEST_F(PhotoToolsTest, OkWithoutPhotoWritesNothing) {

@@ -13,6 +13,7 @@
 #include "document/text_objects.h"
 #include "foundation/date_time.h"
 #include "foundation/debug_log.h"
+#include "foundation/embedded_fonts.h"
 #include "foundation/file_format.h"
 #include "foundation/file_helpers.h"
 #include "foundation/geometry.h"
@@ -24,7 +25,9 @@
 #include "foundation/text_fitting.h"
 #include "foundation/text_routines.h"
 #include "foundation/tokens.h"
+#include "foundation/touch_input.h"
 #include "foundation/url_routines.h"
+#include "foundation/window_helpers.h"
 #include "imaging/auto_enhance.h"
 #include "imaging/bitmap32_ops.h"
 #include "imaging/correction_library.h"
@@ -38,6 +41,7 @@
 #include "imaging/psd_reader.h"
 #include "imaging/raw_picture.h"
 #include "imaging/resample.h"
+#include "imaging/snapshot_shade.h"
 #include "imaging/tiff_reader.h"
 #include "imaging/tone_effects.h"
 #include "imaging/webp_decoder.h"
@@ -226,6 +230,42 @@ namespace {
   drag.Text = name;
   drag.Items.push_back(name);
   drag.Picture = std::make_shared<TBitmap32>(10, 10);
+
+  // Windows and processes.
+  TForm* form = nullptr;
+  PlaceFormOverEditor(control, form, 1);
+  ShowModalOnTop(form);
+  BringEditorToFront(control);
+  TControl* host = control;
+  DockProgressDialog(host, form, 1, false);
+  TForm* dimmer = nullptr;
+  ShowDimmer(dimmer, control);
+  FreeDimmer(dimmer);
+  TSnapshotShade shade;
+  ShowSnapshotShade(shade, control);
+  FreeSnapshotShade(shade);
+  DragFormByCaption(form);
+  AddToFormList(form);
+  p = LimitToMonitor(control, p);
+  q = GetMonitorRect(control);
+  TWindowStateRec windowState;
+  ApplyWindowState(form, windowState, 2);
+  SetBusyMode(control, 1, false);
+  TControl* top = LogWindowChain(control, 0);
+  (void)top;
+  ok = KillProcessByName(name);
+
+  // Fonts and touch.
+  std::vector<std::string> faces;
+  InstallEmbeddedFonts(3, name, faces, nullptr);
+  AddInstalledFontNames(faces);
+  ok = IsFontInstalled(name);
+  TComp7z comp;
+  ok = comp.LoadDLL() && comp.ExtractAll(name, name);
+  TGestureNotify notify;
+  p = GetGestureNotifyPoint(notify);
+  p = PointAbsDelta(p, p);
+  PointInc(p, p);
 
   // HTTP.
   THTTP http;

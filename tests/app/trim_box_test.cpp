@@ -146,4 +146,56 @@ TEST(TrimBoxDialog, ClosingOrNoPhotoOrFailedWriteLeavesNoBackground) {
   }
 }
 
+TEST(TrimBoxDialog, DragPicturesEverywhereAndDropsLoadOnlyAKeptName) {
+  testsupport::TTempHome home;
+  const std::string photo = Jpeg(home / "p.jpg", Halves(300, 200));
+  TForm_Dlg_TrimBox dlg(nullptr);
+  // Every control of the form shows drag pictures.
+  std::vector<TControl*> todo{&dlg};
+  int controls = 0;
+  while (!todo.empty()) {
+    TControl* c = todo.back();
+    todo.pop_back();
+    EXPECT_TRUE(c->DisplayDragImage) << c->Name();
+    ++controls;
+    for (int i = 0; i < c->ControlCount(); ++i) todo.push_back(c->Controls(i));
+  }
+  EXPECT_GT(controls, 5);
+
+  // Any source is accepted; with no kept names a drop changes nothing.
+  bool accept = false;
+  ASSERT_TRUE(dlg.TrimBox->OnDragOver);
+  dlg.TrimBox->OnDragOver(dlg.TrimBox, dlg.Picker, 10, 10, dsDragMove, accept);
+  EXPECT_TRUE(accept);
+  dlg.FileSelected(photo);
+  ASSERT_EQ(dlg.TrimBox->FileName(), photo);
+  dlg.TrimBox->OnDragDrop(dlg.TrimBox, dlg.Picker, 10, 10);
+  EXPECT_EQ(dlg.TrimBox->FileName(), photo);
+  const std::string other = Jpeg(home / "q.jpg", Halves(200, 300));
+  dlg.DropFiles = {other, photo};
+  dlg.TrimBox->TrimLayout.FramePos = 1.0f;
+  dlg.TrimBox->OnDragDrop(dlg.TrimBox, dlg.Picker, 10, 10);
+  EXPECT_EQ(dlg.TrimBox->FileName(), other);
+  EXPECT_EQ(dlg.TrimBox->TrimLayout.FramePos, 0.5f);  // the box cleared first
+  dlg.TrimBox->Layout();
+  EXPECT_TRUE(dlg.TrimBox->TrimLayout.SlideVertical);
+}
+
+TEST(TrimBoxDialog, TreeTakesThePictureSkinAtEachFirstActivation) {
+  TForm_Dlg_TrimBox dlg(nullptr);
+  TScrollBar_Skin* skin = dlg.Picker->Skin_ShellTree();
+  EXPECT_EQ(skin->Attached(), dlg.Picker->ShellTree());
+  dlg.Setup("", 1.0f);
+  dlg.FormActivate();
+  EXPECT_EQ(skin->UIStyle(), sbuBmpLT);
+  EXPECT_EQ(skin->SkinThick(), 13);
+  EXPECT_EQ(dlg.Picker->BrowserAll()->UIScrollBar(), sbuRect);  // the list keeps its own
+  skin->SetUIStyle(sbuRect);
+  dlg.FormActivate();
+  EXPECT_EQ(skin->UIStyle(), sbuRect);  // not again until the next Setup
+  dlg.Setup("", 1.5f);
+  dlg.FormActivate();
+  EXPECT_EQ(skin->UIStyle(), sbuBmpLT);
+}
+
 }  // namespace

@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QWidget>
+#include <QWindow>
+
 namespace {
 
 constexpr int32_t C = TColorPopup::CellSize, E = TColorPopup::Edge;
@@ -195,6 +200,75 @@ TEST(ColorPopup, EnterOnNothingWithoutADefaultRowOnlyCloses) {
     EXPECT_FALSE(f.picker->DroppedDown());
     EXPECT_EQ(defaults, withDefault ? 1 : 0);
   }
+}
+
+// A key as the window system delivers it to the open pop-up.
+void SendKey(TColorPopup& p, int key, Qt::KeyboardModifiers mods, const QString& text) {
+  QKeyEvent e(QEvent::KeyPress, key, mods, text);
+  QObject* to = p.Widget()->windowHandle() ? static_cast<QObject*>(p.Widget()->windowHandle()) : p.Widget();
+  QCoreApplication::sendEvent(to, &e);
+}
+
+TEST(ColorPopup, AcceleratorsOfTheRowTexts) {
+  struct {
+    const char* text;
+    char16_t accel;
+    const char* shown;
+  } texts[] = {{"&Default", u'D', "Default"}, {"Cu&stom", u'S', "Custom"}, {"A&&B", 0, "A&B"},
+               {"&&&x", u'X', "&x"},          {"end&", 0, "end"},           {"\xea\xb8\xb0\xeb\xb3\xb8", 0, "\xea\xb8\xb0\xeb\xb3\xb8"}};
+  for (const auto& t : texts) {
+    EXPECT_EQ(AcceleratorOf(t.text), t.accel) << t.text;
+    EXPECT_EQ(StripAccelerator(t.text), t.shown) << t.text;
+  }
+  // The rows are as wide as their shown text.
+  TPickerFixture a, b;
+  a.picker->SetDefaultText("&Default");
+  b.picker->SetDefaultText("Default");
+  EXPECT_EQ(a.popup().DefaultRect, b.popup().DefaultRect);
+}
+
+TEST(ColorPopup, AltWithARowsAcceleratorChoosesThatRow) {
+  TPickerFixture f;
+  f.picker->SetDefaultText("&Default");
+  f.picker->SetCustomText("Cu&stom");
+  TColorPopup& p = f.popup();
+  int defaults = 0;
+  f.picker->OnDefaultSelect = [&](TComponent*) { ++defaults; };
+  f.picker->SetSelectionColor(0xF5DE93);
+  f.picker->SetDroppedDown(true);
+  ASSERT_EQ(p.Selected, 1);
+
+  // Neither a plain letter nor Alt with a letter of no row does anything.
+  SendKey(p, Qt::Key_S, Qt::NoModifier, "s");
+  SendKey(p, Qt::Key_X, Qt::AltModifier, "x");
+  EXPECT_EQ(p.Selected, 1);
+  EXPECT_FALSE(p.CustomMode);
+
+  // The custom row's letter selects it and opens the comb panel; the pop-up stays.
+  SendKey(p, Qt::Key_S, Qt::AltModifier, "s");
+  EXPECT_EQ(p.Selected, -2);
+  EXPECT_TRUE(p.CustomMode);
+  EXPECT_EQ(p.Height(), p.ShownHeight());
+  EXPECT_TRUE(f.picker->DroppedDown());
+  EXPECT_EQ(f.picker->SelectionColor(), 0xF5DE93u);
+  uint16_t again = 'S';
+  EXPECT_FALSE(p.SysKeyDown(again));  // already selected: the usual handling
+
+  // The default row's letter chooses it and closes.
+  SendKey(p, Qt::Key_D, Qt::AltModifier, "d");
+  EXPECT_EQ(defaults, 1);
+  EXPECT_FALSE(f.picker->DroppedDown());
+  EXPECT_EQ(f.picker->SelectionColor(), 0xF5DE93u);
+
+  // An escaped "&&" marks no letter.
+  TPickerFixture g;
+  g.picker->SetDefaultText("&&Default");
+  g.picker->OnDefaultSelect = [&](TComponent*) { ++defaults; };
+  g.picker->SetDroppedDown(true);
+  SendKey(g.popup(), Qt::Key_D, Qt::AltModifier, "d");
+  EXPECT_EQ(defaults, 1);
+  EXPECT_TRUE(g.picker->DroppedDown());
+  g.picker->SetDroppedDown(false);
 }
 
 TEST(ColorPicker, ButtonPressesAndPlacement) {

@@ -87,13 +87,22 @@ TEST(Units, NormalizePageUnitsConvertsEveryPointLength) {
   EXPECT_NEAR(o.Line.Width, 0.1f, 1e-5);
   EXPECT_FLOAT_EQ(page->Objs[1].Pts[0].X, 3);
 
-  // A pixel page converts at its own resolution.
+  // Pixels are 75 to the inch, not the page's print resolution.
   page->Dim.Unit = unPix;
-  page->Dim.Dpi = 100;
+  page->Dim.Dpi = 300;
   NormalizePageUnits(*page);
-  EXPECT_NEAR(o.Pts[0].Y, 200, 1e-3);
-  EXPECT_NEAR(o.CtrlPt.X, 50, 1e-3);
+  EXPECT_NEAR(o.Pts[0].Y, 150, 1e-3);
+  EXPECT_NEAR(o.CtrlPt.X, 37.5f, 1e-3);
   EXPECT_EQ(page->Objs[1].PtUnit, unPix);
+  page->Dim.Unit = unInch;
+  o.PtUnit = unPix;
+  o.Pts[0] = {75, 150};
+  NormalizePageUnits(*page);
+  EXPECT_NEAR(o.Pts[0].X, 1, 1e-5);  // a 75-pixel template object is one inch
+  EXPECT_NEAR(o.Pts[0].Y, 2, 1e-5);
+  page->Dim.Unit = unPix;
+  o.PtUnit = unInch;
+  o.Pts[0] = {1, 2};
 
   // A text object's box is laid out again in the new unit.
   TPxObjRec& t = page->Objs[1];
@@ -109,7 +118,7 @@ TEST(Units, NormalizePageUnitsConvertsEveryPointLength) {
   NormalizePageUnits(*page);
   EXPECT_EQ(t.PtUnit, unPix);
   EXPECT_EQ(t.PtsCnt, 4);
-  EXPECT_NEAR(t.Pts[0].X, 100, 1e-2);  // the top-left stays, now in pixels at 100 dpi
+  EXPECT_NEAR(t.Pts[0].X, 75, 1e-2);  // the top-left stays, now in pixels at 75 dpi
   EXPECT_GT(t.Pts[1].X - t.Pts[0].X, 50);
 }
 

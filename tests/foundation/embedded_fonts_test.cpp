@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/canvas.h"
+#include "platform/fonts.h"
 #include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -119,4 +120,10 @@ TEST(EmbeddedFonts, ListOrderAndInstalledNames) {
   EXPECT_EQ(list.size(), after);  // no duplicates
   EXPECT_TRUE(IsFontInstalled("  dejavu sans "));
   EXPECT_FALSE(IsFontInstalled("No Such Face 123"));
+}
+
+TEST(EmbeddedFonts, EveryStandardFaceDrawsInAnInstalledFace) {
+  // Documents name these faces; none may fall back to the missing-face look.
+  for (const auto& face : StandardFaceNames())
+    EXPECT_TRUE(IsFontInstalled(SubstituteFontName(face))) << face << " -> " << SubstituteFontName(face);
 }

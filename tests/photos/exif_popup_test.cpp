@@ -21,6 +21,13 @@ TEST(ExifPopup, LayoutKeepsEverythingInsideTheFrame) {
     EXPECT_EQ(f.Lbl_Close->Top(), 0);
     EXPECT_GT(f.Lbl_Close->Width(), 0);
   }
+  // Never smaller than 140 x 75, whichever side is asked below it.
+  struct { TSize asked, kept; } small[] = {{{100, 50}, {140, 75}}, {{139, 200}, {140, 200}}, {{300, 10}, {300, 75}}};
+  for (const auto& c : small) {
+    f.SetBounds(10, 10, c.asked.cx, c.asked.cy);
+    EXPECT_EQ((TSize{f.Width(), f.Height()}), c.kept);
+    EXPECT_EQ(f.RTF->BoundsRect(), (TRect{1, 14, c.kept.cx - 1, c.kept.cy - 1}));
+  }
 }
 
 TEST(ExifPopup, CaptionsAndValuesKeepTheirOwnAttributes) {

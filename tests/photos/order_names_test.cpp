@@ -280,8 +280,9 @@ TEST(OrderNames, ChangeOperations) {
     EXPECT_EQ(np.substr(3 + 74, 4), c.copies) << c.what;
   }
   struct { std::string tag; const char* copies; std::string tagAfter; const char* copiesAfter; } toggles[] = {
-      {"CNS", "0010", "CNT", "0010"},  // only a count of none becomes one
+      {"CNS", "0010", "CNT", "0011"},  // a count ending in 0 gets a last digit of 1
       {"CNS", "0000", "CNT", "0001"},
+      {"CNS", "0012", "CNT", "0012"},
       {"CNT", "0010", "CNS", "0010"},
   };
   for (const auto& t : toggles) {
