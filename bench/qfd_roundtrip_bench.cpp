@@ -1,16 +1,17 @@
 // Loading and saving a 40-page compressed book (what `brevano-tool qfd
 // roundtrip` does) beside `gzip -6` over the same unpacked page bytes; the
 // load alone beside plain reading of the file; and the peak memory of a
-// load (in a child process, compressed and uncompressed files) beside the
-// document record plus twice the file size. Medians of interleaved runs.
+// load (a fresh process, compressed and uncompressed files) beside making
+// the document record alone and twice the file size. Medians of
+// interleaved runs.
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -78,60 +79,37 @@ bool Load(const std::string& name, TPxDocRec& doc, TObjFileDB& store, TStrip& st
   return LoadQfdFile(name, doc, store, 0, productType, nullptr, &strip, &preview);
 }
 
-// Max RSS (bytes) of a child that loads name into a fresh document.
-double PeakOfLoad(const std::string& name) {
-  int fds[2];
-  if (pipe(fds) != 0) return 0;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    std::unique_ptr<TPxDocRec> doc(new TPxDocRec);
-    InitDocRec(*doc);
-    TObjFileDB store(nullptr);
-    TStrip strip;
-    TBitmap32 preview;
-    Load(name, *doc, store, strip, preview);
-    rusage ru{};
-    getrusage(RUSAGE_SELF, &ru);
-    const double bytes = static_cast<double>(ru.ru_maxrss) * 1024.0;
-    (void)!write(fds[1], &bytes, sizeof bytes);
-    _exit(0);
-  }
-  close(fds[1]);
+// Max RSS (bytes) of a fresh run of this program that makes a document
+// record and, when name is given, loads name into it.
+double PeakOfChild(const std::string& self, const std::string& name) {
+  const std::string command = "'" + self + "' --peak " + (name.empty() ? std::string("-") : "'" + name + "'");
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) return 0;
   double bytes = 0;
-  (void)!read(fds[0], &bytes, sizeof bytes);
-  close(fds[0]);
-  waitpid(pid, nullptr, 0);
+  if (std::fscanf(p, "%lf", &bytes) != 1) bytes = 0;
+  pclose(p);
   return bytes;
 }
 
-// Max RSS (bytes) of a child that only makes and touches a document record.
-double PeakOfRecord() {
-  int fds[2];
-  if (pipe(fds) != 0) return 0;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    std::unique_ptr<TPxDocRec> doc(new TPxDocRec);
-    InitDocRec(*doc);
-    std::memset(static_cast<void*>(doc->Pages), 0, sizeof doc->Pages);
-    rusage ru{};
-    getrusage(RUSAGE_SELF, &ru);
-    const double bytes = static_cast<double>(ru.ru_maxrss) * 1024.0;
-    (void)!write(fds[1], &bytes, sizeof bytes);
-    _exit(0);
-  }
-  close(fds[1]);
-  double bytes = 0;
-  (void)!read(fds[0], &bytes, sizeof bytes);
-  close(fds[0]);
-  waitpid(pid, nullptr, 0);
-  return bytes;
+int PeakMode(const std::string& name) {
+  std::unique_ptr<TPxDocRec> doc(new TPxDocRec);
+  InitDocRec(*doc);
+  std::memset(static_cast<void*>(doc->Pages), 0, sizeof doc->Pages);  // the record in memory
+  TObjFileDB store(nullptr);
+  TStrip strip;
+  TBitmap32 preview;
+  if (name != "-") Load(name, *doc, store, strip, preview);
+  rusage ru{};
+  getrusage(RUSAGE_SELF, &ru);
+  std::printf("%.0f\n", static_cast<double>(ru.ru_maxrss) * 1024.0);
+  return 0;
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--peak") return PeakMode(argv[2]);
+  const std::string self = std::filesystem::canonical("/proc/self/exe").string();
   const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("brevano-roundtrip-bench-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   const std::string book = (dir / "book.qfd").string();
@@ -166,7 +144,8 @@ int main() {
   TBitmap32 targetPreview;
   const size_t fileSize = std::filesystem::file_size(book);
   std::vector<char> readBuf(fileSize);
-  std::vector<double> roundTrip, gz, load, read;
+  std::vector<char> plainBuf(std::filesystem::file_size(plain));
+  std::vector<double> roundTrip, gz, load, read, loadPlain, readPlain;
   for (int run = 0; run < 7; ++run) {
     double t = Now();
     const bool ok = Load(book, *target, targetStore, targetStrip, targetPreview) &&
@@ -191,6 +170,15 @@ int main() {
       in.read(readBuf.data(), static_cast<std::streamsize>(readBuf.size()));
     }
     read.push_back(Now() - t);
+    t = Now();
+    Load(plain, *target, targetStore, targetStrip, targetPreview);
+    loadPlain.push_back(Now() - t);
+    t = Now();
+    {
+      std::ifstream in(plain, std::ios::binary);
+      in.read(plainBuf.data(), static_cast<std::streamsize>(plainBuf.size()));
+    }
+    readPlain.push_back(Now() - t);
   }
   const double mb = 1024.0 * 1024.0;
   std::printf("book: 40 pages, %.2f MB compressed, %.1f MB of page bytes\n", static_cast<double>(fileSize) / mb,
@@ -200,14 +188,17 @@ int main() {
   std::printf("%-36s %10.3f %10.2f\n", "load + save (qfd roundtrip)", Median(roundTrip), Median(roundTrip) / Median(gz));
   std::printf("%-36s %10.4f %10s\n", "plain read of the file", Median(read), "");
   std::printf("%-36s %10.4f %10.2f\n", "load", Median(load), Median(load) / Median(read));
+  std::printf("%-36s %10.4f %10s\n", "plain read of the uncompressed file", Median(readPlain), "");
+  std::printf("%-36s %10.4f %10.2f\n", "load of the uncompressed file", Median(loadPlain),
+              Median(loadPlain) / Median(readPlain));
 
-  const double record = PeakOfRecord();
+  const double record = PeakOfChild(self, "");
   for (const std::string& name : {book, plain}) {
     const double size = static_cast<double>(std::filesystem::file_size(name));
-    const double peak = PeakOfLoad(name);
-    const double budget = record + 2 * size;
-    std::printf("peak memory of a load, %6.1f MB file: %7.1f MB; record + 2 x file %7.1f MB; ratio %.2f\n",
-                size / mb, peak / mb, budget / mb, peak / budget);
+    const double peak = PeakOfChild(self, name);
+    std::printf("peak memory of a load, %6.1f MB file: %7.1f MB, of making the record alone %7.1f MB: "
+                "the load's own %6.1f MB against 2 x file %6.1f MB\n",
+                size / mb, peak / mb, record / mb, (peak - record) / mb, 2 * size / mb);
   }
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
