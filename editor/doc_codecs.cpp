@@ -132,6 +132,24 @@ int32_t RleDecode(const uint8_t* src, int32_t count, uint8_t* dst, int32_t capac
   return out;
 }
 
+int32_t RleDecodePrefix(const uint8_t* src, int32_t count, uint8_t* dst, int32_t capacity, bool& whole) {
+  whole = false;
+  if (count < 0 || capacity < 0) return 0;
+  int32_t in = 0;
+  int32_t out = 0;
+  while (in < count) {
+    if (count - in < 2) return out;
+    const int32_t len = GetU16(src + in);
+    if (len > count - in - 2) return out;
+    const int32_t got = RleDecodeChunk(src + in + 2, len, dst + out, capacity - out);
+    if (got < 0) return out;
+    out += got;
+    in += 2 + len;
+  }
+  whole = true;
+  return out;
+}
+
 std::vector<uint8_t> RlePack(const uint8_t* src, size_t count) {
   if (count > static_cast<size_t>(INT32_MAX - 4 * (INT32_MAX / RleChunkSize + 1))) throw std::length_error("RLE: input too large");
   std::vector<uint8_t> out(static_cast<size_t>(RleEncodeBound(static_cast<int64_t>(count))));
@@ -512,7 +530,8 @@ private:
 
 class TLzhDecoder {
 public:
-  TLzhDecoder(const uint8_t* src, size_t count) : FSrc(src), FCount(count) {}
+  // padded: bits past the end of src read as zero to the announced length.
+  TLzhDecoder(const uint8_t* src, size_t count, bool padded = false) : FSrc(src), FCount(count), FPadded(padded) {}
 
   // Produces exactly length bytes; false when the bit stream is used up
   // before that. With out given the bytes are appended to it, which grows as
@@ -595,7 +614,7 @@ public:
         count += n;
       }
       // Bits taken beyond the input's last byte mean a cut-off stream.
-      if (fetched * 8 - static_cast<size_t>(bitLen) > srcBits) {
+      if (!FPadded && fetched * 8 - static_cast<size_t>(bitLen) > srcBits) {
         ok = false;
         break;
       }
@@ -645,6 +664,7 @@ private:
 
   const uint8_t* FSrc;
   size_t FCount;
+  bool FPadded;
   size_t FTaken = 0;
   THuff FHuff;
   uint8_t FText[N] = {};
@@ -668,10 +688,13 @@ void PackInto(const uint8_t* src, int32_t length, std::vector<uint8_t>& out) {
 // room for capacity bytes; returns the bytes of src it took and sets
 // produced.
 size_t UnpackInto(const uint8_t* src, size_t count, int32_t capacity, std::vector<uint8_t>* out, uint8_t* dst,
-                  int32_t& produced) {
+                  int32_t& produced, bool padded = false) {
   produced = 0;
   if (count == 0) return 0;  // an empty input is the packed form of no bytes
-  if (count < 4) throw ELzrw1Exception(LzhMsgReadError);
+  if (count < 4) {
+    if (padded) return count;
+    throw ELzrw1Exception(LzhMsgReadError);
+  }
   const int32_t length = static_cast<int32_t>(static_cast<uint32_t>(src[0]) | (static_cast<uint32_t>(src[1]) << 8) |
                                               (static_cast<uint32_t>(src[2]) << 16) |
                                               (static_cast<uint32_t>(src[3]) << 24));
@@ -679,10 +702,12 @@ size_t UnpackInto(const uint8_t* src, size_t count, int32_t capacity, std::vecto
   if (length == 0) return 4;
   // Every coded item takes at least one bit and yields at most F bytes, so a
   // stream cannot announce more than that; refuse before any work.
-  if (static_cast<uint64_t>(length) > static_cast<uint64_t>(count - 4) * 8 * F) throw ELzrw1Exception(LzhMsgTooLong);
+  // (A padded stream is bounded by the capacity alone.)
+  if (!padded && static_cast<uint64_t>(length) > static_cast<uint64_t>(count - 4) * 8 * F)
+    throw ELzrw1Exception(LzhMsgTooLong);
   std::unique_ptr<TLzhDecoder> decoder;
   try {
-    decoder = std::make_unique<TLzhDecoder>(src + 4, count - 4);
+    decoder = std::make_unique<TLzhDecoder>(src + 4, count - 4, padded);
   } catch (const std::bad_alloc&) {
     throw ELzrw1Exception(LzhMsgNoBuffers);
   }
@@ -754,5 +779,11 @@ std::vector<uint8_t> LzhUnpack(const uint8_t* src, size_t count, int32_t capacit
 int32_t LzhUnpackTo(const uint8_t* src, size_t count, uint8_t* dst, int32_t capacity) {
   int32_t produced = 0;
   UnpackInto(src, count, capacity, nullptr, dst, produced);
+  return produced;
+}
+
+int32_t LzhUnpackPadded(const uint8_t* src, size_t count, uint8_t* dst, int32_t capacity) {
+  int32_t produced = 0;
+  UnpackInto(src, count, capacity, nullptr, dst, produced, true);
   return produced;
 }

@@ -37,6 +37,11 @@ int32_t RleEncode(const uint8_t* src, uint8_t* dst, int32_t count);
 // more than capacity bytes.
 int32_t RleDecode(const uint8_t* src, int32_t count, uint8_t* dst, int32_t capacity);
 
+// Decodes the records of src into dst up to the first one that is damaged,
+// cut off or would pass capacity; returns the bytes the whole records
+// produced, whole telling whether every record was decoded.
+int32_t RleDecodePrefix(const uint8_t* src, int32_t count, uint8_t* dst, int32_t capacity, bool& whole);
+
 std::vector<uint8_t> RlePack(const uint8_t* src, size_t count);
 // False on damaged input or output beyond capacity; out holds what was
 // produced only on success.
@@ -93,3 +98,8 @@ std::vector<uint8_t> LzhUnpack(const uint8_t* src, size_t count, int32_t capacit
 // Unpacks into dst (room: capacity bytes) and returns the bytes produced;
 // when it raises, dst holds nothing usable.
 int32_t LzhUnpackTo(const uint8_t* src, size_t count, uint8_t* dst, int32_t capacity);
+// As LzhUnpackTo for a stream that may be cut off: bits past the end of src
+// read as zero, so the announced length is always produced (nothing when
+// not even the length field is whole). Raises only for an announced length
+// that is negative or above capacity.
+int32_t LzhUnpackPadded(const uint8_t* src, size_t count, uint8_t* dst, int32_t capacity);

@@ -612,6 +612,51 @@ void ForgetPageHandles(TPxPageRec& page) {
 
 }  // namespace
 
+namespace {
+
+// The page record of a current page block of n bytes (as much of the block
+// as the file holds), the rest of the record zero. Run-length pages unpack
+// into room for three pages and must come to one page exactly (537
+// otherwise; records past a damaged one are lost); LZHUF pages are taken as
+// far as they go, a cut stream read on with zero bits. The usual page
+// unpacks straight into the record.
+void UnpackCurrentPage(const uint8_t* block, size_t n, uint8_t compression, TPxPageRec& page, const TQfdEnv* env) {
+  uint8_t* bytes = reinterpret_cast<uint8_t*>(&page);
+  size_t got = 0;
+  if (compression == qcNone) {
+    got = std::min(n, QfdPageBytes);
+    std::memcpy(bytes, block, got);
+  } else if (compression == qcLzh) {
+    try {
+      got = static_cast<size_t>(LzhUnpackPadded(block, n, bytes, static_cast<int32_t>(QfdPageBytes)));
+    } catch (const ELzrw1Exception& e) {
+      throw EQfdFormatError(e.what());
+    } catch (const ElzhException& e) {
+      throw EQfdFormatError(e.what());
+    }
+  } else {
+    const int32_t count = static_cast<int32_t>(std::min<size_t>(n, INT32_MAX));
+    const int32_t direct = RleDecode(block, count, bytes, static_cast<int32_t>(QfdPageBytes));
+    if (direct >= 0) {
+      got = static_cast<size_t>(direct);
+    } else {
+      // Longer than a page, or damaged: again with the room for three, as
+      // far as the whole records go. Either way not one page exactly.
+      std::vector<uint8_t> raw(3 * QfdPageBytes);
+      bool whole = false;
+      const int32_t produced = RleDecodePrefix(block, count, raw.data(), static_cast<int32_t>(raw.size()), whole);
+      got = std::min(static_cast<size_t>(produced), QfdPageBytes);
+      std::memcpy(bytes, raw.data(), got);
+      if (env) QfdMessage(*env, 537);
+    }
+    if (direct >= 0 && got != QfdPageBytes && env) QfdMessage(*env, 537);
+  }
+  std::memset(bytes + got, 0, QfdPageBytes - got);
+  ForgetPageHandles(page);
+}
+
+}  // namespace
+
 bool ReadSettingsBlock(TStream& s, uint8_t compression, std::vector<uint8_t>& settings) {
   if (s.ReadI32() != QfdTagSettings) return false;
   const int32_t n = ReadLength(s, 1167);
@@ -702,34 +747,7 @@ bool ReadPageBlock(TDocVersion version, TStream& s, TPxPageRec& page, uint8_t co
     ConvertOldPage(version, raw, page);
     return true;
   }
-  // Run-length pages unpack into room for three pages and must come to one
-  // page exactly (537 otherwise); LZHUF pages are taken as far as they go.
-  // Either way the page is what was unpacked, the rest zero. The usual page
-  // unpacks straight into the record; a run-length block that does not fit
-  // it is unpacked again with the room for three.
-  uint8_t* bytes = reinterpret_cast<uint8_t*>(&page);
-  int32_t got = -1;
-  if (compression == qcLzh) {
-    try {
-      got = LzhUnpackTo(block, static_cast<size_t>(p), bytes, static_cast<int32_t>(QfdPageBytes));
-    } catch (const ELzrw1Exception& e) {
-      throw EQfdFormatError(e.what());
-    } catch (const ElzhException& e) {
-      throw EQfdFormatError(e.what());
-    }
-  } else if (compression == qcRle) {
-    got = RleDecode(block, p, bytes, static_cast<int32_t>(QfdPageBytes));
-  }
-  if (got < 0) {
-    std::vector<uint8_t> raw = QfdUnpack(block, static_cast<size_t>(p), compression, 3 * QfdPageBytes);
-    if (raw.size() != QfdPageBytes && env) QfdMessage(*env, 537);
-    raw.resize(QfdPageBytes, 0);
-    ReadPageRecBytes(raw.data(), page);
-    return true;
-  }
-  if (compression == qcRle && static_cast<size_t>(got) != QfdPageBytes && env) QfdMessage(*env, 537);
-  std::memset(bytes + got, 0, QfdPageBytes - static_cast<size_t>(got));
-  ForgetPageHandles(page);
+  UnpackCurrentPage(block, static_cast<size_t>(p), compression, page, env);
   return true;
 }
 
@@ -938,6 +956,322 @@ TQfdStreamKeeper::~TQfdStreamKeeper() {
   if (bytes.capacity() <= KeptFileBytes) KeptFile = std::move(bytes);
 }
 
+namespace {
+
+// The reader of the current version. A first pass walks the blocks: it
+// reads everything but the page records (their place in the file is
+// noted) and finds what makes the file unreadable before anything
+// changes. The second pass reads each page record from the file straight
+// into the document, unpacking from a buffer of one block. A file that
+// ends inside a block keeps what it holds: whole blocks, the cut block as
+// far as it goes, the rest zero; such a load gives False.
+class TCurrentReader {
+public:
+  TCurrentReader(TStream& s, const TQfdEnv& env) : S(s), Env(env) {}
+
+  void Walk() {
+    Trailer = HasQfdTrailer(S);
+    S.ReadBuffer(&H, sizeof H);  // a file without a whole header is unreadable
+    InvertQfdHeader(H);
+    if (H.PageCount < 0 || H.PageCount > PxMaxPages) throw EQfdFormatError("page count out of range");
+    if (H.Compression > qcLzh) throw EQfdFormatError("unknown compression");
+    if (H.PictureCount < 0) throw EQfdFormatError("negative picture count");
+    WalkSettings();
+    WalkPreview();
+    Pages.resize(static_cast<size_t>(H.PageCount));
+    for (TPage& page : Pages) WalkPage(page);
+    WalkPictures();
+  }
+
+  // Moves everything into the document, the store, the strip and the
+  // preview; true when the file was whole.
+  bool Commit(TPxDocRec& doc, TObjFileDB& store, int mode, IQfdProgress* progress, IQfdThumbs* previews,
+              TBitmap32* previewBmp) {
+    ResetDocForLoad(doc, store);
+    uint8_t* header = PxDocHeaderBytes(doc);
+    if (HaveSettings) {
+      if (Settings.size() != PxDocSettingsSize) QfdMessage(Env, 535);
+      Settings.resize(PxDocSettingsSize, 0);
+      std::memcpy(header + PxDocSettingsOffset, Settings.data(), PxDocSettingsSize);
+    }
+    std::memcpy(header + PxDocInfoOffset, H.Info, PxDocInfoSize);
+    std::memcpy(header + PxDocVendorOffset, H.Vendor, PxDocVendorSize);
+    if (PreviewWrong) QfdMessage(Env, 536);
+    if (previewBmp && PreviewLoaded) *previewBmp = std::move(Preview);
+    if (progress) progress->BeginProgress(H.PageCount + std::min(H.PictureCount, INT32_MAX - PxMaxPages));
+    std::vector<uint8_t> buffer;
+    int32_t dropped = 0;
+    bool coverKept = false;
+    const TBitmap32 noThumb;
+    for (int32_t i = 0; i < H.PageCount; ++i) {
+      TPage& p = Pages[static_cast<size_t>(i)];
+      TPxPageRec& rec = doc.Pages[i - dropped];
+      ReadPageRecord(p, rec, buffer);
+      const bool isCover = p.Tagged && (rec.Attr == ppaCoverSingle || rec.Attr == ppaCoverDouble);
+      if (isCover && (mode == 1 || (mode == 2 && coverKept))) {
+        ++dropped;
+        continue;
+      }
+      if (isCover) coverKept = true;
+      if (previews) {
+        previews->AddPage(i - dropped, ShortStrText(rec.Name), p.ThumbLoaded ? p.Thumb : noThumb,
+                          PageSizeInPixels(rec), rec.Attr);
+        previews->Repaint();
+      }
+      p.Thumb = TBitmap32();
+      if (progress) progress->StepProgress();
+    }
+    // A cover dropped last leaves no record behind the kept pages.
+    if (dropped) std::memset(static_cast<void*>(&doc.Pages[H.PageCount - dropped]), 0, sizeof(TPxPageRec));
+    doc.PageCount = H.PageCount - dropped;
+    for (TQfdPicture& pic : Pictures) {
+      store.AddEncodedBytes(pic.ID, pic.Name, pic.Kind, std::move(pic.Picture), std::move(pic.Mask));
+      if (progress) progress->StepProgress();
+    }
+    store.ResetNextID();
+    return Trailer && !Cut;
+  }
+
+  uint8_t ProductType() const { return H.Info[0]; }
+
+private:
+  struct TPage {
+    bool Tagged = false;  // false: a zero page (wrong tag, or nothing of it in the file)
+    TBitmap32 Thumb;
+    bool ThumbLoaded = false;
+    int64_t DataAt = 0;
+    int64_t DataSize = -1;  // -1: no record in the file
+  };
+
+  // Length fields: negative or above most refuses the file; a block that
+  // reaches past the end is cut to what the file holds (Cut set).
+  bool ReadLengthOrCut(int64_t most, int64_t& n, int32_t* stored = nullptr) {
+    if (S.Remaining() < 4) {
+      Cut = true;
+      return false;
+    }
+    const int32_t v = S.ReadI32();
+    if (v < 0 || v > most) throw EQfdFormatError("block length out of range");
+    if (stored) *stored = v;
+    n = std::min<int64_t>(v, S.Remaining());
+    if (n < v) Cut = true;
+    return true;
+  }
+
+  std::vector<uint8_t> ReadBytes(int64_t n) {
+    std::vector<uint8_t> b(static_cast<size_t>(n));
+    if (n > 0) S.ReadBuffer(b.data(), n);
+    return b;
+  }
+
+  bool ReadI32OrCut(int32_t& v) {
+    if (S.Remaining() < 4) {
+      Cut = true;
+      return false;
+    }
+    v = S.ReadI32();
+    return true;
+  }
+
+  void SkipBlockOrCut(int64_t most) {
+    int64_t n = 0;
+    if (ReadLengthOrCut(most, n)) S.SetPosition(S.Position() + n);
+  }
+
+  void WalkSettings() {
+    int32_t tag = 0;
+    if (!ReadI32OrCut(tag)) return;
+    if (tag != QfdTagSettings) {
+      // The settings stay as they were. A block with another tag is stepped
+      // over by its length; one that is missing altogether is the preview's.
+      if (tag == QfdTagPreview) {
+        S.SetPosition(S.Position() - 4);
+      } else {
+        SkipBlockOrCut(INT32_MAX);
+      }
+      return;
+    }
+    int64_t n = 0;
+    if (!ReadLengthOrCut(1167, n)) return;
+    const std::vector<uint8_t> block = ReadBytes(n);
+    HaveSettings = true;
+    if (!Cut) {
+      Settings = QfdUnpack(block.data(), block.size(), H.Compression, 1167);
+      return;
+    }
+    // Cut: as much as the bytes give.
+    Settings.assign(1167, 0);
+    size_t got = 0;
+    if (H.Compression == qcNone) {
+      got = block.size();
+      std::memcpy(Settings.data(), block.data(), got);
+    } else if (H.Compression == qcRle) {
+      bool whole = false;
+      got = static_cast<size_t>(RleDecodePrefix(block.data(), static_cast<int32_t>(block.size()), Settings.data(),
+                                                1167, whole));
+    } else {
+      try {
+        got = static_cast<size_t>(LzhUnpackPadded(block.data(), block.size(), Settings.data(), 1167));
+      } catch (const std::exception& e) {
+        throw EQfdFormatError(e.what());
+      }
+    }
+    Settings.resize(got);
+  }
+
+  // A wrong tag, or a file that ends before the preview is whole, shows 536.
+  void WalkPreview() {
+    PreviewWrong = true;
+    int32_t tag = 0;
+    if (Cut || !ReadI32OrCut(tag)) return;
+    if (tag != QfdTagPreview) {
+      SkipBlockOrCut(INT32_MAX);  // image length + 12 covers the rest of the block
+      return;
+    }
+    int32_t skip = 0, w = 0, h = 0;
+    if (!ReadI32OrCut(skip) || !ReadI32OrCut(w) || !ReadI32OrCut(h)) return;
+    int64_t m = 0;
+    if (!ReadLengthOrCut(INT32_MAX, m)) return;
+    const std::vector<uint8_t> image = ReadBytes(m);
+    if (Cut) return;
+    PreviewWrong = false;
+    PreviewLoaded = BitmapFromBmpImage(image.data(), image.size(), Preview);
+  }
+
+  void WalkPage(TPage& page) {
+    int32_t tag = 0, v = 0;
+    if (Cut || !ReadI32OrCut(tag)) return;
+    if (tag != QfdTagPage) {
+      // Stepped over by its lengths; the page stays zeroed.
+      if (!ReadI32OrCut(v) || !ReadI32OrCut(v) || !ReadI32OrCut(v)) return;
+      SkipBlockOrCut(INT32_MAX);
+      if (!Cut) SkipBlockOrCut(static_cast<int64_t>(3 * QfdPageBytes));
+      return;
+    }
+    page.Tagged = true;
+    int32_t w = 0, h = 0;
+    if (!ReadI32OrCut(v) || !ReadI32OrCut(w) || !ReadI32OrCut(h)) return;
+    int64_t k = 0;
+    if (!ReadLengthOrCut(INT32_MAX, k)) return;
+    if (Cut) {
+      S.SetPosition(S.Size());  // a cut thumbnail is none
+      return;
+    }
+    S.SetPosition(S.Position() - 12);
+    ReadThumbBlock(S, H.Compression, page.Thumb, page.ThumbLoaded);
+    int64_t p = 0;
+    int32_t stored = 0;
+    if (!ReadLengthOrCut(static_cast<int64_t>(3 * QfdPageBytes), p, &stored)) return;
+    if (H.Compression == qcNone && static_cast<size_t>(stored) != QfdPageBytes)
+      throw EQfdFormatError("page block of the wrong size");
+    if (H.Compression == qcLzh && p >= 4) {
+      int32_t announced = 0;
+      S.ReadBuffer(&announced, 4);
+      S.SetPosition(S.Position() - 4);
+      if (announced < 0 || static_cast<size_t>(announced) > QfdPageBytes)
+        throw EQfdFormatError(LzhMsgTooLong);
+    }
+    page.DataAt = S.Position();
+    page.DataSize = p;
+    S.SetPosition(S.Position() + p);
+  }
+
+  void WalkPictures() {
+    for (int32_t i = 0; i < H.PictureCount && !Cut; ++i) {
+      // Attempts past the end add nothing; a huge count must not spin.
+      if (S.Remaining() < 4) break;
+      if (S.ReadI32() != QfdTagImage) continue;
+      TQfdPicture pic;
+      TShortStr<255> name{};
+      if (S.Remaining() < static_cast<int64_t>(4 + sizeof name + 1)) {
+        Cut = true;
+        break;
+      }
+      pic.ID = S.ReadI32();
+      S.ReadBuffer(&name, sizeof name);
+      pic.Name = std::string(ShortStrBytes(name));
+      pic.Kind = S.ReadU8();
+      for (std::vector<uint8_t>* block : {&pic.Mask, &pic.Picture}) {
+        int64_t n = 0;
+        if (!ReadLengthOrCut(INT32_MAX, n)) break;
+        *block = ReadBytes(n);
+        if (Cut) break;
+        InvertBlockHead(block->data(), block->size(), 2);
+      }
+      if (Cut) break;                     // a cut picture is none
+      if (pic.Picture.empty()) continue;  // a block without a picture stores nothing
+      Pictures.push_back(std::move(pic));
+    }
+    // Ids must be unique and leave room for the counter.
+    std::vector<int32_t> ids;
+    for (const auto& p : Pictures) ids.push_back(p.ID);
+    std::sort(ids.begin(), ids.end());
+    if (std::adjacent_find(ids.begin(), ids.end()) != ids.end()) throw EQfdFormatError("picture id stored twice");
+    if (!ids.empty() && (ids.front() < 0 || ids.back() == INT32_MAX)) throw EQfdFormatError("picture id out of range");
+  }
+
+  void ReadPageRecord(const TPage& p, TPxPageRec& rec, std::vector<uint8_t>& buffer) {
+    if (p.DataSize < 0) {
+      std::memset(static_cast<void*>(&rec), 0, sizeof rec);
+      return;
+    }
+    S.SetPosition(p.DataAt);
+    if (H.Compression == qcNone) {
+      // Straight from the file into the record.
+      S.ReadBuffer(&rec, p.DataSize);
+      std::memset(reinterpret_cast<uint8_t*>(&rec) + p.DataSize, 0, QfdPageBytes - static_cast<size_t>(p.DataSize));
+      ForgetPageHandles(rec);
+      return;
+    }
+    buffer.resize(static_cast<size_t>(p.DataSize));
+    if (p.DataSize > 0) S.ReadBuffer(buffer.data(), p.DataSize);
+    UnpackCurrentPage(buffer.data(), buffer.size(), H.Compression, rec, &Env);
+  }
+
+  TStream& S;
+  const TQfdEnv& Env;
+  TQfdHeader H{};
+  bool Trailer = false;
+  bool Cut = false;
+  bool HaveSettings = false;
+  std::vector<uint8_t> Settings;
+  TBitmap32 Preview;
+  bool PreviewLoaded = false;
+  bool PreviewWrong = false;
+  std::vector<TPage> Pages;
+  std::vector<TQfdPicture> Pictures;
+};
+
+bool LoadCurrentQfdFile(const std::string& fileName, TPxDocRec& doc, TObjFileDB& store, int mode,
+                        uint8_t& productType, IQfdProgress* progress, IQfdThumbs* previews, TBitmap32* previewBmp,
+                        const TQfdEnv& env) {
+  std::unique_ptr<TBufferedFileStream> file;
+  try {
+    file = std::make_unique<TBufferedFileStream>(fileName);
+  } catch (const std::exception&) {
+    QfdMessage(env, 534);
+    return false;
+  }
+  TCurrentReader reader(*file, env);
+  try {
+    reader.Walk();
+  } catch (const std::exception&) {
+    QfdMessage(env, 534);
+    return false;
+  }
+  try {
+    const bool whole = reader.Commit(doc, store, mode, progress, previews, previewBmp);
+    productType = reader.ProductType();
+    return whole;
+  } catch (const std::exception&) {
+    // The file changed under the reader.
+    QfdMessage(env, 534);
+    return false;
+  }
+}
+
+}  // namespace
+
 bool LoadQfdFile(const std::string& fileName, TPxDocRec& doc, TObjFileDB& store, int mode, uint8_t& productType,
                  IQfdProgress* progress, IQfdThumbs* previews, TBitmap32* previewBmp, const TQfdEnv& env) {
   productType = PxProductUnknown;
@@ -949,44 +1283,7 @@ bool LoadQfdFile(const std::string& fileName, TPxDocRec& doc, TObjFileDB& store,
   }
   if (!row.Current) return LoadOldQfdFile(row.Version, fileName, doc, store, mode, productType, progress, previews,
                                           previewBmp, env);
-  TMemoryStream s;
-  const TQfdStreamKeeper keep{s};
-  if (!LoadQfdStream(fileName, s, env)) return false;
-  TQfdParsed parsed;
-  parsed.Progress = progress;
-  parsed.Env = &env;
-  try {
-    const bool trailer = HasQfdTrailer(s);
-    TQfdHeader h;
-    s.ReadBuffer(&h, sizeof h);
-    InvertQfdHeader(h);
-    if (h.PageCount < 0 || h.PageCount > PxMaxPages) throw EQfdFormatError("page count out of range");
-    if (h.Compression > qcLzh) throw EQfdFormatError("unknown compression");
-    if (h.PictureCount < 0) throw EQfdFormatError("negative picture count");
-    parsed.PageCount = h.PageCount;
-    parsed.PictureCount = h.PictureCount;
-    parsed.Compression = h.Compression;
-    parsed.Info.assign(h.Info, h.Info + sizeof h.Info);
-    parsed.Vendor.assign(h.Vendor, h.Vendor + sizeof h.Vendor);
-    parsed.HaveInfo = parsed.HaveVendor = true;
-    std::vector<uint8_t> settings;
-    if (ReadSettingsBlock(s, parsed.Compression, settings)) {
-      if (settings.size() != PxDocSettingsSize) QfdMessage(env, 535);
-      settings.resize(PxDocSettingsSize, 0);
-      parsed.Settings = std::move(settings);
-      parsed.HaveSettings = true;
-    }
-    if (!ReadDocPreview(s, parsed.Preview, parsed.PreviewLoaded)) QfdMessage(env, 536);
-    if (progress) progress->BeginProgress(parsed.PageCount + std::min(parsed.PictureCount, INT32_MAX - PxMaxPages));
-    parsed.ReadPages(s, dvVer_31, mode);
-    parsed.ReadPictures(s, true);
-    parsed.Commit(doc, store, previews, previewBmp);
-    productType = h.Info[0];
-    return trailer;
-  } catch (const std::exception&) {
-    QfdMessage(env, 534);
-    return false;
-  }
+  return LoadCurrentQfdFile(fileName, doc, store, mode, productType, progress, previews, previewBmp, env);
 }
 
 // ---- pictures of a page --------------------------------------------------------------

@@ -397,14 +397,11 @@ TEST(QfdFile, DamagedFilesAreRefusedAndChangeNothing) {
     const char* what;
     std::string bytes;
   } cases[] = {
-      {"cut inside a page", plain.substr(0, o.PageLength() + 1000)},
-      {"cut inside a picture", plain.substr(0, firstMask + 10)},
       {"page count 101", edit(plain, [](std::string& s) { PutInvertedI32(s, 213, 101); })},
       {"negative page count", edit(plain, [](std::string& s) { PutInvertedI32(s, 213, -1); })},
       {"compression 3", edit(plain, [](std::string& s) { s[1827] = static_cast<char>(~3); })},
       {"negative settings length", edit(plain, [&](std::string& s) { PutI32(s, o.Settings + 4, -5); })},
       {"settings longer than their room", edit(plain, [&](std::string& s) { PutI32(s, o.Settings + 4, 1168); })},
-      {"thumbnail longer than the file", edit(plain, [&](std::string& s) { PutI32(s, o.Page + 16, 1 << 30); })},
       {"uncompressed page of another length",
        edit(plain, [&](std::string& s) { PutI32(s, o.PageLength(), 1907587); })},
       {"page length beyond the file", edit(plain, [&](std::string& s) { PutI32(s, o.PageLength(), 5000000); })},
@@ -415,22 +412,11 @@ TEST(QfdFile, DamagedFilesAreRefusedAndChangeNothing) {
          s.insert(at + 4, std::string(3 * 1907588, '\0'));
          PutI32(s, at, 3 * 1907588 + 1);
        })},
-      {"wrong page tag, page length beyond the file",
-       edit(plain, [&](std::string& s) {
-         PutI32(s, o.Page, 0x00100001);
-         PutI32(s, o.PageLength(), 5000000);
-       })},
-      {"wrong preview tag, length beyond the file",
-       edit(plain, [&](std::string& s) {
-         PutI32(s, o.Preview, 0x05000000);
-         PutI32(s, o.Preview + 4, 1 << 30);
-       })},
       {"LZHUF page announcing more than a page",
        edit(lzh, [&](std::string& s) {
          const size_t page = FirstPageAt(s);
          PutI32(s, page + 20 + static_cast<size_t>(GetI32(s, page + 16)) + 4, 1907589);
        })},
-      {"mask length beyond the file", edit(plain, [&](std::string& s) { PutI32(s, firstMask, 1 << 29); })},
       {"negative picture length",
        edit(plain, [&](std::string& s) { PutI32(s, firstMask + 4, -1); })},
       {"the same picture id twice",
@@ -546,6 +532,109 @@ TEST(QfdFile, DamagedBlocksLoseOnlyThemselves) {
     if (!c.pictures) continue;
     EXPECT_EQ(l.Store.Item(1)->Frame, Block(5000, 1));
     EXPECT_EQ(l.Store.Item(2)->Mask, Block(900, 3));
+  }
+}
+
+// A file that ends early keeps its whole blocks and the cut block as far as
+// it goes; the rest is zero, and the load gives False.
+TEST(QfdFile, CutFilesKeepWhatTheyHold) {
+  TempDir dir;
+  TSample sample;
+  const std::string plain = ReadFileBytes(sample.Save(dir, qcNone));
+  const std::string rle = ReadFileBytes(sample.Save(dir, qcRle));
+  const std::string lzh = ReadFileBytes(sample.Save(dir, qcLzh));
+  // Offset of page i's record data (its length field) and of the pictures.
+  auto dataAt = [](const std::string& s, int32_t i) {
+    const size_t at = PageAt(s, i);
+    return at + 20 + static_cast<size_t>(GetI32(s, at + 16));
+  };
+  const size_t pictures = PageAt(plain, 3);
+  ASSERT_EQ(GetI32(plain, pictures), QfdTagImage);
+  const size_t preview = 1836 + static_cast<size_t>(GetI32(plain, 1832));
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::vector<int32_t> messages;
+    int32_t wholePages;  // pages 0.. that load whole
+    size_t cutHead;      // bytes of the next page that load as saved (0: the page is zero)
+    bool preview;
+    int32_t pictures;
+  } cases[] = {
+      {"inside a plain page record", plain.substr(0, dataAt(plain, 1) + 4 + 1000), {}, 1, 1000, true, 0},
+      // After its first record (one chunk of 65,530 bytes).
+      {"inside a run-length page record",
+       rle.substr(0, dataAt(rle, 1) + 4 + 2 + static_cast<uint16_t>(GetI32(rle, dataAt(rle, 1) + 4)) + 10), {537}, 1,
+       65530, true, 0},
+      {"inside an LZHUF page stream", lzh.substr(0, dataAt(lzh, 1) + 4 + 60), {}, 1, 40, true, 0},
+      {"inside a thumbnail", plain.substr(0, PageAt(plain, 2) + 30), {}, 2, 0, true, 0},
+      {"before a page's record", plain.substr(0, dataAt(plain, 2) + 2), {}, 2, 0, true, 0},
+      {"inside the second picture", plain.substr(0, plain.size() - 300), {}, 3, 0, true, 1},
+      {"inside the preview", plain.substr(0, preview + 100), {536}, 0, 0, false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto path = dir / "cut.qfd";
+    WriteFileBytes(path, c.bytes);
+    TLoaded l;
+    l.Doc->Pages[2].ObjCount = 9;  // zeroed unless loaded
+    EXPECT_FALSE(l.Load(path.string()));
+    EXPECT_EQ(l.Messages.Numbers, c.messages);
+    EXPECT_EQ(l.ProductType, 12);
+    EXPECT_EQ(std::memcmp(PxDocHeaderBytes(*l.Doc), PxDocHeaderBytes(*sample.Doc), PxDocSettingsSize), 0);
+    EXPECT_EQ(ShortStrText(l.Doc->Title), "여름 앨범");
+    ASSERT_EQ(l.Doc->PageCount, 3);
+    ASSERT_EQ(l.Strip.Added.size(), 3u);
+    for (int32_t i = 0; i < 3; ++i) {
+      SCOPED_TRACE(i);
+      const Bytes saved = PageBytes(sample.Doc->Pages[i]);
+      const Bytes loaded = PageBytes(l.Doc->Pages[i]);
+      if (i < c.wholePages) {
+        EXPECT_TRUE(loaded == saved);
+        EXPECT_TRUE(SameBitmap(l.Strip.Added[i].Thumb, sample.Strip.Source[i]));
+      } else if (i == c.wholePages && c.cutHead) {
+        EXPECT_TRUE(std::equal(saved.begin(), saved.begin() + static_cast<long>(c.cutHead), loaded.begin()));
+        EXPECT_EQ(ShortStrText(l.Doc->Pages[i].Name), "Page " + std::to_string(i));
+      } else {
+        EXPECT_TRUE(loaded == Bytes(saved.size(), 0));
+      }
+    }
+    EXPECT_EQ(l.Preview.Width(), c.preview ? 30 : 0);
+    int32_t count = 0, bytes = 0;
+    l.Store.GetTotals(count, bytes);
+    EXPECT_EQ(count, c.pictures);
+  }
+  // What the reader cannot read at all is refused as before.
+  TLoaded header;
+  WriteFileBytes(dir / "header.qfd", plain.substr(0, 1000));
+  EXPECT_FALSE(header.Load((dir / "header.qfd").string()));
+  EXPECT_EQ(header.Messages.Numbers, std::vector<int32_t>{534});
+  EXPECT_EQ(header.ProductType, PxProductUnknown);
+}
+
+// A settings block with another tag leaves the settings as they were and
+// the rest of the file loads.
+TEST(QfdFile, SettingsOfAnotherTagAreLeftAlone) {
+  TempDir dir;
+  TSample sample;
+  const std::string lzh = ReadFileBytes(sample.Save(dir, qcLzh));
+  const size_t preview = 1836 + static_cast<size_t>(GetI32(lzh, 1832));
+  std::string wrongTag = lzh;
+  PutI32(wrongTag, 1828, 0x03000001);
+  const std::string noBlock = lzh.substr(0, 1828) + lzh.substr(preview);
+  for (const auto& [what, bytes] : {std::pair{"wrong tag", wrongTag}, std::pair{"no settings block", noBlock}}) {
+    SCOPED_TRACE(what);
+    WriteFileBytes(dir / "settings.qfd", bytes);
+    TLoaded l;
+    SetShortStrBytes(l.Doc->Designer, "kept designer");
+    const Bytes before(PxDocHeaderBytes(*l.Doc), PxDocHeaderBytes(*l.Doc) + PxDocSettingsSize);
+    EXPECT_TRUE(l.Load((dir / "settings.qfd").string()));
+    EXPECT_TRUE(l.Messages.Numbers.empty());
+    EXPECT_TRUE(Bytes(PxDocHeaderBytes(*l.Doc), PxDocHeaderBytes(*l.Doc) + PxDocSettingsSize) == before);
+    EXPECT_EQ(ShortStrText(l.Doc->Title), "여름 앨범");
+    ASSERT_EQ(l.Doc->PageCount, 3);
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(PageBytes(l.Doc->Pages[i]) == PageBytes(sample.Doc->Pages[i]));
+    EXPECT_EQ(l.Preview.Width(), 30);
+    EXPECT_TRUE(l.Store.Exists(1) && l.Store.Exists(2));
   }
 }
 
