@@ -417,8 +417,8 @@ void BlendRun(const uint32_t* px, uint32_t* d, int32_t n, uint8_t alpha, bool ma
   else BlendLineMasterAlpha(px, d, n, alpha);
 }
 
-// Rows split into at most Parts bands of about the same number of pixels,
-// drawn at once on kept threads; band(i, from, to) draws rows [from, to).
+// How many bands a loop over that many pixels is split into: one per core
+// at most, none smaller than PixelsPerPart, one on a kept thread.
 size_t Parts(int64_t pixels) {
   if (!GThreads.load(std::memory_order_relaxed) || KeptThreads::OnKeptThread()) return 1;
   static const size_t cores = std::max(1u, std::thread::hardware_concurrency());
@@ -426,6 +426,9 @@ size_t Parts(int64_t pixels) {
   return size_t(std::clamp<int64_t>(pixels / PixelsPerPart, 1, int64_t(cores)));
 }
 
+// Rows [0, rows) in bands of about the same number of pixels (rowEnds[i]:
+// the pixels up to row i's end), drawn at once on kept threads; band(from,
+// to) draws rows [from, to).
 template <class F>
 void RunBands(const std::vector<int64_t>& rowEnds, int32_t rows, F&& band) {
   const int64_t total = rowEnds.empty() ? 0 : rowEnds.back();
