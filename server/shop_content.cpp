@@ -17,12 +17,15 @@ struct TDesign {
   const char* Name;     // design name, used raw for titles and file names
   int Pages, Price, PagePrice;
   const char* Option5;
+  float PageWidthMm = 420, PageHeightMm = 297;
 };
 
 const TDesign Designs[] = {
     {"album01.qfd", "포토북", "album01", 20, 15000, 500, "A4"},
     {"calendar01.qfd", "Wall Calendar", "calendar01", 13, 12000, 0, "A3"},
     {"board01.qfd", "포토 보드", "board01", 1, 9000, 0, "30x40"},
+    // Small pages: a whole book renders in moments (the long runs use it).
+    {"cards01.qfd", "포토 카드", "cards01", 4, 6000, 500, "10x15", 150, 100},
 };
 
 // Form encoding of UTF-8 text: letters, digits and - . _ stay, a blank is "+".
@@ -213,7 +216,7 @@ void BuildDocuments(TShopSite& site) {
   for (const auto& d : Designs) {
     TShopAsset asset{"application/octet-stream", "", ""};
     asset.Document = true;
-    asset.Plan = {d.Name, d.Pages, 0};
+    asset.Plan = {d.Name, d.Pages, 0, d.PageWidthMm, d.PageHeightMm};
     site.Assets[std::string("/designs/") + d.File] = asset;
   }
   for (int photos = 1; photos <= 10; ++photos) {

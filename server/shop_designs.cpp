@@ -89,10 +89,10 @@ bool MakeShopDocument(const TShopDocumentPlan& plan, const std::string& folder, 
     // A design: a cover and its inner pages, each with a few frames.
     const int pages = std::min(std::max(plan.Pages, 1), 10);
     doc.PageCount = pages + 1;
-    SetPage(doc.Pages[0], ppaCoverDouble, "Cover", 432, 303);
+    SetPage(doc.Pages[0], ppaCoverDouble, "Cover", plan.PageWidthMm + 12, plan.PageHeightMm + 6);
     AddFrameGrid(doc.Pages[0], 1);
     for (int i = 1; i <= pages; ++i) {
-      SetPage(doc.Pages[i], ppaPageDouble, "Page " + std::to_string(i), 420, 297);
+      SetPage(doc.Pages[i], ppaPageDouble, "Page " + std::to_string(i), plan.PageWidthMm, plan.PageHeightMm);
       AddFrameGrid(doc.Pages[i], 1 + (i - 1) % 4);
     }
   }

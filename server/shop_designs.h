@@ -8,6 +8,7 @@ struct TShopDocumentPlan {
   std::string Title;
   int Pages = 1;   // pages of a design; layouts have one
   int Photos = 0;  // photo frames on each page (layouts)
+  float PageWidthMm = 420, PageHeightMm = 297;  // inner pages of a design; its cover is 12 x 6 mm larger
 };
 
 // Writes the document through a file in folder and returns its bytes.
