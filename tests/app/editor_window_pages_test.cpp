@@ -48,6 +48,14 @@ protected:
     editor->OV->GoToPage(0, true, nullptr, nullptr, 0);
     editor->OVChange(0);
   }
+  // A shape on the page, so the design is not empty.
+  void AddShape(int32_t page) {
+    TPxPageRec& p = PxDoc->Pages[page];
+    TPxObjRec& obj = p.Objs[PageObjCount(p)];
+    InitObjRec(obj, true);
+    obj.Attr = paPoly1;
+    p.ObjCount = PageObjCount(p) + 1;
+  }
   testsupport::TempDir dir;
   TForm_Editor* editor = nullptr;
 };
@@ -109,6 +117,7 @@ TEST_F(EditorPagesWindow, UndoButtonsFollowTheCounts) {
 
 TEST_F(EditorPagesWindow, SaveAsImagesTakesTheChosenFilter) {
   Pages(2);
+  AddShape(0);
   Server_Info.QFD.DesignName = "album01.qfd";
   fs::create_directories(dir / "out");
   testsupport::TDialogAnswers answers;
@@ -154,6 +163,7 @@ TEST_F(EditorPagesWindow, OrderQuestionNoNavigatesNowhere) {
 
 TEST_F(EditorPagesWindow, UploadWithoutAnAddressSendsNothing) {
   Pages(1);
+  AddShape(0);
   EXPECT_EQ(editor->UploadDesign("http://shop.example/upload.asp?id=1"), 0);
 }
 

@@ -21,6 +21,7 @@
 #include "platform/std_controls.h"
 #include "platform/shell_open.h"
 #include "platform/web_view.h"
+#include "tests/app/drop_fixture.h"
 #include "tests/app/pump_fixture.h"
 #include "tests/server/shop_process.h"
 #include "tests/support/bitmap_support.h"
@@ -28,9 +29,7 @@
 #include "tests/support/test_support.h"
 
 #include <QCoreApplication>
-#include <QDropEvent>
 #include <QImage>
-#include <QMimeData>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -42,6 +41,7 @@ using namespace shoptest;
 namespace {
 
 namespace fs = std::filesystem;
+using appfixture::DropFromFileManager;
 using appfixture::PumpUntil;
 
 void Grab(TControl& c, const char* name) {
@@ -58,20 +58,6 @@ std::vector<fs::path> FilesIn(const fs::path& folder) {
   for (const auto& e : fs::directory_iterator(folder, ec))
     if (e.is_regular_file() && e.path().filename().string()[0] != '.') out.push_back(e.path());
   return out;
-}
-
-// Enter, over and drop of a file manager's drag at the view point p of w.
-void DropFromFileManager(QWidget* w, const std::string& file, TPoint p) {
-  QMimeData mime;
-  mime.setData("text/uri-list", QByteArray::fromStdString("file://" + file + "\r\n"));
-  const QPoint at(p.X, p.Y);
-  const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
-  QDragEnterEvent enter(at, offered, &mime, Qt::LeftButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(w, &enter);
-  QDragMoveEvent over(at, offered, &mime, Qt::LeftButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(w, &over);
-  QDropEvent drop(QPointF(at), offered, &mime, Qt::LeftButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(w, &drop);
 }
 
 TPoint ViewCentre(const TRect& r) { return TPoint{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2}; }

@@ -16,6 +16,7 @@
 #include "imaging/jpeg_codec.h"
 #include "platform/shell_open.h"
 #include "platform/web_view.h"
+#include "tests/app/drop_fixture.h"
 #include "tests/app/pump_fixture.h"
 #include "tests/server/shop_process.h"
 #include "tests/support/bitmap_support.h"
@@ -23,8 +24,6 @@
 #include "tests/support/test_support.h"
 
 #include <QCoreApplication>
-#include <QDropEvent>
-#include <QMimeData>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -40,6 +39,7 @@ using namespace shoptest;
 namespace {
 
 namespace fs = std::filesystem;
+using appfixture::DropFromFileManager;
 using appfixture::PumpUntil;
 
 struct TFigures {
@@ -65,19 +65,6 @@ double ResidentMb() {
   return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
-void DropFromFileManager(QWidget* w, const std::string& file, TPoint p) {
-  QMimeData mime;
-  mime.setData("text/uri-list", QByteArray::fromStdString("file://" + file + "\r\n"));
-  const QPoint at(p.X, p.Y);
-  const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
-  QDragEnterEvent enter(at, offered, &mime, Qt::LeftButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(w, &enter);
-  QDragMoveEvent over(at, offered, &mime, Qt::LeftButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(w, &over);
-  QDropEvent drop(QPointF(at), offered, &mime, Qt::LeftButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(w, &drop);
-}
-
 double Mean(const std::vector<TFigures>& figures, int from, int to) {
   double sum = 0;
   int n = 0;
@@ -89,9 +76,17 @@ double Mean(const std::vector<TFigures>& figures, int from, int to) {
   return n ? sum / n : 0;
 }
 
+// Sanitized builds run each cycle several times slower; a short run still
+// shows leftovers and drift within the test's time-out.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int DefaultSoakCycles = 5;
+#else
+constexpr int DefaultSoakCycles = 20;
+#endif
+
 TEST(Soak, CyclesOfTheCustomersRoadLeaveNothingBehind) {
   const char* given = std::getenv("BREVANO_SOAK_CYCLES");
-  const int cycles = given && std::atoi(given) > 0 ? std::atoi(given) : 20;
+  const int cycles = given && std::atoi(given) > 0 ? std::atoi(given) : DefaultSoakCycles;
   testsupport::TempDir dir;
   TShopProcess shop;
   ASSERT_TRUE(shop.Start(dir / "shop"));
