@@ -998,7 +998,8 @@ public:
     std::memcpy(header + PxDocVendorOffset, H.Vendor, PxDocVendorSize);
     if (PreviewWrong) QfdMessage(Env, 536);
     if (previewBmp && PreviewLoaded) *previewBmp = std::move(Preview);
-    if (progress) progress->BeginProgress(H.PageCount + std::min(H.PictureCount, INT32_MAX - PxMaxPages));
+    const int32_t pictureCount = H.PictureCount;  // packed: read before std::min binds it
+    if (progress) progress->BeginProgress(H.PageCount + std::min(pictureCount, INT32_MAX - PxMaxPages));
     std::vector<uint8_t> buffer;
     int32_t dropped = 0;
     bool coverKept = false;
