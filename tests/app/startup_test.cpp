@@ -9,6 +9,8 @@
 #include <QProcessEnvironment>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace shoptest;
 
 namespace {
@@ -86,13 +88,18 @@ TEST(Startup, ReadsTheConfigurationAndShowsTheLoginPage) {
 
   const std::vector<std::string> expected = {
       "[App] App Start", "[App] App Config", "[App] App Config Retry #1", "[App] App Check Version",
-      "[App] App Put Icon", "[App] Web:Navi.Go:" + shop.Base + "/login.html", "[App] Web:Navi.Complete:"};
+      "[App] App Put Icon", "[App] Web:Navi.Go:" + shop.Base + "/login.html"};
   const auto entries = LogEntries(home);
   size_t next = 0;
   for (const auto& entry : entries)
     if (next < expected.size() && entry == expected[next]) ++next;
+  std::string seen;
+  for (const auto& entry : entries) seen += entry + "\n";
   EXPECT_EQ(next, expected.size()) << "log lines out of order or missing; found up to: "
-                                   << (next < expected.size() ? expected[next] : "");
+                                   << (next < expected.size() ? expected[next] : "") << "\nlog:\n" << seen;
+  // The login page can complete while its navigation still pumps messages,
+  // before its "Navi.Go" line is written.
+  EXPECT_NE(std::find(entries.begin(), entries.end(), "[App] Web:Navi.Complete:"), entries.end()) << seen;
   EXPECT_TRUE(std::filesystem::exists(home / "Desktop/Brevano.desktop"));
 
   bool config = false, login = false;
