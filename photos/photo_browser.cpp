@@ -146,6 +146,11 @@ TPhoto_Browser::TPhoto_Browser(TComponent* AOwner) : TCustomControl(AOwner), FIm
   FProgress = new TProgressOSX(FStatusBar);
   FProgress->SetParent(FStatusBar);
   FProgress->SetVisible(false);
+  // A bar that takes another row of panels leaves the grid another height.
+  FStatusBar->OnResize = [this](TComponent*) {
+    FDirty = true;
+    Invalidate();
+  };
   FStatusBar->OnDrawPanel = [this](TStatusBar*, int32_t panel, const TRect& r) {
     if (panel != 3) return;
     const TRect want{r.Left - 1, r.Top - 1, r.Right + 1, r.Bottom + 1};

@@ -445,7 +445,14 @@ void TControl::AlignControls() {
       if (c->FAlign != which || !c->FVisible) continue;
       switch (which) {
         case alTop: c->SetBounds(r.Left, r.Top, r.Width(), c->FHeight); r.Top += c->FHeight; break;
-        case alBottom: c->SetBounds(r.Left, r.Bottom - c->FHeight, r.Width(), c->FHeight); r.Bottom -= c->FHeight; break;
+        case alBottom: {
+          const int32_t h = c->FHeight;
+          c->SetBounds(r.Left, r.Bottom - h, r.Width(), h);
+          // A control whose height follows its width (a bar that wraps) goes to its new height.
+          if (c->FHeight != h) c->SetBounds(r.Left, r.Bottom - c->FHeight, r.Width(), c->FHeight);
+          r.Bottom -= c->FHeight;
+          break;
+        }
         case alLeft: c->SetBounds(r.Left, r.Top, c->FWidth, r.Height()); r.Left += c->FWidth; break;
         case alRight: c->SetBounds(r.Right - c->FWidth, r.Top, c->FWidth, r.Height()); r.Right -= c->FWidth; break;
         case alClient: c->SetBounds(r.Left, r.Top, r.Width(), r.Height()); break;

@@ -1,5 +1,9 @@
 // The class library's status bar: a row of panels along the bottom of its
 // parent, each with a width and a text (the last panel takes what is left).
+// A bar too narrow for a panel's text at the given widths lays its panels out
+// in rows instead and grows to hold them: a panel wider than the bar takes
+// its text's width, an owner-drawn one what is left of its row (40 px at
+// least), and each row's last panel reaches the right edge.
 // A panel's text is replaced only when it differs, so unchanged texts cost
 // no repaint. An owner-drawn panel paints nothing itself: OnDrawPanel gets
 // its rectangle at every paint (controls are placed over it from there).
@@ -41,11 +45,17 @@ public:
 
   TDrawPanelEvent OnDrawPanel;
 
+  int32_t RowCount() const { return FRows; }
+
 protected:
   void Paint() override;
+  void Resize() override;
 
 private:
+  void Layout();
   std::vector<TStatusPanel> FPanels;
+  std::vector<TRect> FRects;
+  int32_t FRows = 1;
   int32_t FTextChanges = 0;
 };
 

@@ -197,6 +197,29 @@ TEST(PhotoBrowserLoad, CapacityNoticeAndSortThreshold) {
   }
 }
 
+TEST(PhotoBrowserLoad, ANarrowBrowserShowsTheWholeStatusText) {
+  testsupport::TempDir dir;
+  for (int i = 0; i < 3; ++i) WriteJpeg(dir / ("p" + std::to_string(i) + ".jpg"), 64, 48, i);
+  Loaded t;
+  t.b.SetBounds(0, 0, 221, 400);  // the editor's browser
+  t.b.RequestDirectory(dir.Path().string());
+  ASSERT_EQ(t.b.GetFileCount(), 3);
+  const TStatusBar& bar = *t.b.StatusBar();
+  ASSERT_NE(bar.Panel(2).Text.find("ms"), std::string::npos);
+  TCanvas measure;
+  measure.Font.Name = "Tahoma";
+  measure.Font.Height = -11;
+  for (int i = 0; i < 3; ++i) {
+    const TRect r = bar.PanelRect(i);
+    EXPECT_LE(r.Right, 221) << i;
+    EXPECT_GE(r.Width() - 2, measure.TextWidth(bar.Panel(i).Text)) << i << " " << bar.Panel(i).Text;
+  }
+  // The progress panel shows inside the bar too, and the grid ends where the bar begins.
+  EXPECT_LT(bar.PanelRect(3).Left, 221 - 40);
+  EXPECT_EQ(bar.Top() + bar.Height(), 400);
+  EXPECT_EQ(t.b.ViewSize().Y, 400 - bar.Height());
+}
+
 TEST(PhotoBrowserLoad, TheGridShowsTheCellsWhileItLoads) {
   testsupport::TempDir dir;
   for (int i = 0; i < 12; ++i) WriteJpeg(dir / ("p" + std::to_string(10 + i) + ".jpg"), 64, 48, i);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/application.h"
+#include "platform/status_bar.h"
 #include "platform/timer.h"
 
 namespace {
@@ -407,4 +408,45 @@ TEST(Forms, ShowModalRunsUntilAModalResult) {
   // Closing a modal form ends it with mrCancel.
   Application.PostCall(nullptr, [&] { form.Close(); });
   EXPECT_EQ(form.ShowModal(), mrCancel);
+}
+
+TEST(StatusBar, ANarrowBarShowsEveryTextWholeOnMoreRows) {
+  TControl host(nullptr);
+  host.SetBounds(0, 0, 900, 300);
+  TStatusBar bar(nullptr);
+  bar.SetParent(&host);
+  bar.SetAlign(alBottom);
+  bar.AddPanel(60, "613 items ");
+  bar.AddPanel(60, "152.34MB");
+  bar.AddPanel(340, "Total : 613ms, Average : 0.17ms");
+  bar.AddPanel(100, "PGB", psOwnerDraw);
+  TCanvas measure;
+  measure.Font.Name = "Tahoma";
+  measure.Font.Height = -11;
+  const struct {
+    int width, rows;
+  } cases[] = {{900, 1}, {560, 1}, {221, 2}, {150, 3}};
+  for (const auto& c : cases) {
+    host.SetBounds(0, 0, c.width, 300);
+    EXPECT_EQ(bar.RowCount(), c.rows) << c.width;
+    EXPECT_EQ(bar.Height(), c.rows * StatusBarHeight) << c.width;
+    EXPECT_EQ(bar.Top(), 300 - bar.Height()) << c.width;
+    for (int i = 0; i < bar.PanelCount(); ++i) {
+      const TRect r = bar.PanelRect(i);
+      EXPECT_GE(r.Left, 0) << c.width << " " << i;
+      EXPECT_LE(r.Right, c.width) << c.width << " " << i;
+      EXPECT_LE(r.Bottom, bar.Height()) << c.width << " " << i;
+      if (bar.Panel(i).Style == psText && c.width >= 221) {
+        EXPECT_GE(r.Width() - 2, measure.TextWidth(bar.Panel(i).Text)) << c.width << " " << i;
+      }
+      // Panels of one row do not overlap.
+      if (i > 0 && bar.PanelRect(i - 1).Top == r.Top) {
+        EXPECT_GE(r.Left, bar.PanelRect(i - 1).Right) << c.width << " " << i;
+      }
+    }
+  }
+  // A wide bar keeps the given widths, the last panel reaching the edge.
+  host.SetBounds(0, 0, 900, 300);
+  EXPECT_EQ(bar.PanelRect(2), (TRect{120, 2, 458, StatusBarHeight}));
+  EXPECT_EQ(bar.PanelRect(3), (TRect{460, 2, 898, StatusBarHeight}));
 }
