@@ -25,6 +25,7 @@
 #include "platform/notebook.h"
 #include "platform/web_view.h"
 #include "tests/app/pump_fixture.h"
+#include "tests/app/shop_fixture.h"
 #include "tests/server/shop_process.h"
 #include "tests/support/bitmap_support.h"
 #include "tests/support/test_support.h"
@@ -53,16 +54,11 @@ protected:
   static void SetUpTestSuite() {
     dir = new testsupport::TempDir();
     shop = new TShopProcess();
-    if (!shop->Start(dir->Path() / "shop")) return;
-    InitializeDebugLog();
-    StartupSettings.DataFolder = (dir->Path() / "data").string() + "/";
-    StartupSettings.DesktopFolder = (dir->Path() / "no-desktop").string();
-    ServerSettings.ConfigURL = shop->Base + ConfigFolderPath;
-    if (!PrepareWebView2Loader((dir->Path() / "edge").string())) return;
+    if (!appfixture::StartAgainstShop(dir->Path(), *shop)) return;
     form = new TForm_Brevano(nullptr);
     form->SetBounds(0, 0, 1400, 900);
     form->Show();
-    const std::string logFile = StartupSettings.DataFolder + "Provider/Brevano/log.txt";
+    const std::string logFile = appfixture::ProgramLogFile();
     if (!PumpUntil([&] {
           return form->StartupDone() &&
                  testsupport::ReadFileBytes(logFile).find("[App] Web:Navi.Complete:") != std::string::npos;

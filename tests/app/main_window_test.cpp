@@ -9,6 +9,7 @@
 #include "platform/application.h"
 #include "platform/web_view.h"
 #include "tests/app/pump_fixture.h"
+#include "tests/app/shop_fixture.h"
 #include "tests/server/shop_process.h"
 #include "tests/support/message_box_hook.h"
 #include "tests/support/test_support.h"
@@ -25,13 +26,8 @@ using appfixture::PumpUntil;
 TEST(MainWindow, LoginOpensHomeAndTheMenuFollowsTheLoginState) {
   testsupport::TempDir dir;
   TShopProcess shop;
-  ASSERT_TRUE(shop.Start(dir / "shop"));
-  InitializeDebugLog();
-  StartupSettings.DataFolder = (dir / "data").string() + "/";
-  StartupSettings.DesktopFolder = (dir / "no-desktop").string();
-  ServerSettings.ConfigURL = shop.Base + ConfigFolderPath;
-  ASSERT_TRUE(PrepareWebView2Loader((dir / "edge").string()));
-  const std::string logFile = StartupSettings.DataFolder + "Provider/Brevano/log.txt";
+  ASSERT_TRUE(appfixture::StartAgainstShop(dir.Path(), shop));
+  const std::string logFile = appfixture::ProgramLogFile();
   const auto logHas = [&](const std::string& text) {
     return testsupport::ReadFileBytes(logFile).find(text) != std::string::npos;
   };

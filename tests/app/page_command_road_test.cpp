@@ -13,6 +13,7 @@
 #include "platform/shell_open.h"
 #include "platform/web_view.h"
 #include "tests/app/pump_fixture.h"
+#include "tests/app/shop_fixture.h"
 #include "tests/server/shop_process.h"
 #include "tests/support/test_support.h"
 
@@ -78,16 +79,11 @@ public:
 TEST(PageCommandRoad, LoginDownloadSaveAndUploadAgainstTheShop) {
   testsupport::TempDir dir;
   TShopProcess shop, foreign;
-  ASSERT_TRUE(shop.Start(dir / "shop"));
+  ASSERT_TRUE(appfixture::StartAgainstShop(dir.Path(), shop));
   ASSERT_TRUE(foreign.Start(dir / "foreign"));
-  InitializeDebugLog();
-  StartupSettings.DataFolder = (dir / "data").string() + "/";
-  StartupSettings.DesktopFolder = (dir / "no-desktop").string();
-  ServerSettings.ConfigURL = shop.Base + ConfigFolderPath;
-  ASSERT_TRUE(PrepareWebView2Loader((dir / "edge").string()));
   std::vector<std::string> opened;
   SetShellOpenRecorder([&](const std::string& folder) { opened.push_back(folder); });
-  const std::string logFile = StartupSettings.DataFolder + "Provider/Brevano/log.txt";
+  const std::string logFile = appfixture::ProgramLogFile();
   const auto log = [&] { return testsupport::ReadFileBytes(logFile); };
 
   TStandInEditor editor;
@@ -207,14 +203,9 @@ TEST(PageCommandRoad, LoginDownloadSaveAndUploadAgainstTheShop) {
 TEST(PageCommandRoad, CommandsFiredInABurstRunOnlyOnce) {
   testsupport::TempDir dir;
   TShopProcess shop;
-  ASSERT_TRUE(shop.Start(dir / "shop"));
-  InitializeDebugLog();
-  StartupSettings.DataFolder = (dir / "data").string() + "/";
-  StartupSettings.DesktopFolder = (dir / "no-desktop").string();
-  ServerSettings.ConfigURL = shop.Base + ConfigFolderPath;
-  ASSERT_TRUE(PrepareWebView2Loader((dir / "edge").string()));
+  ASSERT_TRUE(appfixture::StartAgainstShop(dir.Path(), shop));
   SetShellOpenRecorder([](const std::string&) {});
-  const std::string logFile = StartupSettings.DataFolder + "Provider/Brevano/log.txt";
+  const std::string logFile = appfixture::ProgramLogFile();
   const auto busyRefusals = [&] {
     const std::string text = testsupport::ReadFileBytes(logFile);
     size_t n = 0;

@@ -23,6 +23,7 @@
 #include "platform/web_view.h"
 #include "tests/app/drop_fixture.h"
 #include "tests/app/pump_fixture.h"
+#include "tests/app/shop_fixture.h"
 #include "tests/server/shop_process.h"
 #include "tests/support/bitmap_support.h"
 #include "tests/support/message_box_hook.h"
@@ -65,15 +66,10 @@ TPoint ViewCentre(const TRect& r) { return TPoint{(r.Left + r.Right) / 2, (r.Top
 TEST(Road, LoginDownloadSaveOrderAndUpload) {
   testsupport::TempDir dir;
   TShopProcess shop;
-  ASSERT_TRUE(shop.Start(dir / "shop"));
-  InitializeDebugLog();
-  StartupSettings.DataFolder = (dir / "data").string() + "/";
-  StartupSettings.DesktopFolder = (dir / "no-desktop").string();
-  ServerSettings.ConfigURL = shop.Base + ConfigFolderPath;
-  ASSERT_TRUE(PrepareWebView2Loader((dir / "edge").string()));
+  ASSERT_TRUE(appfixture::StartAgainstShop(dir.Path(), shop));
   std::vector<std::string> opened;
   SetShellOpenRecorder([&](const std::string& folder) { opened.push_back(folder); });
-  const std::string logFile = StartupSettings.DataFolder + "Provider/Brevano/log.txt";
+  const std::string logFile = appfixture::ProgramLogFile();
   const auto log = [&] { return testsupport::ReadFileBytes(logFile); };
 
   auto form = std::make_unique<TForm_Brevano>(nullptr);

@@ -18,6 +18,7 @@
 #include "platform/web_view.h"
 #include "tests/app/drop_fixture.h"
 #include "tests/app/pump_fixture.h"
+#include "tests/app/shop_fixture.h"
 #include "tests/server/shop_process.h"
 #include "tests/support/bitmap_support.h"
 #include "tests/support/message_box_hook.h"
@@ -89,14 +90,9 @@ TEST(Soak, CyclesOfTheCustomersRoadLeaveNothingBehind) {
   const int cycles = given && std::atoi(given) > 0 ? std::atoi(given) : DefaultSoakCycles;
   testsupport::TempDir dir;
   TShopProcess shop;
-  ASSERT_TRUE(shop.Start(dir / "shop"));
-  InitializeDebugLog();
-  StartupSettings.DataFolder = (dir / "data").string() + "/";
-  StartupSettings.DesktopFolder = (dir / "no-desktop").string();
-  ServerSettings.ConfigURL = shop.Base + ConfigFolderPath;
-  ASSERT_TRUE(PrepareWebView2Loader((dir / "edge").string()));
+  ASSERT_TRUE(appfixture::StartAgainstShop(dir.Path(), shop));
   SetShellOpenRecorder([](const std::string&) {});
-  const std::string logFile = StartupSettings.DataFolder + "Provider/Brevano/log.txt";
+  const std::string logFile = appfixture::ProgramLogFile();
 
   auto form = std::make_unique<TForm_Brevano>(nullptr);
   form->SetBounds(0, 0, 1400, 900);
