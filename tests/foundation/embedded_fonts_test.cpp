@@ -52,7 +52,7 @@ std::vector<uint32_t> Render(const std::string& face, TFontStyles style) {
   c.Font.Height = -24;
   c.Font.Style = style;
   c.Font.Color = clBlack;
-  c.TextOut(2, 2, "\xea\xb0\x80Ab");  // 가Ab
+  c.TextOut(2, 2, "\xea\xb0\x80" "Ab");  // 가Ab
   c.Flush();
   return px;
 }
