@@ -11,7 +11,6 @@ TStatusBar::~TStatusBar() = default;
 
 namespace {
 
-constexpr int32_t TextPadding = 8;
 constexpr int32_t MinOwnerDrawWidth = 40;
 
 void SetPanelFont(TCanvas& c) {
@@ -34,7 +33,6 @@ bool TStatusBar::SetPanelText(int32_t index, const std::string& text) {
   if (p.Text == text) return false;
   p.Text = text;
   ++FTextChanges;
-  Layout();
   Invalidate();
   return true;
 }
@@ -64,37 +62,43 @@ void TStatusBar::Layout() {
     FRects[static_cast<size_t>(i)] = TRect{x, row * StatusBarHeight + 2, std::max(x, x + w - 2),
                                            (row + 1) * StatusBarHeight};
   };
-  TCanvas measure;
-  SetPanelFont(measure);
-  auto textWidth = [&](const TStatusPanel& p) { return p.Text.empty() ? 0 : measure.TextWidth(p.Text) + TextPadding; };
-
-  // The given widths on one row, unless a text would be cut there.
-  bool cut = false;
+  auto minWidth = [&](int32_t i) {
+    const TStatusPanel& p = FPanels[static_cast<size_t>(i)];
+    return p.Style == psOwnerDraw ? std::min(p.Width, MinOwnerDrawWidth) : p.Width;
+  };
+  // The given widths on one row while every text panel keeps half its width
+  // or more there (the last panel takes what is left).
+  bool oneRow = true;
   for (int32_t i = 0, x = 0; i < n; ++i) {
     const TStatusPanel& p = FPanels[static_cast<size_t>(i)];
-    const int32_t w = i == n - 1 ? std::max(0, width - x) : p.Width;
-    place(i, x, w, 0);
-    if (p.Style == psText && std::min(w, width - x) < textWidth(p)) cut = true;
+    if (p.Style == psText && 2 * (std::min(x + p.Width, width) - x) < p.Width) oneRow = false;
     x += p.Width;
   }
   int32_t rows = 1;
-  if (cut && width > 0) {
-    int32_t x = 0, row = 0, rowStart = 0;
+  if (oneRow || width <= 0) {
+    for (int32_t i = 0, x = 0; i < n; ++i) {
+      place(i, x, i == n - 1 ? std::max(0, width - x) : FPanels[static_cast<size_t>(i)].Width, 0);
+      x += FPanels[static_cast<size_t>(i)].Width;
+    }
+  } else {
+    // Rows: a panel that does not fit what is left of its row starts the next.
+    int32_t x = 0, row = 0;
     auto closeRow = [&](int32_t last) {
-      if (last >= rowStart) place(last, FRects[static_cast<size_t>(last)].Left, width - FRects[static_cast<size_t>(last)].Left, row);
+      const int32_t left = FRects[static_cast<size_t>(last)].Left;
+      place(last, left, width - left, row);
     };
     for (int32_t i = 0; i < n; ++i) {
       const TStatusPanel& p = FPanels[static_cast<size_t>(i)];
-      int32_t need = p.Width;
-      if (p.Style == psText) need = p.Width > width ? textWidth(p) : std::max(p.Width, textWidth(p));
-      need = std::min(need, width);
+      int32_t need = std::min(p.Width, width);
+      // A text panel as wide as the bar leaves room for the owner-drawn one after it.
+      if (p.Style == psText && need == width && i + 1 < n && FPanels[static_cast<size_t>(i) + 1].Style == psOwnerDraw)
+        need = std::max(1, width - minWidth(i + 1));
       if (x > 0 && x + need > width) {
-        if (p.Style == psOwnerDraw && width - x >= MinOwnerDrawWidth) {
+        if (p.Style == psOwnerDraw && width - x >= minWidth(i)) {
           need = width - x;
         } else {
           closeRow(i - 1);
           ++row;
-          rowStart = i;
           x = 0;
         }
       }

@@ -1,9 +1,11 @@
 // The class library's status bar: a row of panels along the bottom of its
 // parent, each with a width and a text (the last panel takes what is left).
-// A bar too narrow for a panel's text at the given widths lays its panels out
-// in rows instead and grows to hold them: a panel wider than the bar takes
-// its text's width, an owner-drawn one what is left of its row (40 px at
-// least), and each row's last panel reaches the right edge.
+// A bar too narrow to show each text panel at half its width or more lays
+// its panels out in rows instead and grows to hold them: a panel as wide as
+// the bar leaves an owner-drawn
+// one after it its least width (40 px), an owner-drawn panel takes what is
+// left of its row, and each row's last panel reaches the right edge. The
+// rows follow the widths alone, so a changing text never moves the grid.
 // A panel's text is replaced only when it differs, so unchanged texts cost
 // no repaint. An owner-drawn panel paints nothing itself: OnDrawPanel gets
 // its rectangle at every paint (controls are placed over it from there).

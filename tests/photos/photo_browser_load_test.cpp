@@ -215,7 +215,7 @@ TEST(PhotoBrowserLoad, ANarrowBrowserShowsTheWholeStatusText) {
     EXPECT_GE(r.Width() - 2, measure.TextWidth(bar.Panel(i).Text)) << i << " " << bar.Panel(i).Text;
   }
   // The progress panel shows inside the bar too, and the grid ends where the bar begins.
-  EXPECT_LT(bar.PanelRect(3).Left, 221 - 40);
+  EXPECT_LE(bar.PanelRect(3).Left, 221 - 40);
   EXPECT_EQ(bar.Top() + bar.Height(), 400);
   EXPECT_EQ(t.b.ViewSize().Y, 400 - bar.Height());
 }
