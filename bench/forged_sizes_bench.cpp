@@ -1,6 +1,6 @@
 // Files of a few hundred bytes whose headers declare huge pictures (PNG and
 // JPEG of 24000 x 24000, a JPEG of 11000 x 11000, GIF, TIFF, PSD, lossy,
-// extended and lossless WebP, HEIF grids).
+// extended and lossless WebP, HEIF grids and an HEVC HEIF).
 //   BM_ForgedFile    per kind: the slowest of decode, thumbnail and size
 //                    (<kind>_ms, target under 50), the growth of the peak
 //                    resident size (<kind>_MB, target under 50) and of the
@@ -80,6 +80,7 @@ std::vector<TForged> ForgedFiles() {
       {"losslesswebp16383", "webp", forged::WebPLossless(16383, 16383)},
       {"heifgrid16000", "heic", forged::HeifGrid(16000, 16000)},
       {"heifgridtile16000", "heic", forged::HeifGrid(16000, 16000, 16000)},
+      {"hevcheif16000", "heic", forged::HeifHevc(16000, 16000)},
   };
 }
 

@@ -162,4 +162,93 @@ inline std::string HeifGrid(uint16_t w, uint16_t h, uint32_t tileSide = 64) {
   return ftyp + meta(tileAt) + Box("mdat", tile);
 }
 
+// HEVC NAL units: bits most significant first, exp-Golomb codes, and the
+// emulation prevention bytes added when the unit is taken.
+class TNalWriter {
+ public:
+  void Put(uint32_t v, int n) {
+    while (n-- > 0) {
+      FAcc = uint8_t(FAcc << 1 | (v >> n & 1));
+      if (++FCount == 8) FBytes += char(FAcc), FAcc = 0, FCount = 0;
+    }
+  }
+  void Ue(uint32_t v) {
+    int len = 0;
+    for (uint32_t t = v + 1; t > 1; t >>= 1) ++len;
+    Put(0, len);
+    Put(v + 1, len + 1);
+  }
+  // Main profile, level 4, as the parameter sets carry it (96 bits).
+  void ProfileTierLevel() {
+    Put(1, 8), Put(0x60000000, 32), Put(9, 4), Put(0, 32), Put(0, 12), Put(120, 8);
+  }
+  // The unit of the given type: the bits with their stop bit, then tail.
+  std::string Take(uint8_t type, const std::string& tail = "") {
+    Put(1, 1);
+    while (FCount) Put(0, 1);
+    const std::string rbsp = FBytes + tail;
+    std::string out{char(type << 1), 1};
+    int zeros = 0;
+    for (char c : rbsp) {
+      if (zeros >= 2 && uint8_t(c) <= 3) out += '\3', zeros = 0;
+      out += c;
+      zeros = c == 0 ? zeros + 1 : 0;
+    }
+    FBytes.clear();
+    return out;
+  }
+
+ private:
+  std::string FBytes;
+  uint8_t FAcc = 0;
+  int FCount = 0;
+};
+
+// The parameter sets (VPS, SPS, PPS) of an intra HEVC stream of w x h
+// (4:2:0, 8 bits, 64 x 64 coding tree blocks) in an hvcC box.
+inline std::string HvccBox(uint32_t w, uint32_t h) {
+  TNalWriter b;
+  b.Put(0, 4), b.Put(3, 2), b.Put(0, 6), b.Put(0, 3), b.Put(1, 1), b.Put(0xFFFF, 16), b.ProfileTierLevel();
+  b.Put(1, 1), b.Ue(0), b.Ue(0), b.Ue(0), b.Put(0, 6), b.Ue(0), b.Put(0, 2);
+  const std::string vps = b.Take(32);
+  b.Put(0, 4), b.Put(0, 3), b.Put(1, 1), b.ProfileTierLevel();
+  b.Ue(0), b.Ue(1), b.Ue(w), b.Ue(h), b.Put(0, 1), b.Ue(0), b.Ue(0), b.Ue(4);
+  b.Put(1, 1), b.Ue(0), b.Ue(0), b.Ue(0);
+  b.Ue(0), b.Ue(3), b.Ue(0), b.Ue(3), b.Ue(0), b.Ue(0);  // coding blocks 8..64, transforms 4..32
+  b.Put(0, 4), b.Ue(0), b.Put(0, 5);  // no scaling lists, AMP, SAO, PCM, references, VUI
+  const std::string sps = b.Take(33);
+  b.Ue(0), b.Ue(0), b.Put(0, 7), b.Ue(0), b.Ue(0), b.Ue(0), b.Put(0, 3), b.Ue(0), b.Ue(0);
+  b.Put(0, 11), b.Ue(0), b.Put(0, 2);
+  const std::string pps = b.Take(34);
+  std::string arrays;
+  for (const std::string* nal : {&vps, &sps, &pps})
+    arrays += char(0x80 | (uint8_t((*nal)[0]) >> 1)) + BE16(1) + BE16(uint32_t(nal->size())) + *nal;
+  return Box("hvcC", std::string("\x01\x01\x60\0\0\0\x90\0\0\0\0\0\x78\xf0\0\xfc\xfd\xf8\xf8\0\0\x0f\x03", 23) + arrays);
+}
+
+// A HEIF whose primary image is an HEVC picture of w x h in its parameter
+// sets (and in its ispe unless given) whose one intra slice holds 16 bytes
+// of coded data. Libde265 decodes such a stream to a whole picture.
+inline std::string HeifHevc(uint32_t w, uint32_t h, uint32_t ispeSide = 0) {
+  TNalWriter b;
+  b.Put(1, 1), b.Put(0, 1), b.Ue(0), b.Ue(2), b.Ue(0);  // first slice, I, QP delta 0
+  const std::string slice = b.Take(19, std::string(16, '\x5a'));
+  const std::string data = BE32(uint32_t(slice.size())) + slice;
+  const std::string ftyp = Box("ftyp", "heic" + BE32(0) + "mif1heic");
+  const std::string iprp = Box("iprp", Box("ipco", HvccBox(w, h) + FullBox("ispe", 0, ispeSide ? BE32(ispeSide) + BE32(ispeSide) : BE32(w) + BE32(h))) +
+                                           FullBox("ipma", 0, BE32(1) + BE16(1) + "\x02\x81\x02"));
+  auto meta = [&](uint32_t dataAt) {
+    return FullBox("meta", 0, FullBox("hdlr", 0, BE32(0) + "pict" + std::string(13, '\0')) +
+                                  FullBox("pitm", 0, BE16(1)) +
+                                  FullBox("iinf", 0, BE16(1) + FullBox("infe", 2, BE16(1) + BE16(0) + "hvc1" +
+                                                                                      std::string(1, '\0'))) +
+                                  FullBox("iloc", 1, std::string("\x44\x00", 2) + BE16(1) + BE16(1) + BE16(0) +
+                                                         BE16(0) + BE16(1) + BE32(dataAt) +
+                                                         BE32(uint32_t(data.size()))) +
+                                  iprp);
+  };
+  const uint32_t dataAt = uint32_t(ftyp.size() + meta(0).size() + 8);
+  return ftyp + meta(dataAt) + Box("mdat", data);
+}
+
 }  // namespace forged

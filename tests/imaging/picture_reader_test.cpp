@@ -702,6 +702,8 @@ TEST(PictureReaderTest, ForgedSizesAreRefusedBeforeThePictureIsMade) {
       {"lossless WebP 16383 x 16383", forged::WebPLossless(16383, 16383), true},
       {"HEIF grid 16000 x 16000 of a 64 x 64 tile", forged::HeifGrid(16000, 16000), true},
       {"HEIF grid 16000 x 16000 of as large a tile", forged::HeifGrid(16000, 16000, 16000), true},
+      {"HEVC HEIF 16000 x 16000", forged::HeifHevc(16000, 16000), true},
+      {"HEVC HEIF whose parameter sets say 8000 x 8000 behind a 64 x 64 ispe", forged::HeifHevc(8000, 8000, 64), true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
