@@ -244,7 +244,8 @@ constexpr int64_t HevcPixelsPerByte = 16384;
 
 // Whether the file can hold the pictures libheif and its decoder allocate for
 // the primary image: every HEVC item's size (ispe or parameter set, the larger)
-// within what its data can code, and a grid no larger than its tiles cover.
+// within what its data can code and its parameter sets no larger than its
+// ispe, and a grid no larger than its tiles cover.
 // Other codecs (AV1) code a uniform picture in next to nothing: the size limit
 // only.
 bool HeifCanHold(const std::vector<uint8_t>& file) {
@@ -262,6 +263,9 @@ bool HeifCanHold(const std::vector<uint8_t>& file) {
     if (item.Type != "hvc1") continue;
     const auto [w, h] = sides(item);
     if (!PictureSizeAcceptable(w, h) || w * h > (item.CodedBytes + 64) * HevcPixelsPerByte) return false;
+    // The stream may round the picture up to its blocks and crop it back,
+    // never more: the size read from the ispe is what the decoder allocates.
+    if (item.Width > 0 && (item.CodedWidth > item.Width + 64 || item.CodedHeight > item.Height + 64)) return false;
   }
   const TItem& image = items[primary];
   if (image.Type != "grid") return true;
