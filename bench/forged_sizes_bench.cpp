@@ -78,6 +78,8 @@ std::vector<TForged> ForgedFiles() {
       {"webp16383", "webp", forged::WebPLossy(16383, 16383)},
       {"vp8xwebp16383", "webp", forged::WebPExtended(16383, 16383)},
       {"losslesswebp16383", "webp", forged::WebPLossless(16383, 16383)},
+      // No bound from the file exists for this one (see the README).
+      {"losslesssubwebp16383", "webp", forged::WebPLossless(16383, 16383, true)},
       {"heifgrid16000", "heic", forged::HeifGrid(16000, 16000)},
       {"heifgridtile16000", "heic", forged::HeifGrid(16000, 16000, 16000)},
       {"hevcheif16000", "heic", forged::HeifHevc(16000, 16000)},

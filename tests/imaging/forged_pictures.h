@@ -106,8 +106,10 @@ inline std::string WebPExtended(uint32_t w, uint32_t h) {
 }
 
 // A lossless picture declaring w x h whose green code has two symbols (a bit
-// a pixel) and whose pixel data ends after 32 bytes.
-inline std::string WebPLossless(uint32_t w, uint32_t h) {
+// a pixel) and whose pixel data ends after 32 bytes; with subImages, after
+// predictor, colour transform and code images of a quarter of each side
+// coded in no bits at all (libwebp decodes those whole first).
+inline std::string WebPLossless(uint32_t w, uint32_t h, bool subImages = false) {
   std::string bits;  // least significant bit first
   uint32_t acc = 0;
   int n = 0;
@@ -118,7 +120,18 @@ inline std::string WebPLossless(uint32_t w, uint32_t h) {
     }
   };
   put(w - 1, 14), put(h - 1, 14), put(0, 4);  // no alpha, version 0
-  put(0, 1), put(0, 1), put(0, 1);            // no transform, colour cache or meta codes
+  auto oneSymbolCodes = [&] {                 // no colour cache, five codes of symbol 0
+    put(0, 1);
+    for (int i = 0; i < 5; ++i) put(1, 1), put(0, 1), put(0, 1), put(0, 1);
+  };
+  if (subImages) {
+    put(1, 1), put(0, 2), put(0, 3), oneSymbolCodes();  // predictor transform, 4 x 4 blocks
+    put(1, 1), put(1, 2), put(0, 3), oneSymbolCodes();  // colour transform, 4 x 4 blocks
+    put(0, 1), put(0, 1);                                // no more transforms, no colour cache
+    put(1, 1), put(0, 3), oneSymbolCodes();              // meta codes, 4 x 4 blocks
+  } else {
+    put(0, 1), put(0, 1), put(0, 1);  // no transform, colour cache or meta codes
+  }
   put(1, 1), put(1, 1), put(1, 1), put(0, 8), put(1, 8);  // green: simple code of symbols 0 and 1
   for (int i = 0; i < 4; ++i) put(1, 1), put(0, 1), put(0, 1), put(0, 1);  // red, blue, alpha, distance: one symbol
   for (int i = 0; i < 32 * 8; ++i) put(i & 1, 1);
