@@ -61,11 +61,11 @@ std::vector<std::pair<std::string, TBoxView>> Boxes(const uint8_t* p, size_t n) 
 
 struct TItem {
   std::string Type;
-  int64_t Width = 0, Height = 0;  // ispe
+  int64_t Width = 0, Height = 0;            // ispe
   int64_t CodedWidth = 0, CodedHeight = 0;  // the HEVC sequence parameter set
-  int64_t CodedBytes = 0;  // the item's data as iloc places it
-  std::vector<uint8_t> Data;  // kept for grid items
-  std::vector<uint32_t> Tiles;  // dimg references
+  int64_t CodedBytes = 0;                   // the item's data as iloc places it
+  std::vector<uint8_t> Data;                // kept for grid items
+  std::vector<uint32_t> Tiles;              // dimg references
 };
 
 // Reads exp-Golomb and fixed fields from a NAL unit's payload with its
@@ -196,7 +196,8 @@ bool ReadItems(const std::vector<uint8_t>& file, std::map<uint32_t, TItem>& item
           if (method > 1 || offset > from.Size) continue;
           const uint64_t got = std::min<uint64_t>(length ? length : from.Size - offset, from.Size - offset);
           item.CodedBytes += int64_t(got);
-          if (item.Data.size() < 64 && from.Data) item.Data.insert(item.Data.end(), from.Data + offset, from.Data + offset + std::min<uint64_t>(got, 64));
+          if (item.Data.size() < 64 && from.Data)
+            item.Data.insert(item.Data.end(), from.Data + offset, from.Data + offset + std::min<uint64_t>(got, 64));
         }
       }
     } else if (type == "iref") {
@@ -206,7 +207,8 @@ bool ReadItems(const std::vector<uint8_t>& file, std::map<uint32_t, TItem>& item
         const size_t count = BE(r.Data + idBytes, 2);
         if (r.Size < idBytes + 2 + count * idBytes) continue;
         auto& tiles = items[uint32_t(BE(r.Data, int(idBytes)))].Tiles;
-        for (size_t i = 0; i < count; ++i) tiles.push_back(uint32_t(BE(r.Data + idBytes + 2 + i * idBytes, int(idBytes))));
+        for (size_t i = 0; i < count; ++i)
+          tiles.push_back(uint32_t(BE(r.Data + idBytes + 2 + i * idBytes, int(idBytes))));
       }
     } else if (type == "iprp") {
       for (const auto& [t, c] : Boxes(p, n)) {
@@ -231,7 +233,8 @@ bool ReadItems(const std::vector<uint8_t>& file, std::map<uint32_t, TItem>& item
       if (index < 1 || index > properties.size()) continue;
       const auto& [t, b] = properties[index - 1];
       TItem& item = items[id];
-      if (t == "ispe" && b.Size >= 12) item.Width = int64_t(BE(b.Data + 4, 4)), item.Height = int64_t(BE(b.Data + 8, 4));
+      if (t == "ispe" && b.Size >= 12)
+        item.Width = int64_t(BE(b.Data + 4, 4)), item.Height = int64_t(BE(b.Data + 8, 4));
       if (t == "hvcC") ReadHvcc(b, item);
     }
   return primary != 0 && items.count(primary);
@@ -282,8 +285,10 @@ bool HeifCanHold(const std::vector<uint8_t>& file) {
     if (it == items.end()) return false;
     const auto [tw, th] = sides(it->second);
     if (tw * columns < w || th * rows < h) return false;
-    if (it->second.Type == "hvc1") hevcBytes[id] = it->second.CodedBytes;
-    else allHevc = false;
+    if (it->second.Type == "hvc1")
+      hevcBytes[id] = it->second.CodedBytes;
+    else
+      allHevc = false;
   }
   int64_t bytes = 0;
   for (const auto& [id, n] : hevcBytes) bytes += n;

@@ -72,9 +72,10 @@ bool DecodeWebP(TBitmap32& bmp, TStream& stream) {
       return false;
     const int w = config.input.width, h = config.input.height;
     if (!PictureSizeAcceptable(w, h) || config.input.has_animation) return false;
-    // A lossless picture has no such bound: a uniform one of any size fits in
-    // a few bytes. Its rows are decoded into our bitmap as they come, whose
-    // memory the system commits only as it is written.
+    // A lossy frame must be able to code its macroblocks. A lossless picture
+    // has no such bound (a uniform one of any size fits in a few bytes): its
+    // rows are decoded into the bitmap as they come, and the system commits
+    // the bitmap's memory only as it is written.
     if (config.input.format != 2) {
       const auto [frame, size] = LossyBitstream(data);
       if (!LossyFrameCanHold(frame, size)) return false;

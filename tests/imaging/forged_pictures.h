@@ -87,7 +87,9 @@ inline std::string Psd(uint32_t w, uint32_t h) {
 inline std::string RiffChunk(const std::string& fourcc, const std::string& payload) {
   return fourcc + LE32(uint32_t(payload.size())) + payload + std::string(payload.size() % 2, '\0');
 }
-inline std::string WebP(const std::string& chunks) { return "RIFF" + LE32(uint32_t(4 + chunks.size())) + "WEBP" + chunks; }
+inline std::string WebP(const std::string& chunks) {
+  return "RIFF" + LE32(uint32_t(4 + chunks.size())) + "WEBP" + chunks;
+}
 
 // A lossy key frame declaring w x h whose first partition is 200 zero bytes
 // (modes for a few hundred macroblocks), with one short token partition.
@@ -127,12 +129,12 @@ inline std::string WebPLossless(uint32_t w, uint32_t h, bool subImages = false) 
   if (subImages) {
     put(1, 1), put(0, 2), put(0, 3), oneSymbolCodes();  // predictor transform, 4 x 4 blocks
     put(1, 1), put(1, 2), put(0, 3), oneSymbolCodes();  // colour transform, 4 x 4 blocks
-    put(0, 1), put(0, 1);                                // no more transforms, no colour cache
-    put(1, 1), put(0, 3), oneSymbolCodes();              // meta codes, 4 x 4 blocks
+    put(0, 1), put(0, 1);                               // no more transforms, no colour cache
+    put(1, 1), put(0, 3), oneSymbolCodes();             // meta codes, 4 x 4 blocks
   } else {
     put(0, 1), put(0, 1), put(0, 1);  // no transform, colour cache or meta codes
   }
-  put(1, 1), put(1, 1), put(1, 1), put(0, 8), put(1, 8);  // green: simple code of symbols 0 and 1
+  put(1, 1), put(1, 1), put(1, 1), put(0, 8), put(1, 8);                   // green: simple code of symbols 0 and 1
   for (int i = 0; i < 4; ++i) put(1, 1), put(0, 1), put(0, 1), put(0, 1);  // red, blue, alpha, distance: one symbol
   for (int i = 0; i < 32 * 8; ++i) put(i & 1, 1);
   if (n) bits += char(acc);
@@ -140,7 +142,9 @@ inline std::string WebPLossless(uint32_t w, uint32_t h, bool subImages = false) 
 }
 
 // HEIF: an ISO box and a full box (version, flags).
-inline std::string Box(const std::string& type, const std::string& body) { return BE32(uint32_t(8 + body.size())) + type + body; }
+inline std::string Box(const std::string& type, const std::string& body) {
+  return BE32(uint32_t(8 + body.size())) + type + body;
+}
 inline std::string FullBox(const std::string& type, uint8_t version, const std::string& body) {
   return Box(type, std::string{char(version), 0, 0, 0} + body);
 }
@@ -153,23 +157,25 @@ inline std::string HeifGrid(uint16_t w, uint16_t h, uint32_t tileSide = 64) {
   const std::string infe1 = FullBox("infe", 2, BE16(1) + BE16(0) + "grid" + std::string(1, '\0'));
   const std::string infe2 = FullBox("infe", 2, BE16(2) + BE16(0) + "hvc1" + std::string(1, '\0'));
   const std::string grid = std::string("\0\0\0\0", 4) + BE16(w) + BE16(h);  // one row, one column
-  const std::string hvcc = Box("hvcC", std::string("\x01\x01\x60\0\0\0\x90\0\0\0\0\0\x5d\xf0\0\xfc\xfd\xf8\xf8\0\0\x0f\0", 23));
-  const std::string ispe = [](uint32_t a, uint32_t b) { return FullBox("ispe", 0, BE32(a) + BE32(b)); }(w, h);
+  const std::string hvcc =
+      Box("hvcC", std::string("\x01\x01\x60\0\0\0\x90\0\0\0\0\0\x5d\xf0\0\xfc\xfd\xf8\xf8\0\0\x0f\0", 23));
+  const std::string ispe = FullBox("ispe", 0, BE32(w) + BE32(h));
   const std::string tileIspe = FullBox("ispe", 0, BE32(tileSide) + BE32(tileSide));
   const std::string ipma = FullBox("ipma", 0, BE32(2) + BE16(1) + "\x01\x82" + BE16(2) + "\x02\x81\x83");
   const std::string iprp = Box("iprp", Box("ipco", hvcc + ispe + tileIspe) + ipma);
   const std::string tile = BE32(8) + std::string("\x26\x01\xaf\x00\x00\x00\x00\x00", 8);
   // iloc: 4-byte offsets and lengths; the grid in idat, the tile in mdat.
   auto iloc = [&](uint32_t tileAt) {
-    return FullBox("iloc", 1, std::string("\x44\x00", 2) + BE16(2) + BE16(1) + BE16(1) + BE16(0) + BE16(1) + BE32(0) +
-                                   BE32(uint32_t(grid.size())) + BE16(2) + BE16(0) + BE16(0) + BE16(1) + BE32(tileAt) +
-                                   BE32(uint32_t(tile.size())));
+    return FullBox("iloc", 1,
+                   std::string("\x44\x00", 2) + BE16(2) + BE16(1) + BE16(1) + BE16(0) + BE16(1) + BE32(0) +
+                       BE32(uint32_t(grid.size())) + BE16(2) + BE16(0) + BE16(0) + BE16(1) + BE32(tileAt) +
+                       BE32(uint32_t(tile.size())));
   };
   auto meta = [&](uint32_t tileAt) {
-    return FullBox("meta", 0, FullBox("hdlr", 0, BE32(0) + "pict" + std::string(13, '\0')) +
-                                  FullBox("pitm", 0, BE16(1)) + FullBox("iinf", 0, BE16(2) + infe1 + infe2) +
-                                  iloc(tileAt) + Box("idat", grid) +
-                                  FullBox("iref", 0, Box("dimg", BE16(1) + BE16(1) + BE16(2))) + iprp);
+    return FullBox("meta", 0,
+                   FullBox("hdlr", 0, BE32(0) + "pict" + std::string(13, '\0')) + FullBox("pitm", 0, BE16(1)) +
+                       FullBox("iinf", 0, BE16(2) + infe1 + infe2) + iloc(tileAt) + Box("idat", grid) +
+                       FullBox("iref", 0, Box("dimg", BE16(1) + BE16(1) + BE16(2))) + iprp);
   };
   const uint32_t tileAt = uint32_t(ftyp.size() + meta(0).size() + 8);
   return ftyp + meta(tileAt) + Box("mdat", tile);
@@ -192,9 +198,7 @@ class TNalWriter {
     Put(v + 1, len + 1);
   }
   // Main profile, level 4, as the parameter sets carry it (96 bits).
-  void ProfileTierLevel() {
-    Put(1, 8), Put(0x60000000, 32), Put(9, 4), Put(0, 32), Put(0, 12), Put(120, 8);
-  }
+  void ProfileTierLevel() { Put(1, 8), Put(0x60000000, 32), Put(9, 4), Put(0, 32), Put(0, 12), Put(120, 8); }
   // The unit of the given type: the bits with their stop bit, then tail.
   std::string Take(uint8_t type, const std::string& tail = "") {
     Put(1, 1);
@@ -228,7 +232,7 @@ inline std::string HvccBox(uint32_t w, uint32_t h) {
   b.Ue(0), b.Ue(1), b.Ue(w), b.Ue(h), b.Put(0, 1), b.Ue(0), b.Ue(0), b.Ue(4);
   b.Put(1, 1), b.Ue(0), b.Ue(0), b.Ue(0);
   b.Ue(0), b.Ue(3), b.Ue(0), b.Ue(3), b.Ue(0), b.Ue(0);  // coding blocks 8..64, transforms 4..32
-  b.Put(0, 4), b.Ue(0), b.Put(0, 5);  // no scaling lists, AMP, SAO, PCM, references, VUI
+  b.Put(0, 4), b.Ue(0), b.Put(0, 5);                     // no scaling lists, AMP, SAO, PCM, references, VUI
   const std::string sps = b.Take(33);
   b.Ue(0), b.Ue(0), b.Put(0, 7), b.Ue(0), b.Ue(0), b.Ue(0), b.Put(0, 3), b.Ue(0), b.Ue(0);
   b.Put(0, 11), b.Ue(0), b.Put(0, 2);
@@ -236,7 +240,8 @@ inline std::string HvccBox(uint32_t w, uint32_t h) {
   std::string arrays;
   for (const std::string* nal : {&vps, &sps, &pps})
     arrays += char(0x80 | (uint8_t((*nal)[0]) >> 1)) + BE16(1) + BE16(uint32_t(nal->size())) + *nal;
-  return Box("hvcC", std::string("\x01\x01\x60\0\0\0\x90\0\0\0\0\0\x78\xf0\0\xfc\xfd\xf8\xf8\0\0\x0f\x03", 23) + arrays);
+  return Box("hvcC",
+             std::string("\x01\x01\x60\0\0\0\x90\0\0\0\0\0\x78\xf0\0\xfc\xfd\xf8\xf8\0\0\x0f\x03", 23) + arrays);
 }
 
 // A HEIF whose primary image is an HEVC picture of w x h in its parameter
@@ -248,17 +253,19 @@ inline std::string HeifHevc(uint32_t w, uint32_t h, uint32_t ispeSide = 0) {
   const std::string slice = b.Take(19, std::string(16, '\x5a'));
   const std::string data = BE32(uint32_t(slice.size())) + slice;
   const std::string ftyp = Box("ftyp", "heic" + BE32(0) + "mif1heic");
-  const std::string iprp = Box("iprp", Box("ipco", HvccBox(w, h) + FullBox("ispe", 0, ispeSide ? BE32(ispeSide) + BE32(ispeSide) : BE32(w) + BE32(h))) +
-                                           FullBox("ipma", 0, BE32(1) + BE16(1) + "\x02\x81\x02"));
+  const std::string iprp = Box(
+      "iprp",
+      Box("ipco", HvccBox(w, h) + FullBox("ispe", 0, ispeSide ? BE32(ispeSide) + BE32(ispeSide) : BE32(w) + BE32(h))) +
+          FullBox("ipma", 0, BE32(1) + BE16(1) + "\x02\x81\x02"));
   auto meta = [&](uint32_t dataAt) {
-    return FullBox("meta", 0, FullBox("hdlr", 0, BE32(0) + "pict" + std::string(13, '\0')) +
-                                  FullBox("pitm", 0, BE16(1)) +
-                                  FullBox("iinf", 0, BE16(1) + FullBox("infe", 2, BE16(1) + BE16(0) + "hvc1" +
-                                                                                      std::string(1, '\0'))) +
-                                  FullBox("iloc", 1, std::string("\x44\x00", 2) + BE16(1) + BE16(1) + BE16(0) +
-                                                         BE16(0) + BE16(1) + BE32(dataAt) +
-                                                         BE32(uint32_t(data.size()))) +
-                                  iprp);
+    return FullBox(
+        "meta", 0,
+        FullBox("hdlr", 0, BE32(0) + "pict" + std::string(13, '\0')) + FullBox("pitm", 0, BE16(1)) +
+            FullBox("iinf", 0, BE16(1) + FullBox("infe", 2, BE16(1) + BE16(0) + "hvc1" + std::string(1, '\0'))) +
+            FullBox("iloc", 1,
+                    std::string("\x44\x00", 2) + BE16(1) + BE16(1) + BE16(0) + BE16(0) + BE16(1) + BE32(dataAt) +
+                        BE32(uint32_t(data.size()))) +
+            iprp);
   };
   const uint32_t dataAt = uint32_t(ftyp.size() + meta(0).size() + 8);
   return ftyp + meta(dataAt) + Box("mdat", data);

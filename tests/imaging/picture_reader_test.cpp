@@ -303,7 +303,8 @@ bool SameAsLibwebp(const TBitmap32& bmp, const std::string& file) {
   int w = 0, h = 0;
   uint8_t* pixels = WebPDecodeBGRA(reinterpret_cast<const uint8_t*>(file.data()), file.size(), &w, &h);
   bool same = pixels && bmp.Width() == w && bmp.Height() == h;
-  for (int y = 0; same && y < h; ++y) same = std::memcmp(bmp.ScanLine(y), pixels + size_t(y) * w * 4, size_t(w) * 4) == 0;
+  for (int y = 0; same && y < h; ++y)
+    same = std::memcmp(bmp.ScanLine(y), pixels + size_t(y) * w * 4, size_t(w) * 4) == 0;
   WebPFree(pixels);
   return same;
 }
@@ -347,8 +348,8 @@ TEST(WebPDecoderTest, PhotoLikePicturesDecodeAsLibwebpDoes) {
            uint32_t(0xFF - (y & 0x7F)) << 24;
   };
   const auto opaque = [&](int x, int y) { return photo(x, y) | 0xFF000000u; };
-  for (const std::string& file : {EncodeWebP(333, 211, false, opaque), EncodeWebP(333, 211, false, photo),
-                                  EncodeWebP(333, 211, true, photo)}) {
+  for (const std::string& file :
+       {EncodeWebP(333, 211, false, opaque), EncodeWebP(333, 211, false, photo), EncodeWebP(333, 211, true, photo)}) {
     TBitmap32 bmp;
     TMemoryStream s = Stream(file);
     ASSERT_TRUE(DecodeWebP(bmp, s)) << file.substr(12, 4);
