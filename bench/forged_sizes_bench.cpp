@@ -1,10 +1,14 @@
 // Files of a few hundred bytes whose headers declare huge pictures (PNG and
-// JPEG of 24000 x 24000, a JPEG of 11000 x 11000, GIF, TIFF and PSD).
+// JPEG of 24000 x 24000, a JPEG of 11000 x 11000, GIF, TIFF, PSD, lossy,
+// extended and lossless WebP, HEIF grids and an HEVC HEIF).
 //   BM_ForgedFile    per kind: the slowest of decode, thumbnail and size
-//                    (<kind>_ms, target under 50) and the growth of the peak
-//                    resident size (<kind>_MB, target under 50), beside the
-//                    thumbnail of a real 640 x 480 JPEG (photo_ms) made in
-//                    the same run.
+//                    (<kind>_ms, target under 50), the growth of the peak
+//                    resident size (<kind>_MB, target under 50) and of the
+//                    peak virtual size while a child decodes it
+//                    (<kind>_vm_MB: what was reserved, touched or not; a
+//                    fuzz target's malloc limit sees it),
+//                    beside the thumbnail of a real 640 x 480 JPEG
+//                    (photo_ms) made in the same run.
 //   BM_ForgedFolder  a photo browser loading a folder of 100 such files and an
 //                    empty folder, each in a fresh process (median of 3):
 //                    load_s (target under 2), peak_MB and peak_vs_empty
@@ -42,6 +46,13 @@ double PeakMb() {
   return u.ru_maxrss / 1024.0;
 }
 
+double PeakVirtualMb() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with("VmPeak:")) return std::stod(line.substr(7)) / 1024;
+  return 0;
+}
+
 std::string EncodedPhoto(int w, int h) {
   TMemoryStream out;
   EncodeJpeg(bench::Photo(w, h, 3), out, 90);
@@ -64,6 +75,14 @@ std::vector<TForged> ForgedFiles() {
       {"gif30000x8000", "gif", forged::Gif(30000, 8000)},
       {"tiff16000", "tif", forged::Tiff(16000, 16000, 8)},
       {"psd16000", "psd", forged::Psd(16000, 16000)},
+      {"webp16383", "webp", forged::WebPLossy(16383, 16383)},
+      {"vp8xwebp16383", "webp", forged::WebPExtended(16383, 16383)},
+      {"losslesswebp16383", "webp", forged::WebPLossless(16383, 16383)},
+      // No bound from the file exists for this one (see the README).
+      {"losslesssubwebp16383", "webp", forged::WebPLossless(16383, 16383, true)},
+      {"heifgrid16000", "heic", forged::HeifGrid(16000, 16000)},
+      {"heifgridtile16000", "heic", forged::HeifGrid(16000, 16000, 16000)},
+      {"hevcheif16000", "heic", forged::HeifHevc(16000, 16000)},
   };
 }
 
@@ -77,6 +96,30 @@ void Write(const std::string& path, const std::string& bytes) { std::ofstream(pa
 
 double Seconds(const std::chrono::steady_clock::time_point& t0) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// The growth of the peak virtual size while a fresh child process decodes
+// the file (the peak only rises, so each kind gets its own process).
+double ReservedMb(const std::string& path) {
+  int fds[2];
+  if (pipe(fds) != 0) return -1;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    const double before = PeakVirtualMb();
+    TBitmap32 bmp, thumb;
+    LoadImageFile(path, bmp, 0);
+    LoadImageFile(path, thumb, 145);
+    const double grown = PeakVirtualMb() - before;
+    (void)!write(fds[1], &grown, sizeof grown);
+    _exit(0);
+  }
+  close(fds[1]);
+  double grown = -1;
+  if (read(fds[0], &grown, sizeof grown) != sizeof grown) grown = -1;
+  close(fds[0]);
+  waitpid(pid, nullptr, 0);
+  return grown;
 }
 
 double ThumbnailSeconds(TDSP_Effect& dsp, const std::string& path) {
@@ -113,6 +156,7 @@ void BM_ForgedFile(benchmark::State& state) {
       slowest = std::max(slowest, Seconds(t0));
       state.counters[std::string(f.Name) + "_ms"] = slowest * 1000;
       state.counters[std::string(f.Name) + "_MB"] = PeakMb() - before;
+      state.counters[std::string(f.Name) + "_vm_MB"] = ReservedMb(path);
       if (decoded) state.counters[std::string(f.Name) + "_DECODED"] = 1;
     }
   }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string_view>
 
 #include "foundation/file_format.h"
 #include "imaging/picture_reader.h"
@@ -25,10 +26,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TPoint s;
   if (!GetImageStreamSize(probe, s)) return 0;
   // Large pictures are skipped unless their header is forged: more pixels
-  // than any reader's data bound lets so few bytes hold (WebP has none).
+  // than any reader's data bound lets so few bytes hold (a lossless WebP has
+  // none: libwebp reserves the whole picture for it).
   const int64_t pixels = int64_t(s.X) * s.Y;
   TBytesViewStream kind(data + 1, size - 1);
-  if (pixels > (1 << 20) && (pixels <= int64_t(size) * 262144 || Stream_Format(kind, true) == fmtWebP)) return 0;
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  const bool lossless = Stream_Format(kind, true) == fmtWebP && bytes.find("VP8L") != std::string_view::npos;
+  if (pixels > (1 << 20) && (pixels <= int64_t(size) * 262144 || lossless)) return 0;
   TBytesViewStream in(data + 1, size - 1);
   TBitmap32 bmp;
   if (LoadImageStream(in, bmp, data[0] & 1 ? 64 : 0)) {

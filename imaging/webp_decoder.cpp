@@ -3,7 +3,9 @@
 
 #include <webp/decode.h>
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "imaging/picture_limits.h"
@@ -24,6 +26,40 @@ bool ReadRest(TStream& s, std::vector<uint8_t>& out) {
 }
 
 uint32_t LE24(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16; }
+uint32_t LE32(const uint8_t* p) { return LE24(p) | uint32_t(p[3]) << 24; }
+
+// The lossy bitstream of a RIFF/WEBP file (a "VP8 " chunk, first or after
+// "VP8X" and its optional chunks, as libwebp finds it), or of a bare key
+// frame. Empty when there is none.
+std::pair<const uint8_t*, size_t> LossyBitstream(const std::vector<uint8_t>& file) {
+  const uint8_t* p = file.data();
+  size_t n = file.size();
+  if (n < 12 || std::memcmp(p, "RIFF", 4) != 0 || std::memcmp(p + 8, "WEBP", 4) != 0)
+    return n >= 10 && p[3] == 0x9D && p[4] == 0x01 && p[5] == 0x2A ? std::pair{p, n} : std::pair{p, size_t(0)};
+  n = std::min<size_t>(n, size_t(LE32(p + 4)) + 8);
+  for (size_t at = 12; at + 8 <= n;) {
+    const size_t size = LE32(p + at + 4);
+    if (size > n - at - 8) break;
+    if (std::memcmp(p + at, "VP8 ", 4) == 0) return {p + at + 8, size};
+    if (std::memcmp(p + at, "VP8L", 4) == 0) break;
+    at += 8 + size + (size & 1);
+  }
+  return {p, 0};
+}
+
+// Whether a lossy key frame's first partition can hold the modes of every
+// macroblock it declares. Each macroblock codes its intra-4x4 flag (fixed
+// probability 145) and its chroma mode (first bit at 142), which the boolean
+// coder cannot code in less than 1.65 bits together; libwebp refuses a frame
+// that reads past the end of that partition. One bit per macroblock keeps a
+// margin above that.
+bool LossyFrameCanHold(const uint8_t* frame, size_t size) {
+  if (size < 10) return false;
+  const size_t partition = std::min<size_t>(LE24(frame) >> 5, size - 10);
+  const int64_t w = (frame[6] | frame[7] << 8) & 0x3FFF, h = (frame[8] | frame[9] << 8) & 0x3FFF;
+  const int64_t macroblocks = ((w + 15) >> 4) * ((h + 15) >> 4);
+  return macroblocks <= int64_t(partition) * 8 + 64;
+}
 
 }  // namespace
 
@@ -31,20 +67,31 @@ bool DecodeWebP(TBitmap32& bmp, TStream& stream) {
   try {
     std::vector<uint8_t> data;
     if (!ReadRest(stream, data)) return false;
-    int w = 0, h = 0;
-    if (!WebPGetInfo(data.data(), data.size(), &w, &h) || !PictureSizeAcceptable(w, h)) return false;
-    uint8_t* pixels = WebPDecodeBGRA(data.data(), data.size(), &w, &h);
-    if (!pixels) return false;
-    bool ok = true;
-    try {
-      TBitmap32 result(w, h, pf32bit);
-      for (int y = 0; y < h; ++y) std::memcpy(result.ScanLine(y), pixels + size_t(y) * w * 4, size_t(w) * 4);
-      bmp = std::move(result);
-    } catch (const std::bad_alloc&) {
-      ok = false;
+    WebPDecoderConfig config;
+    if (!WebPInitDecoderConfig(&config) || WebPGetFeatures(data.data(), data.size(), &config.input) != VP8_STATUS_OK)
+      return false;
+    const int w = config.input.width, h = config.input.height;
+    if (!PictureSizeAcceptable(w, h) || config.input.has_animation) return false;
+    // A lossy frame must be able to code its macroblocks. A lossless picture
+    // has no such bound (a uniform one of any size fits in a few bytes): its
+    // rows are decoded into the bitmap as they come, and the system commits
+    // the bitmap's memory only as it is written.
+    if (config.input.format != 2) {
+      const auto [frame, size] = LossyBitstream(data);
+      if (!LossyFrameCanHold(frame, size)) return false;
     }
-    WebPFree(pixels);
-    return ok;
+    TBitmap32 result = TBitmap32::Uninitialized(w, h, pf32bit);
+    config.output.colorspace = MODE_BGRA;
+    config.output.is_external_memory = 1;
+    config.output.u.RGBA.rgba = result.Bits();
+    config.output.u.RGBA.stride = result.Stride();
+    config.output.u.RGBA.size = result.ByteSize();
+    config.options.flip = 1;  // rows bottom-up, as the bitmap keeps them
+    const bool ok = WebPDecode(data.data(), data.size(), &config) == VP8_STATUS_OK;
+    WebPFreeDecBuffer(&config.output);
+    if (!ok) return false;
+    bmp = std::move(result);
+    return true;
   } catch (const std::exception&) {
     return false;
   }

@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 #include <libheif/heif.h>
+#include <webp/decode.h>
 #include <webp/encode.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include "imaging/bmp_reader.h"
@@ -293,6 +298,17 @@ std::string EncodeWebP(int w, int h, bool lossless, const TColorFn& color) {
   return bytes;
 }
 
+// Libwebp's one-call decode, row for row.
+bool SameAsLibwebp(const TBitmap32& bmp, const std::string& file) {
+  int w = 0, h = 0;
+  uint8_t* pixels = WebPDecodeBGRA(reinterpret_cast<const uint8_t*>(file.data()), file.size(), &w, &h);
+  bool same = pixels && bmp.Width() == w && bmp.Height() == h;
+  for (int y = 0; same && y < h; ++y)
+    same = std::memcmp(bmp.ScanLine(y), pixels + size_t(y) * w * 4, size_t(w) * 4) == 0;
+  WebPFree(pixels);
+  return same;
+}
+
 TEST(WebPDecoderTest, DecodesAndReadsHeaderSizes) {
   struct {
     bool lossless;
@@ -309,6 +325,7 @@ TEST(WebPDecoderTest, DecodesAndReadsHeaderSizes) {
     TMemoryStream s = Stream(file);
     ASSERT_TRUE(DecodeWebP(bmp, s)) << c.chunk;
     EXPECT_TRUE(SamePixels(bmp, 48, 30, c.color, c.tol)) << c.chunk;
+    EXPECT_TRUE(SameAsLibwebp(bmp, file)) << c.chunk;
     TMemoryStream h = Stream(file);
     TPoint size;
     ASSERT_TRUE(GetWebPStreamSize(h, size)) << c.chunk;
@@ -323,6 +340,21 @@ TEST(WebPDecoderTest, DecodesAndReadsHeaderSizes) {
   TMemoryStream corrupt = Stream(lossy.substr(0, 40));
   EXPECT_FALSE(DecodeWebP(bmp, corrupt));
   EXPECT_EQ(bmp.Width(), 2);
+}
+
+TEST(WebPDecoderTest, PhotoLikePicturesDecodeAsLibwebpDoes) {
+  const auto photo = [](int x, int y) {
+    return uint32_t((x * 7 + y * 3) & 0xFF) | uint32_t((x * y) & 0xFF) << 8 | uint32_t((x ^ y) & 0xFF) << 16 |
+           uint32_t(0xFF - (y & 0x7F)) << 24;
+  };
+  const auto opaque = [&](int x, int y) { return photo(x, y) | 0xFF000000u; };
+  for (const std::string& file :
+       {EncodeWebP(333, 211, false, opaque), EncodeWebP(333, 211, false, photo), EncodeWebP(333, 211, true, photo)}) {
+    TBitmap32 bmp;
+    TMemoryStream s = Stream(file);
+    ASSERT_TRUE(DecodeWebP(bmp, s)) << file.substr(12, 4);
+    EXPECT_TRUE(SameAsLibwebp(bmp, file)) << file.substr(12, 4);
+  }
 }
 
 heif_error HeifWrite(heif_context*, const void* data, size_t size, void* userdata) {
@@ -377,6 +409,26 @@ TEST(HeifDecoderTest, DecodesPrimaryImageAndSize) {
   TPoint size;
   ASSERT_TRUE(GetHeifStreamSize(h, size));
   EXPECT_EQ(size, (TPoint{66, 40}));
+  // Pixel for pixel libheif's RGBA.
+  heif_context* ctx = heif_context_alloc();
+  heif_image_handle* handle = nullptr;
+  heif_image* img = nullptr;
+  ASSERT_EQ(heif_context_read_from_memory_without_copy(ctx, file.data(), file.size(), nullptr).code, heif_error_Ok);
+  ASSERT_EQ(heif_context_get_primary_image_handle(ctx, &handle).code, heif_error_Ok);
+  ASSERT_EQ(heif_decode_image(handle, &img, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr).code,
+            heif_error_Ok);
+  int stride = 0;
+  const uint8_t* plane = heif_image_get_plane_readonly(img, heif_channel_interleaved, &stride);
+  int differ = 0;
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 66; ++x) {
+      const uint8_t* p = plane + size_t(y) * stride + x * 4;
+      differ += bmp.Pixel(x, y) != (uint32_t(p[3]) << 24 | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]);
+    }
+  EXPECT_EQ(differ, 0);
+  heif_image_release(img);
+  heif_image_handle_release(handle);
+  heif_context_free(ctx);
   TBitmap32 keep(2, 2);
   TMemoryStream bad = Stream(file.substr(0, file.size() / 2));
   EXPECT_FALSE(DecodeHeif(keep, bad));
@@ -577,6 +629,44 @@ long PeakMb() {
   return r.ru_maxrss / 1024;
 }
 
+// Peak virtual size in MB: what was reserved, touched or not.
+long PeakVirtualMb() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with("VmPeak:")) return std::stol(line.substr(7)) / 1024;
+  return 0;
+}
+
+struct TGrowth {
+  bool Ok = false;
+  long ResidentMb = -1, VirtualMb = -1;
+};
+
+// Runs work in a forked child and gives its result and how far the peaks
+// rose meanwhile.
+template <class TWork>
+TGrowth GrowthInChild(TWork work) {
+  int fds[2];
+  if (pipe(fds) != 0) return {};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    TGrowth g;
+    const long resident = PeakMb(), reserved = PeakVirtualMb();
+    g.Ok = work();
+    g.ResidentMb = PeakMb() - resident;
+    g.VirtualMb = PeakVirtualMb() - reserved;
+    (void)!write(fds[1], &g, sizeof g);
+    _exit(0);
+  }
+  close(fds[1]);
+  TGrowth g;
+  if (read(fds[0], &g, sizeof g) != sizeof g) g = {};
+  close(fds[0]);
+  waitpid(pid, nullptr, 0);
+  return g;
+}
+
 std::string UniformPngLevel9(int w, int h) {
   std::string raw;
   for (int y = 0; y < h; ++y) raw += std::string(1, '\0') + std::string(size_t(w), '\xF0');
@@ -608,6 +698,13 @@ TEST(PictureReaderTest, ForgedSizesAreRefusedBeforeThePictureIsMade) {
       {"TIFF 16000 x 16000", forged::Tiff(16000, 16000, 1), true},
       {"deflated TIFF 16000 x 16000", forged::Tiff(16000, 16000, 8), true},
       {"PSD 16000 x 16000", forged::Psd(16000, 16000), true},
+      {"lossy WebP 16383 x 16383", forged::WebPLossy(16383, 16383), true},
+      {"extended WebP 16383 x 16383", forged::WebPExtended(16383, 16383), true},
+      {"lossless WebP 16383 x 16383", forged::WebPLossless(16383, 16383), true},
+      {"HEIF grid 16000 x 16000 of a 64 x 64 tile", forged::HeifGrid(16000, 16000), true},
+      {"HEIF grid 16000 x 16000 of as large a tile", forged::HeifGrid(16000, 16000, 16000), true},
+      {"HEVC HEIF 16000 x 16000", forged::HeifHevc(16000, 16000), true},
+      {"HEVC HEIF whose parameter sets say 8000 x 8000 behind a 64 x 64 ispe", forged::HeifHevc(8000, 8000, 64), true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -615,11 +712,19 @@ TEST(PictureReaderTest, ForgedSizesAreRefusedBeforeThePictureIsMade) {
     TMemoryStream a = Stream(c.bytes), b = Stream(c.bytes), t = Stream(c.bytes);
     TPoint size;
     EXPECT_EQ(GetImageStreamSize(a, size), c.sizeRead);
-    const long before = PeakMb();
-    TBitmap32 bmp, thumb;
-    EXPECT_FALSE(LoadImageStream(b, bmp, 0));
-    EXPECT_FALSE(LoadImageStream(t, thumb, 145));
-    EXPECT_LT(PeakMb() - before, 50);
+    // Each in a child process of its own, since peaks only rise.
+    const TGrowth grown = GrowthInChild([&] {
+      TBitmap32 bmp, thumb;
+      return !LoadImageStream(b, bmp, 0) && !LoadImageStream(t, thumb, 145);
+    });
+    EXPECT_TRUE(grown.Ok);
+    EXPECT_LT(grown.ResidentMb, 50);
+    // Nothing of the declared size is even reserved, except by libwebp for
+    // a lossless picture (which a few bytes can really hold), whose memory
+    // is committed only as rows are decoded.
+    if (!std::string(c.what).starts_with("lossless")) {
+      EXPECT_LT(grown.VirtualMb, 100);
+    }
   }
 }
 
@@ -635,9 +740,15 @@ TEST(PictureReaderTest, PicturesTheirDataCanHoldStillLoad) {
       {"uniform JPEG", jpegfixture::EncodeJpeg(3000, 2000, 3, flat, 50), 3000, 2000},
       {"uniform grey JPEG", jpegfixture::EncodeJpeg(3000, 2000, 1, flat, 50), 3000, 2000},
       {"uniform GIF", MakeGif(1500, 1000, [](int, int) { return uint8_t(7); }), 1500, 1000},
+      {"uniform lossy WebP", EncodeWebP(3000, 2000, false, [](int, int) { return 0xFF8090A0u; }), 3000, 2000},
+      {"uniform lossy WebP with alpha", EncodeWebP(3000, 2000, false, [](int, int) { return 0x808090A0u; }), 3000,
+       2000},
+      {"uniform lossless WebP", EncodeWebP(6000, 4000, true, [](int, int) { return 0xFF8090A0u; }), 6000, 4000},
+      {"uniform HEIC", EncodeHeic(2048, 1536, [](int, int) { return 0xFF8090A0u; }), 2048, 1536},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    if (c.bytes.empty()) continue;  // no HEVC encoder in this libheif
     TMemoryStream s = Stream(c.bytes);
     TBitmap32 bmp;
     ASSERT_TRUE(LoadImageStream(s, bmp, 0));
