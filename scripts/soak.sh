@@ -4,7 +4,8 @@
 # offscreen process against the bundled shop. Prints the figures every 10
 # cycles; exits non-zero when an upload differs from its saved design, a
 # file is left in Temp, or (200 cycles and more) memory, descriptors,
-# threads or the cycle time drift from those of cycle 100.
+# threads or the program's processor time per cycle drift from those of
+# cycle 100 (the wall time is printed beside it with the load average).
 set -eu
 cycles=${1:-1000}
 case $cycles in

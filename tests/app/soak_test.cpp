@@ -3,10 +3,11 @@
 // a text, saves as page pictures, downloads again and uploads, all through
 // the shop's pages and the editor's own entry points. Every 10 cycles it
 // prints resident memory, open descriptors, threads, the files in Temp and
-// Order and the cycle's time; at the end the shop's uploads must be the
-// saved designs byte for byte. BREVANO_SOAK_CYCLES sets the number of
-// cycles (scripts/soak.sh); runs of 200 cycles or more also hold the
-// figures at the end to those of cycle 100.
+// Order, the cycle's time, the program's processor time in it and the load
+// average; at the end the shop's uploads must be the saved designs byte for
+// byte. BREVANO_SOAK_CYCLES sets the number of cycles (scripts/soak.sh);
+// runs of 200 cycles or more also hold the figures at the end to those of
+// cycle 100 (the processor time, not the wall time, which follows the load).
 #include "app/editor_window.h"
 #include "app/main_window.h"
 #include "app/server_link.h"
@@ -31,6 +32,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <unistd.h>
@@ -47,7 +49,7 @@ struct TFigures {
   int Cycle = 0;
   double RssMb = 0;
   int Fds = 0, Threads = 0, TempFiles = 0, OrderFiles = 0;
-  double Ms = 0;
+  double Ms = 0, CpuMs = 0, Load = 0;
 };
 
 int CountEntries(const fs::path& folder) {
@@ -66,12 +68,19 @@ double ResidentMb() {
   return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
-double Mean(const std::vector<TFigures>& figures, int from, int to) {
+// The program's own processor time (all its threads; not the web view's processes).
+double CpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+double Mean(const std::vector<TFigures>& figures, int from, int to, double TFigures::*field) {
   double sum = 0;
   int n = 0;
   for (const TFigures& f : figures)
     if (f.Cycle > from && f.Cycle <= to) {
-      sum += f.Ms;
+      sum += f.*field;
       ++n;
     }
   return n ? sum / n : 0;
@@ -168,6 +177,7 @@ TEST(Soak, CyclesOfTheCustomersRoadLeaveNothingBehind) {
   int32_t pages = 0;
   for (int cycle = 1; cycle <= cycles; ++cycle) {
     const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = CpuMs();
     ASSERT_TRUE(goHome()) << cycle;
     ASSERT_TRUE(download()) << cycle;
     pages = editor.OV->CountPages(0);
@@ -194,6 +204,8 @@ TEST(Soak, CyclesOfTheCustomersRoadLeaveNothingBehind) {
     TFigures f;
     f.Cycle = cycle;
     f.Ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    f.CpuMs = CpuMs() - cpuStart;
+    if (double load[1]; getloadavg(load, 1) == 1) f.Load = load[0];
     f.RssMb = ResidentMb();
     f.Fds = CountEntries("/proc/self/fd");
     f.Threads = CountEntries("/proc/self/task");
@@ -204,8 +216,8 @@ TEST(Soak, CyclesOfTheCustomersRoadLeaveNothingBehind) {
     // The upload designs, and the one the saves replace each time.
     EXPECT_EQ(f.OrderFiles, cycle + 1) << cycle;
     if (cycle % 10 == 0 || cycle == cycles) {
-      std::printf("cycle %5d  rss %7.1f MB  fds %4d  threads %3d  temp %d  order %5d  time %6.0f ms\n", cycle,
-                  f.RssMb, f.Fds, f.Threads, f.TempFiles, f.OrderFiles, f.Ms);
+      std::printf("cycle %5d  rss %7.1f MB  fds %4d  threads %3d  temp %d  order %5d  time %6.0f ms  cpu %6.0f ms  load %5.1f\n",
+                  cycle, f.RssMb, f.Fds, f.Threads, f.TempFiles, f.OrderFiles, f.Ms, f.CpuMs, f.Load);
       std::fflush(stdout);
     }
   }
@@ -234,16 +246,25 @@ TEST(Soak, CyclesOfTheCustomersRoadLeaveNothingBehind) {
   if (cycles >= 200) {
     const TFigures& at100 = figures[99];
     const TFigures& last = figures.back();
-    const double early = Mean(figures, 100, 200), late = Mean(figures, cycles - 100, cycles);
+    const double early = Mean(figures, 100, 200, &TFigures::Ms), late = Mean(figures, cycles - 100, cycles, &TFigures::Ms);
+    const double cpuEarly = Mean(figures, 100, 200, &TFigures::CpuMs),
+                 cpuLate = Mean(figures, cycles - 100, cycles, &TFigures::CpuMs);
+    const double loadEarly = Mean(figures, 100, 200, &TFigures::Load),
+                 loadLate = Mean(figures, cycles - 100, cycles, &TFigures::Load);
     std::printf("memory  cycle 100 %.1f MB, cycle %d %.1f MB (%+.1f %%)\n", at100.RssMb, cycles, last.RssMb,
                 100.0 * (last.RssMb / at100.RssMb - 1));
     std::printf("fds     cycle 100 %d, cycle %d %d\nthreads cycle 100 %d, cycle %d %d\n", at100.Fds, cycles, last.Fds,
                 at100.Threads, cycles, last.Threads);
-    std::printf("time    cycles 101-200 %.0f ms, last 100 %.0f ms (%+.1f %%)\n", early, late, 100.0 * (late / early - 1));
+    std::printf("time    cycles 101-200 %.0f ms, last 100 %.0f ms (%+.1f %%); load %.1f and %.1f\n", early, late,
+                100.0 * (late / early - 1), loadEarly, loadLate);
+    std::printf("cpu     cycles 101-200 %.0f ms, last 100 %.0f ms (%+.1f %%)\n", cpuEarly, cpuLate,
+                100.0 * (cpuLate / cpuEarly - 1));
     EXPECT_LE(last.RssMb, at100.RssMb * 1.05);
     EXPECT_EQ(last.Fds, at100.Fds);
     EXPECT_EQ(last.Threads, at100.Threads);
-    EXPECT_LE(late, early * 1.10);
+    // The program's own time per cycle stays flat; the wall time beside it
+    // follows whatever else the machine runs.
+    EXPECT_LE(cpuLate, cpuEarly * 1.10);
   }
 
   form.reset();
