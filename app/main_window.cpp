@@ -35,6 +35,7 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <QScreen>
+#include <QTimer>
 #include <QUrl>
 #include <QWidget>
 #include <QWindow>
@@ -58,6 +59,7 @@ namespace {
 
 constexpr int32_t BarHeight = 41;
 constexpr int32_t FrameMargin = 2;  // the frame by which the borderless window is resized
+constexpr int LoginPageWaitMs = 2000;  // how long the editor waits for the login page to load
 
 void Log(const std::string& text) { DebugLog(text); }
 
@@ -264,11 +266,31 @@ bool TForm_Brevano::RunStartup() {
   DebugLogSetViewer(&Debug->Memo_Dbg());
   ShowPage(0);
   Application.ProcessMessages();
+  // The editor is made once the login page has loaded: made now, its work on
+  // this thread would hold up the page's load. A page that does not load in
+  // time gets the editor made beside it.
+  FEditorPending = true;
+  if (!FLoginPageShown || FLoginPageLoaded) {
+    FinishStartup();
+  } else {
+    QTimer::singleShot(LoginPageWaitMs, Widget(), [this] { FinishStartup(); });
+  }
+  return true;
+}
+
+void TForm_Brevano::FinishStartup() {
+  if (!FEditorPending || Application.Terminated()) return;
+  FEditorPending = false;
   CreateChildWindows();
   FStartupDone = true;
   // After the login page: the first photo then costs what later ones cost.
   WarmJpegDecoder();
-  return true;
+  QuitAfterLoginPage();
+}
+
+void TForm_Brevano::QuitAfterLoginPage() {
+  if (StartupSettings.QuitAfterLoginPage && FLoginPageShown && FLoginPageLoaded && FStartupDone)
+    Application.PostCall(nullptr, [] { Application.Terminate(); });
 }
 
 bool TForm_Brevano::LoadConfiguration() {
@@ -640,8 +662,10 @@ void TForm_Brevano::WebXferStatus(const VCL_WebXfer::TXferStatus& status) {
 
 void TForm_Brevano::WebDocumentComplete(bool) {
   Log("[App] Web:Navi.Complete:");
-  if (StartupSettings.QuitAfterLoginPage && FLoginPageShown)
-    Application.PostCall(nullptr, [] { Application.Terminate(); });
+  FLoginPageLoaded = true;
+  // Start-up goes on once this load has been handed back.
+  if (FEditorPending) Application.PostCall(this, [this] { FinishStartup(); });
+  QuitAfterLoginPage();
 }
 
 void TForm_Brevano::WebError(const std::string&) {

@@ -105,6 +105,9 @@ private:
   bool LoadConfiguration();
   bool RunUpdaterIfNewer(const std::string& versionURL);
   void PutDesktopEntry();
+  // The end of start-up: the editor and the windows beside it.
+  void FinishStartup();
+  void QuitAfterLoginPage();
   void CreateChildWindows();
   void CreateEditorWindow();
   void GoTo(uint8_t kind, bool switchPage);
@@ -115,6 +118,8 @@ private:
   bool FFirstActivation = true;
   bool FStartupDone = false;
   bool FLoginPageShown = false;
+  bool FLoginPageLoaded = false;  // a page load completed
+  bool FEditorPending = false;    // FinishStartup is still to run
   bool FClosedInStartup = false;
   bool FCommandBusy = false;
   TEditorCommands* FEditor = nullptr;

@@ -376,18 +376,36 @@ private:
   void InitTree() {
     for (int i = N + 1; i <= N + 256; ++i) FRson[i] = NIL;
     for (int i = 0; i < N; ++i) FDad[i] = NIL;
+    FLastFull = FLastFullFor = NIL;
   }
 
-  // The published insertion, with one saving: the tree is ordered, so every
+  // The published insertion, with two savings. The tree is ordered, so every
   // string below the current node lies between the nearest nodes the walk
   // went right and left from, and shares with the key at least the shorter
-  // of their common prefixes with it; the comparison starts there. The walk,
-  // the matches found and the tree are those of the published form.
+  // of their common prefixes with it; the comparison starts there. And a
+  // full-length match continuing the last one is taken without the walk.
+  // The matches found and the tree are those of the published form.
   void InsertNode(int r) {
-    int cmp = 1;
     const uint8_t* key = &FText[r];
-    int p = N + 1 + key[0];
     FRson[r] = FLson[r] = NIL;
+    // The keys in the tree differ from each other, so a node holding the
+    // whole key is the one the walk would end at, with the match it would
+    // report. Repeating data finds it one past the node that held the whole
+    // key of r - 1, and agrees with the key up to its last byte.
+    if (FLastFull != NIL && FLastFullFor == ((r - 1) & (N - 1))) {
+      const int q = (FLastFull + 1) & (N - 1);
+      if (q != r && FDad[q] != NIL && key[F - 1] == FText[q + F - 1]) {
+        FMatchLength = F;
+        FMatchPosition = ((r - q) & (N - 1)) - 1;
+        ReplaceNode(q, r);
+        FLastFull = q;
+        FLastFullFor = r;
+        return;
+      }
+    }
+    FLastFull = NIL;
+    int cmp = 1;
+    int p = N + 1 + key[0];
     FMatchLength = 0;
     int lcpBelow = 1;  // with the nearest smaller node passed (the first byte is the root's)
     int lcpAbove = 1;  // with the nearest larger one
@@ -427,7 +445,13 @@ private:
         }
       }
     }
-    // Full-length match: r takes p's place in the tree.
+    FLastFull = p;
+    FLastFullFor = r;
+    ReplaceNode(p, r);
+  }
+
+  // Full-length match: r takes p's place in the tree.
+  void ReplaceNode(int p, int r) {
     FDad[r] = FDad[p];
     FLson[r] = FLson[p];
     FRson[r] = FRson[p];
@@ -524,6 +548,8 @@ private:
   int16_t FDad[N + 1] = {};
   int FMatchPosition = 0;
   int FMatchLength = 0;
+  int FLastFull = NIL;     // the node of the last full-length match
+  int FLastFullFor = NIL;  // the key it was found for
   uint16_t FPutBuf = 0;
   int FPutLen = 0;
 };

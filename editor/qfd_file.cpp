@@ -342,16 +342,15 @@ void WriteThumbBlock(TStream& s, const TBitmap32& bmp, uint8_t compression) {
 namespace {
 
 // The page block of a page record already turned into its stored bytes.
-void WritePageBlockBytes(TStream& s, const std::vector<uint8_t>& raw, int32_t index, const TBitmap32& thumb,
-                         uint8_t compression) {
+void WritePageBlockBytes(TStream& s, const uint8_t* raw, int32_t index, const TBitmap32& thumb, uint8_t compression) {
   s.WriteI32(QfdTagPage);
   s.WriteI32(index);
   WriteThumbBlock(s, thumb, compression);
   if (compression == qcNone) {
-    s.WriteI32(static_cast<int32_t>(raw.size()));
-    WriteBytesTo(s, raw);
+    s.WriteI32(static_cast<int32_t>(QfdPageBytes));
+    s.WriteBuffer(raw, static_cast<int64_t>(QfdPageBytes));
   } else {
-    const std::vector<uint8_t> packed = QfdPack(raw.data(), raw.size(), compression);
+    const std::vector<uint8_t> packed = QfdPack(raw, QfdPageBytes, compression);
     s.WriteI32(static_cast<int32_t>(packed.size()));
     WriteBytesTo(s, packed);
   }
@@ -362,7 +361,7 @@ void WritePageBlockBytes(TStream& s, const std::vector<uint8_t>& raw, int32_t in
 void WritePageBlock(TStream& s, const TPxPageRec& page, int32_t index, const TBitmap32& thumb, uint8_t compression) {
   std::vector<uint8_t> raw(QfdPageBytes);
   WritePageRecBytes(page, raw.data());
-  WritePageBlockBytes(s, raw, index, thumb, compression);
+  WritePageBlockBytes(s, raw.data(), index, thumb, compression);
 }
 
 void WritePictureBlock(TStream& s, const TObjFileItem& item) {
@@ -464,19 +463,20 @@ private:
 // read on this thread only (the progress bar lets messages through).
 void WritePageBlocks(TStream& s, const TPxDocRec& doc, int32_t count, uint8_t compression, IQfdThumbs* previews,
                      IQfdProgress* progress) {
-  auto source = [&](int32_t i, std::vector<uint8_t>& raw, TBitmap32& thumb) {
-    raw.resize(QfdPageBytes);
-    WritePageRecBytes(doc.Pages[i], raw.data());
+  auto source = [&](int32_t i, uint8_t* raw, TBitmap32& thumb) {
+    WritePageRecBytes(doc.Pages[i], raw);
     // A page the strip cannot show gets an empty thumbnail (0 x 0).
     if (!previews || !previews->GetPageBitmap(i, thumb)) thumb = TBitmap32();
   };
+  // Page bytes are copied whole into these, so they need no zeroing.
+  auto pageBuffer = [] { return std::unique_ptr<uint8_t[]>(new uint8_t[QfdPageBytes]); };
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   if (compression == qcNone || count < 2 || cores < 2) {
-    std::vector<uint8_t> raw;
+    const std::unique_ptr<uint8_t[]> raw = pageBuffer();
     for (int32_t i = 0; i < count; ++i) {
       TBitmap32 thumb;
-      source(i, raw, thumb);
-      WritePageBlockBytes(s, raw, i, thumb, compression);
+      source(i, raw.get(), thumb);
+      WritePageBlockBytes(s, raw.get(), i, thumb, compression);
       if (progress) progress->StepProgress();
     }
     return;
@@ -491,22 +491,35 @@ void WritePageBlocks(TStream& s, const TPxDocRec& doc, int32_t count, uint8_t co
   std::condition_variable done;
   const int32_t ahead = static_cast<int32_t>(cores) + 2;  // pages packed or packing beyond the one written
   int32_t started = 0;
-  // Declared last: on the way out it waits for every task before the slots go.
+  // Page buffers, taken from spare and given back by the task (under lock).
+  std::vector<std::unique_ptr<uint8_t[]>> buffers;
+  std::vector<uint8_t*> spare;
+  // Declared last: on the way out it waits for every task before the buffers and slots go.
   KeptThreads::TGroup group;
   auto start = [&](int32_t i) {
-    auto raw = std::make_shared<std::vector<uint8_t>>();
+    uint8_t* raw = nullptr;
+    {
+      std::lock_guard<std::mutex> g(lock);
+      if (!spare.empty()) {
+        raw = spare.back();
+        spare.pop_back();
+      }
+    }
+    if (!raw) {
+      buffers.push_back(pageBuffer());
+      raw = buffers.back().get();
+    }
     auto thumb = std::make_shared<TBitmap32>();
-    source(i, *raw, *thumb);
+    source(i, raw, *thumb);
     auto task = [&, i, raw, thumb] {
       TSlot& slot = slots[static_cast<size_t>(i)];
       try {
-        WritePageBlockBytes(slot.Block, *raw, i, *thumb, compression);
+        WritePageBlockBytes(slot.Block, raw, i, *thumb, compression);
       } catch (...) {
         slot.Error = std::current_exception();
       }
-      raw->clear();
-      raw->shrink_to_fit();
       std::lock_guard<std::mutex> g(lock);
+      spare.push_back(raw);
       slot.Done = true;
       done.notify_all();
     };

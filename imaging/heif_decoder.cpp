@@ -1,18 +1,72 @@
 #include "imaging/heif_decoder.h"
 #include "imaging/picture_file.h"
 
+#include <dlfcn.h>
 #include <libheif/heif.h>
 
 #include <algorithm>
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "imaging/picture_limits.h"
 
 namespace {
+
+// libheif is opened with the first HEIF file, not with the program: it and
+// the codecs it brings are a good part of what the start-up has to load.
+static_assert(LIBHEIF_NUMERIC_VERSION >> 24 == 1, "the library is opened by the name of major version 1");
+
+struct THeifApi {
+  decltype(&heif_context_alloc) ContextAlloc = nullptr;
+  decltype(&heif_context_free) ContextFree = nullptr;
+  decltype(&heif_context_set_maximum_image_size_limit) SetMaximumImageSizeLimit = nullptr;
+  decltype(&heif_context_read_from_memory_without_copy) ReadFromMemoryWithoutCopy = nullptr;
+  decltype(&heif_context_get_number_of_top_level_images) NumberOfTopLevelImages = nullptr;
+  decltype(&heif_context_get_primary_image_handle) PrimaryImageHandle = nullptr;
+  decltype(&heif_image_handle_release) ImageHandleRelease = nullptr;
+  decltype(&heif_image_handle_get_width) HandleWidth = nullptr;
+  decltype(&heif_image_handle_get_height) HandleHeight = nullptr;
+  decltype(&heif_decode_image) DecodeImage = nullptr;
+  decltype(&heif_image_release) ImageRelease = nullptr;
+  decltype(&heif_image_get_plane_readonly) PlaneReadonly = nullptr;
+  decltype(&heif_image_get_width) ImageWidth = nullptr;
+  decltype(&heif_image_get_height) ImageHeight = nullptr;
+  bool Loaded = false;  // every entry found
+};
+
+const THeifApi& Heif() {
+  static const THeifApi api = [] {
+    THeifApi a;
+    void* lib = dlopen("libheif.so.1", RTLD_NOW | RTLD_LOCAL);
+    if (!lib) return a;
+    bool all = true;
+    auto find = [&](auto& entry, const char* name) {
+      entry = reinterpret_cast<std::remove_reference_t<decltype(entry)>>(dlsym(lib, name));
+      all = all && entry;
+    };
+    find(a.ContextAlloc, "heif_context_alloc");
+    find(a.ContextFree, "heif_context_free");
+    find(a.SetMaximumImageSizeLimit, "heif_context_set_maximum_image_size_limit");
+    find(a.ReadFromMemoryWithoutCopy, "heif_context_read_from_memory_without_copy");
+    find(a.NumberOfTopLevelImages, "heif_context_get_number_of_top_level_images");
+    find(a.PrimaryImageHandle, "heif_context_get_primary_image_handle");
+    find(a.ImageHandleRelease, "heif_image_handle_release");
+    find(a.HandleWidth, "heif_image_handle_get_width");
+    find(a.HandleHeight, "heif_image_handle_get_height");
+    find(a.DecodeImage, "heif_decode_image");
+    find(a.ImageRelease, "heif_image_release");
+    find(a.PlaneReadonly, "heif_image_get_plane_readonly");
+    find(a.ImageWidth, "heif_image_get_width");
+    find(a.ImageHeight, "heif_image_get_height");
+    a.Loaded = all;
+    return a;
+  }();
+  return api;
+}
 
 bool ReadRest(TStream& s, std::vector<uint8_t>& out) {
   const int64_t n = s.Remaining();
@@ -296,35 +350,39 @@ bool HeifCanHold(const std::vector<uint8_t>& file) {
 }
 
 // One context per read over data that outlives it; released in every case.
+// Without the library nothing decodes.
 class THeifRead final {
  public:
-  explicit THeifRead(const std::vector<uint8_t>& data) : FContext(heif_context_alloc()) {
-    if (!FContext) return;
-    heif_context_set_maximum_image_size_limit(FContext, static_cast<int>(MaxPictureSide));
-    if (heif_context_read_from_memory_without_copy(FContext, data.data(), data.size(), nullptr).code != heif_error_Ok)
-      return;
-    if (heif_context_get_number_of_top_level_images(FContext) < 1) return;
+  explicit THeifRead(const std::vector<uint8_t>& data) : FApi(Heif()) {
+    if (!FApi.Loaded || !(FContext = FApi.ContextAlloc())) return;
+    FApi.SetMaximumImageSizeLimit(FContext, static_cast<int>(MaxPictureSide));
+    if (FApi.ReadFromMemoryWithoutCopy(FContext, data.data(), data.size(), nullptr).code != heif_error_Ok) return;
+    if (FApi.NumberOfTopLevelImages(FContext) < 1) return;
     // The primary image: the first top-level one need not be it.
-    if (heif_context_get_primary_image_handle(FContext, &FHandle).code != heif_error_Ok) FHandle = nullptr;
+    if (FApi.PrimaryImageHandle(FContext, &FHandle).code != heif_error_Ok) FHandle = nullptr;
   }
   ~THeifRead() {
-    if (FImage) heif_image_release(FImage);
-    if (FHandle) heif_image_handle_release(FHandle);
-    if (FContext) heif_context_free(FContext);
+    if (FImage) FApi.ImageRelease(FImage);
+    if (FHandle) FApi.ImageHandleRelease(FHandle);
+    if (FContext) FApi.ContextFree(FContext);
   }
   THeifRead(const THeifRead&) = delete;
   THeifRead& operator=(const THeifRead&) = delete;
 
+  const THeifApi& Api() const { return FApi; }
   heif_image_handle* Handle() const { return FHandle; }
+  int Width() const { return FApi.HandleWidth(FHandle); }
+  int Height() const { return FApi.HandleHeight(FHandle); }
   heif_image* Decode() {
     if (!FHandle) return nullptr;
-    if (heif_decode_image(FHandle, &FImage, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr).code !=
+    if (FApi.DecodeImage(FHandle, &FImage, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr).code !=
         heif_error_Ok)
       FImage = nullptr;
     return FImage;
   }
 
  private:
+  const THeifApi& FApi;
   heif_context* FContext = nullptr;
   heif_image_handle* FHandle = nullptr;
   heif_image* FImage = nullptr;
@@ -338,14 +396,15 @@ bool DecodeHeif(TBitmap32& bmp, TStream& stream) {
     if (!ReadRest(stream, data)) return false;
     THeifRead read(data);
     if (!read.Handle()) return false;
-    const int w = heif_image_handle_get_width(read.Handle()), h = heif_image_handle_get_height(read.Handle());
+    const int w = read.Width(), h = read.Height();
     if (!PictureSizeAcceptable(w, h) || !HeifCanHold(data)) return false;
     heif_image* image = read.Decode();
     if (!image) return false;
+    const THeifApi& api = read.Api();
     int stride = 0;
-    const uint8_t* plane = heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
-    if (!plane || stride < w * 4 || heif_image_get_width(image, heif_channel_interleaved) < w ||
-        heif_image_get_height(image, heif_channel_interleaved) < h)
+    const uint8_t* plane = api.PlaneReadonly(image, heif_channel_interleaved, &stride);
+    if (!plane || stride < w * 4 || api.ImageWidth(image, heif_channel_interleaved) < w ||
+        api.ImageHeight(image, heif_channel_interleaved) < h)
       return false;
     TBitmap32 result(w, h, pf32bit);
     for (int y = 0; y < h; ++y) {
@@ -376,7 +435,7 @@ bool GetHeifStreamSize(TStream& stream, TPoint& size) {
     if (!ReadRest(stream, data)) return false;
     THeifRead read(data);
     if (!read.Handle()) return false;
-    size = {heif_image_handle_get_width(read.Handle()), heif_image_handle_get_height(read.Handle())};
+    size = {read.Width(), read.Height()};
     return true;
   } catch (const std::exception&) {
     return false;

@@ -100,6 +100,8 @@ TEST(Startup, ReadsTheConfigurationAndShowsTheLoginPage) {
   // The login page can complete while its navigation still pumps messages,
   // before its "Navi.Go" line is written.
   EXPECT_NE(std::find(entries.begin(), entries.end(), "[App] Web:Navi.Complete:"), entries.end()) << seen;
+  // The editor, made once the page has loaded, is there before the program quits.
+  EXPECT_NE(std::find(entries.begin(), entries.end(), "[App] Editor Started"), entries.end()) << seen;
   EXPECT_TRUE(std::filesystem::exists(home / "Desktop/Brevano.desktop"));
 
   bool config = false, login = false;
