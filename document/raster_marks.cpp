@@ -103,7 +103,13 @@ void FillPolygonWithBitmap(TBitmap32& dst, const TBitmap32& brush, const TFPoly&
     for (size_t k = 0; k + 1 < xs.size(); k += 2) {
       const int32_t x0 = std::max<int32_t>(0, int32_t(std::ceil(xs[k] - 0.5)));
       const int32_t x1 = std::min<int32_t>(dst.Width(), int32_t(std::ceil(xs[k + 1] - 0.5)));
-      for (int32_t x = x0; x < x1; ++x) row[x] = brow[x % brush.Width()] | 0xFF000000u;
+      // The brush row in pieces up to its end, so the inner loop vectorises.
+      const int32_t bw = brush.Width();
+      for (int32_t x = x0, bx = x0 % bw; x < x1; bx = 0) {
+        const int32_t n = std::min(x1 - x, bw - bx);
+        for (int32_t i = 0; i < n; ++i) row[x + i] = brow[bx + i] | 0xFF000000u;
+        x += n;
+      }
     }
   }
 }
