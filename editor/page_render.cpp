@@ -179,6 +179,22 @@ void AddBytes(std::vector<uint8_t>& key, const T& value) {
   key.insert(key.end(), p, p + sizeof(T));
 }
 
+// dst := src for bitmaps of one size and format, in bands on kept threads.
+void CopyBits(TBitmap32& dst, const TBitmap32& src) {
+  if (dst.Width() != src.Width() || dst.Height() != src.Height() || dst.PixelFormat() != src.PixelFormat() ||
+      dst.Empty()) {
+    dst = src;
+    return;
+  }
+  constexpr size_t Chunk = size_t(1) << 16;
+  const size_t bytes = size_t(src.Stride()) * size_t(src.Height());
+  const int32_t chunks = int32_t((bytes + Chunk - 1) / Chunk);
+  ForRowBands(chunks, int64_t(bytes / 4), [&](int32_t from, int32_t to) {
+    const size_t at = size_t(from) * Chunk, end = std::min(bytes, size_t(to) * Chunk);
+    std::memcpy(dst.Bits() + at, src.Bits() + at, end - at);
+  });
+}
+
 // A 16 x 16 grid of a picture's pixels with its size (0: none).
 uint64_t PicturePrint(const TBitmap32* b) {
   if (!b || b->Empty()) return 0;
@@ -277,7 +293,7 @@ void TPageRenderer::RenderObjects(TBitmap32& bmp, IQfdProgress* progress, const 
   if (!same) {
     r->Key = std::move(key);
     r->Order = order;
-    r->Base = bmp;
+    CopyBits(r->Base, bmp);
     r->At = -1;
   }
   std::vector<std::string> traces;
@@ -288,7 +304,7 @@ void TPageRenderer::RenderObjects(TBitmap32& bmp, IQfdProgress* progress, const 
   };
   int32_t start = 0;
   if (r->At >= 0 && r->At <= changed) {
-    std::memcpy(bmp.Bits(), r->Snapshot.Bits(), bytes);
+    CopyBits(bmp, r->Snapshot);
     if (r->At > firstOther) {
       FrameNumberCounter(0);
       for (int32_t i = 0; i < r->Counter; ++i) FrameNumberCounter(1);
@@ -301,7 +317,7 @@ void TPageRenderer::RenderObjects(TBitmap32& bmp, IQfdProgress* progress, const 
   }
   for (int32_t pos = start; pos <= n; ++pos) {
     if (pos == changed && pos > 0 && pos != r->At) {
-      r->Snapshot = bmp;
+      CopyBits(r->Snapshot, bmp);
       r->At = pos;
       r->Counter = FrameNumberCounter(2);
       r->Traces = traces;
@@ -390,7 +406,10 @@ void TPageRenderer::PaintPageBackground(TBitmap32& bmp, const TRect& rect, const
     r = std::min({r, rect.Right, bmp.Width()});
     if (r <= l) return;
     const uint32_t px = SwapColorRB(c & 0xFFFFFF) | 0xFF000000u;
-    for (int32_t y = top; y < bottom; ++y) std::fill_n(&bmp.Pixel(l, y), r - l, px);
+    if (bottom <= top) return;
+    ForRowBands(bottom - top, int64_t(r - l) * (bottom - top), [&](int32_t from, int32_t to) {
+      for (int32_t y = top + from; y < top + to; ++y) std::fill_n(&bmp.Pixel(l, y), r - l, px);
+    });
   });
 }
 
