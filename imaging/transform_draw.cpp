@@ -6,6 +6,7 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -129,8 +130,36 @@ struct TTransformCache::TImpl {
       return true;
     };
     std::erase_if(Layers, drop);
-    std::erase_if(Clears, drop);
+    Spares.clear();
+    for (auto& c : Clears) {
+      if (c->LastUsed >= frame) continue;
+      Bytes -= c->Bytes();
+      if (frame != UINT64_MAX && Spares.size() < MaxSpares && c->Bmp.ByteSize() <= MaxSpareBytes)
+        Spares.push_back(std::move(c->Bmp));
+      c.reset();
+    }
+    std::erase(Clears, nullptr);
   }
+  // A bitmap of the size that a dropped entry held, cleared; else a new one.
+  TBitmap32 ClearedBitmap(TPoint size) {
+    for (auto it = Spares.begin(); it != Spares.end(); ++it)
+      if (it->Width() == size.X && it->Height() == size.Y) {
+        TBitmap32 b = std::move(*it);
+        Spares.erase(it);
+        constexpr size_t Chunk = size_t(1) << 16;
+        const size_t bytes = b.ByteSize();
+        ForRowBands(int32_t((bytes + Chunk - 1) / Chunk), int64_t(bytes / 4), [&](int32_t from, int32_t to) {
+          const size_t at = size_t(from) * Chunk;
+          std::memset(b.Bits() + at, 0, std::min(bytes, size_t(to) * Chunk) - at);
+        });
+        return b;
+      }
+    return TBitmap32(size.X, size.Y, pf32bit);
+  }
+  // The bitmaps of the entries the last frame dropped, kept for the next
+  // frame's bitmaps of the same size (a zoom step draws each picture anew).
+  static constexpr size_t MaxSpares = 2, MaxSpareBytes = size_t(16) << 20;
+  std::vector<TBitmap32> Spares;
 };
 
 namespace {
@@ -684,9 +713,10 @@ void DrawTransformedWithMask(TBitmap32* dst, const TRect& clipRect, TBitmap32* s
 
 const TBitmap32& DrawTransformedOnClear(TBitmap32& scratch, TPoint size, TBitmap32* src, TPoint pos, float angle,
                                         TFPoint scale, uint8_t alpha, uint8_t anchor, uint8_t sampling) {
-  scratch = TBitmap32(std::max(size.X, 0), std::max(size.Y, 0), pf32bit);
   TTransformCache::TImpl* cache = CurrentCache ? &CurrentCache->Impl() : nullptr;
-  if (!cache || !src || src->Empty() || scratch.Empty() || !cache->Fits(size_t(size.X) * size_t(size.Y) * 4)) {
+  if (!cache || !src || src->Empty() || size.X <= 0 || size.Y <= 0 ||
+      !cache->Fits(size_t(size.X) * size_t(size.Y) * 4)) {
+    scratch = TBitmap32(std::max(size.X, 0), std::max(size.Y, 0), pf32bit);
     DrawTransformed(&scratch, {0, 0, size.X, size.Y}, src, pos, angle, scale, alpha, anchor, sampling);
     return scratch;
   }
@@ -707,6 +737,7 @@ const TBitmap32& DrawTransformedOnClear(TBitmap32& scratch, TPoint size, TBitmap
                       anchor,
                       sampling};
   if (const TBitmap32* hit = cache->Find(key)) return *hit;
+  scratch = cache->ClearedBitmap(size);
   {
     const TTransformCacheScope direct(nullptr);  // no sampled layer besides the bitmap
     DrawTransformed(&scratch, {0, 0, size.X, size.Y}, src, pos, angle, scale, alpha, anchor, sampling);

@@ -278,6 +278,30 @@ TEST(TransformCache, OnClearMatchesDrawingIntoATransparentBitmap) {
   EXPECT_EQ(cache.Hits(), 1u);
 }
 
+TEST(TransformCache, OnClearOfANewAngleEachFrameStartsFromAClearBitmap) {
+  // A zoom or turn draws every picture anew each frame, into the bitmap the
+  // frame before dropped: nothing of the earlier drawing may show through.
+  TBitmap32 src = Detailed(37, 23, 9);
+  TTransformCache cache;
+  const TTransformCacheScope scope(&cache);
+  const float angles[] = {0, 40, 12, 75, 12};
+  for (const float angle : angles) {
+    cache.NextFrame();
+    TBitmap32 want(50, 40);
+    DrawTransformed(&want, All, &src, TPoint{24, 21}, angle, TFPoint{90, 80}, 255, 4, 1);
+    TBitmap32 other;
+    const TBitmap32& got = DrawTransformedOnClear(other, {50, 40}, &src, {24, 21}, angle, {90, 80}, 255, 4, 1);
+    ASSERT_EQ(got.Width(), 50);
+    ASSERT_EQ(got.Height(), 40);
+    for (int32_t y = 0; y < 40; ++y)
+      for (int32_t x = 0; x < 50; ++x) ASSERT_EQ(got.Pixel(x, y), want.Pixel(x, y)) << angle << " at " << x << "," << y;
+  }
+  EXPECT_GT(cache.Bytes(), 0u);
+  cache.NextFrame();
+  cache.NextFrame();
+  EXPECT_EQ(cache.Bytes(), 0u);
+}
+
 namespace {
 // A backdrop whose alpha is often exactly 0 or 255 (the masked drawings'
 // edges) and otherwise anything.
