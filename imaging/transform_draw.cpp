@@ -46,7 +46,7 @@ struct TLayer {
   std::vector<int32_t> RowX, RowN;
   std::vector<uint32_t> Px;
   uint64_t LastUsed = 0;
-  size_t Bytes() const { return Px.size() * 4 + RowX.size() * 8 + sizeof(TLayer); }
+  size_t Bytes() const { return Px.capacity() * 4 + RowX.size() * 8 + sizeof(TLayer); }
 };
 
 // A picture drawn into a transparent bitmap: the call's own inputs.
@@ -129,7 +129,14 @@ struct TTransformCache::TImpl {
       Bytes -= e->Bytes();
       return true;
     };
-    std::erase_if(Layers, drop);
+    SpareLayers.clear();
+    for (auto& l : Layers) {
+      if (l->LastUsed >= frame) continue;
+      Bytes -= l->Bytes();
+      if (frame != UINT64_MAX && SpareLayers.size() < MaxSpareLayers) SpareLayers.push_back(std::move(l));
+      l.reset();
+    }
+    std::erase(Layers, nullptr);
     Spares.clear();
     for (auto& c : Clears) {
       if (c->LastUsed >= frame) continue;
@@ -160,6 +167,25 @@ struct TTransformCache::TImpl {
   // frame's bitmaps of the same size (a zoom step draws each picture anew).
   static constexpr size_t MaxSpares = 2, MaxSpareBytes = size_t(16) << 20;
   std::vector<TBitmap32> Spares;
+  // The same for sampled layers: one with room for `pixels` samples (and
+  // not more than twice that), emptied, so that its storage is written again
+  // rather than allocated and cleared; else a new one.
+  std::unique_ptr<TLayer> SpareLayer(size_t pixels) {
+    auto best = SpareLayers.end();
+    for (auto it = SpareLayers.begin(); it != SpareLayers.end(); ++it) {
+      const size_t n = (*it)->Px.capacity();
+      if (n >= pixels && n / 2 <= pixels && (best == SpareLayers.end() || n < (*best)->Px.capacity())) best = it;
+    }
+    if (best == SpareLayers.end()) return std::make_unique<TLayer>();
+    std::unique_ptr<TLayer> l = std::move(*best);
+    SpareLayers.erase(best);
+    l->RowX.clear();
+    l->RowN.clear();
+    l->LastUsed = 0;
+    return l;
+  }
+  static constexpr size_t MaxSpareLayers = 32;
+  std::vector<std::unique_ptr<TLayer>> SpareLayers;
 };
 
 namespace {
@@ -615,7 +641,7 @@ void DrawTransformedImpl(TBitmap32* dst, const TRect& clipRect, TBitmap32* src, 
       return;
     }
     if (cache->Fits(size_t(dr - dl) * size_t(db - dt) * 4)) {
-      fresh = std::make_unique<TLayer>();
+      fresh = cache->SpareLayer(size_t(dr - dl) * size_t(db - dt));
       fresh->Key = key;
       fresh->RowX.reserve(size_t(db - dt));
       fresh->RowN.reserve(size_t(db - dt));
@@ -625,13 +651,16 @@ void DrawTransformedImpl(TBitmap32* dst, const TRect& clipRect, TBitmap32* src, 
   const TRowPlan plan{srows, drows, dl, dr, cx, cy, kx, ky, s, c, ox, oy,
                       du, dv, int64_t(sw) * 1024, int64_t(sh) * 1024, alpha, sampling, masked};
   if (GKernel.load(std::memory_order_relaxed) == TTransformKernel::Scalar) {
-    if (fresh) fresh->Px.reserve(size_t(dr - dl) * size_t(db - dt));
+    if (fresh) {
+      fresh->Px.clear();
+      fresh->Px.reserve(size_t(dr - dl) * size_t(db - dt));
+    }
     DrawRowsScalar(plan, dt, db, fresh);
   } else {
     DrawRowsFast(plan, dt, db, fresh);
   }
   if (fresh) {
-    fresh->Px.shrink_to_fit();
+    if (fresh->Px.capacity() / 2 > fresh->Px.size()) fresh->Px.shrink_to_fit();
     cache->Insert(cache->Layers, std::move(fresh));
   }
 }
