@@ -164,7 +164,9 @@ void TPageRenderer::RenderPageInMode(TBitmap32& bmp, IQfdProgress* progress, con
   v.VisRect = {0, 0, size.X, size.Y};
   v.PageAttr = page.Attr;
   CalcPageGuides(v.PageDim, v.PageRect, v.VisRect, v.Guides, page.Margins);
-  {
+  if (bmp.PixelFormat() == pf32bit) {
+    PaintPageBackground(bmp, {0, 0, w, h}, v.Guides, page.Background, page.Attr);
+  } else {
     TCanvas canvas(bmp.View());
     PaintPageBackground(canvas, {0, 0, w, h}, v.Guides, page.Background, page.Attr);
   }
