@@ -197,6 +197,34 @@ void CopyBits(TBitmap32& dst, const TBitmap32& src) {
   });
 }
 
+// A cleared 32-bit bitmap of w x h over storage that stays for the next
+// frame (the editing view draws its frames anew at every zoom step, and
+// fresh memory costs a page fault every 4 KB). One store per use; the
+// bitmap must be gone before the store is used again.
+class TScratchStore {
+public:
+  TBitmap32 Cleared(int32_t w, int32_t h) {
+    const size_t bytes = TBitmap32::BytesFor(w, h, pf32bit);
+    if (bytes == 0 || bytes > MaxBytes) return TBitmap32(w, h, pf32bit);
+    if (bytes > FSize) {
+      FBits.reset(new uint8_t[bytes]);
+      FSize = bytes;
+    }
+    constexpr size_t Chunk = size_t(1) << 16;
+    uint8_t* bits = FBits.get();
+    ForRowBands(int32_t((bytes + Chunk - 1) / Chunk), int64_t(bytes / 4), [&](int32_t from, int32_t to) {
+      const size_t at = size_t(from) * Chunk;
+      std::memset(bits + at, 0, std::min(bytes, size_t(to) * Chunk) - at);
+    });
+    return TBitmap32::InKeptMemory(w, h, pf32bit, bits, std::shared_ptr<void>(bits, [](void*) {}));
+  }
+
+private:
+  static constexpr size_t MaxBytes = size_t(64) << 20;
+  std::unique_ptr<uint8_t[]> FBits;
+  size_t FSize = 0;
+};
+
 // A 16 x 16 grid of a picture's pixels with its size (0: none).
 uint64_t PicturePrint(const TBitmap32* b) {
   if (!b || b->Empty()) return 0;
@@ -533,7 +561,11 @@ void TPageRenderer::RenderFrameObj(TBitmap32& bmp, IQfdProgress* progress, const
   const TFQuad fq = MapQuad(view, frame.PtUnit, frame.ImgQuad, mode);
   const TRect r = ClipToView(InflateFRect(FQuadBounds(fq, 0), -2), view);
   if (EmptyRect(r)) return;
-  TBitmap32 s(r.Right - r.Left, r.Bottom - r.Top, pf32bit);
+  // The editing view (the one with a last frame) keeps its frame bitmaps' storage.
+  thread_local TScratchStore frameStore, windowStore;
+  const bool keep = Settings.Reuse != nullptr && !mode.Final;
+  TBitmap32 s = keep ? frameStore.Cleared(r.Right - r.Left, r.Bottom - r.Top)
+                     : TBitmap32(r.Right - r.Left, r.Bottom - r.Top, pf32bit);
   const TRect sClip{0, 0, s.Width(), s.Height()};
   const TPxXferState* xfer = Settings.XferState;
   auto dragSource = [&](int32_t k) {
@@ -546,7 +578,8 @@ void TPageRenderer::RenderFrameObj(TBitmap32& bmp, IQfdProgress* progress, const
     const TFQuad wq = MapQuad(view, pip.PtUnit, pip.WinQuad, mode);
     const TRect wr = ClipToView(InflateFRect(FQuadBounds(wq, 0), 1), view);
     if (EmptyRect(wr)) continue;
-    TBitmap32 w(wr.Right - wr.Left, wr.Bottom - wr.Top, pf32bit);
+    TBitmap32 w = keep ? windowStore.Cleared(wr.Right - wr.Left, wr.Bottom - wr.Top)
+                       : TBitmap32(wr.Right - wr.Left, wr.Bottom - wr.Top, pf32bit);
     const TRect wClip{0, 0, w.Width(), w.Height()};
     TFQuad local = wq;
     OffsetFQuad(local, {float(wr.Left), float(wr.Top)}, true);
