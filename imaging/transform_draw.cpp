@@ -123,17 +123,19 @@ struct TTransformCache::TImpl {
     Bytes += need;
     list.push_back(std::move(entry));
   }
+  // Drops what was last used before `frame`; what it held waits in the
+  // spares for the next frame (all of it goes for UINT64_MAX).
   void DropUnusedSince(uint64_t frame) {
-    auto drop = [&](const auto& e) {
-      if (e->LastUsed >= frame) return false;
-      Bytes -= e->Bytes();
-      return true;
-    };
     SpareLayers.clear();
+    size_t spareBytes = 0;
     for (auto& l : Layers) {
       if (l->LastUsed >= frame) continue;
-      Bytes -= l->Bytes();
-      if (frame != UINT64_MAX && SpareLayers.size() < MaxSpareLayers) SpareLayers.push_back(std::move(l));
+      const size_t bytes = l->Bytes();
+      Bytes -= bytes;
+      if (frame != UINT64_MAX && SpareLayers.size() < MaxSpareLayers && spareBytes + bytes <= MaxSpareLayerBytes) {
+        spareBytes += bytes;
+        SpareLayers.push_back(std::move(l));
+      }
       l.reset();
     }
     std::erase(Layers, nullptr);
@@ -184,7 +186,7 @@ struct TTransformCache::TImpl {
     l->LastUsed = 0;
     return l;
   }
-  static constexpr size_t MaxSpareLayers = 32;
+  static constexpr size_t MaxSpareLayers = 32, MaxSpareLayerBytes = size_t(64) << 20;
   std::vector<std::unique_ptr<TLayer>> SpareLayers;
 };
 
