@@ -6,6 +6,7 @@
 
 #include "imaging/bitmap32.h"
 #include "imaging/pixel_primitives.h"
+#include "imaging/transform_draw.h"
 
 TPxFillRec PxFillRec;
 
@@ -17,8 +18,6 @@ TArrayOfArrayOfFixedPoint WorkGrown;
 TArrayOfArrayOfFixedPoint WorkPolys;
 TArrayOfArrayOfFixedPoint WorkNormals;
 TArrayOfArrayOfInteger WorkScanlines;
-std::vector<int32_t> WorkCoverage;
-std::vector<uint32_t> WorkRow;
 
 template <class T>
 void ClearEach(std::vector<T>& v) {
@@ -178,59 +177,65 @@ void FillPolyPolygonAA(TBitmap32& bmp, const TArrayOfArrayOfFixedPoint& polys, i
   const uint8_t master = static_cast<uint8_t>(std::clamp(fill.Alpha, 0, 255));
   const int32_t firstRow = top >> shift;
   const int32_t lastRow = bottom >> shift;
-  for (int32_t row = firstRow; row <= lastRow; ++row) {
-    const int32_t s0 = std::max(row * samples, top);
-    const int32_t s1 = std::min(row * samples + samples - 1, bottom);
-    int32_t lo = INT32_MAX, hi = INT32_MIN;
-    for (int32_t s = s0; s <= s1; ++s) {
-      auto& list = lines[s - top];
-      if (list.empty()) continue;
-      // An odd count cannot come out of the edge builder; drop the line.
-      if (list.size() % 2 != 0) {
+  // Rows are independent once the crossings are listed: bands of them on
+  // kept threads, each with its own coverage and row.
+  ForRowBands(lastRow - firstRow + 1, int64_t(lastRow - firstRow + 1) * bmp.Width(), [&](int32_t from, int32_t to) {
+    thread_local std::vector<int32_t> coverage;
+    thread_local std::vector<uint32_t> rowPx;
+    for (int32_t row = firstRow + from; row < firstRow + to; ++row) {
+      const int32_t s0 = std::max(row * samples, top);
+      const int32_t s1 = std::min(row * samples + samples - 1, bottom);
+      int32_t lo = INT32_MAX, hi = INT32_MIN;
+      for (int32_t s = s0; s <= s1; ++s) {
+        auto& list = lines[s - top];
+        if (list.empty()) continue;
+        // An odd count cannot come out of the edge builder; drop the line.
+        if (list.size() % 2 != 0) {
+          list.clear();
+          continue;
+        }
+        SortCrossings(list);
+        lo = std::min<int32_t>(lo, list.front() & ~CrossingUp);
+        hi = std::max<int32_t>(hi, (list.back() & ~CrossingUp) + samples - 1);
+      }
+      if (lo > hi) continue;
+      const int32_t base = lo >> shift;
+      const size_t cells = static_cast<size_t>((hi >> shift) - base + 2);
+      if (coverage.size() < cells) coverage.resize(cells + 64);
+      std::fill(coverage.begin(), coverage.begin() + cells, 0);
+      for (int32_t s = s0; s <= s1; ++s) {
+        auto& list = lines[s - top];
+        int32_t winding = 0;
+        for (uint32_t c : list) {
+          const int32_t x = static_cast<int32_t>(c & ~CrossingUp);
+          const int32_t cell = (x >> shift) - base;
+          const int32_t frac = x & (samples - 1);
+          if (winding == 0) {
+            coverage[cell] += (samples - 1) - frac;
+            coverage[cell + 1] += frac;
+          }
+          winding += (c & CrossingUp) ? 1 : -1;
+          if (winding == 0) {
+            coverage[cell] -= (samples - 1) - frac;
+            coverage[cell + 1] -= frac;
+          }
+        }
         list.clear();
-        continue;
       }
-      SortCrossings(list);
-      lo = std::min<int32_t>(lo, list.front() & ~CrossingUp);
-      hi = std::max<int32_t>(hi, (list.back() & ~CrossingUp) + samples - 1);
-    }
-    if (lo > hi) continue;
-    const int32_t base = lo >> shift;
-    const size_t cells = static_cast<size_t>((hi >> shift) - base + 2);
-    if (WorkCoverage.size() < cells) WorkCoverage.resize(cells + 64);
-    std::fill(WorkCoverage.begin(), WorkCoverage.begin() + cells, 0);
-    for (int32_t s = s0; s <= s1; ++s) {
-      auto& list = lines[s - top];
-      int32_t winding = 0;
-      for (uint32_t c : list) {
-        const int32_t x = static_cast<int32_t>(c & ~CrossingUp);
-        const int32_t cell = (x >> shift) - base;
-        const int32_t frac = x & (samples - 1);
-        if (winding == 0) {
-          WorkCoverage[cell] += (samples - 1) - frac;
-          WorkCoverage[cell + 1] += frac;
-        }
-        winding += (c & CrossingUp) ? 1 : -1;
-        if (winding == 0) {
-          WorkCoverage[cell] -= (samples - 1) - frac;
-          WorkCoverage[cell + 1] -= frac;
-        }
+      const int32_t count = std::min<int32_t>(static_cast<int32_t>(cells), bmp.Width() - base);
+      if (count <= 0) continue;
+      if (rowPx.size() < static_cast<size_t>(count)) rowPx.resize(count);
+      int32_t sum = 0;
+      for (int32_t i = 0; i < count; ++i) {
+        sum += coverage[i];
+        const int32_t a = std::clamp((sum * mult) >> 8, 0, 255);
+        rowPx[i] = (static_cast<uint32_t>(a) << 24) | color;
       }
-      list.clear();
+      auto* dst = reinterpret_cast<uint32_t*>(bmp.ScanLine(row)) + base;
+      BlendLineMasterAlpha(rowPx.data(), dst, count, master);
+      EndMMX();
     }
-    const int32_t count = std::min<int32_t>(static_cast<int32_t>(cells), bmp.Width() - base);
-    if (count <= 0) continue;
-    if (WorkRow.size() < static_cast<size_t>(count)) WorkRow.resize(count);
-    int32_t sum = 0;
-    for (int32_t i = 0; i < count; ++i) {
-      sum += WorkCoverage[i];
-      const int32_t a = std::clamp((sum * mult) >> 8, 0, 255);
-      WorkRow[i] = (static_cast<uint32_t>(a) << 24) | color;
-    }
-    auto* dst = reinterpret_cast<uint32_t*>(bmp.ScanLine(row)) + base;
-    BlendLineMasterAlpha(WorkRow.data(), dst, count, master);
-    EndMMX();
-  }
+  });
   ClearEach(lines);
 }
 

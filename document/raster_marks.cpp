@@ -12,6 +12,7 @@
 #include "foundation/charset.h"
 #include "imaging/bitmap32.h"
 #include "imaging/pixel_primitives.h"
+#include "imaging/transform_draw.h"
 #include "platform/fonts.h"
 
 bool PxSmoothLines = true;
@@ -87,29 +88,43 @@ void FillPolygonWithBitmap(TBitmap32& dst, const TBitmap32& brush, const TFPoly&
   }
   top = std::max(top, 0);
   bottom = std::min(bottom, dst.Height());
-  std::vector<double> xs;
-  for (int32_t y = top; y < bottom; ++y) {
-    // Pixel centres: a pixel is inside when (x + 0.5, y + 0.5) is (even-odd).
-    const double cy = y + 0.5;
-    xs.clear();
-    for (int32_t i = 0, j = n - 1; i < n; j = i++) {
-      const TPoint &a = pts[j], &b = pts[i];
-      if ((a.Y <= cy) == (b.Y <= cy)) continue;
-      xs.push_back(a.X + (cy - a.Y) * double(b.X - a.X) / double(b.Y - a.Y));
-    }
-    std::sort(xs.begin(), xs.end());
-    auto* row = reinterpret_cast<uint32_t*>(dst.ScanLine(y));
-    const auto* brow = reinterpret_cast<const uint32_t*>(brush.ScanLine(y % brush.Height()));
-    for (size_t k = 0; k + 1 < xs.size(); k += 2) {
-      const int32_t x0 = std::max<int32_t>(0, int32_t(std::ceil(xs[k] - 0.5)));
-      const int32_t x1 = std::min<int32_t>(dst.Width(), int32_t(std::ceil(xs[k + 1] - 0.5)));
-      for (int32_t x = x0; x < x1; ++x) row[x] = brow[x % brush.Width()] | 0xFF000000u;
-    }
+  if (bottom <= top) return;
+  int32_t left = INT32_MAX, right = INT32_MIN;
+  for (const TPoint& p : pts) {
+    left = std::min(left, p.X);
+    right = std::max(right, p.X);
   }
+  const int64_t width = std::clamp<int64_t>(int64_t(right) - left, 1, dst.Width());
+  // Rows are independent: bands of them on kept threads.
+  ForRowBands(bottom - top, width * (bottom - top), [&](int32_t from, int32_t to) {
+    thread_local std::vector<double> xs;
+    for (int32_t y = top + from; y < top + to; ++y) {
+      // Pixel centres: a pixel is inside when (x + 0.5, y + 0.5) is (even-odd).
+      const double cy = y + 0.5;
+      xs.clear();
+      for (int32_t i = 0, j = n - 1; i < n; j = i++) {
+        const TPoint &a = pts[j], &b = pts[i];
+        if ((a.Y <= cy) == (b.Y <= cy)) continue;
+        xs.push_back(a.X + (cy - a.Y) * double(b.X - a.X) / double(b.Y - a.Y));
+      }
+      std::sort(xs.begin(), xs.end());
+      auto* row = reinterpret_cast<uint32_t*>(dst.ScanLine(y));
+      const auto* brow = reinterpret_cast<const uint32_t*>(brush.ScanLine(y % brush.Height()));
+      for (size_t k = 0; k + 1 < xs.size(); k += 2) {
+        const int32_t x0 = std::max<int32_t>(0, int32_t(std::ceil(xs[k] - 0.5)));
+        const int32_t x1 = std::min<int32_t>(dst.Width(), int32_t(std::ceil(xs[k + 1] - 0.5)));
+        // The brush row in pieces up to its end, so the inner loop vectorises.
+        const int32_t bw = brush.Width();
+        for (int32_t x = x0, bx = x0 % bw; x < x1; bx = 0) {
+          const int32_t run = std::min(x1 - x, bw - bx);
+          for (int32_t i = 0; i < run; ++i) row[x + i] = brow[bx + i] | 0xFF000000u;
+          x += run;
+        }
+      }
+    }
+  });
 }
 
-// A one-pixel pen line as the canvas draws it (the end point left out),
-// straight into the pixels: no canvas copy of the whole bitmap per line.
 void DrawLineColor(TBitmap32& bmp, int32_t x1, int32_t y1, int32_t x2, int32_t y2, TColor color) {
   if (bmp.Empty()) return;
   bmp.SetPixelFormat(pf32bit);

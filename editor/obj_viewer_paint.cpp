@@ -47,7 +47,10 @@ void FillRectPx(TBitmap32& bmp, TRect r, uint32_t px) {
   r.Top = std::max(r.Top, 0);
   r.Right = std::min(r.Right, bmp.Width());
   r.Bottom = std::min(r.Bottom, bmp.Height());
-  for (int32_t y = r.Top; y < r.Bottom; ++y) std::fill_n(&bmp.Pixel(r.Left, y), r.Right - r.Left, px);
+  if (r.Right <= r.Left || r.Bottom <= r.Top) return;
+  ForRowBands(r.Bottom - r.Top, int64_t(r.Right - r.Left) * (r.Bottom - r.Top), [&](int32_t from, int32_t to) {
+    for (int32_t y = r.Top + from; y < r.Top + to; ++y) std::fill_n(&bmp.Pixel(r.Left, y), r.Right - r.Left, px);
+  });
 }
 
 void HLine(TBitmap32& bmp, int32_t x1, int32_t x2, int32_t y, TColor c) { FillRectPx(bmp, {x1, y, x2 + 1, y + 1}, Pixel(c)); }

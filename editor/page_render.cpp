@@ -164,7 +164,9 @@ void TPageRenderer::RenderPageInMode(TBitmap32& bmp, IQfdProgress* progress, con
   v.VisRect = {0, 0, size.X, size.Y};
   v.PageAttr = page.Attr;
   CalcPageGuides(v.PageDim, v.PageRect, v.VisRect, v.Guides, page.Margins);
-  {
+  if (bmp.PixelFormat() == pf32bit) {
+    PaintPageBackground(bmp, {0, 0, w, h}, v.Guides, page.Background, page.Attr);
+  } else {
     TCanvas canvas(bmp.View());
     PaintPageBackground(canvas, {0, 0, w, h}, v.Guides, page.Background, page.Attr);
   }
@@ -178,6 +180,50 @@ void AddBytes(std::vector<uint8_t>& key, const T& value) {
   const auto* p = reinterpret_cast<const uint8_t*>(&value);
   key.insert(key.end(), p, p + sizeof(T));
 }
+
+// dst := src for bitmaps of one size and format, in bands on kept threads.
+void CopyBits(TBitmap32& dst, const TBitmap32& src) {
+  if (dst.Width() != src.Width() || dst.Height() != src.Height() || dst.PixelFormat() != src.PixelFormat() ||
+      dst.Empty()) {
+    dst = src;
+    return;
+  }
+  constexpr size_t Chunk = size_t(1) << 16;
+  const size_t bytes = size_t(src.Stride()) * size_t(src.Height());
+  const int32_t chunks = int32_t((bytes + Chunk - 1) / Chunk);
+  ForRowBands(chunks, int64_t(bytes / 4), [&](int32_t from, int32_t to) {
+    const size_t at = size_t(from) * Chunk, end = std::min(bytes, size_t(to) * Chunk);
+    std::memcpy(dst.Bits() + at, src.Bits() + at, end - at);
+  });
+}
+
+// A cleared 32-bit bitmap of w x h over storage that stays for the next
+// frame (the editing view draws its frames anew at every zoom step, and
+// fresh memory costs a page fault every 4 KB). One store per use; the
+// bitmap must be gone before the store is used again.
+class TScratchStore {
+public:
+  TBitmap32 Cleared(int32_t w, int32_t h) {
+    const size_t bytes = TBitmap32::BytesFor(w, h, pf32bit);
+    if (bytes == 0 || bytes > MaxBytes) return TBitmap32(w, h, pf32bit);
+    if (bytes > FSize) {
+      FBits.reset(new uint8_t[bytes]);
+      FSize = bytes;
+    }
+    constexpr size_t Chunk = size_t(1) << 16;
+    uint8_t* bits = FBits.get();
+    ForRowBands(int32_t((bytes + Chunk - 1) / Chunk), int64_t(bytes / 4), [&](int32_t from, int32_t to) {
+      const size_t at = size_t(from) * Chunk;
+      std::memset(bits + at, 0, std::min(bytes, size_t(to) * Chunk) - at);
+    });
+    return TBitmap32::InKeptMemory(w, h, pf32bit, bits, std::shared_ptr<void>(bits, [](void*) {}));
+  }
+
+private:
+  static constexpr size_t MaxBytes = size_t(64) << 20;
+  std::unique_ptr<uint8_t[]> FBits;
+  size_t FSize = 0;
+};
 
 // A 16 x 16 grid of a picture's pixels with its size (0: none).
 uint64_t PicturePrint(const TBitmap32* b) {
@@ -277,7 +323,7 @@ void TPageRenderer::RenderObjects(TBitmap32& bmp, IQfdProgress* progress, const 
   if (!same) {
     r->Key = std::move(key);
     r->Order = order;
-    r->Base = bmp;
+    CopyBits(r->Base, bmp);
     r->At = -1;
   }
   std::vector<std::string> traces;
@@ -288,7 +334,7 @@ void TPageRenderer::RenderObjects(TBitmap32& bmp, IQfdProgress* progress, const 
   };
   int32_t start = 0;
   if (r->At >= 0 && r->At <= changed) {
-    std::memcpy(bmp.Bits(), r->Snapshot.Bits(), bytes);
+    CopyBits(bmp, r->Snapshot);
     if (r->At > firstOther) {
       FrameNumberCounter(0);
       for (int32_t i = 0; i < r->Counter; ++i) FrameNumberCounter(1);
@@ -301,7 +347,7 @@ void TPageRenderer::RenderObjects(TBitmap32& bmp, IQfdProgress* progress, const 
   }
   for (int32_t pos = start; pos <= n; ++pos) {
     if (pos == changed && pos > 0 && pos != r->At) {
-      r->Snapshot = bmp;
+      CopyBits(r->Snapshot, bmp);
       r->At = pos;
       r->Counter = FrameNumberCounter(2);
       r->Traces = traces;
@@ -390,7 +436,10 @@ void TPageRenderer::PaintPageBackground(TBitmap32& bmp, const TRect& rect, const
     r = std::min({r, rect.Right, bmp.Width()});
     if (r <= l) return;
     const uint32_t px = SwapColorRB(c & 0xFFFFFF) | 0xFF000000u;
-    for (int32_t y = top; y < bottom; ++y) std::fill_n(&bmp.Pixel(l, y), r - l, px);
+    if (bottom <= top) return;
+    ForRowBands(bottom - top, int64_t(r - l) * (bottom - top), [&](int32_t from, int32_t to) {
+      for (int32_t y = top + from; y < top + to; ++y) std::fill_n(&bmp.Pixel(l, y), r - l, px);
+    });
   });
 }
 
@@ -512,7 +561,11 @@ void TPageRenderer::RenderFrameObj(TBitmap32& bmp, IQfdProgress* progress, const
   const TFQuad fq = MapQuad(view, frame.PtUnit, frame.ImgQuad, mode);
   const TRect r = ClipToView(InflateFRect(FQuadBounds(fq, 0), -2), view);
   if (EmptyRect(r)) return;
-  TBitmap32 s(r.Right - r.Left, r.Bottom - r.Top, pf32bit);
+  // The editing view (the one with a last frame) keeps its frame bitmaps' storage.
+  thread_local TScratchStore frameStore, windowStore;
+  const bool keep = Settings.Reuse != nullptr && !mode.Final;
+  TBitmap32 s = keep ? frameStore.Cleared(r.Right - r.Left, r.Bottom - r.Top)
+                     : TBitmap32(r.Right - r.Left, r.Bottom - r.Top, pf32bit);
   const TRect sClip{0, 0, s.Width(), s.Height()};
   const TPxXferState* xfer = Settings.XferState;
   auto dragSource = [&](int32_t k) {
@@ -525,7 +578,8 @@ void TPageRenderer::RenderFrameObj(TBitmap32& bmp, IQfdProgress* progress, const
     const TFQuad wq = MapQuad(view, pip.PtUnit, pip.WinQuad, mode);
     const TRect wr = ClipToView(InflateFRect(FQuadBounds(wq, 0), 1), view);
     if (EmptyRect(wr)) continue;
-    TBitmap32 w(wr.Right - wr.Left, wr.Bottom - wr.Top, pf32bit);
+    TBitmap32 w = keep ? windowStore.Cleared(wr.Right - wr.Left, wr.Bottom - wr.Top)
+                       : TBitmap32(wr.Right - wr.Left, wr.Bottom - wr.Top, pf32bit);
     const TRect wClip{0, 0, w.Width(), w.Height()};
     TFQuad local = wq;
     OffsetFQuad(local, {float(wr.Left), float(wr.Top)}, true);

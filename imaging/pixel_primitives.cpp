@@ -1,10 +1,11 @@
 #include "imaging/pixel_primitives.h"
 
+#include <atomic>
 #include <cstring>
 #include <utility>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -83,9 +84,97 @@ inline __m128i Blend4(__m128i s, __m128i d, __m128i a32) {
 }  // namespace
 #endif
 
+#if defined(__SSE2__)
+namespace {
+std::atomic<bool> GBlendAvx2{true};
+
+bool UseAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has && GBlendAvx2.load(std::memory_order_relaxed);
+}
+
+__attribute__((target("avx2"))) inline __m256i BlendHalf8(__m256i sw, __m256i dw, __m256i aw) {
+  const __m256i full = _mm256_set1_epi16(256), half = _mm256_set1_epi16(128);
+  const __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(sw, aw), _mm256_mullo_epi16(dw, _mm256_sub_epi16(full, aw)));
+  return _mm256_srli_epi16(_mm256_add_epi16(t, half), 8);
+}
+
+// Blend4 on eight pixels: the same per-byte arithmetic, lane by lane (the
+// unpacks and the pack stay within each 128-bit half, so pixel order holds).
+__attribute__((target("avx2"))) inline __m256i Blend8(__m256i s, __m256i d, __m256i a32) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i a16 = _mm256_or_si256(a32, _mm256_slli_epi32(a32, 16));
+  const __m256i aLo = _mm256_unpacklo_epi32(a16, a16), aHi = _mm256_unpackhi_epi32(a16, a16);
+  const __m256i lo = BlendHalf8(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero), aLo);
+  const __m256i hi = BlendHalf8(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero), aHi);
+  return _mm256_packus_epi16(lo, hi);
+}
+
+// Eight pixels at a time; returns how many it did (a multiple of 8).
+__attribute__((target("avx2"))) int32_t BlendOwnAlphaAvx2(const uint32_t* src, uint32_t* dst, int32_t count) {
+  int32_t i = 0;
+  const __m256i opaque = _mm256_set1_epi32(255);
+  for (; i + 8 <= count; i += 8) {
+    const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+    const __m256i a = _mm256_srli_epi32(s, 24);
+    const __m256i keep = _mm256_cmpeq_epi32(a, opaque);
+    const int keepMask = _mm256_movemask_epi8(keep);
+    if (keepMask == -1) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), s);
+      continue;
+    }
+    if (keepMask == 0 && _mm256_testz_si256(a, a)) continue;  // all transparent: D stays
+    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
+    const __m256i r = _mm256_blendv_epi8(Blend8(s, d, a), s, keep);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), r);
+  }
+  return i;
+}
+
+__attribute__((target("avx2"))) int32_t BlendMasterAlphaAvx2(const uint32_t* src, uint32_t* dst, int32_t count,
+                                                             uint8_t master) {
+  int32_t i = 0;
+  const __m256i m = _mm256_set1_epi32(int32_t(master) + 1);
+  for (; i + 8 <= count; i += 8) {
+    const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+    const __m256i a = _mm256_srli_epi32(_mm256_mullo_epi16(_mm256_srli_epi32(s, 24), m), 8);
+    if (_mm256_testz_si256(a, a)) continue;  // weight 0 everywhere: D stays
+    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), Blend8(s, d, a));
+  }
+  return i;
+}
+
+__attribute__((target("avx2"))) int32_t BlendMasterAlphaWhereAvx2(const uint32_t* src, uint32_t* dst,
+                                                                  int32_t count, uint8_t master, uint8_t minAlpha) {
+  int32_t i = 0;
+  const __m256i m = _mm256_set1_epi32(int32_t(master) + 1), below = _mm256_set1_epi32(int32_t(minAlpha) - 1);
+  for (; i + 8 <= count; i += 8) {
+    const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+    const __m256i a = _mm256_srli_epi32(_mm256_mullo_epi16(_mm256_srli_epi32(s, 24), m), 8);
+    if (_mm256_testz_si256(a, a)) continue;
+    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
+    const __m256i take = _mm256_cmpgt_epi32(_mm256_srli_epi32(d, 24), below);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_blendv_epi8(d, Blend8(s, d, a), take));
+  }
+  return i;
+}
+}  // namespace
+#endif
+
+bool SetBlendAvx2(bool allowed) {
+#if defined(__SSE2__)
+  return GBlendAvx2.exchange(allowed);
+#else
+  (void)allowed;
+  return false;
+#endif
+}
+
 void BlendLineOwnAlpha(const uint32_t* src, uint32_t* dst, int32_t count) {
   int32_t i = 0;
 #if defined(__SSE2__)
+  if (UseAvx2()) i = BlendOwnAlphaAvx2(src, dst, count);
   const __m128i opaque = _mm_set1_epi32(255);
   for (; i + 4 <= count; i += 4) {
     const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
@@ -103,6 +192,7 @@ void BlendLineOwnAlpha(const uint32_t* src, uint32_t* dst, int32_t count) {
 void BlendLineMasterAlpha(const uint32_t* src, uint32_t* dst, int32_t count, uint8_t master) {
   int32_t i = 0;
 #if defined(__SSE2__)
+  if (UseAvx2()) i = BlendMasterAlphaAvx2(src, dst, count, master);
   // ((Master + 1) * source alpha) shr 8, 0 leaving D as it is.
   const __m128i m = _mm_set1_epi32(int32_t(master) + 1);
   for (; i + 4 <= count; i += 4) {
@@ -118,6 +208,7 @@ void BlendLineMasterAlpha(const uint32_t* src, uint32_t* dst, int32_t count, uin
 void BlendLineMasterAlphaWhere(const uint32_t* src, uint32_t* dst, int32_t count, uint8_t master, uint8_t minAlpha) {
   int32_t i = 0;
 #if defined(__SSE2__)
+  if (UseAvx2()) i = BlendMasterAlphaWhereAvx2(src, dst, count, master, minAlpha);
   const __m128i m = _mm_set1_epi32(int32_t(master) + 1), below = _mm_set1_epi32(int32_t(minAlpha) - 1);
   for (; i + 4 <= count; i += 4) {
     const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));

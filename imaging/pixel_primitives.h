@@ -78,6 +78,10 @@ void BlendLineMasterAlpha(const uint32_t* src, uint32_t* dst, int32_t count, uin
 // elsewhere.
 void BlendLineMasterAlphaWhere(const uint32_t* src, uint32_t* dst, int32_t count, uint8_t master, uint8_t minAlpha);
 void BlendLineConstAlpha(const uint32_t* src, uint32_t* dst, int32_t count, uint8_t alpha);
+// The three blends above run eight pixels at a time in AVX2 where the
+// processor has it, else four in SSE2; both give the same bits. Returns the
+// setting before; for tests and benches.
+bool SetBlendAvx2(bool allowed);
 // For Src pixels with alpha > 0: a = ((Src alpha + 1) * Master) shr 8 and
 // every byte of Dst := (S * a + D * (255 - a)) shr 8. Note the argument order.
 void MixLineMasterAlpha(uint32_t* dst, const uint32_t* src, int32_t count, uint8_t master);

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -45,7 +46,7 @@ struct TLayer {
   std::vector<int32_t> RowX, RowN;
   std::vector<uint32_t> Px;
   uint64_t LastUsed = 0;
-  size_t Bytes() const { return Px.size() * 4 + RowX.size() * 8 + sizeof(TLayer); }
+  size_t Bytes() const { return Px.capacity() * 4 + RowX.size() * 8 + sizeof(TLayer); }
 };
 
 // A picture drawn into a transparent bitmap: the call's own inputs.
@@ -122,15 +123,71 @@ struct TTransformCache::TImpl {
     Bytes += need;
     list.push_back(std::move(entry));
   }
+  // Drops what was last used before `frame`; what it held waits in the
+  // spares for the next frame (all of it goes for UINT64_MAX).
   void DropUnusedSince(uint64_t frame) {
-    auto drop = [&](const auto& e) {
-      if (e->LastUsed >= frame) return false;
-      Bytes -= e->Bytes();
-      return true;
-    };
-    std::erase_if(Layers, drop);
-    std::erase_if(Clears, drop);
+    SpareLayers.clear();
+    size_t spareBytes = 0;
+    for (auto& l : Layers) {
+      if (l->LastUsed >= frame) continue;
+      const size_t bytes = l->Bytes();
+      Bytes -= bytes;
+      if (frame != UINT64_MAX && SpareLayers.size() < MaxSpareLayers && spareBytes + bytes <= MaxSpareLayerBytes) {
+        spareBytes += bytes;
+        SpareLayers.push_back(std::move(l));
+      }
+      l.reset();
+    }
+    std::erase(Layers, nullptr);
+    Spares.clear();
+    for (auto& c : Clears) {
+      if (c->LastUsed >= frame) continue;
+      Bytes -= c->Bytes();
+      if (frame != UINT64_MAX && Spares.size() < MaxSpares && c->Bmp.ByteSize() <= MaxSpareBytes)
+        Spares.push_back(std::move(c->Bmp));
+      c.reset();
+    }
+    std::erase(Clears, nullptr);
   }
+  // A bitmap of the size that a dropped entry held, cleared; else a new one.
+  TBitmap32 ClearedBitmap(TPoint size) {
+    for (auto it = Spares.begin(); it != Spares.end(); ++it)
+      if (it->Width() == size.X && it->Height() == size.Y) {
+        TBitmap32 b = std::move(*it);
+        Spares.erase(it);
+        constexpr size_t Chunk = size_t(1) << 16;
+        const size_t bytes = b.ByteSize();
+        ForRowBands(int32_t((bytes + Chunk - 1) / Chunk), int64_t(bytes / 4), [&](int32_t from, int32_t to) {
+          const size_t at = size_t(from) * Chunk;
+          std::memset(b.Bits() + at, 0, std::min(bytes, size_t(to) * Chunk) - at);
+        });
+        return b;
+      }
+    return TBitmap32(size.X, size.Y, pf32bit);
+  }
+  // The bitmaps of the entries the last frame dropped, kept for the next
+  // frame's bitmaps of the same size (a zoom step draws each picture anew).
+  static constexpr size_t MaxSpares = 2, MaxSpareBytes = size_t(16) << 20;
+  std::vector<TBitmap32> Spares;
+  // The same for sampled layers: one with room for `pixels` samples (and
+  // not more than twice that), emptied, so that its storage is written again
+  // rather than allocated and cleared; else a new one.
+  std::unique_ptr<TLayer> SpareLayer(size_t pixels) {
+    auto best = SpareLayers.end();
+    for (auto it = SpareLayers.begin(); it != SpareLayers.end(); ++it) {
+      const size_t n = (*it)->Px.capacity();
+      if (n >= pixels && n / 2 <= pixels && (best == SpareLayers.end() || n < (*best)->Px.capacity())) best = it;
+    }
+    if (best == SpareLayers.end()) return std::make_unique<TLayer>();
+    std::unique_ptr<TLayer> l = std::move(*best);
+    SpareLayers.erase(best);
+    l->RowX.clear();
+    l->RowN.clear();
+    l->LastUsed = 0;
+    return l;
+  }
+  static constexpr size_t MaxSpareLayers = 32, MaxSpareLayerBytes = size_t(64) << 20;
+  std::vector<std::unique_ptr<TLayer>> SpareLayers;
 };
 
 namespace {
@@ -586,7 +643,7 @@ void DrawTransformedImpl(TBitmap32* dst, const TRect& clipRect, TBitmap32* src, 
       return;
     }
     if (cache->Fits(size_t(dr - dl) * size_t(db - dt) * 4)) {
-      fresh = std::make_unique<TLayer>();
+      fresh = cache->SpareLayer(size_t(dr - dl) * size_t(db - dt));
       fresh->Key = key;
       fresh->RowX.reserve(size_t(db - dt));
       fresh->RowN.reserve(size_t(db - dt));
@@ -596,13 +653,16 @@ void DrawTransformedImpl(TBitmap32* dst, const TRect& clipRect, TBitmap32* src, 
   const TRowPlan plan{srows, drows, dl, dr, cx, cy, kx, ky, s, c, ox, oy,
                       du, dv, int64_t(sw) * 1024, int64_t(sh) * 1024, alpha, sampling, masked};
   if (GKernel.load(std::memory_order_relaxed) == TTransformKernel::Scalar) {
-    if (fresh) fresh->Px.reserve(size_t(dr - dl) * size_t(db - dt));
+    if (fresh) {
+      fresh->Px.clear();
+      fresh->Px.reserve(size_t(dr - dl) * size_t(db - dt));
+    }
     DrawRowsScalar(plan, dt, db, fresh);
   } else {
     DrawRowsFast(plan, dt, db, fresh);
   }
   if (fresh) {
-    fresh->Px.shrink_to_fit();
+    if (fresh->Px.capacity() / 2 > fresh->Px.size()) fresh->Px.shrink_to_fit();
     cache->Insert(cache->Layers, std::move(fresh));
   }
 }
@@ -684,9 +744,10 @@ void DrawTransformedWithMask(TBitmap32* dst, const TRect& clipRect, TBitmap32* s
 
 const TBitmap32& DrawTransformedOnClear(TBitmap32& scratch, TPoint size, TBitmap32* src, TPoint pos, float angle,
                                         TFPoint scale, uint8_t alpha, uint8_t anchor, uint8_t sampling) {
-  scratch = TBitmap32(std::max(size.X, 0), std::max(size.Y, 0), pf32bit);
   TTransformCache::TImpl* cache = CurrentCache ? &CurrentCache->Impl() : nullptr;
-  if (!cache || !src || src->Empty() || scratch.Empty() || !cache->Fits(size_t(size.X) * size_t(size.Y) * 4)) {
+  if (!cache || !src || src->Empty() || size.X <= 0 || size.Y <= 0 ||
+      !cache->Fits(size_t(size.X) * size_t(size.Y) * 4)) {
+    scratch = TBitmap32(std::max(size.X, 0), std::max(size.Y, 0), pf32bit);
     DrawTransformed(&scratch, {0, 0, size.X, size.Y}, src, pos, angle, scale, alpha, anchor, sampling);
     return scratch;
   }
@@ -707,6 +768,7 @@ const TBitmap32& DrawTransformedOnClear(TBitmap32& scratch, TPoint size, TBitmap
                       anchor,
                       sampling};
   if (const TBitmap32* hit = cache->Find(key)) return *hit;
+  scratch = cache->ClearedBitmap(size);
   {
     const TTransformCacheScope direct(nullptr);  // no sampled layer besides the bitmap
     DrawTransformed(&scratch, {0, 0, size.X, size.Y}, src, pos, angle, scale, alpha, anchor, sampling);

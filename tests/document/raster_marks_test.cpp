@@ -95,3 +95,30 @@ TEST(PenLine, OnePixelLineLeavesOutItsEndAndClipsFarEnds) {
   DrawLineColor(bmp, -50, -50, -10, -60, 0xFF0000);  // wholly outside
   PxSmoothLines = true;
 }
+
+TEST(RasterRoutines, BitmapFillTilesTheBrushFromTheBitmapOrigin) {
+  // Each covered pixel is the brush pixel at (x mod width, y mod height),
+  // made opaque; spans start and end anywhere within a brush row.
+  TBitmap32 brush(7, 3, pf32bit);
+  for (int32_t y = 0; y < 3; ++y)
+    for (int32_t x = 0; x < 7; ++x) brush.Pixel(x, y) = uint32_t(0x00102030 + 0x10 * x + 0x1000 * y);
+  for (const float left : {0.0f, 3.4f, 6.6f, 13.0f}) {
+    TBitmap32 dst(40, 12, pf32bit);
+    TFPoly poly{};
+    poly.Count = 4;
+    poly.Points[0] = {left, 1.0f};
+    poly.Points[1] = {left + 17.3f, 2.0f};
+    poly.Points[2] = {left + 21.0f, 11.0f};
+    poly.Points[3] = {left - 3.0f, 9.0f};
+    FillPolygonWithBitmap(dst, brush, poly);
+    int32_t covered = 0;
+    for (int32_t y = 0; y < 12; ++y)
+      for (int32_t x = 0; x < 40; ++x) {
+        const uint32_t px = dst.Pixel(x, y);
+        if (px == 0) continue;
+        ++covered;
+        ASSERT_EQ(px, brush.Pixel(x % 7, y % 3) | 0xFF000000u) << x << "," << y;
+      }
+    EXPECT_GT(covered, 150) << left;
+  }
+}

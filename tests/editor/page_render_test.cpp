@@ -249,6 +249,36 @@ TEST_F(PageRenderTest, PageBackgroundTable) {
     EXPECT_EQ(canvas.Pixel(55, 5), c.Spine) << int(c.Style) << "/" << int(c.Kind);
     EXPECT_EQ(canvas.Pixel(80, 5), c.Right) << int(c.Style) << "/" << int(c.Kind);
   }
+  // The pixel version gives the canvas version's bits, guides inside,
+  // outside or reversed and rectangles off the bitmap's edges included.
+  const int32_t splits[][3] = {{40, 50, 60}, {-5, -3, 150}, {70, 20, 30}, {0, 100, 100}};
+  const TRect rects[] = {{0, 0, 100, 10}, {7, 2, 93, 9}, {-4, -2, 120, 30}};
+  for (const auto& c : cases)
+    for (const auto& split : splits)
+      for (const TRect& rect : rects) {
+        g[3] = split[0];
+        g[4] = split[1];
+        g[5] = split[2];
+        const TPxBackground back = MakePxBackground(c.Style, c1, c2, c3);
+        TBitmap32 viaCanvas(100, 10), direct(100, 10);
+        {
+          TCanvas canvas(viaCanvas.View());
+          canvas.Brush.Color = none;
+          canvas.FillRect({0, 0, 100, 10});
+          canvas.Flush();
+        }
+        direct = viaCanvas;
+        {
+          TCanvas canvas(viaCanvas.View());
+          TPageRenderer::PaintPageBackground(canvas, rect, g, back, c.Kind);
+        }
+        TPageRenderer::PaintPageBackground(direct, rect, g, back, c.Kind);
+        for (int32_t y = 0; y < 10; ++y)
+          for (int32_t x = 0; x < 100; ++x)
+            ASSERT_EQ(direct.Pixel(x, y), viaCanvas.Pixel(x, y))
+                << int(c.Style) << "/" << int(c.Kind) << " split " << split[1] << " rect " << rect.Left << " at " << x
+                << "," << y;
+      }
 }
 
 TEST_F(PageRenderTest, ProgressCountsEveryPictureOnce) {

@@ -190,33 +190,47 @@ TEST(PixelPrimitives, RunRoutines) {
 }
 
 TEST(PixelPrimitives, LineBlendsMatchThePixelBlends) {
-  // Runs of every length up to a few blocks, with the alphas that take the
-  // short cuts (0, 255) mixed among others.
+  // Runs of every length up to a few blocks of eight, with the alphas that
+  // take the short cuts (0, 255) mixed among others and in whole blocks, and
+  // destination alphas either side of the Where threshold; SSE2 and AVX2.
   uint32_t seed = 12345;
   auto next = [&] {
     seed = seed * 1664525u + 1013904223u;
     return seed;
   };
   const uint32_t alphas[] = {0, 1, 127, 128, 254, 255};
-  for (int32_t n = 0; n <= 19; ++n)
-    for (const uint8_t master : {uint8_t(0), uint8_t(1), uint8_t(200), uint8_t(255)}) {
-      std::vector<uint32_t> src(size_t(n) + 1), own(size_t(n) + 1), mastered;
-      for (int32_t i = 0; i <= n; ++i) {
-        const uint32_t a = i % 3 == 0 ? alphas[next() % 6] : next() >> 24;
-        src[size_t(i)] = (next() & 0x00FFFFFFu) | (a << 24);
-        own[size_t(i)] = next();
-      }
-      mastered = own;
-      std::vector<uint32_t> ownWant = own, masterWant = own;
-      for (int32_t i = 0; i < n; ++i) {
-        BlendPixelOwnAlpha(src[size_t(i)], ownWant[size_t(i)]);
-        BlendPixelMasterAlpha(src[size_t(i)], masterWant[size_t(i)], master);
-      }
-      BlendLineOwnAlpha(src.data(), own.data(), n);
-      BlendLineMasterAlpha(src.data(), mastered.data(), n, master);
-      ASSERT_EQ(own, ownWant) << n;
-      ASSERT_EQ(mastered, masterWant) << n << " master " << int(master);
-    }
+  const bool before = SetBlendAvx2(true);
+  for (const bool avx2 : {false, true}) {
+    SetBlendAvx2(avx2);
+    for (int32_t n = 0; n <= 41; ++n)
+      for (int kind = 0; kind < 4; ++kind)
+        for (const uint8_t master : {uint8_t(0), uint8_t(1), uint8_t(200), uint8_t(255)}) {
+          std::vector<uint32_t> src(size_t(n) + 1), own(size_t(n) + 1);
+          for (int32_t i = 0; i <= n; ++i) {
+            // kind 0 mixed; 1 opaque; 2 transparent; 3 blocks of either with one odd pixel.
+            uint32_t a = i % 3 == 0 ? alphas[next() % 6] : next() >> 24;
+            if (kind == 1 || (kind == 3 && (i / 8) % 2 == 0)) a = 255;
+            if (kind == 2 || (kind == 3 && (i / 8) % 2 == 1)) a = 0;
+            if (kind == 3 && i == 13) a = 90;
+            src[size_t(i)] = (next() & 0x00FFFFFFu) | (a << 24);
+            own[size_t(i)] = next();
+          }
+          std::vector<uint32_t> mastered = own, where = own;
+          std::vector<uint32_t> ownWant = own, masterWant = own, whereWant = own;
+          for (int32_t i = 0; i < n; ++i) {
+            BlendPixelOwnAlpha(src[size_t(i)], ownWant[size_t(i)]);
+            BlendPixelMasterAlpha(src[size_t(i)], masterWant[size_t(i)], master);
+            if ((whereWant[size_t(i)] >> 24) >= 100) BlendPixelMasterAlpha(src[size_t(i)], whereWant[size_t(i)], master);
+          }
+          BlendLineOwnAlpha(src.data(), own.data(), n);
+          BlendLineMasterAlpha(src.data(), mastered.data(), n, master);
+          BlendLineMasterAlphaWhere(src.data(), where.data(), n, master, 100);
+          ASSERT_EQ(own, ownWant) << n << " kind " << kind << " avx2 " << avx2;
+          ASSERT_EQ(mastered, masterWant) << n << " master " << int(master) << " kind " << kind << " avx2 " << avx2;
+          ASSERT_EQ(where, whereWant) << n << " master " << int(master) << " kind " << kind << " avx2 " << avx2;
+        }
+  }
+  SetBlendAvx2(before);
 }
 
 TEST(PixelPrimitives, Tables) {

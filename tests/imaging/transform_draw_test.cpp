@@ -278,6 +278,49 @@ TEST(TransformCache, OnClearMatchesDrawingIntoATransparentBitmap) {
   EXPECT_EQ(cache.Hits(), 1u);
 }
 
+TEST(TransformCache, ANewAngleEachFrameStartsFromClearStorage) {
+  // A zoom or turn draws every picture anew each frame, into the storage an
+  // earlier frame dropped: nothing of the earlier drawing may show through,
+  // and what is recorded there replays as drawn.
+  TBitmap32 src = Detailed(37, 23, 9);
+  TTransformCache cache;
+  const TTransformCacheScope scope(&cache);
+  const float angles[] = {0, 40, 12, 75, 33, 8, 8, 75, 21, 64};
+  for (int frame = 0; frame < 10; ++frame) {
+    const float angle = angles[frame];
+    cache.NextFrame();
+    TBitmap32 want = Detailed(60, 50, 3);
+    {
+      const TTransformCacheScope direct(nullptr);
+      DrawTransformed(&want, All, &src, TPoint{30, 26}, angle, TFPoint{130, 150}, 200, 4, 1);
+    }
+    // Recorded by the first kernel (or replayed from the frame before), replayed by the second.
+    const TTransformKernel first = frame % 2 ? TTransformKernel::Scalar : TTransformKernel::Avx2;
+    const TTransformKernel second = first == TTransformKernel::Scalar ? TTransformKernel::Avx2 : TTransformKernel::Scalar;
+    for (const TTransformKernel kernel : {first, second}) {
+      const TTransformKernel before = SetTransformKernel(kernel);
+      TBitmap32 got = Detailed(60, 50, 3);
+      DrawTransformed(&got, All, &src, TPoint{30, 26}, angle, TFPoint{130, 150}, 200, 4, 1);
+      SetTransformKernel(before);
+      for (int32_t y = 0; y < 50; ++y)
+        for (int32_t x = 0; x < 60; ++x)
+          ASSERT_EQ(got.Pixel(x, y), want.Pixel(x, y)) << angle << " kernel " << int(kernel) << " at " << x << "," << y;
+    }
+    TBitmap32 clear(50, 40);
+    DrawTransformed(&clear, All, &src, TPoint{24, 21}, angle, TFPoint{90, 80}, 255, 4, 1);
+    TBitmap32 other;
+    const TBitmap32& got = DrawTransformedOnClear(other, {50, 40}, &src, {24, 21}, angle, {90, 80}, 255, 4, 1);
+    ASSERT_EQ(got.Width(), 50);
+    ASSERT_EQ(got.Height(), 40);
+    for (int32_t y = 0; y < 40; ++y)
+      for (int32_t x = 0; x < 50; ++x) ASSERT_EQ(got.Pixel(x, y), clear.Pixel(x, y)) << angle << " at " << x << "," << y;
+  }
+  EXPECT_GT(cache.Bytes(), 0u);
+  cache.NextFrame();
+  cache.NextFrame();
+  EXPECT_EQ(cache.Bytes(), 0u);
+}
+
 namespace {
 // A backdrop whose alpha is often exactly 0 or 255 (the masked drawings'
 // edges) and otherwise anything.
