@@ -13,19 +13,12 @@
 #include <vector>
 
 #include "document/doc_ops.h"
+#include "bench/qfd_strip.h"
 #include "editor/qfd_file.h"
 
 namespace {
 
-class TStrip final : public IQfdThumbs {
-public:
-  TBitmap32 Thumb{120, 80, pf32bit};
-  bool GetPageBitmap(int32_t, TBitmap32& bmp) override {
-    bmp = Thumb;
-    return true;
-  }
-  void AddPage(int32_t, const std::string&, const TBitmap32&, TFPoint, TPxPageAttr) override {}
-};
+using bench::TStrip;
 
 struct TBenchDoc {
   std::unique_ptr<TPxDocRec> Doc{new TPxDocRec};

@@ -20,19 +20,12 @@
 #include <vector>
 
 #include "document/doc_ops.h"
+#include "bench/qfd_strip.h"
 #include "editor/qfd_file.h"
 
 namespace {
 
-class TStrip final : public IQfdThumbs {
-public:
-  TBitmap32 Thumb{120, 80, pf32bit};
-  bool GetPageBitmap(int32_t, TBitmap32& bmp) override {
-    bmp = Thumb;
-    return true;
-  }
-  void AddPage(int32_t, const std::string&, const TBitmap32&, TFPoint, TPxPageAttr) override {}
-};
+using bench::TStrip;
 
 double Now() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
