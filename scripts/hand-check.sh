@@ -121,7 +121,7 @@ sleep 8
 shot login-page
 
 # Places on the screen (the main window centred, 1100 x 900).
-login_id="447 185"; design_album="399 282"; home_save="411 474"
+login_id="447 185"; design_album="399 282"; home_save="411 515"
 tree_home="352 137"; tree_photos="427 154"; next_page="1084 813"
 cell_beach="372 422"; cell_forest="462 422"; frame_1="761 415"; frame_2="1111 415"
 menu_text="286 271"; text_memo="426 167"; text_add="432 238"

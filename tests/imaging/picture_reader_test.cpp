@@ -679,6 +679,17 @@ std::string UniformPngLevel9(int w, int h) {
          forged::Chunk("IDAT", z) + forged::Chunk("IEND", "");
 }
 
+// AddressSanitizer writes the shadow of every allocation, an eighth of its
+// size, so a reservation that is never touched still costs that much there.
+double AsanShadowMb(double reservedMb) {
+#if defined(__SANITIZE_ADDRESS__)
+  return reservedMb / 8;
+#else
+  (void)reservedMb;
+  return 0;
+#endif
+}
+
 }  // namespace
 
 TEST(PictureReaderTest, ForgedSizesAreRefusedBeforeThePictureIsMade) {
@@ -718,7 +729,7 @@ TEST(PictureReaderTest, ForgedSizesAreRefusedBeforeThePictureIsMade) {
       return !LoadImageStream(b, bmp, 0) && !LoadImageStream(t, thumb, 145);
     });
     EXPECT_TRUE(grown.Ok);
-    EXPECT_LT(grown.ResidentMb, 50);
+    EXPECT_LT(grown.ResidentMb, 50 + AsanShadowMb(grown.VirtualMb));
     // Nothing of the declared size is even reserved, except by libwebp for
     // a lossless picture (which a few bytes can really hold), whose memory
     // is committed only as rows are decoded.
