@@ -150,6 +150,11 @@ def main():
         "forged-11000.jpg": forged_jpeg(pictures["small.jpg"], 11000, 11000),
         "forged-30000x8000.gif": forged_gif(30000, 8000),
     }
+    # HEIF files of a few hundred bytes (the reader tests' forged grid and
+    # HEVC items), kept in fuzz/heif-seeds since no writer of ours makes them.
+    heif = os.path.join(ROOT, "fuzz", "heif-seeds")
+    for name in sorted(os.listdir(heif)):
+        forged[name + ".heic"] = read(os.path.join(heif, name))
     for name, data in forged.items():
         put("picture_load_fuzz", name, b"\0" + data)
         put("picture_size_fuzz", name, data)
