@@ -37,6 +37,12 @@ constexpr float W = 16.0f, H = 8.0f;
 constexpr int32_t PicW = 3000, PicH = 2000, ViewW = 1920, ViewH = 1080;
 
 using TClock = std::chrono::steady_clock;
+// EVB_FRAMES=N runs N frames in each case (for profiles).
+int64_t Frames(int64_t fallback) {
+  const char* n = std::getenv("EVB_FRAMES");
+  return n && std::atoi(n) > 0 ? std::atoi(n) : fallback;
+}
+
 double Ms(TClock::time_point a) { return std::chrono::duration<double, std::milli>(TClock::now() - a).count(); }
 
 int32_t StorePhoto(TObjFileDB& store, uint32_t seed) {
@@ -223,7 +229,7 @@ void BM_EditorViewDrag(benchmark::State& state) {
   state.counters["vs_qpainter"] = ms / QPainterMs(page, 10);
   state.counters["zoom"] = PxView.Zoom;
 }
-BENCHMARK(BM_EditorViewDrag)->Unit(benchmark::kMillisecond)->Iterations(std::getenv("EVB_FRAMES") ? std::atoi(std::getenv("EVB_FRAMES")) : 120);
+BENCHMARK(BM_EditorViewDrag)->Unit(benchmark::kMillisecond)->Iterations(Frames(120));
 
 // A fitted view of the spread with nothing selected.
 struct TFittedView {
@@ -266,7 +272,7 @@ void BM_EditorViewZoom(benchmark::State& state) {
   }
   Report(state, total, frames);
 }
-BENCHMARK(BM_EditorViewZoom)->Unit(benchmark::kMillisecond)->Iterations(60);
+BENCHMARK(BM_EditorViewZoom)->Unit(benchmark::kMillisecond)->Iterations(Frames(60));
 
 void BM_EditorViewScroll(benchmark::State& state) {
   TFittedView f;
@@ -287,7 +293,7 @@ void BM_EditorViewScroll(benchmark::State& state) {
   }
   Report(state, total, frames);
 }
-BENCHMARK(BM_EditorViewScroll)->Unit(benchmark::kMillisecond)->Iterations(120);
+BENCHMARK(BM_EditorViewScroll)->Unit(benchmark::kMillisecond)->Iterations(Frames(120));
 
 }  // namespace
 

@@ -1,7 +1,11 @@
 #include "platform/kept_threads.h"
 
+#include <immintrin.h>
+
 #include <QCoreApplication>
 #include <QThread>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -20,12 +24,129 @@ struct TKept {
   std::condition_variable Go;
 };
 
+// Threads for RunParts: a frame of the page editor splits a few dozen
+// fills and draws over all cores, each far shorter than waking a sleeping
+// thread through a condition variable takes here. Between jobs a thread
+// spins a little while for the next one before it sleeps on the job count.
+class TPartPool {
+public:
+  ~TPartPool() { Stop(); }
+
+  // False when another caller has the pool or it has no threads.
+  bool Run(size_t n, const std::function<void(size_t)>& part) {
+    if (FOwned.test_and_set(std::memory_order_acquire)) return false;
+    if (!Start()) {
+      FOwned.clear(std::memory_order_release);
+      return false;
+    }
+    TJob job{&part, n};
+    job.Next.store(1, std::memory_order_relaxed);
+    FJob.store(&job, std::memory_order_release);
+    FGeneration.fetch_add(1, std::memory_order_seq_cst);
+    if (FSleeping.load(std::memory_order_seq_cst) > 0) FGeneration.notify_all();
+    part(0);
+    job.Done.fetch_add(1, std::memory_order_acq_rel);
+    Work(job);
+    for (unsigned spin = 0; job.Done.load(std::memory_order_acquire) < n; ++spin) Pause(spin);
+    FJob.store(nullptr, std::memory_order_release);
+    // A thread that took the job's address before it went may still look at it.
+    for (unsigned spin = 0; FLooking.load(std::memory_order_acquire) > 0; ++spin) Pause(spin);
+    FOwned.clear(std::memory_order_release);
+    return true;
+  }
+
+  void Stop() {
+    std::vector<std::thread> threads;
+    {
+      std::lock_guard<std::mutex> g(FLock);
+      FQuit.store(true);
+      FGeneration.fetch_add(1);
+      FGeneration.notify_all();
+      threads.swap(FThreads);
+    }
+    for (auto& t : threads) t.join();
+    FQuit.store(false);
+  }
+
+  size_t Count() {
+    std::lock_guard<std::mutex> g(FLock);
+    return FThreads.size();
+  }
+
+private:
+  struct TJob {
+    const std::function<void(size_t)>* Part;
+    size_t N;
+    std::atomic<size_t> Next{1}, Done{0};
+  };
+
+  // Waiting for others: spins, then yields, then (a long part, reading
+  // files) sleeps a little at a time.
+  static void Pause(unsigned spin) {
+    if (spin < 4096) _mm_pause();
+    else if (spin < 8192) std::this_thread::yield();
+    else std::this_thread::sleep_for(std::chrono::microseconds(50));
+  }
+
+  static void Work(TJob& job) {
+    for (size_t i; (i = job.Next.fetch_add(1, std::memory_order_relaxed)) < job.N;) {
+      (*job.Part)(i);
+      job.Done.fetch_add(1, std::memory_order_acq_rel);
+    }
+  }
+
+  bool Start() {
+    std::lock_guard<std::mutex> g(FLock);
+    if (!FThreads.empty()) return true;
+    const unsigned n = std::max(2u, std::thread::hardware_concurrency()) - 1;
+    try {
+      for (unsigned i = 0; i < n; ++i) FThreads.emplace_back([this] { Loop(); });
+    } catch (const std::system_error&) {
+    }
+    return !FThreads.empty();
+  }
+
+  void Loop() {
+    GOnKept = true;
+    using TClock = std::chrono::steady_clock;
+    constexpr auto SpinFor = std::chrono::microseconds(300);
+    uint32_t seen = FGeneration.load(std::memory_order_acquire);
+    for (;;) {
+      uint32_t now = FGeneration.load(std::memory_order_acquire);
+      const auto until = TClock::now() + SpinFor;
+      for (unsigned spin = 1; now == seen; ++spin) {
+        _mm_pause();
+        if (spin % 64 == 0 && TClock::now() > until) {
+          FSleeping.fetch_add(1, std::memory_order_seq_cst);
+          FGeneration.wait(seen, std::memory_order_seq_cst);
+          FSleeping.fetch_sub(1, std::memory_order_relaxed);
+        }
+        now = FGeneration.load(std::memory_order_acquire);
+      }
+      seen = now;
+      if (FQuit.load()) return;
+      FLooking.fetch_add(1, std::memory_order_acq_rel);
+      if (TJob* job = FJob.load(std::memory_order_acquire)) Work(*job);
+      FLooking.fetch_sub(1, std::memory_order_acq_rel);
+    }
+  }
+
+  std::atomic_flag FOwned = ATOMIC_FLAG_INIT;
+  std::atomic<TJob*> FJob{nullptr};
+  std::atomic<uint32_t> FGeneration{0};
+  std::atomic<int> FSleeping{0}, FLooking{0};
+  std::atomic<bool> FQuit{false};
+  std::mutex FLock;
+  std::vector<std::thread> FThreads;
+};
+
 struct TSet {
   std::mutex Lock;
   std::vector<std::unique_ptr<TKept>> All;
   std::vector<TKept*> Idle;
   bool Quit = false;
   const QCoreApplication* App = nullptr;  // the one whose end stops the threads
+  TPartPool Parts;
 
   ~TSet() { Stop(); }
 
@@ -64,6 +185,7 @@ struct TSet {
       ending.swap(All);
       Idle.clear();
     }
+    Parts.Stop();
     for (auto& k : ending)
       if (k->Thread.joinable()) k->Thread.join();
     std::lock_guard<std::mutex> g(Lock);
@@ -141,6 +263,11 @@ void TGroup::Wait() {
 
 void RunParts(size_t n, const std::function<void(size_t)>& part) {
   if (n == 0) return;
+  if (n == 1) {
+    part(0);
+    return;
+  }
+  if (Set().Parts.Run(n, part)) return;
   TGroup group;
   std::vector<size_t> left;  // parts that got no thread
   for (size_t i = 1; i < n; ++i)
@@ -155,7 +282,7 @@ bool OnKeptThread() { return GOnKept; }
 size_t Count() {
   TSet& s = Set();
   std::lock_guard<std::mutex> g(s.Lock);
-  return s.All.size();
+  return s.All.size() + Set().Parts.Count();
 }
 
 }  // namespace KeptThreads

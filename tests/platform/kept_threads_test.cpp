@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <set>
@@ -75,4 +76,29 @@ TEST(KeptThreads, RunPartsRunsEachPartOnceTheFirstOnTheCaller) {
     EXPECT_EQ(runs, std::vector<int>(n, 1)) << n;
     if (n > 0) EXPECT_EQ(first, std::this_thread::get_id());
   }
+}
+
+// Callers on several threads at once, each with many short jobs, as the
+// editor's frames and a folder load split theirs: every part runs once and
+// the call returns only after all of its parts have.
+TEST(KeptThreads, RunPartsFromSeveralCallersAtOnce) {
+  constexpr int Callers = 4, Jobs = 3000;
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> callers;
+  for (int c = 0; c < Callers; ++c)
+    callers.emplace_back([&, c] {
+      std::vector<std::atomic<int>> runs(24);
+      for (int j = 0; j < Jobs; ++j) {
+        const size_t n = 2 + size_t(j * 7 + c) % 23;
+        for (size_t i = 0; i < n; ++i) runs[i].store(0);
+        KeptThreads::RunParts(n, [&](size_t i) {
+          if (i % 5 == 0) std::this_thread::yield();
+          runs[i].fetch_add(1);
+        });
+        for (size_t i = 0; i < n; ++i)
+          if (runs[i].load() != 1) wrong.fetch_add(1);
+      }
+    });
+  for (auto& t : callers) t.join();
+  EXPECT_EQ(wrong.load(), 0);
 }
