@@ -15,6 +15,7 @@
 #include <unordered_map>
 
 #include "platform/fonts.h"
+#include "platform/kept_threads.h"
 
 namespace {
 
@@ -723,22 +724,36 @@ void TCanvas::CopyRect(const TRect& dest, const TPixelView& src, const TRect& sr
     const bool apart = sEnd <= tBegin || sBegin >= tEnd;
     uint8_t* bits = t->bits();
     const qsizetype stride = t->bytesPerLine();
-    for (int32_t y = c.Top; y < c.Bottom; ++y) {
-      const int32_t sy = y + dy;
-      if (sy < 0 || sy >= src.Height) continue;
-      auto* drow = reinterpret_cast<uint32_t*>(bits + y * stride) + x0;
-      const uint8_t* srow = src.Row(sy) + static_cast<size_t>(x0 + dx) * 4;
-      const int32_t n = x1 - x0;
-      if (forceOpaque && apart) {
-        uint32_t* __restrict d = drow;
-        const auto* __restrict sp = reinterpret_cast<const uint32_t*>(srow);
-        for (int32_t x = 0; x < n; ++x) d[x] = sp[x] | 0xFF000000u;
-        continue;
+    auto copyRows = [&](int32_t top, int32_t bottom) {
+      for (int32_t y = top; y < bottom; ++y) {
+        const int32_t sy = y + dy;
+        if (sy < 0 || sy >= src.Height) continue;
+        auto* drow = reinterpret_cast<uint32_t*>(bits + y * stride) + x0;
+        const uint8_t* srow = src.Row(sy) + static_cast<size_t>(x0 + dx) * 4;
+        const int32_t n = x1 - x0;
+        if (forceOpaque && apart) {
+          uint32_t* __restrict d = drow;
+          const auto* __restrict sp = reinterpret_cast<const uint32_t*>(srow);
+          for (int32_t x = 0; x < n; ++x) d[x] = sp[x] | 0xFF000000u;
+          continue;
+        }
+        std::memmove(drow, srow, static_cast<size_t>(n) * 4);
+        if (forceOpaque)
+          for (int32_t x = 0; x < n; ++x) drow[x] |= 0xFF000000u;
       }
-      std::memmove(drow, srow, static_cast<size_t>(n) * 4);
-      if (forceOpaque)
-        for (int32_t x = 0; x < n; ++x) drow[x] |= 0xFF000000u;
+    };
+    // A whole view (a frame of the editor) in bands at once; rows of one
+    // bitmap overlap no others but their own.
+    const int64_t pixels = int64_t(x1 - x0) * (c.Bottom - c.Top);
+    const size_t parts = apart ? size_t(std::clamp<int64_t>(pixels >> 18, 1, 8)) : 1;
+    if (parts <= 1 || KeptThreads::OnKeptThread()) {
+      copyRows(c.Top, c.Bottom);
+      return;
     }
+    const int32_t rows = c.Bottom - c.Top;
+    KeptThreads::RunParts(parts, [&](size_t i) {
+      copyRows(c.Top + int32_t(rows * int64_t(i) / int64_t(parts)), c.Top + int32_t(rows * int64_t(i + 1) / int64_t(parts)));
+    });
     return;
   }
   for (int32_t y = c.Top; y < c.Bottom; ++y) {

@@ -177,3 +177,27 @@ TEST(Canvas, PatternBrushAndTextPath) {
     }
   EXPECT_TRUE(white && red) << "filled inside, outlined by the pen";
 }
+
+// A picture as large as the editor's view, copied unscaled with its rows
+// in the other order, shifted and clipped on every side.
+TEST(Canvas, DrawCopiesALargePictureRowForRow) {
+  constexpr int W = 1100, H = 800;
+  TPic dst(W, H, TPixelRowOrder::roTopDown, 0x11223344u);
+  TPic src(1200, 700, TPixelRowOrder::roBottomUp);
+  for (int y = 0; y < 700; ++y)
+    for (int x = 0; x < 1200; ++x)
+      reinterpret_cast<uint32_t*>(src.View.Row(y))[x] = uint32_t(x) << 12 ^ uint32_t(y) * 2654435761u;
+  const int ox = -37, oy = 150;
+  {
+    TCanvas c(dst.View);
+    c.Draw(ox, oy, src.View);
+  }
+  int wrong = 0;
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      const int sx = x - ox, sy = y - oy;
+      const bool inside = sx >= 0 && sx < 1200 && sy >= 0 && sy < 700;
+      wrong += dst.At(x, y) != (inside ? src.At(sx, sy) : 0x11223344u);
+    }
+  EXPECT_EQ(wrong, 0);
+}
