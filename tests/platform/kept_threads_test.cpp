@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <csignal>
 #include <condition_variable>
 #include <mutex>
 #include <set>
@@ -101,4 +105,26 @@ TEST(KeptThreads, RunPartsFromSeveralCallersAtOnce) {
     });
   for (auto& t : callers) t.join();
   EXPECT_EQ(wrong.load(), 0);
+}
+
+// A forked child has none of the parent's threads; its jobs still end.
+TEST(KeptThreads, RunPartsInAForkedChild) {
+  std::atomic<int> ran{0};
+  KeptThreads::RunParts(8, [&](size_t) { ran.fetch_add(1); });
+  ASSERT_EQ(ran.load(), 8);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::atomic<int> inChild{0};
+    KeptThreads::RunParts(8, [&](size_t) { inChild.fetch_add(1); });
+    _exit(inChild.load() == 8 ? 0 : 1);
+  }
+  int status = 0;
+  for (int i = 0; i < 500 && waitpid(child, &status, WNOHANG) == 0; ++i) usleep(10000);
+  if (waitpid(child, &status, WNOHANG) == 0) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    FAIL() << "the child's job never ended";
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
