@@ -2,8 +2,9 @@
 # hand-check.sh OUTDIR: the program against the bundled shop under a virtual
 # X server with a small window manager (openbox), driven by xdotool the way a
 # person drives it: log in, open a design, drag two photos from the photo
-# browser into frames, type a text and add it, zoom in and scroll, fit,
-# upload the order, then open the design again and save it as page images.
+# browser into frames, type a text and add it, zoom in and scroll with the
+# scroll bars, fit, upload the order, then open the design again and save
+# it as page images.
 # A screenshot is written after each step (OUTDIR/NN-step.png); the design
 # the shop received is copied to OUTDIR/uploaded.qfd and checked with
 # brevano-tool (the text and both photos are in it).
@@ -125,7 +126,8 @@ login_id="447 185"; design_album="399 282"; home_save="411 515"
 tree_home="352 137"; tree_photos="427 154"; next_page="1084 813"
 cell_beach="372 422"; cell_forest="462 422"; frame_1="761 415"; frame_2="1111 415"
 menu_text="286 271"; text_memo="426 167"; text_add="432 238"
-zoom_knob="1093 179"; zoom_more="1165 179"; page_middle="936 520"; fit_button="1268 177"
+zoom_knob="1093 179"; zoom_more="1165 179"; fit_button="1268 177"
+vscroll_thumb="1316 260"; vscroll_lower="1316 560"; hscroll_thumb="615 787"; hscroll_right="900 787"
 order_button="1316 124"; order_yes="759 590"; web_back_menu="800 600"; web_back="841 609"; order_upload="354 301"
 title_home="412 71"
 
@@ -162,14 +164,12 @@ type_text 'Summer 2026'
 click $text_add 1.5
 shot text-added
 
-# 5. Zoom in with the zoom slider, scroll with the wheel, then fit.
+# 5. Zoom in with the zoom slider, scroll by dragging both scroll bars'
+# thumbs (the wheel resizes the selection), then fit.
 drag $zoom_knob $zoom_more
 shot zoomed-in
-xdotool mousemove $page_middle
-for _ in 1 2 3 4 5 6; do xdotool click 5; sleep 0.2; done
-xdotool keydown shift
-for _ in 1 2 3 4 5 6; do xdotool click 5; sleep 0.2; done
-xdotool keyup shift
+drag $vscroll_thumb $vscroll_lower
+drag $hscroll_thumb $hscroll_right
 shot scrolled
 click $fit_button 1.5
 shot fitted
