@@ -132,11 +132,23 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   TSecondsReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  double raw = 0;
+  // Each row against the reference row of its own kind: a run, or the mean
+  // or median of repetitions (spreads get no ratio).
+  auto aggregate = [](const std::string& name) -> std::string {
+    const size_t at = name.rfind('_');
+    const std::string tail = at == std::string::npos ? "" : name.substr(at);
+    return tail == "_mean" || tail == "_median" || tail == "_stddev" || tail == "_cv" ? tail : "";
+  };
+  std::map<std::string, double> raw;
   for (const auto& [name, s] : Seconds)
-    if (name.rfind("BM_RawWriteRead", 0) == 0) raw = s;
-  std::printf("\n%-28s %10s %12s\n", "run", "seconds", "vs raw I/O");
-  for (const auto& [name, s] : Seconds) std::printf("%-28s %10.3f %12.2f\n", name.c_str(), s, raw > 0 ? s / raw : 0.0);
+    if (name.rfind("BM_RawWriteRead", 0) == 0) raw[aggregate(name)] = s;
+  std::printf("\n%-36s %10s %12s\n", "run", "seconds", "vs raw I/O");
+  for (const auto& [name, s] : Seconds) {
+    const std::string kind = aggregate(name);
+    const double ref = kind == "_stddev" || kind == "_cv" || !raw.count(kind) ? 0 : raw[kind];
+    if (ref > 0) std::printf("%-36s %10.3f %12.2f\n", name.c_str(), s, s / ref);
+    else std::printf("%-36s %10.3f\n", name.c_str(), s);
+  }
   benchmark::Shutdown();
   return 0;
 }
