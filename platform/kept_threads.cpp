@@ -48,9 +48,10 @@ public:
     job.Done.fetch_add(1, std::memory_order_acq_rel);
     Work(job);
     for (unsigned spin = 0; job.Done.load(std::memory_order_acquire) < n; ++spin) Pause(spin);
-    FJob.store(nullptr, std::memory_order_release);
-    // A thread that took the job's address before it went may still look at it.
-    for (unsigned spin = 0; FLooking.load(std::memory_order_acquire) > 0; ++spin) Pause(spin);
+    // A thread that took the job's address before it went may still look at
+    // it. Both sides store, then load the other's (sequentially consistent).
+    FJob.store(nullptr, std::memory_order_seq_cst);
+    for (unsigned spin = 0; FLooking.load(std::memory_order_seq_cst) > 0; ++spin) Pause(spin);
     FOwned.clear(std::memory_order_release);
     return true;
   }
@@ -125,9 +126,9 @@ private:
       }
       seen = now;
       if (FQuit.load()) return;
-      FLooking.fetch_add(1, std::memory_order_acq_rel);
-      if (TJob* job = FJob.load(std::memory_order_acquire)) Work(*job);
-      FLooking.fetch_sub(1, std::memory_order_acq_rel);
+      FLooking.fetch_add(1, std::memory_order_seq_cst);
+      if (TJob* job = FJob.load(std::memory_order_seq_cst)) Work(*job);
+      FLooking.fetch_sub(1, std::memory_order_release);
     }
   }
 
