@@ -1,6 +1,7 @@
 #include "platform/kept_threads.h"
 
 #include <immintrin.h>
+#include <sched.h>
 
 #include <QCoreApplication>
 #include <QThread>
@@ -99,7 +100,12 @@ private:
   bool Start() {
     std::lock_guard<std::mutex> g(FLock);
     if (!FThreads.empty()) return true;
-    const unsigned n = std::max(2u, std::thread::hardware_concurrency()) - 1;
+    // One thread fewer than the cores this process may run on (a process
+    // pinned to a few cores would have spinning threads wait for them).
+    unsigned cores = std::thread::hardware_concurrency();
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof(set), &set) == 0) cores = unsigned(CPU_COUNT(&set));
+    const unsigned n = std::max(2u, cores) - 1;
     try {
       for (unsigned i = 0; i < n; ++i) FThreads.emplace_back([this] { Loop(); });
     } catch (const std::system_error&) {
