@@ -10,7 +10,7 @@
 # brevano-tool (the text and both photos are in it).
 #
 # The clicks aim at places in a 1600 x 1000 screen with the main window
-# maximised; HAND_CHECK_DISPLAY picks the X display (default: a free one).
+# centred (1100 x 900); HAND_CHECK_DISPLAY picks the X display (default: a free one).
 set -euo pipefail
 if [ $# -ne 1 ]; then
   echo "usage: scripts/hand-check.sh OUTDIR" >&2
