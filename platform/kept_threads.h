@@ -34,9 +34,9 @@ private:
   size_t FRunning = 0;
 };
 
-// Runs part(0) .. part(n - 1) at once, part(0) on the caller's thread and
-// the others on kept threads, and returns when all have; a part no thread
-// could be had for runs on the caller's thread after part(0).
+// Runs part(0) .. part(n - 1) and returns when all have: part(0) on the
+// caller's thread, the others on kept threads and the caller, each taken by
+// the first of them that is free (so parts must not wait for each other).
 void RunParts(size_t n, const std::function<void(size_t)>& part);
 // True on a kept thread (its tasks split no further work over others).
 bool OnKeptThread();
