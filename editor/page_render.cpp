@@ -188,13 +188,8 @@ void CopyBits(TBitmap32& dst, const TBitmap32& src) {
     dst = src;
     return;
   }
-  constexpr size_t Chunk = size_t(1) << 16;
-  const size_t bytes = size_t(src.Stride()) * size_t(src.Height());
-  const int32_t chunks = int32_t((bytes + Chunk - 1) / Chunk);
-  ForRowBands(chunks, int64_t(bytes / 4), [&](int32_t from, int32_t to) {
-    const size_t at = size_t(from) * Chunk, end = std::min(bytes, size_t(to) * Chunk);
-    std::memcpy(dst.Bits() + at, src.Bits() + at, end - at);
-  });
+  ForByteBands(size_t(src.Stride()) * size_t(src.Height()),
+               [&](size_t at, size_t end) { std::memcpy(dst.Bits() + at, src.Bits() + at, end - at); });
 }
 
 // A cleared 32-bit bitmap of w x h over storage that stays for the next
@@ -210,12 +205,8 @@ public:
       FBits.reset(new uint8_t[bytes]);
       FSize = bytes;
     }
-    constexpr size_t Chunk = size_t(1) << 16;
     uint8_t* bits = FBits.get();
-    ForRowBands(int32_t((bytes + Chunk - 1) / Chunk), int64_t(bytes / 4), [&](int32_t from, int32_t to) {
-      const size_t at = size_t(from) * Chunk;
-      std::memset(bits + at, 0, std::min(bytes, size_t(to) * Chunk) - at);
-    });
+    ForByteBands(bytes, [&](size_t at, size_t end) { std::memset(bits + at, 0, end - at); });
     return TBitmap32::InKeptMemory(w, h, pf32bit, bits, std::shared_ptr<void>(bits, [](void*) {}));
   }
 

@@ -16,13 +16,9 @@ constexpr std::array<int32_t, 256> MakeDim70Table() {
 // In bands on kept threads: a page at print resolution is tens of megabytes.
 void FillAll(TBitmap32& bmp, uint32_t value) {
   if (bmp.Empty()) return;
-  constexpr int64_t Chunk = int64_t(1) << 14;
-  const int64_t count = int64_t(bmp.Width()) * bmp.Height();
   uint32_t* px = bmp.Pixels32();
-  ForRowBands(int32_t((count + Chunk - 1) / Chunk), count, [&](int32_t from, int32_t to) {
-    const int64_t at = from * Chunk;
-    FillPixels32(px + at, int32_t(std::min(count, to * Chunk) - at), value);
-  });
+  ForByteBands(size_t(bmp.Width()) * size_t(bmp.Height()) * 4,
+               [&](size_t at, size_t end) { FillPixels32(px + at / 4, int32_t((end - at) / 4), value); });
 }
 }  // namespace
 

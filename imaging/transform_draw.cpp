@@ -155,12 +155,7 @@ struct TTransformCache::TImpl {
       if (it->Width() == size.X && it->Height() == size.Y) {
         TBitmap32 b = std::move(*it);
         Spares.erase(it);
-        constexpr size_t Chunk = size_t(1) << 16;
-        const size_t bytes = b.ByteSize();
-        ForRowBands(int32_t((bytes + Chunk - 1) / Chunk), int64_t(bytes / 4), [&](int32_t from, int32_t to) {
-          const size_t at = size_t(from) * Chunk;
-          std::memset(b.Bits() + at, 0, std::min(bytes, size_t(to) * Chunk) - at);
-        });
+        ForByteBands(b.ByteSize(), [&](size_t at, size_t end) { std::memset(b.Bits() + at, 0, end - at); });
         return b;
       }
     return TBitmap32(size.X, size.Y, pf32bit);
@@ -806,6 +801,14 @@ void ForRowBands(int32_t rows, int64_t pixels, const std::function<void(int32_t,
   for (int32_t i = 0; i < rows; ++i) ends[size_t(i)] = pixels * (i + 1) / rows;
   RunBands(ends, rows, band);
 }
+
+void ForByteBands(size_t bytes, const std::function<void(size_t, size_t)>& band) {
+  constexpr size_t Piece = size_t(1) << 16;
+  ForRowBands(int32_t((bytes + Piece - 1) / Piece), int64_t(bytes / 4), [&](int32_t from, int32_t to) {
+    band(size_t(from) * Piece, std::min(bytes, size_t(to) * Piece));
+  });
+}
+
 bool SetTransformThreads(bool allowed) { return GThreads.exchange(allowed); }
 
 TTransformCacheScope::TTransformCacheScope(TTransformCache* cache) : FPrevious(CurrentCache) { CurrentCache = cache; }

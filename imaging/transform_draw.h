@@ -43,6 +43,9 @@ bool SetTransformThreads(bool allowed);
 // Rows [0, rows) of a pixel loop of `pixels` pixels in all, split into bands
 // on kept threads as the rows above are; band(from, to) draws [from, to).
 void ForRowBands(int32_t rows, int64_t pixels, const std::function<void(int32_t, int32_t)>& band);
+// Bytes [0, bytes) of one buffer in bands of whole 64 KB pieces, as above;
+// band(at, end) handles [at, end).
+void ForByteBands(size_t bytes, const std::function<void(size_t, size_t)>& band);
 
 // Remembers what DrawTransformed and DrawTransformedMasked sampled (and the
 // bitmaps of DrawTransformedOnClear), so that a picture drawn again with the

@@ -41,7 +41,6 @@ public:
       return false;
     }
     TJob job{&part, n};
-    job.Next.store(1, std::memory_order_relaxed);
     FJob.store(&job, std::memory_order_release);
     FGeneration.fetch_add(1, std::memory_order_seq_cst);
     if (FSleeping.load(std::memory_order_seq_cst) > 0) FGeneration.notify_all();
@@ -289,7 +288,7 @@ bool OnKeptThread() { return GOnKept; }
 size_t Count() {
   TSet& s = Set();
   std::lock_guard<std::mutex> g(s.Lock);
-  return s.All.size() + Set().Parts.Count();
+  return s.All.size() + s.Parts.Count();
 }
 
 }  // namespace KeptThreads
