@@ -887,7 +887,7 @@ void TForm::ApplyWindowFlags() {
   Qt::WindowFlags f = Qt::Window;
   if (FBorderStyle == bsNoneBorder) f |= Qt::FramelessWindowHint;
   if (FBorderStyle == bsToolWindow || FBorderStyle == bsSizeToolWin) f |= Qt::Tool;
-  if (FBorderStyle == bsDialog) f |= Qt::Dialog;
+  if (FBorderStyle == bsDialog || FStackedOver) f |= Qt::Dialog;
   if (FFormStyle == fsStayOnTop) f |= Qt::WindowStaysOnTopHint;
   if (FInputTransparent) f |= Qt::Tool | Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus;
   const bool wasVisible = FWidget->isVisible();
@@ -947,8 +947,21 @@ TModalResult TForm::ShowModal() {
   if (FModal) return mrCancel;
   FModalResult = mrNone;
   FModal = true;
+  // Opened from a modal window, the form is that window's transient: the
+  // window manager keeps it above the window it blocks (a dialog without one
+  // may be stacked below it, out of reach).
+  QPointer<QWindow> host = QGuiApplication::modalWindow();
+  if (host && (!host->isVisible() || host == FWidget->windowHandle())) host = nullptr;
+  QPointer<QWidget> back = QApplication::activeWindow();
+  if (host && !FParent) {
+    FStackedOver = true;
+    ApplyWindowFlags();
+    FWidget->winId();
+    if (QWindow* w = FWidget->windowHandle()) w->setTransientParent(host);
+  }
   FWidget->setWindowModality(Qt::ApplicationModal);
   SetVisible(true);
+  if (!FParent) FWidget->activateWindow();
   QEventLoop loop;
   FModalLoop = &loop;
   if (FModalResult == mrNone) loop.exec(QEventLoop::DialogExec);
@@ -956,6 +969,13 @@ TModalResult TForm::ShowModal() {
   FModal = false;
   FWidget->setWindowModality(Qt::NonModal);
   SetVisible(false);
+  if (FStackedOver) {
+    FStackedOver = false;
+    if (QWindow* w = FWidget->windowHandle()) w->setTransientParent(nullptr);
+    ApplyWindowFlags();
+  }
+  // The input goes back to the window that had it.
+  if (back && back->isVisible() && back != FWidget) back->activateWindow();
   return FModalResult == mrNone ? mrCancel : FModalResult;
 }
 

@@ -336,6 +336,9 @@ public:
   TModalResult ModalResult() const { return FModalResult; }
   // A non-zero value ends ShowModal.
   void SetModalResult(TModalResult result);
+  // Blocks the other windows until a modal result is set. Opened while
+  // another modal window is up, the form stays above that window (its
+  // transient); on closing, the window that was active gets the input back.
   TModalResult ShowModal();
   bool Modal() const { return FModal; }
   // Asks OnCloseQuery, then OnClose decides (caHide by default).
@@ -400,5 +403,6 @@ private:
   TFormStyle FFormStyle = fsNormal;
   TModalResult FModalResult = mrNone;
   bool FModal = false;
+  bool FStackedOver = false;  // shown modally over another modal window
   void* FModalLoop = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "platform/message_box.h"
 
+#include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -49,7 +50,12 @@ QString QtFilter(const std::string& filter) {
   return out.join(QStringLiteral(";;"));
 }
 
-QWidget* OwnerWidget(const TDialogRequest& r) { return r.Owner ? r.Owner->Widget() : nullptr; }
+// A box opened while a modal window is up belongs to that window, so that it
+// comes up above it, whoever asked for it.
+QWidget* OwnerWidget(const TDialogRequest& r) {
+  if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+  return r.Owner ? r.Owner->Widget() : nullptr;
+}
 
 TDialogAnswer ShowQtMessageBox(const TDialogRequest& r) {
   QMessageBox box(OwnerWidget(r));

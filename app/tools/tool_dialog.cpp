@@ -24,6 +24,8 @@ TPanel* Bar(TControl* parent, TAlign align, int32_t size, TColor color) {
 
 TToolDialog::TToolDialog(TComponent* AOwner, const std::string& caption, const std::string& title) : TForm(AOwner) {
   SetupToolForm(this, caption);
+  // Centred on the main form (on the screen without one).
+  CentreOnOwner(this, nullptr);
   OP_Top = Bar(this, alTop, 27, 0x4F4F4F);
   Lbl_Title = new TToolLabel(OP_Top);
   Lbl_Title->SetParent(OP_Top);
