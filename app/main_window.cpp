@@ -283,6 +283,7 @@ void TForm_Brevano::FinishStartup() {
   FEditorPending = false;
   CreateChildWindows();
   FStartupDone = true;
+  RunDeferredCommands();
   // After the login page: the first photo then costs what later ones cost.
   WarmJpegDecoder();
   QuitAfterLoginPage();
@@ -509,60 +510,87 @@ void TForm_Brevano::WebBeforeNavigate2(const std::string& url, const TNavigation
           (info.Redirect ? std::string("a redirect") : MaskPasswordInUrl(info.FromURL)));
       return;
     }
-    // Commands wait for the end of start-up: the windows they reach exist only then.
-    if (!FStartupDone) {
-      cancel = true;
-      Log("[App] Web:Navi.Before:Refused (start-up)");
-      return;
-    }
-    // One command at a time: its work may pump messages and bring the next.
-    if (FCommandBusy) {
-      cancel = true;
-      Log("[App] Web:Navi.Before:Refused (busy) " + MaskPasswordInUrl(url));
-      return;
-    }
-    // Download, FileSave and FileUpload need a logged-in customer and the editor.
-    if (command == wcDownload || command == wcFileSave || command == wcFileUpload) {
-      if (!IsLoggedIn() || !FEditor) {
-        cancel = true;
-        Log(std::string("[App] Web:Navi.Before:Refused (") + (!IsLoggedIn() ? "logged out" : "no editor") + ") " +
-            MaskPasswordInUrl(url));
-        return;
-      }
-    }
-    // The callback only parses and cancels; the work runs after it returned.
-    switch (ParseWebCommand(url, Server_Info)) {
-      case wcLogin:
-        cancel = true;
-        SetWebSchedule(Timer_Web, 1, BuildServerURL(ukHome, 0));
-        Log("[App] Web:Navi.Before:Login");
-        return;
-      case wcDownload:
-        cancel = true;
-        PostCommand(&TForm_Brevano::OpenDownloadedDesign);
-        return;
-      case wcFileSave:
-        cancel = true;
-        Log("[App] Web:Navi.Before:Save");
-        PostCommand(&TForm_Brevano::RunFileSave);
-        return;
-      case wcFileUpload:
-        cancel = true;
-        Log("[App] Web:Navi.Before:Upload");
-        PostCommand(&TForm_Brevano::RunFileUpload);
-        return;
-      case wcPopupClose:
-        cancel = true;
-        Log("[App] Web:Navi.Before:Close");
-        ShowPage(1);
-        return;
-      default:
+    // During start-up a Login is carried out at once (it needs only the
+    // addresses and the web timer); the other commands reach windows that
+    // exist only at its end, so they are kept and carried out then.
+    if (!FStartupDone && command != wcLogin) {
+      TServer_Info probe = Server_Info;
+      if (ParseWebCommand(url, probe) == 0) {
         Log("[App] Web:Navi.Before:none");
         return;
+      }
+      cancel = true;
+      FDeferredCommands.push_back(url);
+      Log("[App] Web:Navi.Before:Deferred (start-up) " + MaskPasswordInUrl(url));
+      return;
     }
+    RunWebCommand(url, command, cancel);
   } catch (const std::exception& e) {
     cancel = true;
     Log(std::string("[Err] Web:Navi.Before: ") + e.what());
+  }
+}
+
+void TForm_Brevano::RunDeferredCommands() {
+  if (!FStartupDone || FCommandBusy || FDeferredCommands.empty()) return;
+  const std::string url = FDeferredCommands.front();
+  FDeferredCommands.erase(FDeferredCommands.begin());
+  Log("[App] Web:Navi.Before:Resumed " + MaskPasswordInUrl(url));
+  try {
+    bool cancel = false;
+    RunWebCommand(url, ClassifyWebCommand(url), cancel);
+  } catch (const std::exception& e) {
+    Log(std::string("[Err] Web:Navi.Before: ") + e.what());
+  }
+  // A command that posted no work leaves the next one to run now.
+  if (!FCommandBusy && !FDeferredCommands.empty()) Application.PostCall(this, [this] { RunDeferredCommands(); });
+}
+
+void TForm_Brevano::RunWebCommand(const std::string& url, uint8_t command, bool& cancel) {
+  // One command at a time: its work may pump messages and bring the next.
+  if (FCommandBusy) {
+    cancel = true;
+    Log("[App] Web:Navi.Before:Refused (busy) " + MaskPasswordInUrl(url));
+    return;
+  }
+  // Download, FileSave and FileUpload need a logged-in customer and the editor.
+  if (command == wcDownload || command == wcFileSave || command == wcFileUpload) {
+    if (!IsLoggedIn() || !FEditor) {
+      cancel = true;
+      Log(std::string("[App] Web:Navi.Before:Refused (") + (!IsLoggedIn() ? "logged out" : "no editor") + ") " +
+          MaskPasswordInUrl(url));
+      return;
+    }
+  }
+  // The callback only parses and cancels; the work runs after it returned.
+  switch (ParseWebCommand(url, Server_Info)) {
+    case wcLogin:
+      cancel = true;
+      SetWebSchedule(Timer_Web, 1, BuildServerURL(ukHome, 0));
+      Log("[App] Web:Navi.Before:Login");
+      return;
+    case wcDownload:
+      cancel = true;
+      PostCommand(&TForm_Brevano::OpenDownloadedDesign);
+      return;
+    case wcFileSave:
+      cancel = true;
+      Log("[App] Web:Navi.Before:Save");
+      PostCommand(&TForm_Brevano::RunFileSave);
+      return;
+    case wcFileUpload:
+      cancel = true;
+      Log("[App] Web:Navi.Before:Upload");
+      PostCommand(&TForm_Brevano::RunFileUpload);
+      return;
+    case wcPopupClose:
+      cancel = true;
+      Log("[App] Web:Navi.Before:Close");
+      ShowPage(1);
+      return;
+    default:
+      Log("[App] Web:Navi.Before:none");
+      return;
   }
 }
 
@@ -575,6 +603,7 @@ void TForm_Brevano::PostCommand(void (TForm_Brevano::*work)()) {
       Log(std::string("[Err] Web:Command: ") + e.what());
     }
     FCommandBusy = false;
+    if (!FDeferredCommands.empty()) Application.PostCall(this, [this] { RunDeferredCommands(); });
   });
 }
 

@@ -113,6 +113,10 @@ private:
   void GoTo(uint8_t kind, bool switchPage);
   void OpenDownloadedDesign();
   void PostCommand(void (TForm_Brevano::*work)());
+  // A page command past the origin and start-up checks.
+  void RunWebCommand(const std::string& url, uint8_t command, bool& cancel);
+  // The next command kept during start-up, once the editor exists.
+  void RunDeferredCommands();
   void ToggleMaximized();
 
   bool FFirstActivation = true;
@@ -122,6 +126,7 @@ private:
   bool FEditorPending = false;    // FinishStartup is still to run
   bool FClosedInStartup = false;
   bool FCommandBusy = false;
+  std::vector<std::string> FDeferredCommands;  // page commands that arrived during start-up
   TEditorCommands* FEditor = nullptr;
   int FExitCode = 0;
   uint8_t FPage = 0;
