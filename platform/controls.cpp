@@ -86,6 +86,10 @@ bool TControlWidget::event(QEvent* e) {
       if (auto* cc = dynamic_cast<TCustomControl*>(FControl)) cc->RenderPending();
     return true;
   }
+  // A window made anew (a web view inside asks for another surface) is a
+  // new window object: the transient parent goes on to it.
+  if (e->type() == QEvent::WinIdChange && Live())
+    if (auto* form = dynamic_cast<TForm*>(FControl); form && form->FStackHost) form->ApplyStackHost();
   if ((e->type() == QEvent::WindowActivate || e->type() == QEvent::WindowDeactivate) && Live()) {
     if (auto* form = dynamic_cast<TForm*>(FControl)) {
       if (e->type() == QEvent::WindowActivate) Screen.FormActivated(form);
@@ -887,7 +891,7 @@ void TForm::ApplyWindowFlags() {
   Qt::WindowFlags f = Qt::Window;
   if (FBorderStyle == bsNoneBorder) f |= Qt::FramelessWindowHint;
   if (FBorderStyle == bsToolWindow || FBorderStyle == bsSizeToolWin) f |= Qt::Tool;
-  if (FBorderStyle == bsDialog || FStackedOver) f |= Qt::Dialog;
+  if (FBorderStyle == bsDialog || FStackHost) f |= Qt::Dialog;
   if (FFormStyle == fsStayOnTop) f |= Qt::WindowStaysOnTopHint;
   if (FInputTransparent) f |= Qt::Tool | Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus;
   const bool wasVisible = FWidget->isVisible();
@@ -950,14 +954,14 @@ TModalResult TForm::ShowModal() {
   // Opened from a modal window, the form is that window's transient: the
   // window manager keeps it above the window it blocks (a dialog without one
   // may be stacked below it, out of reach).
-  QPointer<QWindow> host = QGuiApplication::modalWindow();
+  QWindow* host = QGuiApplication::modalWindow();
   if (host && (!host->isVisible() || host == FWidget->windowHandle())) host = nullptr;
   QPointer<QWidget> back = QApplication::activeWindow();
   if (host && !FParent) {
-    FStackedOver = true;
+    FStackHost = host;
     ApplyWindowFlags();
     FWidget->winId();
-    if (QWindow* w = FWidget->windowHandle()) w->setTransientParent(host);
+    ApplyStackHost();
   }
   FWidget->setWindowModality(Qt::ApplicationModal);
   SetVisible(true);
@@ -969,14 +973,23 @@ TModalResult TForm::ShowModal() {
   FModal = false;
   FWidget->setWindowModality(Qt::NonModal);
   SetVisible(false);
-  if (FStackedOver) {
-    FStackedOver = false;
-    if (QWindow* w = FWidget->windowHandle()) w->setTransientParent(nullptr);
+  if (FStackHost) {
+    FStackHost = nullptr;
+    ApplyStackHost();
     ApplyWindowFlags();
   }
   // The input goes back to the window that had it.
   if (back && back->isVisible() && back != FWidget) back->activateWindow();
   return FModalResult == mrNone ? mrCancel : FModalResult;
+}
+
+void TForm::ApplyStackHost() {
+  QWindow* w = FWidget->windowHandle();
+  if (!w) return;
+  // The host may have gone meanwhile; a window is never its own transient.
+  QWindow* host = FStackHost && FStackHost != w && QGuiApplication::allWindows().contains(FStackHost) ? FStackHost
+                                                                                                        : nullptr;
+  if (w->transientParent() != host) w->setTransientParent(host);
 }
 
 bool TForm::CloseQueryAndClose() {

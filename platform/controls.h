@@ -30,6 +30,7 @@
 
 class QWidget;
 class QImage;
+class QWindow;
 class TControlWidget;
 class TDragObject;
 class TForm;
@@ -403,6 +404,8 @@ private:
   TFormStyle FFormStyle = fsNormal;
   TModalResult FModalResult = mrNone;
   bool FModal = false;
-  bool FStackedOver = false;  // shown modally over another modal window
+  // The modal window this form is shown over (its transient parent), or null.
+  QWindow* FStackHost = nullptr;
+  void ApplyStackHost();
   void* FModalLoop = nullptr;
 };

@@ -95,7 +95,9 @@ protected:
                   QPointer<QWindow> help = QGuiApplication::modalWindow();
                   seen.HelpUp = true;
                   seen.HelpCaption = help->title().toStdString();
-                  seen.HelpParent = help->transientParent();
+                  // Still so once its web view has started: that may make the window anew.
+                  QTest::qWait(500);
+                  seen.HelpParent = help ? help->transientParent() : nullptr;
                   // The help window is freed once it has closed.
                   When(&scope, [&, help] { return (!help || !help->isVisible()) && QGuiApplication::focusWindow() == Win(tool); },
                        [&] {
