@@ -33,19 +33,23 @@ TForm_Dlg_RemoveBG::TForm_Dlg_RemoveBG(TComponent* AOwner)
   if (LoadSkinBitmap("PROGRESS_BAR_400", skin)) Prog->SetProgBar(skin);
   Prog->SetMaxValue(100);
   Prog->SetCaption("...");
-  BtnXP_Format_Jpg = new TBtnXP(left);
-  BtnXP_Format_Png = new TBtnXP(left);
+  // Owned by the form: a radio button clears the others of its group among
+  // the components of its form.
+  BtnXP_Format_Jpg = new TBtnXP(this);
+  BtnXP_Format_Png = new TBtnXP(this);
+  // Seven-picture strips; each button takes the size of one picture and its caption.
   int32_t x = 420;
   for (TBtnXP* b : {BtnXP_Format_Jpg, BtnXP_Format_Png}) {
     b->SetParent(left);
     b->BtnStyle = bsRadio;
+    b->SetBtnImgCnt(7);
     if (LoadSkinBitmap("BtnXP_Radio", skin)) b->SetBtnBitmap(skin);
     b->BtnGroup = 215;
-    b->SetBounds(x, 8, 56, 15);
+    b->SetCaption(b == BtnXP_Format_Jpg ? "Jpg" : "Png");
+    b->SetLeft(x);
+    b->SetTop(8);
     x += 58;
   }
-  BtnXP_Format_Jpg->SetCaption("Jpg");
-  BtnXP_Format_Png->SetCaption("Png");
   // The buttons show the format in force, so what is shown is what is written.
   (RemoveBG_OutputFormat == 1 ? BtnXP_Format_Png : BtnXP_Format_Jpg)->SetChecked(true);
   BtnXP_Format_Jpg->OnSelectDone = [this](TComponent*) {
