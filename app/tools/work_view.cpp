@@ -356,7 +356,9 @@ bool TView::DragHandle(int32_t y) {
       BottomLine = f;
       return true;
     case 3: {
-      const float limit = (float(FBackBuffer.Height()) - float(FPicRect.Bottom) + h) / h - 0.1f;
+      // The target goes down as far as the stretched picture, with the part
+      // below the lower line, still ends inside the control.
+      const float limit = (float(FBackBuffer.Height()) - float(FPicRect.Bottom) + h) / h - (1.0f - bottom);
       if (f < top + 0.01f || f > limit) return false;
       FStretchLines[0] = TopLine;
       FStretchLines[1] = f;

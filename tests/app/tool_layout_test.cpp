@@ -1,14 +1,19 @@
 // What the photo tools show, looked at as a customer sees it: the format
-// radio buttons of background removal, clicked through the window system.
+// radio buttons of background removal and the long-leg stretch preview,
+// clicked and dragged through the window system.
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "app/tools/remove_bg_dialog.h"
+#include "app/tools/work_view.h"
 #include "controls/btn_xp.h"
 #include "controls/skin_pictures.h"
 #include "platform/application.h"
+#include "tests/support/bitmap_support.h"
 #include "tests/support/temp_home.h"
 
 namespace {
@@ -56,6 +61,40 @@ TEST(ToolLayout, BackgroundRemovalFormatButtonsShowOneChoiceWhole) {
   EXPECT_TRUE(ShowsFrame(png, strip, bxChk) || ShowsFrame(png, strip, bxChkMoving));
   EXPECT_TRUE(ShowsFrame(jpg, strip, bxUnChk));
   RemoveBG_OutputFormat = 0;
+}
+
+TEST(ToolLayout, LongLegStretchStaysInsideItsView) {
+  TForm host(nullptr);
+  host.SetBounds(100, 100, 600, 600);
+  TView view(&host);
+  view.SetParent(&host);
+  view.SetMode(vmLeg);
+  view.SetBounds(0, 0, 600, 600);
+  host.Show();
+  Application.ProcessMessages();
+  const TBitmap32 photo = testsupport::Flat(2000, 1000, testsupport::Px(40, 80, 120, 255));
+  view.SetBitmap(&photo);
+  QWindow* win = host.Widget()->windowHandle();
+  const TRect p = view.PicRect();
+  const int32_t h = p.Bottom - p.Top + 1;
+  const auto y = [&](double f) { return p.Top + int32_t(std::lround(f * h)); };
+  // The lower line moved up to 0.6: more of the picture lies below it.
+  QTest::mousePress(win, Qt::LeftButton, Qt::NoModifier, QPoint(p.Left + 30, y(0.9)));
+  QTest::mouseMove(win, QPoint(p.Left + 30, y(0.6)));
+  QTest::mouseRelease(win, Qt::LeftButton, Qt::NoModifier, QPoint(p.Left + 30, y(0.6)));
+  ASSERT_NEAR(view.BottomLine, 0.6, 0.01);
+  // The marker dragged down towards the view's bottom edge.
+  QTest::mousePress(win, Qt::LeftButton, Qt::NoModifier, QPoint(p.Right, y(0.6)));
+  for (int32_t to = y(0.6) + 10; to < 600; to += 10) {
+    QTest::mouseMove(win, QPoint(p.Right, to));
+    view.PaintToSurface();
+    EXPECT_LE(view.PicRect().Top + view.Display().Height(), 600) << "preview at y " << to;
+  }
+  QTest::mouseRelease(win, Qt::LeftButton, Qt::NoModifier, QPoint(p.Right, 590));
+  view.PaintToSurface();
+  EXPECT_GT(view.Working.Height(), 1000);
+  // Kept at its scale, the taller picture still ends at the view's edge.
+  EXPECT_LE(view.PicRect().Bottom, 600);
 }
 
 }  // namespace
