@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # hand-check.sh OUTDIR: the program against the bundled shop under a virtual
 # X server with a small window manager (openbox), driven by xdotool the way a
-# person drives it: log in, open a design, drag two photos from the photo
-# browser into frames, type a text and add it, zoom in and scroll with the
-# scroll bars, fit, upload the order, then open the design again and save
-# it as page images.
+# person drives it: log in, open a design, open the retouch tool and its help
+# and close both, drag two photos from the photo browser into frames, type a
+# text and add it, zoom in and scroll with the scroll bars, fit, upload the
+# order, then open the design again and save it as page images.
 # A screenshot is written after each step (OUTDIR/NN-step.png); the design
 # the shop received is copied to OUTDIR/uploaded.qfd and checked with
 # brevano-tool (the text and both photos are in it).
@@ -130,6 +130,7 @@ zoom_knob="1093 179"; zoom_more="1165 179"; fit_button="1268 177"
 vscroll_thumb="1316 260"; vscroll_lower="1316 560"; hscroll_thumb="615 787"; hscroll_right="900 787"
 order_button="1316 124"; order_yes="759 590"; web_back_menu="800 600"; web_back="841 609"; order_upload="354 301"
 title_home="412 71"
+menu_retouch="1060 127"; retouch_help="1159 819"; retouch_close="1284 160"
 
 # 1. Log in: the id and password typed into the shop's page.
 click $login_id
@@ -146,6 +147,42 @@ open_design() {
   for i in 1 2 3 4; do click $next_page 1.5; done
 }
 open_design
+
+# 2b. The retouch tool, centred on the main window; its help button brings
+# the help window up above the tool (its transient, on top, active); Alt+F4
+# closes the help window and the input goes back to the tool, whose X closes
+# it. The steps below show that the main window answers again.
+stacked_above() {  # window $1 stands above window $2
+  local order
+  order=$(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //; s/, / /g')
+  local i=0 a=-1 b=-1 w
+  for w in $order; do
+    [ $((w)) -eq $(($1)) ] && a=$i
+    [ $((w)) -eq $(($2)) ] && b=$i
+    i=$((i + 1))
+  done
+  [ "$a" -gt "$b" ] && [ "$b" -ge 0 ]
+}
+active_window() { xprop -root _NET_ACTIVE_WINDOW | sed 's/.*# //'; }
+click $menu_retouch 3
+tool=$(xdotool search --onlyvisible --name '^보정작업$' | head -1)
+[ -n "$tool" ] || { echo "the retouch tool did not open" >&2; exit 1; }
+eval "$(xdotool getwindowgeometry --shell "$tool")"
+[ "$X" -eq 300 ] && [ "$Y" -eq 150 ] || { echo "the retouch tool is at $X,$Y, not centred" >&2; exit 1; }
+click $retouch_help 4
+shot retouch-help
+help=$(xdotool search --onlyvisible --name '^도움말$' | head -1)
+[ -n "$help" ] || { echo "no help window" >&2; exit 1; }
+xprop -id "$help" WM_TRANSIENT_FOR | grep -q "# $(printf '0x%x' "$tool")\$" ||
+  { echo "the help window is not the tool's transient" >&2; exit 1; }
+stacked_above "$help" "$tool" || { echo "the help window is behind the tool" >&2; exit 1; }
+[ $(($(active_window))) -eq "$help" ] || { echo "the help window does not have the input" >&2; exit 1; }
+key alt+F4
+sleep 1
+[ $(($(active_window))) -eq "$tool" ] || { echo "the input did not go back to the tool" >&2; exit 1; }
+click $retouch_close 2
+xdotool search --onlyvisible --name '^보정작업$' >/dev/null 2>&1 && { echo "the tool's X did not close it" >&2; exit 1; }
+shot retouch-closed
 # 3. The photo folder chosen in the tree; two photos dragged from the
 # browser into the first two frames.
 click $tree_home 1
