@@ -112,7 +112,7 @@ bool TForm_Editor::LoadIntoViewer(const std::string& fileName, TProgressOSX* bar
   TQfdProgressBar progress(bar);
   IQfdProgress* steps = bar ? &progress : nullptr;
   const bool loaded = OV->LoadFromFile(fileName, &LoadBitmap, Previews, steps, mode);
-  OV->GoToPage(0, true, nullptr, steps, 0);
+  OV->GoToPage(0, true, nullptr, steps, 1);
   return loaded;
 }
 

@@ -40,6 +40,7 @@
 #include <qpa/qwindowsysteminterface.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 using namespace shoptest;
@@ -180,6 +181,29 @@ protected:
       for (int32_t y = 0; y < t.Height(); ++y)
         if (t.HitTest(x, y) == part && (part != 2 || t.XToValue(x) >= value)) return TPoint{x, y};
     return TPoint{-1, -1};
+  }
+  // The middle of the strip's thumbnail of a page.
+  static TPoint StripPoint(int32_t page) {
+    TObjPreviews& strip = *E().Previews;
+    for (const TPvPage& e : strip.Pages())
+      if (e.Index == page)
+        return TPoint{(e.Box.Left + e.Box.Right) / 2 + strip.OffsetXY - strip.Scroll(),
+                      (e.Box.Top + e.Box.Bottom) / 2 + strip.OffsetXY};
+    ADD_FAILURE() << "no thumbnail of page " << page;
+    return TPoint{0, 0};
+  }
+  static void ClickStripPage(int32_t page) { Click(*E().Previews, StripPoint(page)); }
+  // What a page holds: each object's kind, place and pictures.
+  static std::string PageContent(int32_t page) {
+    const TPxPageRec& p = PxDoc->Pages[page];
+    std::string s = std::to_string(PageObjCount(p)) + ":";
+    for (int32_t o = 0; o < PageObjCount(p); ++o) {
+      const TPxObjRec& obj = p.Objs[o];
+      s += " " + std::to_string(obj.Attr) + "@" + std::to_string(FastRound(obj.CtrlPt.X * 100)) + "," +
+           std::to_string(FastRound(obj.CtrlPt.Y * 100));
+      for (int32_t k = 0; k <= ObjPiPMax(obj); ++k) s += "/" + std::to_string(obj.PiPs[k].ImgID);
+    }
+    return s;
   }
   static std::vector<uint8_t> ViewPixels() { return OV().GrabPicture().Pixels; }
   static TPoint ViewCentre(int32_t obj) {
@@ -343,6 +367,45 @@ TEST_F(EditorByHand, EveryPageHasItsThumbnailInTheStripAndInTheSavedFile) {
   ASSERT_TRUE(LoadQfdFile(file, *PxDoc, store, 0, product, nullptr, &read, nullptr));
   ASSERT_EQ(read.Sizes.size(), 11u);
   for (size_t p = 0; p < read.Sizes.size(); ++p) EXPECT_GT(read.Sizes[p].X * read.Sizes[p].Y, 0) << p;
+}
+
+// Each way of changing the page starts the new page with an empty undo
+// ring: the undo button is hidden, and pressing where it sits changes
+// neither page.
+TEST_F(EditorByHand, UndoRightAfterAPageChangeKeepsThePage) {
+  struct TWay {
+    const char* Name;
+    std::function<void()> Go;
+  };
+  const TWay ways[] = {
+      {"strip", [] { ClickStripPage(3); }},
+      {"next button", [] { Click(*E().Btn_Page_Next); }},
+      {"previous button", [] { Click(*E().Btn_Page_Prev); }},
+      {"add", [] { Click(*E().Btn_Page_Add); }},
+      {"copy", [] { Click(*E().Btn_Page_Copy); }},
+      {"delete", [] { Click(*E().Btn_Page_Del); }},
+      {"swap in the strip", [] { Drag(*E().Previews, StripPoint(2), StripPoint(4)); }},
+  };
+  for (const TWay& way : ways) {
+    SCOPED_TRACE(way.Name);
+    ClickStripPage(2);
+    ASSERT_EQ(OV().GetCurPage(), 2);
+    ASSERT_GE(PhotoInFirstFrame(), 0);
+    ASSERT_TRUE(E().Btn_Menu_Undo->Visible()) << "the drop is one undo step";
+    const int32_t pages = OV().CountPages(0);
+    std::vector<std::string> before;
+    for (int32_t p = 0; p < pages; ++p) before.push_back(PageContent(p));
+    way.Go();
+    const int32_t now = OV().GetCurPage();
+    const std::string arrived = PageContent(now);
+    ASSERT_TRUE(now != 2 || arrived != before[2]) << "the page changed";
+    EXPECT_FALSE(E().Btn_Menu_Undo->Visible());
+    Click(*E().Btn_Menu_Undo);
+    EXPECT_EQ(PageContent(now), arrived);
+    if (now != 2 && OV().CountPages(0) == pages && PageContent(now) != before[2]) {
+      EXPECT_EQ(PageContent(2), before[2]);
+    }
+  }
 }
 
 }  // namespace
