@@ -20,6 +20,7 @@
 #include "foundation/debug_log.h"
 #include "foundation/geometry.h"
 #include "imaging/jpeg_codec.h"
+#include "photos/photo_browser.h"
 #include "platform/edit.h"
 #include "platform/memo.h"
 #include "platform/notebook.h"
@@ -405,6 +406,72 @@ TEST_F(EditorByHand, UndoRightAfterAPageChangeKeepsThePage) {
     if (now != 2 && OV().CountPages(0) == pages && PageContent(now) != before[2]) {
       EXPECT_EQ(PageContent(2), before[2]);
     }
+  }
+}
+
+// The mean difference of the colour bytes of two pictures of one size
+// (255 for pictures of different sizes).
+double MeanDifference(const TBitmap32& a, const TBitmap32& b) {
+  if (a.Width() != b.Width() || a.Height() != b.Height() || a.Empty()) return 255;
+  int64_t off = 0;
+  for (int32_t y = 0; y < a.Height(); ++y)
+    for (int32_t x = 0; x < a.Width(); ++x)
+      for (int c = 0; c < 3; ++c)
+        off += std::abs(int((a.Pixel(x, y) >> (8 * c)) & 255) - int((b.Pixel(x, y) >> (8 * c)) & 255));
+  return double(off) / (3.0 * a.Width() * a.Height());
+}
+
+// After 사진 자동 담기 every strip thumbnail, and every thumbnail the saved
+// design holds, shows its page as it is.
+TEST_F(EditorByHand, AutoFillLeavesEveryThumbnailEqualToItsPage) {
+  const fs::path photos = dir->Path() / "seventeen";
+  fs::create_directories(photos);
+  for (int i = 0; i < 17; ++i) {
+    const TBitmap32 bmp = testsupport::Flat(200 + 8 * i, 150, testsupport::Px(uint8_t(15 * i), 200, uint8_t(250 - 9 * i), 255));
+    char name[16];
+    std::snprintf(name, sizeof name, "p%02d.jpg", i);
+    ASSERT_TRUE(SaveJpegFile(&bmp, (photos / name).string(), 90));
+  }
+  Click(*E().Btn_Menu_01_Photo);
+  E().ShellTreeHistory(photos.string());
+  ASSERT_TRUE(PumpUntil([] { return E().BrowserAll->GetFileCount() == 17; }));
+  Click(*E().Btn_Xfer);
+  Settle();
+  int32_t placed = 0, total = 0;
+  placed = OV().CountPlacedImages(total);
+  ASSERT_EQ(placed, 17);
+
+  TObjPreviews& strip = *E().Previews;
+  const int32_t pages = OV().CountPages(0);
+  std::vector<TBitmap32> shown(static_cast<size_t>(pages));
+  for (int32_t p = 0; p < pages; ++p) {
+    const TBitmap32* thumb = nullptr;
+    ASSERT_TRUE(strip.GetPageBitmap(p, thumb)) << p;
+    shown[static_cast<size_t>(p)] = *thumb;
+  }
+  struct TThumbs final : IQfdThumbs {
+    std::vector<TBitmap32> Read;
+    bool GetPageBitmap(int32_t, TBitmap32&) override { return false; }
+    void AddPage(int32_t, const std::string&, const TBitmap32& thumb, TFPoint, TPxPageAttr) override {
+      Read.push_back(thumb);
+    }
+  } saved;
+  const std::string file = (dir->Path() / "filled.qfd").string();
+  ASSERT_TRUE(OV().SaveToFile(file, &strip, 2, nullptr, true));
+  {
+    TObjFileDB store(nullptr);
+    auto doc = std::make_unique<TPxDocRec>();
+    uint8_t product = 0;
+    ASSERT_TRUE(LoadQfdFile(file, *doc, store, 0, product, nullptr, &saved, nullptr));
+  }
+  ASSERT_EQ(saved.Read.size(), static_cast<size_t>(pages));
+  for (int32_t p = 0; p < pages; ++p) {
+    OV().GoToPage(p, true, nullptr, nullptr, 1);
+    TBitmap32 now;
+    OV().RenderPageThumb(TPoint{OV().PreviewDim, OV().PreviewDim}, now);
+    EXPECT_LT(MeanDifference(shown[static_cast<size_t>(p)], now), 2) << "strip, page " << p;
+    // The file keeps its thumbnails as JPEG.
+    EXPECT_LT(MeanDifference(saved.Read[static_cast<size_t>(p)], now), 2) << "saved, page " << p;
   }
 }
 
