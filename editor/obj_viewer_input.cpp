@@ -450,6 +450,7 @@ void TObjViewer::KeyDown(uint16_t& Key, TShiftState Shift) {
     if (readOnly) return;
     if (OnMsgEvent) OnMsgEvent(etKeyBoard, 0, std::string("KeyBoard ") + name);
     Nudge(dir, (Shift & ssAlt) ? 10 : 1);
+    PushUndo();
   };
   switch (Key) {
     case VK_LEFT: arrow("Left", 2); break;

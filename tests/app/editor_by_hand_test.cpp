@@ -7,6 +7,8 @@
 #include "app/main_window.h"
 #include "app/server_link.h"
 #include "controls/btn.h"
+#include "controls/flat_combo_box.h"
+#include "controls/picker_color.h"
 #include "controls/scroll_bar_ex.h"
 #include "controls/trace_bar.h"
 #include "document/page_view.h"
@@ -473,6 +475,110 @@ TEST_F(EditorByHand, AutoFillLeavesEveryThumbnailEqualToItsPage) {
     // The file keeps its thumbnails as JPEG.
     EXPECT_LT(MeanDifference(saved.Read[static_cast<size_t>(p)], now), 2) << "saved, page " << p;
   }
+}
+
+// Each finished change of a text from the text panel is one undo step: the
+// size typed into the size box, a face picked from the font box and a colour
+// from the colour grid; a photo dropped afterwards is undone alone.
+TEST_F(EditorByHand, EachTextFormattingIsOneUndoStep) {
+  Click(*E().Btn_Menu_03_Text);
+  Click(*E().Memo_Prop_Txt_Text, TPoint{30, 12});
+  Key(Qt::Key_A, Qt::ControlModifier);
+  Type("Hello");
+  Click(*E().Btn_Text_Add);
+  const int32_t text = OV().InxObj;
+  ASSERT_GE(text, 0);
+  ASSERT_EQ(Page().Objs[text].Attr, paText);
+  const TPxObjRec plain = Page().Objs[text];
+
+  Click(*E().Ed_Txt_Height);
+  Key(Qt::Key_Home);
+  for (int i = 0; i < 3; ++i) Key(Qt::Key_Delete);
+  Type("60");
+  Key(Qt::Key_Return);
+  ASSERT_NEAR(Page().Objs[text].TextInfo.FontHeight, PointsToInch(60), 1e-4);
+
+  TFlatComboBox& fonts = *E().CB_Prop_Txt_Font;
+  ASSERT_GE(fonts.Items().size(), 2u);
+  Click(fonts);
+  Key(Qt::Key_Down);
+  Key(Qt::Key_Return);
+  const std::string face = ShortStrText(Page().Objs[text].TextInfo.FontName);
+  ASSERT_NE(face, ShortStrText(plain.TextInfo.FontName));
+
+  TPickerColor& colours = *E().PC_FontColor;
+  Click(colours, TPoint{5, 5});
+  QWindow* grid = colours.Grid()->Widget()->window()->windowHandle();
+  ASSERT_TRUE(grid && grid->isVisible());
+  QTest::mouseMove(grid, QPoint(5, 5));
+  QTest::mouseClick(grid, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+  Settle();
+  const TColor red = Page().Objs[text].Color;
+  ASSERT_NE(red, plain.Color);
+
+  ASSERT_GE(PhotoInFirstFrame(), 0);
+  Click(*E().Btn_Menu_Undo);
+  for (int32_t o = 0; o < PageObjCount(Page()); ++o) {
+    if (Page().Objs[o].Include_Imgs) {
+      EXPECT_EQ(Page().Objs[o].PiPs[0].ImgID, -1) << "the drop is undone";
+    }
+  }
+  EXPECT_NEAR(Page().Objs[text].TextInfo.FontHeight, PointsToInch(60), 1e-4);
+  EXPECT_EQ(ShortStrText(Page().Objs[text].TextInfo.FontName), face);
+  EXPECT_EQ(Page().Objs[text].Color, red);
+  Click(*E().Btn_Menu_Undo);
+  EXPECT_EQ(ShortStrText(Page().Objs[text].TextInfo.FontName), face);
+  EXPECT_EQ(Page().Objs[text].Color, plain.Color) << "the colour is undone alone";
+}
+
+// What is typed into the memo for the selected text is one undo step, taken
+// when the memo is left.
+TEST_F(EditorByHand, TypingIntoTheMemoIsOneUndoStep) {
+  Click(*E().Btn_Menu_03_Text);
+  Click(*E().Memo_Prop_Txt_Text, TPoint{30, 12});
+  Key(Qt::Key_A, Qt::ControlModifier);
+  Type("Hello");
+  Click(*E().Btn_Text_Add);
+  const int32_t text = OV().InxObj;
+  ASSERT_GE(text, 0);
+  Click(*E().Memo_Prop_Txt_Text, TPoint{150, 12});
+  Key(Qt::Key_End);
+  Type(" world");
+  ASSERT_EQ(ObjText(Page().Objs[text]), "Hello world");
+  // Straight from the memo into the size box, which takes the keys.
+  Click(*E().Ed_Txt_Height);
+  Key(Qt::Key_Home);
+  for (int i = 0; i < 3; ++i) Key(Qt::Key_Delete);
+  Type("30");
+  Key(Qt::Key_Return);
+  ASSERT_NEAR(Page().Objs[text].TextInfo.FontHeight, PointsToInch(30), 1e-4);
+  Click(*E().Btn_Menu_Undo);
+  EXPECT_EQ(ObjText(Page().Objs[text]), "Hello world");
+  EXPECT_NEAR(Page().Objs[text].TextInfo.FontHeight, PointsToInch(25), 1e-4);
+  Click(*E().Btn_Menu_Undo);
+  ASSERT_EQ(Page().Objs[text].Attr, paText);
+  EXPECT_EQ(ObjText(Page().Objs[text]), "Hello");
+}
+
+// Alt with an arrow moves the selected object by 10 pixels, one undo step
+// each.
+TEST_F(EditorByHand, EachNudgeIsOneUndoStep) {
+  int32_t frame = -1;
+  for (int32_t o = 0; o < PageObjCount(Page()) && frame < 0; ++o)
+    if (Page().Objs[o].Include_Imgs) frame = o;
+  ASSERT_GE(frame, 0);
+  Click(OV(), ViewCentre(frame));
+  ASSERT_EQ(OV().InxObj, frame);
+  const TFPoint start = Page().Objs[frame].Pts[0];
+  Key(Qt::Key_Right, Qt::AltModifier);
+  const TFPoint once = Page().Objs[frame].Pts[0];
+  ASSERT_GT(once.X, start.X);
+  Key(Qt::Key_Right, Qt::AltModifier);
+  ASSERT_GT(Page().Objs[frame].Pts[0].X, once.X);
+  Click(*E().Btn_Menu_Undo);
+  EXPECT_FLOAT_EQ(Page().Objs[frame].Pts[0].X, once.X);
+  Click(*E().Btn_Menu_Undo);
+  EXPECT_FLOAT_EQ(Page().Objs[frame].Pts[0].X, start.X);
 }
 
 }  // namespace
