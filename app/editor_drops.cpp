@@ -263,9 +263,16 @@ void TForm_Editor::OVDragDrop(TComponent* /*Sender*/, TComponent* Source, int32_
         }
         TPxObjRec& obj = PxDoc->Pages[page].Objs[iObj];
         obj.Visible = 1;
-        obj.Line.Show = 0;
-        obj.Line.Color = 0xFFFFFF;
         if (Source == IL_02_Frame || DragInfo.Source == IL_02_Frame) obj.Include_Imgs = NB_Property->Tag == 1;
+        if (IsPolyAttr(obj.Attr) && !obj.Include_Imgs && IsTransparentColor(obj.Color)) {
+          // A shape without fill that takes no photo shows only its outline.
+          obj.Line.Show = 1;
+          if (IsTransparentColor(obj.Line.Color)) obj.Line.Color = 0;
+          obj.Line.Width = std::max(obj.Line.Width, 1.0f);
+        } else {
+          obj.Line.Show = 0;
+          obj.Line.Color = 0xFFFFFF;
+        }
         SetShortStrText(obj.Hint, DragInfo.Text.substr(0, 32));
         const bool text = obj.Attr == paText;
         if (text) {

@@ -8,6 +8,7 @@
 #include "app/server_link.h"
 #include "controls/btn.h"
 #include "controls/flat_combo_box.h"
+#include "controls/img_list.h"
 #include "controls/picker_color.h"
 #include "controls/scroll_bar_ex.h"
 #include "controls/trace_bar.h"
@@ -579,6 +580,60 @@ TEST_F(EditorByHand, EachNudgeIsOneUndoStep) {
   EXPECT_FLOAT_EQ(Page().Objs[frame].Pts[0].X, once.X);
   Click(*E().Btn_Menu_Undo);
   EXPECT_FLOAT_EQ(Page().Objs[frame].Pts[0].X, start.X);
+}
+
+// A point of a palette over its first picture.
+TPoint FirstPicture(TImgList& palette) {
+  const TImgListView& view = palette.View();
+  for (const TImg_Data* item = palette.FirstItem(); item; item = item->Next)
+    if (item->Kind == 1 && item->X != -1000) return TPoint{item->X + 20, item->Y + 20 - view.ScrollTop};
+  return TPoint{-1, -1};
+}
+
+// A shape dragged from the 도형 (shape) menu's palette is a shape the page
+// shows (its outline), not a photo place; from the 프레임 (frame) menu the same
+// item is a photo place.
+TEST_F(EditorByHand, AShapeFromTheShapeMenuIsVisibleAndNoPhotoPlace) {
+  struct TMenu {
+    TBtn* Button;
+    bool PhotoPlace;
+  };
+  for (const TMenu menu : {TMenu{E().Btn_Menu_06_Shape, false}, TMenu{E().Btn_Menu_02_Frame, true}}) {
+    SCOPED_TRACE(menu.PhotoPlace ? "frame menu" : "shape menu");
+    Click(*menu.Button);
+    TImgList& palette = *E().IL_02_Frame;
+    ASSERT_TRUE(palette.Widget()->isVisible());
+    const TPoint item = FirstPicture(palette);
+    ASSERT_GE(item.X, 0);
+    int32_t total = 0;
+    OV().CountPlacedImages(total);
+    const int32_t before = PageObjCount(Page());
+    // Dropped below the cover's frame, on the page.
+    const TPoint at{int32_t((PxView.PageRect.Left + PxView.PageRect.Right) / 2), int32_t(PxView.PageRect.Bottom) - 30};
+    QTest::mousePress(Win(), Qt::LeftButton, Qt::NoModifier, At(palette, item));
+    for (int i = 1; i <= 10; ++i) {
+      const QPoint from = At(palette, item), to = At(OV(), at);
+      QTest::mouseMove(Win(), from + (to - from) * i / 10);
+    }
+    QTest::mouseRelease(Win(), Qt::LeftButton, Qt::NoModifier, At(OV(), at));
+    Settle();
+    ASSERT_EQ(PageObjCount(Page()), before + 1);
+    const TPxObjRec& shape = Page().Objs[before];
+    EXPECT_EQ(shape.Include_Imgs != 0, menu.PhotoPlace);
+    int32_t now = 0;
+    OV().CountPlacedImages(now);
+    EXPECT_EQ(now, total + (menu.PhotoPlace ? 1 : 0)) << "photo places counted";
+    if (!menu.PhotoPlace) {
+      EXPECT_TRUE(shape.Line.Show != 0 || !IsTransparentColor(shape.Color)) << "outline or fill";
+      // The page image shows it: a page picture differs from one without it.
+      TBitmap32 with, without;
+      OV().RenderPage(PxDoc->CurPage, nullptr, 100, with, "");
+      PxDoc->Pages[PxDoc->CurPage].Objs[before].Visible = 0;
+      OV().RenderPage(PxDoc->CurPage, nullptr, 100, without, "");
+      PxDoc->Pages[PxDoc->CurPage].Objs[before].Visible = 1;
+      EXPECT_FALSE(testsupport::SameBitmap(with, without)) << "the shape shows on the page";
+    }
+  }
 }
 
 }  // namespace
