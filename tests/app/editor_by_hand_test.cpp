@@ -9,12 +9,14 @@
 #include "controls/btn.h"
 #include "controls/flat_combo_box.h"
 #include "controls/img_list.h"
+#include "controls/obj_panel.h"
 #include "controls/picker_color.h"
 #include "controls/scroll_bar_ex.h"
 #include "controls/trace_bar.h"
 #include "document/page_view.h"
 #include "document/template_values.h"
 #include "document/text_objects.h"
+#include "editor/obj_layer_list.h"
 #include "editor/obj_previews.h"
 #include "editor/obj_viewer.h"
 #include "editor/qfd_file.h"
@@ -634,6 +636,54 @@ TEST_F(EditorByHand, AShapeFromTheShapeMenuIsVisibleAndNoPhotoPlace) {
       EXPECT_FALSE(testsupport::SameBitmap(with, without)) << "the shape shows on the page";
     }
   }
+}
+
+// A thumbnail dragged onto another swaps the two pages; the next click on a
+// thumbnail selects its page.
+TEST_F(EditorByHand, AClickInTheStripAfterASwapSelectsThePage) {
+  ClickStripPage(2);
+  const std::string second = PageContent(2), fourth = PageContent(4);
+  Drag(*E().Previews, StripPoint(2), StripPoint(4));
+  ASSERT_EQ(OV().GetCurPage(), 4);
+  EXPECT_EQ(PageContent(4), second);
+  EXPECT_EQ(PageContent(2), fourth);
+  ClickStripPage(6);
+  EXPECT_EQ(OV().GetCurPage(), 6);
+}
+
+// The rotation knob is drawn about the mouse state's anchor: after a resize
+// and after a selection in the layer list it sits on the selected object.
+TEST_F(EditorByHand, TheRotationKnobStaysOnTheObject) {
+  ClickStripPage(2);
+  ASSERT_EQ(OV().GetCurPage(), 2);
+  ASSERT_EQ(PageObjCount(Page()), 2);
+  auto anchorOn = [](int32_t obj) {
+    const TRect r = ObjPolyViewRect(PxView, Page(), obj);
+    const TFPoint a = PxMouseState.Anchor;
+    return a.X >= r.Left && a.X <= r.Right && a.Y >= r.Top && a.Y <= r.Bottom;
+  };
+  Click(OV(), ViewCentre(0));
+  ASSERT_EQ(OV().InxObj, 0);
+  // The bottom right handle dragged half way to the middle.
+  const TRect r = ObjPolyViewRect(PxView, Page(), 0);
+  const TPoint corner{r.Right, r.Bottom}, inward{(r.Right * 3 + r.Left) / 4, (r.Bottom * 3 + r.Top) / 4};
+  Drag(OV(), corner, inward);
+  ASSERT_LT(ObjPolyViewRect(PxView, Page(), 0).Right, r.Right - 10) << "resized";
+  EXPECT_TRUE(anchorOn(0)) << "after the resize";
+
+  Click(*E().Img_Layer_V);
+  TObjLayerList& layers = *E().ObjLayer;
+  ASSERT_TRUE(layers.Widget()->isVisible());
+  TPoint row{-1, -1};
+  for (int32_t y = 1; y < layers.Height() && row.X < 0; y += 3)
+    for (int32_t x = 1; x < layers.Width() && row.X < 0; x += 3) {
+      const TLayerHit hit = layers.HitTest(x, y);
+      if (hit.ObjIndex == 1 && hit.Zone == lzThumb) row = TPoint{x, y};
+    }
+  ASSERT_GE(row.X, 0);
+  Click(layers, row);
+  ASSERT_EQ(PxMouseState.Sel.iObj, 1);
+  EXPECT_TRUE(anchorOn(1)) << "after the layer list";
 }
 
 }  // namespace
