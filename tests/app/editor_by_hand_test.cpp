@@ -686,4 +686,37 @@ TEST_F(EditorByHand, TheRotationKnobStaysOnTheObject) {
   EXPECT_TRUE(anchorOn(1)) << "after the layer list";
 }
 
+// A background dropped on the page goes behind everything; the selected
+// object stays selected.
+TEST_F(EditorByHand, ABackgroundDropKeepsTheSelection) {
+  Click(OV(), ViewCentre(0));
+  ASSERT_EQ(PxMouseState.Sel.iObj, 0);
+  const std::string name = ShortStrText(Page().Objs[0].Name);
+  Click(*E().Btn_Menu_12_BackGround);
+  TImgList& palette = *E().IL_12_BackGround;
+  if (palette.ItemCount() == 0) {
+    // The shop's first cover background, as the resource list names it.
+    const TBitmap32 thumb = testsupport::Flat(80, 60, testsupport::Px(200, 120, 40, 255));
+    palette.AddItem(1, "Cover", 0, &thumb, shop->Base + "/res/background/sky/bg_01.png", "sky", 1);
+    palette.Redraw(2);
+    Settle();
+  }
+  const TPoint item = FirstPicture(palette);
+  ASSERT_GE(item.X, 0);
+  const TPoint at = ViewCentre(0);
+  QTest::mousePress(Win(), Qt::LeftButton, Qt::NoModifier, At(palette, item));
+  for (int i = 1; i <= 10; ++i) {
+    const QPoint from = At(palette, item), to = At(OV(), at);
+    QTest::mouseMove(Win(), from + (to - from) * i / 10);
+  }
+  QTest::mouseRelease(Win(), Qt::LeftButton, Qt::NoModifier, At(OV(), at));
+  ASSERT_TRUE(PumpUntil([] { return PageObjCount(Page()) == 2; }));
+  Settle();
+  ASSERT_EQ(Page().Objs[0].Attr, paImgB);
+  ASSERT_EQ(ShortStrText(Page().Objs[1].Name), name);
+  EXPECT_EQ(PxMouseState.Sel.iObj, 1);
+  EXPECT_TRUE(Page().Objs[1].Selected);
+  EXPECT_FALSE(Page().Objs[0].Selected);
+}
+
 }  // namespace
