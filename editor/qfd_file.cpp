@@ -980,7 +980,8 @@ namespace {
 // far as it goes, the rest zero; such a load gives False.
 class TCurrentReader {
 public:
-  TCurrentReader(TStream& s, const TQfdEnv& env) : S(s), Env(env) {}
+  // end: where the file's bytes are taken to stop (-1: its size).
+  TCurrentReader(TStream& s, const TQfdEnv& env, int64_t end = -1) : S(s), Env(env), End(end < 0 ? s.Size() : end) {}
 
   void Walk() {
     Trailer = HasQfdTrailer(S);
@@ -1047,6 +1048,9 @@ public:
   }
 
   uint8_t ProductType() const { return H.Info[0]; }
+  // A file without its trailer, or where a block's tag was not found.
+  bool Trailed() const { return Trailer; }
+  bool StrayBlocks() const { return Stray; }
 
 private:
   struct TPage {
@@ -1060,14 +1064,14 @@ private:
   // Length fields: negative or above most refuses the file; a block that
   // reaches past the end is cut to what the file holds (Cut set).
   bool ReadLengthOrCut(int64_t most, int64_t& n, int32_t* stored = nullptr) {
-    if (S.Remaining() < 4) {
+    if (Left() < 4) {
       Cut = true;
       return false;
     }
     const int32_t v = S.ReadI32();
     if (v < 0 || v > most) throw EQfdFormatError("block length out of range");
     if (stored) *stored = v;
-    n = std::min<int64_t>(v, S.Remaining());
+    n = std::min<int64_t>(v, Left());
     if (n < v) Cut = true;
     return true;
   }
@@ -1079,7 +1083,7 @@ private:
   }
 
   bool ReadI32OrCut(int32_t& v) {
-    if (S.Remaining() < 4) {
+    if (Left() < 4) {
       Cut = true;
       return false;
     }
@@ -1157,6 +1161,7 @@ private:
     if (Cut || !ReadI32OrCut(tag)) return;
     if (tag != QfdTagPage) {
       // Stepped over by its lengths; the page stays zeroed.
+      Stray = true;
       if (!ReadI32OrCut(v) || !ReadI32OrCut(v) || !ReadI32OrCut(v)) return;
       SkipBlockOrCut(INT32_MAX);
       if (!Cut) SkipBlockOrCut(static_cast<int64_t>(3 * QfdPageBytes));
@@ -1168,7 +1173,7 @@ private:
     int64_t k = 0;
     if (!ReadLengthOrCut(INT32_MAX, k)) return;
     if (Cut) {
-      S.SetPosition(S.Size());  // a cut thumbnail is none
+      S.SetPosition(End);  // a cut thumbnail is none
       return;
     }
     S.SetPosition(S.Position() - 12);
@@ -1193,11 +1198,14 @@ private:
   void WalkPictures() {
     for (int32_t i = 0; i < H.PictureCount && !Cut; ++i) {
       // Attempts past the end add nothing; a huge count must not spin.
-      if (S.Remaining() < 4) break;
-      if (S.ReadI32() != QfdTagImage) continue;
+      if (Left() < 4) break;
+      if (S.ReadI32() != QfdTagImage) {
+        Stray = true;
+        continue;
+      }
       TQfdPicture pic;
       TShortStr<255> name{};
-      if (S.Remaining() < static_cast<int64_t>(4 + sizeof name + 1)) {
+      if (Left() < static_cast<int64_t>(4 + sizeof name + 1)) {
         Cut = true;
         break;
       }
@@ -1242,11 +1250,15 @@ private:
     UnpackCurrentPage(buffer.data(), buffer.size(), H.Compression, rec, &Env);
   }
 
+  int64_t Left() const { return End - S.Position(); }
+
   TStream& S;
   const TQfdEnv& Env;
+  int64_t End;
   TQfdHeader H{};
   bool Trailer = false;
   bool Cut = false;
+  bool Stray = false;
   bool HaveSettings = false;
   std::vector<uint8_t> Settings;
   TBitmap32 Preview;
@@ -1255,6 +1267,23 @@ private:
   std::vector<TPage> Pages;
   std::vector<TQfdPicture> Pictures;
 };
+
+// Where the run of zero bytes that ends the stream starts (its size when the
+// last byte is not zero).
+int64_t ZeroTailStart(TStream& s) {
+  int64_t end = s.Size();
+  uint8_t chunk[65536];
+  while (end > 0) {
+    const int64_t n = std::min<int64_t>(end, sizeof chunk);
+    s.SetPosition(end - n);
+    s.ReadBuffer(chunk, n);
+    int64_t i = n;
+    while (i > 0 && chunk[i - 1] == 0) --i;
+    end -= n - i;
+    if (i > 0) break;
+  }
+  return end;
+}
 
 bool LoadCurrentQfdFile(const std::string& fileName, TPxDocRec& doc, TObjFileDB& store, int mode,
                         uint8_t& productType, IQfdProgress* progress, IQfdThumbs* previews, TBitmap32* previewBmp,
@@ -1266,16 +1295,27 @@ bool LoadCurrentQfdFile(const std::string& fileName, TPxDocRec& doc, TObjFileDB&
     QfdMessage(env, 534);
     return false;
   }
-  TCurrentReader reader(*file, env);
+  auto reader = std::make_unique<TCurrentReader>(*file, env);
   try {
-    reader.Walk();
+    reader->Walk();
+    // A file overwritten with zeros from some point on (a damaged copy) is
+    // read as one cut where the zeros start, so that no block is taken from
+    // them.
+    if (!reader->Trailed() && reader->StrayBlocks()) {
+      const int64_t end = ZeroTailStart(*file);
+      if (end < file->Size()) {
+        file->SetPosition(0);
+        reader = std::make_unique<TCurrentReader>(*file, env, end);
+        reader->Walk();
+      }
+    }
   } catch (const std::exception&) {
     QfdMessage(env, 534);
     return false;
   }
   try {
-    const bool whole = reader.Commit(doc, store, mode, progress, previews, previewBmp);
-    productType = reader.ProductType();
+    const bool whole = reader->Commit(doc, store, mode, progress, previews, previewBmp);
+    productType = reader->ProductType();
     return whole;
   } catch (const std::exception&) {
     // The file changed under the reader.

@@ -34,6 +34,7 @@
 #include "tests/app/shop_fixture.h"
 #include "tests/server/shop_process.h"
 #include "tests/support/bitmap_support.h"
+#include "tests/support/message_box_hook.h"
 #include "tests/support/test_support.h"
 
 #include <QCoreApplication>
@@ -717,6 +718,67 @@ TEST_F(EditorByHand, ABackgroundDropKeepsTheSelection) {
   EXPECT_EQ(PxMouseState.Sel.iObj, 1);
   EXPECT_TRUE(Page().Objs[1].Selected);
   EXPECT_FALSE(Page().Objs[0].Selected);
+}
+
+// A design whose file is whole up to a point and zeros after it (a damaged
+// copy) opens as a design cut at that point does: what the bytes hold, the
+// places whose pictures were lost empty, no picture made from the zeros, and
+// a word to the customer. A whole design opens without one.
+TEST_F(EditorByHand, ADamagedDesignOpensWhatItKeepsAndSaysSo) {
+  for (int32_t page = 1; page <= 10; ++page) {
+    ClickStripPage(page);
+    ASSERT_GE(PhotoInFirstFrame(), 0);
+  }
+  const std::string whole = (dir->Path() / "whole.qfd").string();
+  ASSERT_TRUE(OV().SaveToFile(whole, E().Previews, 2, nullptr, true));
+  const std::string bytes = testsupport::ReadFileBytes(whole);
+  std::string zeroed = bytes;
+  const size_t kept = bytes.size() / 3;
+  std::fill(zeroed.begin() + static_cast<long>(kept), zeroed.end(), '\0');
+  struct TOpened {
+    size_t Boxes = 0;
+    bool Undo = false;
+    std::vector<std::string> Pages;
+    int32_t Placed = 0;
+  };
+  auto open = [](const std::string& file) {
+    testsupport::TDialogAnswers answers;
+    answers.Queue(IDOK);
+    E().OpenDesign(file);
+    Settle();
+    TOpened o;
+    o.Boxes = answers.Shown().size();
+    if (o.Boxes == 0) DialogTestHook::Clear();
+    o.Undo = E().Btn_Menu_Undo->Visible();
+    for (int32_t p = 0; p < OV().CountPages(0); ++p) o.Pages.push_back(PageContent(p));
+    int32_t total = 0;
+    o.Placed = OV().CountPlacedImages(total);
+    return o;
+  };
+  const TOpened full = open(whole);
+  EXPECT_EQ(full.Boxes, 0u);
+  ASSERT_GT(full.Placed, 0);
+
+  const std::string cutFile = (dir->Path() / "cut.qfd").string(), zeroFile = (dir->Path() / "zeroed.qfd").string();
+  testsupport::WriteFileBytes(cutFile, bytes.substr(0, kept));
+  testsupport::WriteFileBytes(zeroFile, zeroed);
+  const TOpened cut = open(cutFile);
+  const TOpened damaged = open(zeroFile);
+  EXPECT_EQ(damaged.Boxes, 1u) << "the customer is told";
+  EXPECT_FALSE(damaged.Undo);
+  EXPECT_EQ(damaged.Pages, cut.Pages);
+  EXPECT_LT(damaged.Placed, full.Placed);
+  // Every photo left is a picture the store holds whole.
+  for (int32_t p = 0; p < OV().CountPages(0); ++p)
+    for (int32_t o = 0; o < PageObjCount(PxDoc->Pages[p]); ++o) {
+      const int32_t id = PxDoc->Pages[p].Objs[o].PiPs[0].ImgID;
+      if (id < 0) continue;
+      std::string name;
+      std::unique_ptr<TBitmap32> bmp, mask;
+      bool maskOk = false;
+      EXPECT_TRUE(OV().FileDB->GetBitmap(id, name, bmp, mask, PxDefEfts, maskOk) && bmp && !bmp->Empty())
+          << "page " << p;
+    }
 }
 
 }  // namespace
