@@ -985,6 +985,7 @@ public:
 
   void Walk() {
     Trailer = HasQfdTrailer(S);
+    if (Left() < static_cast<int64_t>(sizeof H)) throw EQfdFormatError("no whole header");
     S.ReadBuffer(&H, sizeof H);  // a file without a whole header is unreadable
     InvertQfdHeader(H);
     if (H.PageCount < 0 || H.PageCount > PxMaxPages) throw EQfdFormatError("page count out of range");
@@ -1048,9 +1049,6 @@ public:
   }
 
   uint8_t ProductType() const { return H.Info[0]; }
-  // A file without its trailer, or where a block's tag was not found.
-  bool Trailed() const { return Trailer; }
-  bool StrayBlocks() const { return Stray; }
 
 private:
   struct TPage {
@@ -1161,7 +1159,6 @@ private:
     if (Cut || !ReadI32OrCut(tag)) return;
     if (tag != QfdTagPage) {
       // Stepped over by its lengths; the page stays zeroed.
-      Stray = true;
       if (!ReadI32OrCut(v) || !ReadI32OrCut(v) || !ReadI32OrCut(v)) return;
       SkipBlockOrCut(INT32_MAX);
       if (!Cut) SkipBlockOrCut(static_cast<int64_t>(3 * QfdPageBytes));
@@ -1199,10 +1196,7 @@ private:
     for (int32_t i = 0; i < H.PictureCount && !Cut; ++i) {
       // Attempts past the end add nothing; a huge count must not spin.
       if (Left() < 4) break;
-      if (S.ReadI32() != QfdTagImage) {
-        Stray = true;
-        continue;
-      }
+      if (S.ReadI32() != QfdTagImage) continue;
       TQfdPicture pic;
       TShortStr<255> name{};
       if (Left() < static_cast<int64_t>(4 + sizeof name + 1)) {
@@ -1258,7 +1252,6 @@ private:
   TQfdHeader H{};
   bool Trailer = false;
   bool Cut = false;
-  bool Stray = false;
   bool HaveSettings = false;
   std::vector<uint8_t> Settings;
   TBitmap32 Preview;
@@ -1267,6 +1260,8 @@ private:
   std::vector<TPage> Pages;
   std::vector<TQfdPicture> Pictures;
 };
+
+constexpr int64_t ZeroTailMin = 4096;
 
 // Where the run of zero bytes that ends the stream starts (its size when the
 // last byte is not zero).
@@ -1295,27 +1290,31 @@ bool LoadCurrentQfdFile(const std::string& fileName, TPxDocRec& doc, TObjFileDB&
     QfdMessage(env, 534);
     return false;
   }
-  auto reader = std::make_unique<TCurrentReader>(*file, env);
+  // A file without its trailer that ends in a long run of zeros (a copy
+  // overwritten from some point on) is read as one cut where the zeros
+  // start, so that no block is taken from them. Blocks end in a few zero
+  // bytes at most, or in zeros that read the same when cut.
+  int64_t end = -1;
   try {
-    reader->Walk();
-    // A file overwritten with zeros from some point on (a damaged copy) is
-    // read as one cut where the zeros start, so that no block is taken from
-    // them.
-    if (!reader->Trailed() && reader->StrayBlocks()) {
-      const int64_t end = ZeroTailStart(*file);
-      if (end < file->Size()) {
-        file->SetPosition(0);
-        reader = std::make_unique<TCurrentReader>(*file, env, end);
-        reader->Walk();
-      }
+    if (!HasQfdTrailer(*file)) {
+      const int64_t zeros = ZeroTailStart(*file);
+      if (file->Size() - zeros >= ZeroTailMin) end = zeros;
+      file->SetPosition(0);
     }
   } catch (const std::exception&) {
     QfdMessage(env, 534);
     return false;
   }
+  TCurrentReader reader(*file, env, end);
   try {
-    const bool whole = reader->Commit(doc, store, mode, progress, previews, previewBmp);
-    productType = reader->ProductType();
+    reader.Walk();
+  } catch (const std::exception&) {
+    QfdMessage(env, 534);
+    return false;
+  }
+  try {
+    const bool whole = reader.Commit(doc, store, mode, progress, previews, previewBmp);
+    productType = reader.ProductType();
     return whole;
   } catch (const std::exception&) {
     // The file changed under the reader.
