@@ -98,9 +98,10 @@ void TForm_Editor::OpenDesign(const std::string& fileName) {
     ProgressBox->BindStopTransfer(&HTTP);
   }
   if (OnLoadShown) OnLoadShown(shade != nullptr, ProgressBox && ProgressBox->Visible());
-  LoadIntoViewer(fileName, ProgressBox ? ProgressBox->ProgOSX : nullptr, 2);
+  const bool whole = LoadIntoViewer(fileName, ProgressBox ? ProgressBox->ProgOSX : nullptr, 2);
   if (ProgressBox) DockProgressDialog(host, ProgressBox, 0, false);
   FreeDimmer(shade);
+  if (!whole) TellDamagedDesign();
   Timer_Selected->SetEnabled(true);
   OP_Bottom_MenuResize();
 }
@@ -112,8 +113,21 @@ bool TForm_Editor::LoadIntoViewer(const std::string& fileName, TProgressOSX* bar
   TQfdProgressBar progress(bar);
   IQfdProgress* steps = bar ? &progress : nullptr;
   const bool loaded = OV->LoadFromFile(fileName, &LoadBitmap, Previews, steps, mode);
-  OV->GoToPage(0, true, nullptr, steps, 0);
+  if (!loaded && !OV->IsDocEmpty()) {
+    // A damaged file keeps what it held: places whose pictures were lost are
+    // emptied, pictures whose data was lost go.
+    auto check = std::make_unique<TFrameCheck>();
+    OV->CheckFrames(*check, 4);
+  }
+  OV->GoToPage(0, true, nullptr, steps, 1);
   return loaded;
+}
+
+void TForm_Editor::TellDamagedDesign() {
+  // A file the reader refused has said so itself and left the editor empty.
+  if (OV->IsDocEmpty()) return;
+  ShowInfo("정보", "디자인 파일의 일부가 손상되어, 읽을 수 있는 부분만 열었습니다.\r\n"
+                   "빠진 사진과 페이지를 확인해 주세요.");
 }
 
 bool TForm_Editor::IsDocEmpty() { return OV->IsDocEmpty(); }
@@ -216,8 +230,9 @@ void TForm_Editor::OVDragDrop(TComponent* /*Sender*/, TComponent* Source, int32_
       // Unsaved work is never replaced without a question.
       if (OV->DocModified && !AskYesNo("정보", "편집 중인 디자인이 있습니다.\n새 디자인으로 바꾸시겠습니까?")) return;
       SetBusyMode(this, 1, false);
-      LoadIntoViewer(first, nullptr, 2);
+      const bool whole = LoadIntoViewer(first, nullptr, 2);
       SetBusyMode(this, 0, false);
+      if (!whole) TellDamagedDesign();
       break;
     }
     case 1:  // a layout
@@ -263,9 +278,16 @@ void TForm_Editor::OVDragDrop(TComponent* /*Sender*/, TComponent* Source, int32_
         }
         TPxObjRec& obj = PxDoc->Pages[page].Objs[iObj];
         obj.Visible = 1;
-        obj.Line.Show = 0;
-        obj.Line.Color = 0xFFFFFF;
         if (Source == IL_02_Frame || DragInfo.Source == IL_02_Frame) obj.Include_Imgs = NB_Property->Tag == 1;
+        if (IsPolyAttr(obj.Attr) && !obj.Include_Imgs && IsTransparentColor(obj.Color)) {
+          // A shape without fill that takes no photo shows only its outline.
+          obj.Line.Show = 1;
+          if (IsTransparentColor(obj.Line.Color)) obj.Line.Color = 0;
+          obj.Line.Width = std::max(obj.Line.Width, 1.0f);
+        } else {
+          obj.Line.Show = 0;
+          obj.Line.Color = 0xFFFFFF;
+        }
         SetShortStrText(obj.Hint, DragInfo.Text.substr(0, 32));
         const bool text = obj.Attr == paText;
         if (text) {

@@ -130,7 +130,7 @@ void TForm_Editor::Btn_Page_DelBtnClick() {
     if (p < n - 1) {
       Previews->DeletePage(p);
       OV->DeletePage(p);
-      OV->GoToPage(p, true, Lbl_Status, nullptr, 0);
+      OV->GoToPage(p, true, Lbl_Status, nullptr, 1);
     } else {
       TPxPageDim size{};
       OV->GetPageSize(p, size);
@@ -139,9 +139,9 @@ void TForm_Editor::Btn_Page_DelBtnClick() {
       if (p == 0) {
         // The only page: one page of the same size stays.
         if (PxDoc) PxDoc->Pages[0].Dim = size;
-        OV->GoToPage(0, true, Lbl_Status, nullptr, 0);
+        OV->GoToPage(0, true, Lbl_Status, nullptr, 1);
       } else {
-        OV->GoToPage(p - 1, true, Lbl_Status, nullptr, 0);
+        OV->GoToPage(p - 1, true, Lbl_Status, nullptr, 1);
       }
     }
   }
@@ -154,7 +154,7 @@ void TForm_Editor::Btn_Page_NextBtnClick() { OV->NextPage(nullptr); }
 void TForm_Editor::PreviewsSelect(int32_t page) {
   if (page == OV->GetCurPage()) return;
   Application.BeginBusy(this);
-  OV->GoToPage(page, true, Lbl_Status, nullptr, 0);
+  OV->GoToPage(page, true, Lbl_Status, nullptr, 1);
   SyncThemesToPageKind(page);
   Application.EndBusy(this);
 }
@@ -163,7 +163,7 @@ void TForm_Editor::PreviewsSwapMove(VCL_ObjPreviews::TSwapMove swapMove, int32_t
   if (swapMove == VCL_ObjPreviews::smNone) return;
   if (swapMove == VCL_ObjPreviews::smSwap) OV->SwapPages(source, target);
   else OV->MovePage(source, target);
-  OV->GoToPage(target, true, Lbl_Status, nullptr, 0);
+  OV->GoToPage(target, true, Lbl_Status, nullptr, 1);
 }
 
 void TForm_Editor::OVUndoRedo(int32_t undo, int32_t redo) {

@@ -216,6 +216,7 @@ void TForm_Editor::TB_Prop_Img_ZoomChange(int32_t value) {
 
 void TForm_Editor::Ed_Img_AngleEnter() {
   OV->SetSelAngle(static_cast<float>(ParseIntDef(Ed_Img_Angle->Text(), 0)));
+  OV->PushUndo();
 }
 
 // ---- text panel ------------------------------------------------------------------------------
@@ -285,6 +286,7 @@ bool TForm_Editor::ApplyTextHeight() {
   const int32_t v = ParseIntDef(Ed_Txt_Height->Text(), 10);
   if (v < 2 || v > 500) return false;
   OV->SetTextHeight(OV->InxObj, PointsToInch(static_cast<float>(v)));
+  OV->PushUndo();
   return true;
 }
 
@@ -306,6 +308,7 @@ void TForm_Editor::AlignButtonClick(int align) {
   TBtn* const buttons[3] = {Btn_Align_Left, Btn_Align_Right, Btn_Align_Center};
   for (int i = 0; i < 3; ++i) Press(buttons[i], i == align);
   OV->SetTextAlign(OV->InxObj, align == 1 ? ptaRight : align == 2 ? ptaCenter : ptaLeft);
+  OV->PushUndo();
 }
 
 void TForm_Editor::Btn_Text_AddClick() {

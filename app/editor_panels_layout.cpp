@@ -125,10 +125,23 @@ void TForm_Editor::CreatePropertyPanels() {
       grid->SetBackGround(PanelFace);
       grid->SetColorSelected(TColorRectPicker::NoColor);
     }
-    Btn_Prop_Obj_OutLine->OnClick = [this](TComponent*) { Btn_Prop_Obj_OutLineClick(); };
-    SN_Prop_Obj_Outline_Width->OnChange = [this](int32_t, double v) { SN_Prop_Obj_Outline_WidthChange(v); };
-    CP_Prop_Obj_OutLine_Color->OnColorSelect = [this](TComponent*, TColor c) { CP_Prop_Obj_OutLine_ColorSelect(c); };
-    CP_Prop_Obj_Color->OnColorSelect = [this](TComponent*, TColor c) { CP_Prop_Obj_ColorSelect(c); };
+    // Each finished change of the panels is one undo step.
+    Btn_Prop_Obj_OutLine->OnClick = [this](TComponent*) {
+      Btn_Prop_Obj_OutLineClick();
+      OV->PushUndo();
+    };
+    SN_Prop_Obj_Outline_Width->OnChange = [this](int32_t, double v) {
+      SN_Prop_Obj_Outline_WidthChange(v);
+      OV->PushUndo();
+    };
+    CP_Prop_Obj_OutLine_Color->OnColorSelect = [this](TComponent*, TColor c) {
+      CP_Prop_Obj_OutLine_ColorSelect(c);
+      OV->PushUndo();
+    };
+    CP_Prop_Obj_Color->OnColorSelect = [this](TComponent*, TColor c) {
+      CP_Prop_Obj_ColorSelect(c);
+      OV->PushUndo();
+    };
     Btn_Prop_Obj_OutLine_Color->OnClick = [this](TComponent*) { Btn_Prop_Obj_OutLine_ColorClick(); };
     Btn_Prop_Obj_Color->OnClick = [this](TComponent*) { Btn_Prop_Obj_ColorClick(); };
   }
@@ -172,16 +185,17 @@ void TForm_Editor::CreatePropertyPanels() {
     Btn_Text_Space_Reset = Button(this, page, "Btn_Text_Space_Reset", "기본", 146, 372, 64, 26);
 
     Memo_Prop_Txt_Text->OnChange = [this](TComponent*) { Memo_Prop_Txt_TextChange(); };
-    Memo_Prop_Txt_Text->OnExit = [this](TComponent*) {
-      OV->SetFocus();
-      Application.ProcessMessages();
-    };
+    // What was typed is one undo step, taken when the memo is left. The focus
+    // goes where the customer put it: taking it for the page editor here would
+    // leave the box just clicked without it.
+    Memo_Prop_Txt_Text->OnExit = [this](TComponent*) { OV->PushUndo(); };
     auto* clicks = new TMemoClickFilter([this] { Memo_Prop_Txt_TextClick(); });
     clicks->setParent(Memo_Prop_Txt_Text->Native());
     Memo_Prop_Txt_Text->Native()->viewport()->installEventFilter(clicks);
     Btn_Text_Add->OnClick = [this](TComponent*) { Btn_Text_AddClick(); };
     CB_Prop_Txt_Font->OnChange = [this](TComponent*) {
       OV->SetTextFontName(OV->InxObj, Trim(CB_Prop_Txt_Font->Text()));
+      OV->PushUndo();
     };
     Ed_Txt_Height->OnKeyPress = [this](TComponent*, char16_t& key) {
       if (key == 13) {
@@ -194,24 +208,37 @@ void TForm_Editor::CreatePropertyPanels() {
     Ed_Txt_Height->OnExit = [this](TComponent*) { ApplyTextHeight(); };
     Btn_FontSize_Smaller->OnClick = [this](TComponent*) { Btn_FontSize_SmallerClick(); };
     Btn_FontSize_Larger->OnClick = [this](TComponent*) { Btn_FontSize_LargerClick(); };
-    PC_FontColor->OnChange = [this](TComponent*, int32_t, TColor c) { OV->SetTextColor(OV->InxObj, c); };
+    PC_FontColor->OnChange = [this](TComponent*, int32_t, TColor c) {
+      OV->SetTextColor(OV->InxObj, c);
+      OV->PushUndo();
+    };
     Btn_Font_Bold->OnClick = [this](TComponent*) {
       OV->SetTextBold(OV->InxObj, Btn_Font_Bold->AB_BtnInx() == 3);
+      OV->PushUndo();
     };
     Btn_Font_Italic->OnClick = [this](TComponent*) {
       OV->SetTextItalic(OV->InxObj, Btn_Font_Italic->AB_BtnInx() == 3);
+      OV->PushUndo();
     };
     Btn_Font_Underline->OnClick = [this](TComponent*) {
       OV->SetTextUnderline(OV->InxObj, Btn_Font_Underline->AB_BtnInx() == 3);
+      OV->PushUndo();
     };
     Btn_Align_Left->OnClick = [this](TComponent*) { AlignButtonClick(0); };
     Btn_Align_Center->OnClick = [this](TComponent*) { AlignButtonClick(2); };
     Btn_Align_Right->OnClick = [this](TComponent*) { AlignButtonClick(1); };
-    Btn_Text_VSpace_Inc->OnClick = [this](TComponent*) { OV->IncTextLineSpacing(OV->InxObj, 2); };
-    Btn_Text_VSpace_Dec->OnClick = [this](TComponent*) { OV->IncTextLineSpacing(OV->InxObj, -2); };
+    Btn_Text_VSpace_Inc->OnClick = [this](TComponent*) {
+      OV->IncTextLineSpacing(OV->InxObj, 2);
+      OV->PushUndo();
+    };
+    Btn_Text_VSpace_Dec->OnClick = [this](TComponent*) {
+      OV->IncTextLineSpacing(OV->InxObj, -2);
+      OV->PushUndo();
+    };
     Btn_Text_Space_Reset->OnClick = [this](TComponent*) {
       OV->SetTextCharScale(OV->InxObj, 100);
       OV->SetTextLineSpacing(OV->InxObj, 100);
+      OV->PushUndo();
     };
   }
 

@@ -10,7 +10,7 @@ bool TViewerPages::SaveQfd(const std::string& fileName) {
 }
 
 void TViewerPages::RenderPage(int32_t page, TBitmap32& bmp) {
-  FViewer.GoToPage(page, true, nullptr, nullptr, 0);
+  FViewer.GoToPage(page, true, nullptr, nullptr, 1);
   FViewer.RenderPage(page, nullptr, 216, bmp, "");
 }
 
@@ -23,5 +23,5 @@ void TViewerPages::BeginRender() {
 void TViewerPages::EndRender(bool done) {
   JpegScaleOn();
   FViewer.SetRetouchVirtual(true);
-  if (!done) FViewer.GoToPage(FPage, true, nullptr, nullptr, 0);
+  if (!done) FViewer.GoToPage(FPage, true, nullptr, nullptr, 1);
 }

@@ -307,8 +307,14 @@ void TForm_Editor::CreateLayout() {
       b->OnClick = [this, b](TComponent*) { EffectButtonClick(b); };
     for (TBtn* b : {Btn_Prop_Img_ftr_FlipH, Btn_Prop_Img_ftr_flipV})
       b->OnClick = [this](TComponent*) { ApplyImageFilters(OV->InxObj, OV->InxPiP); };
-    Btn_RotateL->OnClick = [this](TComponent*) { OV->RotateSelPiP(-90); };
-    Btn_RotateR->OnClick = [this](TComponent*) { OV->RotateSelPiP(90); };
+    Btn_RotateL->OnClick = [this](TComponent*) {
+      OV->RotateSelPiP(-90);
+      OV->PushUndo();
+    };
+    Btn_RotateR->OnClick = [this](TComponent*) {
+      OV->RotateSelPiP(90);
+      OV->PushUndo();
+    };
   }
   NB_Property->SetPageIndex(0);
 

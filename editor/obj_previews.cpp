@@ -513,6 +513,9 @@ void TObjPreviews::MouseDown(TMouseButton Button, TShiftState, int32_t X, int32_
   }
   FCurrentPage = FPageSelected = e->Index;
   Redraw(0);
+  // The release of a drag went to the drag target, not here: a new press
+  // starts afresh.
+  FDragFlag = false;
   FPressed = true;
   FPressPoint = TPoint{X, Y};
   FLockCover = IsCover(e->Kind) && e == &FPages.front();

@@ -604,7 +604,8 @@ void TObjViewer::SetupPageView(int32_t page) {
 void TObjViewer::CountPagePlaced(const TPxPageRec& page, int32_t& placed, int32_t& total) const {
   for (int32_t o = 0; o < PageObjCount(page); ++o) {
     const TPxObjRec& obj = page.Objs[o];
-    if (IsPolyAttr(obj.Attr)) {
+    // A shape that takes no photo (a decoration) is no photo place.
+    if (IsPolyAttr(obj.Attr) && obj.Include_Imgs) {
       ++total;
       if (obj.PiPs[0].ImgID != -1) ++placed;
     } else if (obj.Attr == paImgM) {

@@ -325,6 +325,9 @@ public:
   // A left click (MouseDown then MouseUp) at a view point.
   void ClickAt(TPoint pt);
   void ClearSelection();
+  // The rotation knob and the control point to the middle of the object (after
+  // a resize, or a selection made without a press on it).
+  void AnchorAtObject(int32_t iObj);
   void ScaleSelection(const TPxHitInfo& hit, float percent);
   // One rotation step of the selection in state (the knob drag, or angle
   // with useAngle); always False.

@@ -146,6 +146,9 @@ bool TObjViewer::GoToPage(int32_t page, bool keepPictures, TControl* statusLabel
                           uint8_t undoMode) {
   (void)statusLabel;
   if (page < 0 || page >= PxMaxPages) return false;
+  // A change still waiting for its render is reported (OnChange) for the page
+  // it was made on before that page is left.
+  if (FDirty) RenderPending();
   Screen.SetCursor(crHourGlass);
   FreeDocBitmaps(*PxDoc);
   PxDoc->CurPage = page;

@@ -388,6 +388,7 @@ void TObjViewer::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int3
     InxPiP = FSelPiP;
   }
   NotifyImageList();
+  if (ms.Mode == 2) AnchorAtObject(ms.Sel.iObj);
   ms.LastMode = ms.Mode;
   ms.Mode = 0;
   Redraw(0);
@@ -398,6 +399,22 @@ void TObjViewer::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int3
 void TObjViewer::ClickAt(TPoint pt) {
   MouseDown(mbLeft, ssLeft, pt.X, pt.Y);
   MouseUp(mbLeft, ssLeft, pt.X, pt.Y);
+}
+
+void TObjViewer::AnchorAtObject(int32_t iObj) {
+  TPxPageRec& page = CurrentPage();
+  if (!ObjIndexValid(page, iObj)) return;
+  TPxObjRec& obj = page.Objs[iObj];
+  const TFRect b = GetObjBounds(obj);
+  if (!std::isfinite(b.Left) || !std::isfinite(b.Top) || !std::isfinite(b.Right) || !std::isfinite(b.Bottom)) return;
+  const TFPoint centre{(b.Left + b.Right) / 2, (b.Top + b.Bottom) / 2};
+  TFPoint view{};
+  DocToViewPt(PxView, obj.PtUnit, centre, view, 75.0f, false);
+  obj.CtrlPt = centre;
+  TPxMouseState& ms = PxMouseState;
+  ms.Anchor = ms.DownPt = view;
+  ms.HitPt = ms.CentrePt = centre;
+  ms.Angle = ms.StartAngle = obj.Angle;
 }
 
 void TObjViewer::ClearSelection() {
@@ -450,6 +467,7 @@ void TObjViewer::KeyDown(uint16_t& Key, TShiftState Shift) {
     if (readOnly) return;
     if (OnMsgEvent) OnMsgEvent(etKeyBoard, 0, std::string("KeyBoard ") + name);
     Nudge(dir, (Shift & ssAlt) ? 10 : 1);
+    PushUndo();
   };
   switch (Key) {
     case VK_LEFT: arrow("Left", 2); break;

@@ -438,7 +438,23 @@ bool TObjViewer::AddBackgroundObj(int32_t page, TBitmap32* bmp, TPoint pixelSize
     pip.Efts = DefaultEfts(autoFix);
   }
   p->ObjCount = index + 1;
+  // A background is put behind the page, not selected; the selection follows
+  // its object to its new place (or goes with it).
+  obj.Selected = 0;
+  obj.PiPs[0].Selected = 0;
   BackgroundsFirst(*p);
+  if (page == PxDoc->CurPage) {
+    int32_t selected = -1;
+    for (int32_t i = 0; i < PageObjCount(*p) && selected < 0; ++i)
+      if (p->Objs[i].Selected) selected = i;
+    const bool followed = PxMouseState.Sel.iObj >= 0 && InxObj == PxMouseState.Sel.iObj;
+    PxMouseState.Sel.iObj = selected;
+    if (selected < 0) PxMouseState.Sel.iPiP = -1;
+    if (followed) {
+      InxObj = selected;
+      if (selected < 0) InxPiP = -1;
+    }
+  }
   return true;
 }
 

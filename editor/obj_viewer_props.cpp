@@ -76,6 +76,7 @@ void TObjViewer::SetObjLineWidth(int32_t iObj, float width) {
 void TObjViewer::SetObjLockVisible(int32_t iObj, int lock, bool visible) {
   if (!DocObjIndexValid(PxDoc->CurPage, iObj)) return;
   SelectObj(iObj, -1);
+  AnchorAtObject(iObj);
   TPxObjRec& obj = CurrentPage().Objs[iObj];
   if ((obj.Visible != 0) != visible) PlaySoundCue(6);
   obj.Visible = visible ? 1 : 0;

@@ -980,10 +980,12 @@ namespace {
 // far as it goes, the rest zero; such a load gives False.
 class TCurrentReader {
 public:
-  TCurrentReader(TStream& s, const TQfdEnv& env) : S(s), Env(env) {}
+  // end: where the file's bytes are taken to stop (-1: its size).
+  TCurrentReader(TStream& s, const TQfdEnv& env, int64_t end = -1) : S(s), Env(env), End(end < 0 ? s.Size() : end) {}
 
   void Walk() {
     Trailer = HasQfdTrailer(S);
+    if (Left() < static_cast<int64_t>(sizeof H)) throw EQfdFormatError("no whole header");
     S.ReadBuffer(&H, sizeof H);  // a file without a whole header is unreadable
     InvertQfdHeader(H);
     if (H.PageCount < 0 || H.PageCount > PxMaxPages) throw EQfdFormatError("page count out of range");
@@ -1060,14 +1062,14 @@ private:
   // Length fields: negative or above most refuses the file; a block that
   // reaches past the end is cut to what the file holds (Cut set).
   bool ReadLengthOrCut(int64_t most, int64_t& n, int32_t* stored = nullptr) {
-    if (S.Remaining() < 4) {
+    if (Left() < 4) {
       Cut = true;
       return false;
     }
     const int32_t v = S.ReadI32();
     if (v < 0 || v > most) throw EQfdFormatError("block length out of range");
     if (stored) *stored = v;
-    n = std::min<int64_t>(v, S.Remaining());
+    n = std::min<int64_t>(v, Left());
     if (n < v) Cut = true;
     return true;
   }
@@ -1079,7 +1081,7 @@ private:
   }
 
   bool ReadI32OrCut(int32_t& v) {
-    if (S.Remaining() < 4) {
+    if (Left() < 4) {
       Cut = true;
       return false;
     }
@@ -1168,7 +1170,7 @@ private:
     int64_t k = 0;
     if (!ReadLengthOrCut(INT32_MAX, k)) return;
     if (Cut) {
-      S.SetPosition(S.Size());  // a cut thumbnail is none
+      S.SetPosition(End);  // a cut thumbnail is none
       return;
     }
     S.SetPosition(S.Position() - 12);
@@ -1193,11 +1195,11 @@ private:
   void WalkPictures() {
     for (int32_t i = 0; i < H.PictureCount && !Cut; ++i) {
       // Attempts past the end add nothing; a huge count must not spin.
-      if (S.Remaining() < 4) break;
+      if (Left() < 4) break;
       if (S.ReadI32() != QfdTagImage) continue;
       TQfdPicture pic;
       TShortStr<255> name{};
-      if (S.Remaining() < static_cast<int64_t>(4 + sizeof name + 1)) {
+      if (Left() < static_cast<int64_t>(4 + sizeof name + 1)) {
         Cut = true;
         break;
       }
@@ -1242,8 +1244,11 @@ private:
     UnpackCurrentPage(buffer.data(), buffer.size(), H.Compression, rec, &Env);
   }
 
+  int64_t Left() const { return End - S.Position(); }
+
   TStream& S;
   const TQfdEnv& Env;
+  int64_t End;
   TQfdHeader H{};
   bool Trailer = false;
   bool Cut = false;
@@ -1256,6 +1261,25 @@ private:
   std::vector<TQfdPicture> Pictures;
 };
 
+constexpr int64_t ZeroTailMin = 4096;
+
+// Where the run of zero bytes that ends the stream starts (its size when the
+// last byte is not zero).
+int64_t ZeroTailStart(TStream& s) {
+  int64_t end = s.Size();
+  uint8_t chunk[65536];
+  while (end > 0) {
+    const int64_t n = std::min<int64_t>(end, sizeof chunk);
+    s.SetPosition(end - n);
+    s.ReadBuffer(chunk, n);
+    int64_t i = n;
+    while (i > 0 && chunk[i - 1] == 0) --i;
+    end -= n - i;
+    if (i > 0) break;
+  }
+  return end;
+}
+
 bool LoadCurrentQfdFile(const std::string& fileName, TPxDocRec& doc, TObjFileDB& store, int mode,
                         uint8_t& productType, IQfdProgress* progress, IQfdThumbs* previews, TBitmap32* previewBmp,
                         const TQfdEnv& env) {
@@ -1266,7 +1290,22 @@ bool LoadCurrentQfdFile(const std::string& fileName, TPxDocRec& doc, TObjFileDB&
     QfdMessage(env, 534);
     return false;
   }
-  TCurrentReader reader(*file, env);
+  // A file without its trailer that ends in a long run of zeros (a copy
+  // overwritten from some point on) is read as one cut where the zeros
+  // start, so that no block is taken from them. Blocks end in a few zero
+  // bytes at most, or in zeros that read the same when cut.
+  int64_t end = -1;
+  try {
+    if (!HasQfdTrailer(*file)) {
+      const int64_t zeros = ZeroTailStart(*file);
+      if (file->Size() - zeros >= ZeroTailMin) end = zeros;
+      file->SetPosition(0);
+    }
+  } catch (const std::exception&) {
+    QfdMessage(env, 534);
+    return false;
+  }
+  TCurrentReader reader(*file, env, end);
   try {
     reader.Walk();
   } catch (const std::exception&) {

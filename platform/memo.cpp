@@ -17,6 +17,21 @@ QColor Qc(TColor c) {
   return QColor(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
 }
 
+// The edit has the focus, not the control's widget: its focus changes are
+// the control's enter and exit.
+class TMemoFocusFilter final : public QObject {
+public:
+  explicit TMemoFocusFilter(TMemo* memo) : FMemo(memo) {}
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::FocusIn) FMemo->DoEnter();
+    else if (e->type() == QEvent::FocusOut) FMemo->DoExit();
+    return false;
+  }
+
+private:
+  TMemo* FMemo;
+};
+
 }  // namespace
 
 TMemo::TMemo(TComponent* AOwner) : TControl(AOwner) {
@@ -30,6 +45,9 @@ TMemo::TMemo(TComponent* AOwner) : TControl(AOwner) {
   auto changed = [this] {
     if (!Destroying()) ViewChanged();
   };
+  auto* focus = new TMemoFocusFilter(this);
+  focus->setParent(FEdit);
+  FEdit->installEventFilter(focus);
   WatchScrollBars(FEdit, changed);
   FFilter = new TScrollBarWatch(changed);
   FFilter->setParent(FEdit);

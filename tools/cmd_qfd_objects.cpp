@@ -30,7 +30,8 @@ int QfdObjects(const TToolArgs& args) {
       const TPxObjRec& obj = page.Objs[o];
       std::string line = "page " + std::to_string(pg) + " obj " + std::to_string(o) + " " +
                          GetAttrRec(obj.Attr).DisplayName + " hint=" + ShortStrText(obj.Hint);
-      if (obj.Attr == paText) line += " text=\"" + PxWStrToStr(obj.TextInfo.Text) + "\"";
+      if (obj.Attr == paText)
+        line += " text=\"" + PxWStrToStr(obj.TextInfo.Text) + "\" font=\"" + ShortStrText(obj.TextInfo.FontName) + "\"";
       for (int32_t k = 0; k <= ObjPiPMax(obj); ++k) {
         std::string name;
         if (obj.PiPs[k].ImgID != -1 && store.GetName(obj.PiPs[k].ImgID, name))

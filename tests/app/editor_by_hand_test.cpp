@@ -7,11 +7,16 @@
 #include "app/main_window.h"
 #include "app/server_link.h"
 #include "controls/btn.h"
+#include "controls/flat_combo_box.h"
+#include "controls/img_list.h"
+#include "controls/obj_panel.h"
+#include "controls/picker_color.h"
 #include "controls/scroll_bar_ex.h"
 #include "controls/trace_bar.h"
 #include "document/page_view.h"
 #include "document/template_values.h"
 #include "document/text_objects.h"
+#include "editor/obj_layer_list.h"
 #include "editor/obj_previews.h"
 #include "editor/obj_viewer.h"
 #include "editor/qfd_file.h"
@@ -20,6 +25,7 @@
 #include "foundation/debug_log.h"
 #include "foundation/geometry.h"
 #include "imaging/jpeg_codec.h"
+#include "photos/photo_browser.h"
 #include "platform/edit.h"
 #include "platform/memo.h"
 #include "platform/notebook.h"
@@ -28,6 +34,7 @@
 #include "tests/app/shop_fixture.h"
 #include "tests/server/shop_process.h"
 #include "tests/support/bitmap_support.h"
+#include "tests/support/message_box_hook.h"
 #include "tests/support/test_support.h"
 
 #include <QCoreApplication>
@@ -40,6 +47,7 @@
 #include <qpa/qwindowsysteminterface.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 using namespace shoptest;
@@ -180,6 +188,29 @@ protected:
       for (int32_t y = 0; y < t.Height(); ++y)
         if (t.HitTest(x, y) == part && (part != 2 || t.XToValue(x) >= value)) return TPoint{x, y};
     return TPoint{-1, -1};
+  }
+  // The middle of the strip's thumbnail of a page.
+  static TPoint StripPoint(int32_t page) {
+    TObjPreviews& strip = *E().Previews;
+    for (const TPvPage& e : strip.Pages())
+      if (e.Index == page)
+        return TPoint{(e.Box.Left + e.Box.Right) / 2 + strip.OffsetXY - strip.Scroll(),
+                      (e.Box.Top + e.Box.Bottom) / 2 + strip.OffsetXY};
+    ADD_FAILURE() << "no thumbnail of page " << page;
+    return TPoint{0, 0};
+  }
+  static void ClickStripPage(int32_t page) { Click(*E().Previews, StripPoint(page)); }
+  // What a page holds: each object's kind, place and pictures.
+  static std::string PageContent(int32_t page) {
+    const TPxPageRec& p = PxDoc->Pages[page];
+    std::string s = std::to_string(PageObjCount(p)) + ":";
+    for (int32_t o = 0; o < PageObjCount(p); ++o) {
+      const TPxObjRec& obj = p.Objs[o];
+      s += " " + std::to_string(obj.Attr) + "@" + std::to_string(FastRound(obj.CtrlPt.X * 100)) + "," +
+           std::to_string(FastRound(obj.CtrlPt.Y * 100));
+      for (int32_t k = 0; k <= ObjPiPMax(obj); ++k) s += "/" + std::to_string(obj.PiPs[k].ImgID);
+    }
+    return s;
   }
   static std::vector<uint8_t> ViewPixels() { return OV().GrabPicture().Pixels; }
   static TPoint ViewCentre(int32_t obj) {
@@ -343,6 +374,411 @@ TEST_F(EditorByHand, EveryPageHasItsThumbnailInTheStripAndInTheSavedFile) {
   ASSERT_TRUE(LoadQfdFile(file, *PxDoc, store, 0, product, nullptr, &read, nullptr));
   ASSERT_EQ(read.Sizes.size(), 11u);
   for (size_t p = 0; p < read.Sizes.size(); ++p) EXPECT_GT(read.Sizes[p].X * read.Sizes[p].Y, 0) << p;
+}
+
+// Each way of changing the page starts the new page with an empty undo
+// ring: the undo button is hidden, and pressing where it sits changes
+// neither page.
+TEST_F(EditorByHand, UndoRightAfterAPageChangeKeepsThePage) {
+  struct TWay {
+    const char* Name;
+    std::function<void()> Go;
+  };
+  const TWay ways[] = {
+      {"strip", [] { ClickStripPage(3); }},
+      {"next button", [] { Click(*E().Btn_Page_Next); }},
+      {"previous button", [] { Click(*E().Btn_Page_Prev); }},
+      {"add", [] { Click(*E().Btn_Page_Add); }},
+      {"copy", [] { Click(*E().Btn_Page_Copy); }},
+      {"delete", [] { Click(*E().Btn_Page_Del); }},
+      {"swap in the strip", [] { Drag(*E().Previews, StripPoint(2), StripPoint(4)); }},
+  };
+  for (const TWay& way : ways) {
+    SCOPED_TRACE(way.Name);
+    ClickStripPage(2);
+    ASSERT_EQ(OV().GetCurPage(), 2);
+    ASSERT_GE(PhotoInFirstFrame(), 0);
+    ASSERT_TRUE(E().Btn_Menu_Undo->Visible()) << "the drop is one undo step";
+    const int32_t pages = OV().CountPages(0);
+    std::vector<std::string> before;
+    for (int32_t p = 0; p < pages; ++p) before.push_back(PageContent(p));
+    way.Go();
+    const int32_t now = OV().GetCurPage();
+    const std::string arrived = PageContent(now);
+    ASSERT_TRUE(now != 2 || arrived != before[2]) << "the page changed";
+    EXPECT_FALSE(E().Btn_Menu_Undo->Visible());
+    Click(*E().Btn_Menu_Undo);
+    EXPECT_EQ(PageContent(now), arrived);
+    if (now != 2 && OV().CountPages(0) == pages && PageContent(now) != before[2]) {
+      EXPECT_EQ(PageContent(2), before[2]);
+    }
+  }
+}
+
+// The mean difference of the colour bytes of two pictures of one size
+// (255 for pictures of different sizes).
+double MeanDifference(const TBitmap32& a, const TBitmap32& b) {
+  if (a.Width() != b.Width() || a.Height() != b.Height() || a.Empty()) return 255;
+  int64_t off = 0;
+  for (int32_t y = 0; y < a.Height(); ++y)
+    for (int32_t x = 0; x < a.Width(); ++x)
+      for (int c = 0; c < 3; ++c)
+        off += std::abs(int((a.Pixel(x, y) >> (8 * c)) & 255) - int((b.Pixel(x, y) >> (8 * c)) & 255));
+  return double(off) / (3.0 * a.Width() * a.Height());
+}
+
+// After 사진 자동 담기 every strip thumbnail, and every thumbnail the saved
+// design holds, shows its page as it is.
+TEST_F(EditorByHand, AutoFillLeavesEveryThumbnailEqualToItsPage) {
+  const fs::path photos = dir->Path() / "seventeen";
+  fs::create_directories(photos);
+  for (int i = 0; i < 17; ++i) {
+    const TBitmap32 bmp = testsupport::Flat(200 + 8 * i, 150, testsupport::Px(uint8_t(15 * i), 200, uint8_t(250 - 9 * i), 255));
+    char name[16];
+    std::snprintf(name, sizeof name, "p%02d.jpg", i);
+    ASSERT_TRUE(SaveJpegFile(&bmp, (photos / name).string(), 90));
+  }
+  Click(*E().Btn_Menu_01_Photo);
+  E().ShellTreeHistory(photos.string());
+  ASSERT_TRUE(PumpUntil([] { return E().BrowserAll->GetFileCount() == 17; }));
+  Click(*E().Btn_Xfer);
+  Settle();
+  int32_t placed = 0, total = 0;
+  placed = OV().CountPlacedImages(total);
+  ASSERT_EQ(placed, 17);
+
+  TObjPreviews& strip = *E().Previews;
+  const int32_t pages = OV().CountPages(0);
+  std::vector<TBitmap32> shown(static_cast<size_t>(pages));
+  for (int32_t p = 0; p < pages; ++p) {
+    const TBitmap32* thumb = nullptr;
+    ASSERT_TRUE(strip.GetPageBitmap(p, thumb)) << p;
+    shown[static_cast<size_t>(p)] = *thumb;
+  }
+  struct TThumbs final : IQfdThumbs {
+    std::vector<TBitmap32> Read;
+    bool GetPageBitmap(int32_t, TBitmap32&) override { return false; }
+    void AddPage(int32_t, const std::string&, const TBitmap32& thumb, TFPoint, TPxPageAttr) override {
+      Read.push_back(thumb);
+    }
+  } saved;
+  const std::string file = (dir->Path() / "filled.qfd").string();
+  ASSERT_TRUE(OV().SaveToFile(file, &strip, 2, nullptr, true));
+  {
+    TObjFileDB store(nullptr);
+    auto doc = std::make_unique<TPxDocRec>();
+    uint8_t product = 0;
+    ASSERT_TRUE(LoadQfdFile(file, *doc, store, 0, product, nullptr, &saved, nullptr));
+  }
+  ASSERT_EQ(saved.Read.size(), static_cast<size_t>(pages));
+  for (int32_t p = 0; p < pages; ++p) {
+    OV().GoToPage(p, true, nullptr, nullptr, 1);
+    TBitmap32 now;
+    OV().RenderPageThumb(TPoint{OV().PreviewDim, OV().PreviewDim}, now);
+    EXPECT_LT(MeanDifference(shown[static_cast<size_t>(p)], now), 2) << "strip, page " << p;
+    // The file keeps its thumbnails as JPEG.
+    EXPECT_LT(MeanDifference(saved.Read[static_cast<size_t>(p)], now), 2) << "saved, page " << p;
+  }
+}
+
+// Each finished change of a text from the text panel is one undo step: the
+// size typed into the size box, a face picked from the font box and a colour
+// from the colour grid; a photo dropped afterwards is undone alone.
+TEST_F(EditorByHand, EachTextFormattingIsOneUndoStep) {
+  Click(*E().Btn_Menu_03_Text);
+  Click(*E().Memo_Prop_Txt_Text, TPoint{30, 12});
+  Key(Qt::Key_A, Qt::ControlModifier);
+  Type("Hello");
+  Click(*E().Btn_Text_Add);
+  const int32_t text = OV().InxObj;
+  ASSERT_GE(text, 0);
+  ASSERT_EQ(Page().Objs[text].Attr, paText);
+  const TPxObjRec plain = Page().Objs[text];
+
+  Click(*E().Ed_Txt_Height);
+  Key(Qt::Key_Home);
+  for (int i = 0; i < 3; ++i) Key(Qt::Key_Delete);
+  Type("60");
+  Key(Qt::Key_Return);
+  ASSERT_NEAR(Page().Objs[text].TextInfo.FontHeight, PointsToInch(60), 1e-4);
+
+  TFlatComboBox& fonts = *E().CB_Prop_Txt_Font;
+  ASSERT_GE(fonts.Items().size(), 2u);
+  Click(fonts);
+  Key(Qt::Key_Down);
+  Key(Qt::Key_Return);
+  const std::string face = ShortStrText(Page().Objs[text].TextInfo.FontName);
+  ASSERT_NE(face, ShortStrText(plain.TextInfo.FontName));
+
+  TPickerColor& colours = *E().PC_FontColor;
+  Click(colours, TPoint{5, 5});
+  QWindow* grid = colours.Grid()->Widget()->window()->windowHandle();
+  ASSERT_TRUE(grid && grid->isVisible());
+  QTest::mouseMove(grid, QPoint(5, 5));
+  QTest::mouseClick(grid, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+  Settle();
+  const TColor red = Page().Objs[text].Color;
+  ASSERT_NE(red, plain.Color);
+
+  ASSERT_GE(PhotoInFirstFrame(), 0);
+  Click(*E().Btn_Menu_Undo);
+  for (int32_t o = 0; o < PageObjCount(Page()); ++o) {
+    if (Page().Objs[o].Include_Imgs) {
+      EXPECT_EQ(Page().Objs[o].PiPs[0].ImgID, -1) << "the drop is undone";
+    }
+  }
+  EXPECT_NEAR(Page().Objs[text].TextInfo.FontHeight, PointsToInch(60), 1e-4);
+  EXPECT_EQ(ShortStrText(Page().Objs[text].TextInfo.FontName), face);
+  EXPECT_EQ(Page().Objs[text].Color, red);
+  Click(*E().Btn_Menu_Undo);
+  EXPECT_EQ(ShortStrText(Page().Objs[text].TextInfo.FontName), face);
+  EXPECT_EQ(Page().Objs[text].Color, plain.Color) << "the colour is undone alone";
+}
+
+// What is typed into the memo for the selected text is one undo step, taken
+// when the memo is left.
+TEST_F(EditorByHand, TypingIntoTheMemoIsOneUndoStep) {
+  Click(*E().Btn_Menu_03_Text);
+  Click(*E().Memo_Prop_Txt_Text, TPoint{30, 12});
+  Key(Qt::Key_A, Qt::ControlModifier);
+  Type("Hello");
+  Click(*E().Btn_Text_Add);
+  const int32_t text = OV().InxObj;
+  ASSERT_GE(text, 0);
+  Click(*E().Memo_Prop_Txt_Text, TPoint{150, 12});
+  Key(Qt::Key_End);
+  Type(" world");
+  ASSERT_EQ(ObjText(Page().Objs[text]), "Hello world");
+  // Straight from the memo into the size box, which takes the keys.
+  Click(*E().Ed_Txt_Height);
+  Key(Qt::Key_Home);
+  for (int i = 0; i < 3; ++i) Key(Qt::Key_Delete);
+  Type("30");
+  Key(Qt::Key_Return);
+  ASSERT_NEAR(Page().Objs[text].TextInfo.FontHeight, PointsToInch(30), 1e-4);
+  Click(*E().Btn_Menu_Undo);
+  EXPECT_EQ(ObjText(Page().Objs[text]), "Hello world");
+  EXPECT_NEAR(Page().Objs[text].TextInfo.FontHeight, PointsToInch(25), 1e-4);
+  Click(*E().Btn_Menu_Undo);
+  ASSERT_EQ(Page().Objs[text].Attr, paText);
+  EXPECT_EQ(ObjText(Page().Objs[text]), "Hello");
+}
+
+// Alt with an arrow moves the selected object by 10 pixels, one undo step
+// each.
+TEST_F(EditorByHand, EachNudgeIsOneUndoStep) {
+  int32_t frame = -1;
+  for (int32_t o = 0; o < PageObjCount(Page()) && frame < 0; ++o)
+    if (Page().Objs[o].Include_Imgs) frame = o;
+  ASSERT_GE(frame, 0);
+  Click(OV(), ViewCentre(frame));
+  ASSERT_EQ(OV().InxObj, frame);
+  const TFPoint start = Page().Objs[frame].Pts[0];
+  Key(Qt::Key_Right, Qt::AltModifier);
+  const TFPoint once = Page().Objs[frame].Pts[0];
+  ASSERT_GT(once.X, start.X);
+  Key(Qt::Key_Right, Qt::AltModifier);
+  ASSERT_GT(Page().Objs[frame].Pts[0].X, once.X);
+  Click(*E().Btn_Menu_Undo);
+  EXPECT_FLOAT_EQ(Page().Objs[frame].Pts[0].X, once.X);
+  Click(*E().Btn_Menu_Undo);
+  EXPECT_FLOAT_EQ(Page().Objs[frame].Pts[0].X, start.X);
+}
+
+// A point of a palette over its first picture.
+TPoint FirstPicture(TImgList& palette) {
+  const TImgListView& view = palette.View();
+  for (const TImg_Data* item = palette.FirstItem(); item; item = item->Next)
+    if (item->Kind == 1 && item->X != -1000) return TPoint{item->X + 20, item->Y + 20 - view.ScrollTop};
+  return TPoint{-1, -1};
+}
+
+// A shape dragged from the 도형 (shape) menu's palette is a shape the page
+// shows (its outline), not a photo place; from the 프레임 (frame) menu the same
+// item is a photo place.
+TEST_F(EditorByHand, AShapeFromTheShapeMenuIsVisibleAndNoPhotoPlace) {
+  struct TMenu {
+    TBtn* Button;
+    bool PhotoPlace;
+  };
+  for (const TMenu menu : {TMenu{E().Btn_Menu_06_Shape, false}, TMenu{E().Btn_Menu_02_Frame, true}}) {
+    SCOPED_TRACE(menu.PhotoPlace ? "frame menu" : "shape menu");
+    Click(*menu.Button);
+    TImgList& palette = *E().IL_02_Frame;
+    ASSERT_TRUE(palette.Widget()->isVisible());
+    const TPoint item = FirstPicture(palette);
+    ASSERT_GE(item.X, 0);
+    int32_t total = 0;
+    OV().CountPlacedImages(total);
+    const int32_t before = PageObjCount(Page());
+    // Dropped below the cover's frame, on the page.
+    const TPoint at{int32_t((PxView.PageRect.Left + PxView.PageRect.Right) / 2), int32_t(PxView.PageRect.Bottom) - 30};
+    QTest::mousePress(Win(), Qt::LeftButton, Qt::NoModifier, At(palette, item));
+    for (int i = 1; i <= 10; ++i) {
+      const QPoint from = At(palette, item), to = At(OV(), at);
+      QTest::mouseMove(Win(), from + (to - from) * i / 10);
+    }
+    QTest::mouseRelease(Win(), Qt::LeftButton, Qt::NoModifier, At(OV(), at));
+    Settle();
+    ASSERT_EQ(PageObjCount(Page()), before + 1);
+    const TPxObjRec& shape = Page().Objs[before];
+    EXPECT_EQ(shape.Include_Imgs != 0, menu.PhotoPlace);
+    int32_t now = 0;
+    OV().CountPlacedImages(now);
+    EXPECT_EQ(now, total + (menu.PhotoPlace ? 1 : 0)) << "photo places counted";
+    if (!menu.PhotoPlace) {
+      EXPECT_TRUE(shape.Line.Show != 0 || !IsTransparentColor(shape.Color)) << "outline or fill";
+      // The page image shows it: a page picture differs from one without it.
+      TBitmap32 with, without;
+      OV().RenderPage(PxDoc->CurPage, nullptr, 100, with, "");
+      PxDoc->Pages[PxDoc->CurPage].Objs[before].Visible = 0;
+      OV().RenderPage(PxDoc->CurPage, nullptr, 100, without, "");
+      PxDoc->Pages[PxDoc->CurPage].Objs[before].Visible = 1;
+      EXPECT_FALSE(testsupport::SameBitmap(with, without)) << "the shape shows on the page";
+    }
+  }
+}
+
+// A thumbnail dragged onto another swaps the two pages; the next click on a
+// thumbnail selects its page.
+TEST_F(EditorByHand, AClickInTheStripAfterASwapSelectsThePage) {
+  ClickStripPage(2);
+  const std::string second = PageContent(2), fourth = PageContent(4);
+  Drag(*E().Previews, StripPoint(2), StripPoint(4));
+  ASSERT_EQ(OV().GetCurPage(), 4);
+  EXPECT_EQ(PageContent(4), second);
+  EXPECT_EQ(PageContent(2), fourth);
+  ClickStripPage(6);
+  EXPECT_EQ(OV().GetCurPage(), 6);
+}
+
+// The rotation knob is drawn about the mouse state's anchor: after a resize
+// and after a selection in the layer list it sits on the selected object.
+TEST_F(EditorByHand, TheRotationKnobStaysOnTheObject) {
+  ClickStripPage(2);
+  ASSERT_EQ(OV().GetCurPage(), 2);
+  ASSERT_EQ(PageObjCount(Page()), 2);
+  auto anchorOn = [](int32_t obj) {
+    const TRect r = ObjPolyViewRect(PxView, Page(), obj);
+    const TFPoint a = PxMouseState.Anchor;
+    return a.X >= r.Left && a.X <= r.Right && a.Y >= r.Top && a.Y <= r.Bottom;
+  };
+  Click(OV(), ViewCentre(0));
+  ASSERT_EQ(OV().InxObj, 0);
+  // The bottom right handle dragged half way to the middle.
+  const TRect r = ObjPolyViewRect(PxView, Page(), 0);
+  const TPoint corner{r.Right, r.Bottom}, inward{(r.Right * 3 + r.Left) / 4, (r.Bottom * 3 + r.Top) / 4};
+  Drag(OV(), corner, inward);
+  ASSERT_LT(ObjPolyViewRect(PxView, Page(), 0).Right, r.Right - 10) << "resized";
+  EXPECT_TRUE(anchorOn(0)) << "after the resize";
+
+  Click(*E().Img_Layer_V);
+  TObjLayerList& layers = *E().ObjLayer;
+  ASSERT_TRUE(layers.Widget()->isVisible());
+  TPoint row{-1, -1};
+  for (int32_t y = 1; y < layers.Height() && row.X < 0; y += 3)
+    for (int32_t x = 1; x < layers.Width() && row.X < 0; x += 3) {
+      const TLayerHit hit = layers.HitTest(x, y);
+      if (hit.ObjIndex == 1 && hit.Zone == lzThumb) row = TPoint{x, y};
+    }
+  ASSERT_GE(row.X, 0);
+  Click(layers, row);
+  ASSERT_EQ(PxMouseState.Sel.iObj, 1);
+  EXPECT_TRUE(anchorOn(1)) << "after the layer list";
+}
+
+// A background dropped on the page goes behind everything; the selected
+// object stays selected.
+TEST_F(EditorByHand, ABackgroundDropKeepsTheSelection) {
+  Click(OV(), ViewCentre(0));
+  ASSERT_EQ(PxMouseState.Sel.iObj, 0);
+  const std::string name = ShortStrText(Page().Objs[0].Name);
+  Click(*E().Btn_Menu_12_BackGround);
+  TImgList& palette = *E().IL_12_BackGround;
+  if (palette.ItemCount() == 0) {
+    // The shop's first cover background, as the resource list names it.
+    const TBitmap32 thumb = testsupport::Flat(80, 60, testsupport::Px(200, 120, 40, 255));
+    palette.AddItem(1, "Cover", 0, &thumb, shop->Base + "/res/background/sky/bg_01.png", "sky", 1);
+    palette.Redraw(2);
+    Settle();
+  }
+  const TPoint item = FirstPicture(palette);
+  ASSERT_GE(item.X, 0);
+  const TPoint at = ViewCentre(0);
+  QTest::mousePress(Win(), Qt::LeftButton, Qt::NoModifier, At(palette, item));
+  for (int i = 1; i <= 10; ++i) {
+    const QPoint from = At(palette, item), to = At(OV(), at);
+    QTest::mouseMove(Win(), from + (to - from) * i / 10);
+  }
+  QTest::mouseRelease(Win(), Qt::LeftButton, Qt::NoModifier, At(OV(), at));
+  ASSERT_TRUE(PumpUntil([] { return PageObjCount(Page()) == 2; }));
+  Settle();
+  ASSERT_EQ(Page().Objs[0].Attr, paImgB);
+  ASSERT_EQ(ShortStrText(Page().Objs[1].Name), name);
+  EXPECT_EQ(PxMouseState.Sel.iObj, 1);
+  EXPECT_TRUE(Page().Objs[1].Selected);
+  EXPECT_FALSE(Page().Objs[0].Selected);
+}
+
+// A design whose file is whole up to a point and zeros after it (a damaged
+// copy) opens as a design cut at that point does: what the bytes hold, the
+// places whose pictures were lost empty, no picture made from the zeros, and
+// a word to the customer. A whole design opens without one.
+TEST_F(EditorByHand, ADamagedDesignOpensWhatItKeepsAndSaysSo) {
+  for (int32_t page = 1; page <= 10; ++page) {
+    ClickStripPage(page);
+    ASSERT_GE(PhotoInFirstFrame(), 0);
+  }
+  const std::string whole = (dir->Path() / "whole.qfd").string();
+  ASSERT_TRUE(OV().SaveToFile(whole, E().Previews, 2, nullptr, true));
+  const std::string bytes = testsupport::ReadFileBytes(whole);
+  std::string zeroed = bytes;
+  const size_t kept = bytes.size() / 3;
+  std::fill(zeroed.begin() + static_cast<long>(kept), zeroed.end(), '\0');
+  struct TOpened {
+    size_t Boxes = 0;
+    bool Undo = false;
+    std::vector<std::string> Pages;
+    int32_t Placed = 0;
+  };
+  auto open = [](const std::string& file) {
+    testsupport::TDialogAnswers answers;
+    answers.Queue(IDOK);
+    E().OpenDesign(file);
+    Settle();
+    TOpened o;
+    o.Boxes = answers.Shown().size();
+    if (o.Boxes == 0) DialogTestHook::Clear();
+    o.Undo = E().Btn_Menu_Undo->Visible();
+    for (int32_t p = 0; p < OV().CountPages(0); ++p) o.Pages.push_back(PageContent(p));
+    int32_t total = 0;
+    o.Placed = OV().CountPlacedImages(total);
+    return o;
+  };
+  const TOpened full = open(whole);
+  EXPECT_EQ(full.Boxes, 0u);
+  ASSERT_GT(full.Placed, 0);
+
+  const std::string cutFile = (dir->Path() / "cut.qfd").string(), zeroFile = (dir->Path() / "zeroed.qfd").string();
+  testsupport::WriteFileBytes(cutFile, bytes.substr(0, kept));
+  testsupport::WriteFileBytes(zeroFile, zeroed);
+  const TOpened cut = open(cutFile);
+  const TOpened damaged = open(zeroFile);
+  EXPECT_EQ(damaged.Boxes, 1u) << "the customer is told";
+  EXPECT_FALSE(damaged.Undo);
+  EXPECT_EQ(damaged.Pages, cut.Pages);
+  EXPECT_LT(damaged.Placed, full.Placed);
+  // Every photo left is a picture the store holds whole.
+  for (int32_t p = 0; p < OV().CountPages(0); ++p)
+    for (int32_t o = 0; o < PageObjCount(PxDoc->Pages[p]); ++o) {
+      const int32_t id = PxDoc->Pages[p].Objs[o].PiPs[0].ImgID;
+      if (id < 0) continue;
+      std::string name;
+      std::unique_ptr<TBitmap32> bmp, mask;
+      bool maskOk = false;
+      EXPECT_TRUE(OV().FileDB->GetBitmap(id, name, bmp, mask, PxDefEfts, maskOk) && bmp && !bmp->Empty())
+          << "page " << p;
+    }
 }
 
 }  // namespace

@@ -611,6 +611,47 @@ TEST(QfdFile, CutFilesKeepWhatTheyHold) {
   EXPECT_EQ(header.ProductType, PxProductUnknown);
 }
 
+// A copy overwritten with zeros from some point on loads as the file cut
+// there: its pages as far as the bytes go, no picture taken from the zeros.
+// A few zero bytes at the end are no damage.
+TEST(QfdFile, FilesEndingInZerosLoadAsCutWhereTheZerosStart) {
+  TempDir dir;
+  TSample sample;
+  const std::string plain = ReadFileBytes(sample.Save(dir, qcNone));
+  const std::string lzh = ReadFileBytes(sample.Save(dir, qcLzh));
+  auto load = [&](const std::string& bytes, TLoaded& l) {
+    WriteFileBytes(dir / "damaged.qfd", bytes);
+    return l.Load((dir / "damaged.qfd").string());
+  };
+  for (const std::string* file : {&plain, &lzh}) {
+    for (size_t keep : {PageAt(*file, 2) + 30, PageAt(*file, 3) + 100}) {
+      SCOPED_TRACE(keep);
+      std::string zeroed = *file;
+      std::fill(zeroed.begin() + static_cast<long>(keep), zeroed.end(), '\0');
+      std::string cut = file->substr(0, keep);
+      while (!cut.empty() && cut.back() == '\0') cut.pop_back();
+      TLoaded a, b;
+      EXPECT_FALSE(load(zeroed, a));
+      EXPECT_FALSE(load(cut, b));
+      EXPECT_EQ(a.Messages.Numbers, b.Messages.Numbers);
+      ASSERT_EQ(a.Doc->PageCount, b.Doc->PageCount);
+      for (int32_t i = 0; i < a.Doc->PageCount; ++i) EXPECT_TRUE(PageBytes(a.Doc->Pages[i]) == PageBytes(b.Doc->Pages[i]));
+      int32_t countA = 0, countB = 0, bytesA = 0, bytesB = 0;
+      a.Store.GetTotals(countA, bytesA);
+      b.Store.GetTotals(countB, bytesB);
+      EXPECT_EQ(countA, countB);
+      EXPECT_EQ(bytesA, bytesB);
+    }
+  }
+  // Zeros after the trailer's place are not looked at: a whole file with a
+  // short zero tail past its end still loads its two pictures.
+  TLoaded padded;
+  EXPECT_TRUE(load(lzh + std::string(16, '\0'), padded));
+  int32_t count = 0, bytes = 0;
+  padded.Store.GetTotals(count, bytes);
+  EXPECT_EQ(count, 2);
+}
+
 // A settings block with another tag leaves the settings as they were and
 // the rest of the file loads.
 TEST(QfdFile, SettingsOfAnotherTagAreLeftAlone) {
