@@ -736,8 +736,10 @@ void TForm_Editor::FillTemplates() {
   // Only the frames and shapes go to the palette; the count never grows.
   if (PxObjTplPage->ObjCount >= 44) PxObjTplPage->ObjCount = 44;
   IL_02_Frame->ilRootID.clear();
+  // Grey outlines on white; the text colour writes only the names of the ID
+  // photos, which lie beyond the 44 objects kept.
   FillClipList(*IL_02_Frame, *PxObjTplPage, TemplateTags.empty() ? std::string() : TemplateTags.front(), 1, true,
-               0x808080, 0x808080, 0xFFFFFF, clWhite);
+               clBlack, 0x808080, 0x808080, 0xFFFFFF);
 }
 
 // ---- operations shared by the editor units -------------------------------------------------

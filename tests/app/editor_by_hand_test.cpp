@@ -7,6 +7,7 @@
 #include "app/main_window.h"
 #include "app/server_link.h"
 #include "controls/btn.h"
+#include "controls/img_list.h"
 #include "controls/scroll_bar_ex.h"
 #include "controls/trace_bar.h"
 #include "document/page_view.h"
@@ -343,6 +344,44 @@ TEST_F(EditorByHand, EveryPageHasItsThumbnailInTheStripAndInTheSavedFile) {
   ASSERT_TRUE(LoadQfdFile(file, *PxDoc, store, 0, product, nullptr, &read, nullptr));
   ASSERT_EQ(read.Sizes.size(), 11u);
   for (size_t p = 0; p < read.Sizes.size(); ++p) EXPECT_GT(read.Sizes[p].X * read.Sizes[p].Y, 0) << p;
+}
+
+// The frame and shape palette shows each template object as a picture: the
+// cells hold more than the background, and the item dragged from one lands on
+// the page.
+TEST_F(EditorByHand, FramePaletteShowsItsItemsAndOneDragsOntoThePage) {
+  Click(*E().Btn_Menu_02_Frame);
+  TImgList& palette = *E().IL_02_Frame;
+  ASSERT_TRUE(palette.Widget()->isVisible());
+  const TControl::TGrabbedPicture shown = palette.GrabPicture();
+  ASSERT_GT(shown.Width, 0);
+  int32_t items = 0, drawn = 0;
+  const TImg_Data* first = nullptr;
+  for (const TImg_Data* d = palette.FirstItem(); d; d = d->Next) {
+    if (d->Kind != 1 || d->Y + d->Bitmap.Height() > shown.Height) continue;
+    if (!first) first = d;
+    ++items;
+    int32_t marked = 0;
+    for (int32_t y = d->Y; y < d->Y + d->Bitmap.Height(); ++y)
+      for (int32_t x = d->X; x < d->X + d->Bitmap.Width() && x < shown.Width; ++x) {
+        const uint8_t* px = &shown.Pixels[(size_t(y) * size_t(shown.Width) + size_t(x)) * 4];
+        if (px[0] < 200 || px[1] < 200 || px[2] < 200) ++marked;
+      }
+    if (marked > 20) ++drawn;
+  }
+  ASSERT_GT(items, 4);
+  EXPECT_EQ(drawn, items) << "every visible item shows its picture";
+
+  ASSERT_TRUE(first);
+  const int32_t before = PageObjCount(Page());
+  const TPoint from{first->X + first->Bitmap.Width() / 2, first->Y + first->Bitmap.Height() / 2};
+  const QPoint start = At(palette, from);
+  const QPoint end = At(OV(), Middle(OV()));
+  QTest::mousePress(Win(), Qt::LeftButton, Qt::NoModifier, start);
+  for (int i = 1; i <= 8; ++i) QTest::mouseMove(Win(), start + (end - start) * i / 8);
+  QTest::mouseRelease(Win(), Qt::LeftButton, Qt::NoModifier, end);
+  Settle();
+  EXPECT_EQ(PageObjCount(Page()), before + 1);
 }
 
 }  // namespace
