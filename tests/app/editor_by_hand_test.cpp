@@ -16,6 +16,7 @@
 #include "editor/obj_previews.h"
 #include "editor/obj_viewer.h"
 #include "editor/qfd_file.h"
+#include "photos/photo_browser.h"
 #include "document/picture_store.h"
 #include "foundation/charset.h"
 #include "foundation/debug_log.h"
@@ -382,6 +383,42 @@ TEST_F(EditorByHand, FramePaletteShowsItsItemsAndOneDragsOntoThePage) {
   QTest::mouseRelease(Win(), Qt::LeftButton, Qt::NoModifier, end);
   Settle();
   EXPECT_EQ(PageObjCount(Page()), before + 1);
+}
+
+// A photo dragged from the browser whose first move after the press jumps
+// far (here straight onto the page) still starts the drag and drops there.
+TEST_F(EditorByHand, PhotoDragWithALongFirstMoveDropsOnThePage) {
+  const fs::path folder = dir->Path() / "drag photos";
+  fs::create_directories(folder);
+  for (int i = 0; i < 2; ++i) {
+    const TBitmap32 bmp = testsupport::Noise(320, 240, 11 + i);
+    ASSERT_TRUE(SaveJpegFile(&bmp, (folder / ("p" + std::to_string(i) + ".jpg")).string(), 90));
+  }
+  Click(*E().Btn_Menu_01_Photo);
+  TPhoto_Browser& browser = *E().BrowserAll;
+  browser.RequestDirectory(folder.string());
+  ASSERT_TRUE(PumpUntil([&] { return browser.ImgDB().Count == 2 && browser.Busy() == VCL_PhotoBrowser::osIdle; }));
+  Settle();
+  ASSERT_TRUE(browser.Widget()->isVisible());
+  auto filled = [] {
+    int32_t n = 0;
+    for (int32_t o = 0; o < PageObjCount(Page()); ++o)
+      for (int32_t k = 0; k <= Page().Objs[o].PiPMax && k < PxMaxPiPs; ++k) n += Page().Objs[o].PiPs[k].ImgID != -1;
+    return n;
+  };
+  const int32_t before = filled();
+  const int32_t objects = PageObjCount(Page());
+  const TImgDBEntry& e = browser.ImgDB().Items[1];
+  const TPoint cell{e.Cell.X + browser.ThumbSize() / 2, e.Cell.Y + browser.ThumbSize() / 2 - browser.GridScroll().ScrollPos};
+  const QPoint start = At(browser, cell);
+  const QPoint end = At(OV(), Middle(OV()));
+  QTest::mousePress(Win(), Qt::LeftButton, Qt::NoModifier, start);
+  Settle();
+  for (int i = 0; i < 3; ++i) QTest::mouseMove(Win(), end + QPoint(i * 4, 0));
+  QTest::mouseRelease(Win(), Qt::LeftButton, Qt::NoModifier, end + QPoint(8, 0));
+  Settle();
+  EXPECT_TRUE(PumpUntil([&] { return filled() > before || PageObjCount(Page()) > objects; }, 5000))
+      << "the photo lands on the page";
 }
 
 }  // namespace
