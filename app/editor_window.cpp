@@ -44,6 +44,7 @@
 #include "platform/memo.h"
 #include "platform/menus.h"
 
+#include <QString>
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
@@ -708,7 +709,15 @@ void TForm_Editor::FormActivate() {
     std::vector<std::string> names;
     InstallEmbeddedFonts(3, PathWSs.Font, names, nullptr);
     AddInstalledFontNames(names);
-    for (const std::string& name : names) CB_Prop_Txt_Font->AddItem(name);
+    // The box's own item ("나눔바른고딕") is in the list too: each face once.
+    for (const std::string& name : names) {
+      const QString key = QString::fromStdString(name).trimmed().toCaseFolded();
+      const auto& items = CB_Prop_Txt_Font->Items();
+      if (std::none_of(items.begin(), items.end(), [&](const std::string& item) {
+            return QString::fromStdString(item).trimmed().toCaseFolded() == key;
+          }))
+        CB_Prop_Txt_Font->AddItem(name);
+    }
   }
   TProgressOSX::StepProgress(ActivationProgress, 45, "폰트 초기화...");
 
@@ -811,6 +820,7 @@ void TForm_Editor::MenuButtonClick(int n) {
   switch (n) {
     case 3:
       OV->ClearSelection();
+      ResetTextMemo();
       CB_Prop_Txt_Font->SetText("나눔바른고딕");
       OV->SetTextFontName(OV->InxObj, "나눔바른고딕");
       Ed_Txt_Height->SetText("25");

@@ -7,6 +7,7 @@
 #include "app/main_window.h"
 #include "app/server_link.h"
 #include "controls/btn.h"
+#include "controls/flat_combo_box.h"
 #include "controls/img_list.h"
 #include "controls/scroll_bar_ex.h"
 #include "controls/trace_bar.h"
@@ -419,6 +420,26 @@ TEST_F(EditorByHand, PhotoDragWithALongFirstMoveDropsOnThePage) {
   Settle();
   EXPECT_TRUE(PumpUntil([&] { return filled() > before || PageObjCount(Page()) > objects; }, 5000))
       << "the photo lands on the page";
+}
+
+// The text menu starts a new text: the box shows its placeholder again (new
+// typing replaces the last text instead of joining it), and the font box
+// lists each face once.
+TEST_F(EditorByHand, TextMenuResetsTheTextBoxAndTheFontBoxListsEachFaceOnce) {
+  Click(*E().Btn_Menu_03_Text);
+  Click(*E().Memo_Prop_Txt_Text, TPoint{30, 12});
+  Type("First");
+  ASSERT_EQ(E().Memo_Prop_Txt_Text->Text(), "First");
+  Click(*E().Btn_Menu_01_Photo);
+  Click(*E().Btn_Menu_03_Text);
+  EXPECT_EQ(E().Memo_Prop_Txt_Text->Text(), "글자를 입력하세요");
+  Click(*E().Memo_Prop_Txt_Text, TPoint{30, 12});
+  Type("Second");
+  EXPECT_EQ(E().Memo_Prop_Txt_Text->Text(), "Second");
+
+  int32_t barun = 0;
+  for (const std::string& item : E().CB_Prop_Txt_Font->Items()) barun += item == "나눔바른고딕";
+  EXPECT_EQ(barun, 1);
 }
 
 }  // namespace
