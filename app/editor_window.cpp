@@ -44,6 +44,7 @@
 #include "platform/memo.h"
 #include "platform/menus.h"
 
+#include <QString>
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
@@ -714,7 +715,15 @@ void TForm_Editor::FormActivate() {
     std::vector<std::string> names;
     InstallEmbeddedFonts(3, PathWSs.Font, names, nullptr);
     AddInstalledFontNames(names);
-    for (const std::string& name : names) CB_Prop_Txt_Font->AddItem(name);
+    // The box's own item ("나눔바른고딕") is in the list too: each face once.
+    for (const std::string& name : names) {
+      const QString key = QString::fromStdString(name).trimmed().toCaseFolded();
+      const auto& items = CB_Prop_Txt_Font->Items();
+      if (std::none_of(items.begin(), items.end(), [&](const std::string& item) {
+            return QString::fromStdString(item).trimmed().toCaseFolded() == key;
+          }))
+        CB_Prop_Txt_Font->AddItem(name);
+    }
   }
   TProgressOSX::StepProgress(ActivationProgress, 45, "폰트 초기화...");
 
@@ -742,8 +751,10 @@ void TForm_Editor::FillTemplates() {
   // Only the frames and shapes go to the palette; the count never grows.
   if (PxObjTplPage->ObjCount >= 44) PxObjTplPage->ObjCount = 44;
   IL_02_Frame->ilRootID.clear();
+  // Grey outlines on white; the text colour writes only the names of the ID
+  // photos, which lie beyond the 44 objects kept.
   FillClipList(*IL_02_Frame, *PxObjTplPage, TemplateTags.empty() ? std::string() : TemplateTags.front(), 1, true,
-               0x808080, 0x808080, 0xFFFFFF, clWhite);
+               clBlack, 0x808080, 0x808080, 0xFFFFFF);
 }
 
 // ---- operations shared by the editor units -------------------------------------------------
@@ -815,6 +826,7 @@ void TForm_Editor::MenuButtonClick(int n) {
   switch (n) {
     case 3:
       OV->ClearSelection();
+      ResetTextMemo();
       CB_Prop_Txt_Font->SetText("나눔바른고딕");
       OV->SetTextFontName(OV->InxObj, "나눔바른고딕");
       Ed_Txt_Height->SetText("25");

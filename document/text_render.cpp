@@ -1,7 +1,6 @@
 #include "document/text_render.h"
 
 #include <QFont>
-#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
@@ -33,14 +32,13 @@ QFont MakeFont(const std::string& family, uint8_t styles, double pixels) {
 
 }  // namespace
 
-bool TextFaceInstalled(const std::string& face) {
-  const QString name = QString::fromStdString(SubstituteFontName(face));
-  return QFontDatabase::families().contains(name, Qt::CaseInsensitive);
-}
+bool TextFaceInstalled(const std::string& face) { return !InstalledFamilyOf(SubstituteFontName(face)).empty(); }
 
 TText_Render::TText_Render(TBitmap32& bitmap, const TFont& font) : FBitmap(bitmap) {
-  FFaceFound = TextFaceInstalled(font.Name);
-  FFamily = SubstituteFontName(FFaceFound ? font.Name : "Arial");
+  // The face by any of its names, whatever the locale lists it under.
+  const std::string family = InstalledFamilyOf(SubstituteFontName(font.Name));
+  FFaceFound = !family.empty();
+  FFamily = FFaceFound ? family : SubstituteFontName("Arial");
   FStyles = font.Style;
   const uint32_t c = font.Color;
   const uint32_t a = (c >> 24) == 0 ? 255 : (c >> 24);

@@ -165,6 +165,13 @@ bool IsObjOutsideView(const TPxView& view, const TPxObjRec& obj) {
   // An object with a point that is not finite is never drawn.
   if (!ObjPointsFinite(obj)) return true;
   TFRect b = GetObjBounds(obj);
+  // The bounds in the page's unit, as the view maps them: a picture's quads
+  // carry its slot's unit, other objects theirs (older designs mix them).
+  const bool picture = obj.Attr == paImgS || obj.Attr == paImgM || obj.Attr == paImgC || obj.Attr == paImgB;
+  const uint8_t unit = picture ? obj.PiPs[0].PtUnit : obj.PtUnit, pu = view.PageDim.Unit;
+  if (unit != pu && unit <= unmm && pu <= unmm)
+    b = {ConvertUnit(unit, pu, b.Left, ViewDpi), ConvertUnit(unit, pu, b.Top, ViewDpi),
+         ConvertUnit(unit, pu, b.Right, ViewDpi), ConvertUnit(unit, pu, b.Bottom, ViewDpi)};
   b = ScaleFRectAtCenter(b, 1.1f);
   if (!(b.Left <= 1000000.0f && b.Left >= -1000000.0f)) b = {0, 0, 0, 0};
   int32_t bl = TruncClamped(double(b.Left) * 10), bt = TruncClamped(double(b.Top) * 10);

@@ -299,7 +299,10 @@ void DrawTemplateThumb(TBitmap32& bmp, const TPxObjRec& obj, TColor backColor, T
         PxFillRec.Color = fillColor;
         const uint8_t mode = PxFillRec.Mode;
         PxFillRec.Mode = 0;
-        DrawPolygonAA(bmp, poly, lineColor, obj.Line.Width / 2, true, PxFillRec);
+        // Half the line as the page view shows it (75 pixels per inch), in
+        // whatever unit the templates were loaded: 0.01 inch would vanish.
+        const float half = ConvertUnit(obj.PtUnit, unPix, obj.Line.Width, 75.0f) / 2;
+        DrawPolygonAA(bmp, poly, lineColor, half, true, PxFillRec);
         PxFillRec.Mode = mode;
       }
     }

@@ -270,6 +270,18 @@ void TPhoto_Browser::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
     return;
   }
 
+  // Past the drag distance a drag starts wherever the pointer is now: one
+  // fast move may carry it from the pressed thumbnail into a gap or out of
+  // the browser, and no later move comes back over a thumbnail.
+  if (kind != 1 && FMyDragDrop && FMouseDown && (Shift & ssLeft) && len > MyDragLen) {
+    uint8_t pressed = 0;
+    HitTest(FPressPoint, pressed);
+    if (pressed == 1) {
+      FMouseDown = false;
+      BeginDrag(true);
+      return;
+    }
+  }
   if (kind == 0) {
     HideInfoBar();
     SetStatusText(2, "");

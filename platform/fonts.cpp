@@ -6,6 +6,7 @@
 #include <QRawFont>
 #include <QString>
 #include <QStringList>
+#include <fontconfig/fontconfig.h>
 #include <atomic>
 #include <map>
 #include <mutex>
@@ -95,6 +96,59 @@ int FontFileWeight(const std::string& path) {
   QRawFont raw(QString::fromUtf8(path.c_str()), 12);
   if (!raw.isValid()) return 0;
   return raw.weight();
+}
+
+namespace {
+
+// Every family name fontconfig holds for a face -> the name the database
+// lists for it; rebuilt when fonts were added.
+struct TFamilyNames {
+  uint32_t Generation = ~0u;
+  std::map<QString, QString> Listed;
+};
+
+std::mutex FamilyNamesLock;
+
+void BuildFamilyNames(TFamilyNames& names) {
+  names.Listed.clear();
+  std::map<QString, QString> listed;
+  for (const QString& f : QFontDatabase::families()) listed[f.toCaseFolded()] = f;
+  for (const auto& [key, family] : listed) names.Listed[key] = family;
+  FcPattern* pattern = FcPatternCreate();
+  FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
+  FcFontSet* fonts = FcFontList(nullptr, pattern, objects);
+  for (int i = 0; fonts && i < fonts->nfont; ++i) {
+    std::vector<QString> all;
+    FcChar8* value = nullptr;
+    for (int k = 0; FcPatternGetString(fonts->fonts[i], FC_FAMILY, k, &value) == FcResultMatch; ++k)
+      all.push_back(QString::fromUtf8(reinterpret_cast<const char*>(value)));
+    QString drawn;
+    for (const QString& name : all)
+      if (const auto it = listed.find(name.toCaseFolded()); it != listed.end()) {
+        drawn = it->second;
+        break;
+      }
+    if (drawn.isEmpty()) continue;
+    for (const QString& name : all) names.Listed.emplace(name.toCaseFolded(), drawn);
+  }
+  if (fonts) FcFontSetDestroy(fonts);
+  FcObjectSetDestroy(objects);
+  FcPatternDestroy(pattern);
+}
+
+}  // namespace
+
+std::string InstalledFamilyOf(const std::string& face) {
+  static TFamilyNames names;
+  const QString key = QString::fromUtf8(face.c_str()).trimmed().toCaseFolded();
+  if (key.isEmpty()) return {};
+  std::lock_guard<std::mutex> g(FamilyNamesLock);
+  if (names.Generation != FontsGeneration()) {
+    names.Generation = FontsGeneration();
+    BuildFamilyNames(names);
+  }
+  const auto it = names.Listed.find(key);
+  return it == names.Listed.end() ? std::string() : it->second.toUtf8().toStdString();
 }
 
 std::vector<std::string> InstalledFontFamilies() {

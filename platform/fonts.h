@@ -24,5 +24,9 @@ uint32_t FontsGeneration();
 bool SubstituteFontBold(const std::string& face);
 // The weight (100..900) of the first face in a font file, 0 when unreadable.
 int FontFileWeight(const std::string& path);
+// The family the font database draws for a face named by any of its family
+// names (fontconfig knows each face's names in every language, the database
+// lists one of them, chosen by the locale); "" when no face has that name.
+std::string InstalledFamilyOf(const std::string& face);
 // Every family the font database knows.
 std::vector<std::string> InstalledFontFamilies();

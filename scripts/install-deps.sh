@@ -25,6 +25,8 @@ PACKAGES=(
   libcurl4-openssl-dev libssl-dev libcpp-httplib-dev libarchive-dev libsodium-dev libasound2-dev
   # the background remover the bundled shop offers (GrabCut)
   libopencv-dev
+  # every family name of a face in every language (the text faces' lookup)
+  libfontconfig-dev
   # fonts the text substitution table points at
   fonts-liberation fonts-nanum fonts-noto-cjk fonts-dejavu-core
 )

@@ -154,6 +154,10 @@ void RunPreviewWindow(TForm* editor, TObjViewer* ov, TControl* previews) {
   form->OP_Preview->AlignControls();
   PlaceFormOverEditor(editor, form, 0);
   form->SetWindowState(wsMaximized);
+  // The page as it prints: no margin and fold guides, no rulers.
+  const bool guides = ov->ShowGuide, rulers = ov->ShowRuler();
+  ov->ShowGuide = false;
+  ov->SetShowRuler(false);
   ov->ShowPreviewMode = true;
   ov->ShowShadow = false;
   ov->EditOptions |= VCL_ObjViewer::EditOption(VCL_ObjViewer::eoReadOnly);
@@ -162,6 +166,8 @@ void RunPreviewWindow(TForm* editor, TObjViewer* ov, TControl* previews) {
   form->ShowModal();
   ov->ShowPreviewMode = false;
   ov->ShowShadow = true;
+  ov->ShowGuide = guides;
+  ov->SetShowRuler(rulers);
   ov->EditOptions &= static_cast<VCL_ObjViewer::TEditOptions>(~VCL_ObjViewer::EditOption(VCL_ObjViewer::eoReadOnly));
   ov->SetParent(ovParent);
   if (previews) previews->SetParent(previewsParent);

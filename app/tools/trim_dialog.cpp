@@ -40,6 +40,18 @@ TToolLabel* PageCaption(TControl* parent, const std::string& text, int32_t x, in
 
 }  // namespace
 
+// A member of a button group: the group is the buttons of that number owned
+// by the top-most parent, the form, and a selection reports through
+// OnBtnClick (OnClick stays silent for group buttons).
+TBtn* TForm_Dlg_Trim::GroupButton(TControl* parent, const std::string& caption, int32_t width, int32_t group,
+                                  std::function<void()> selected) {
+  TBtn* b = MakeToolButton(parent, caption, width, 28, btGroup);
+  InsertComponent(b);
+  b->AB_BtnGroup = group;
+  b->OnBtnClick = [selected = std::move(selected)](TComponent*, TBtnType, bool&) { selected(); };
+  return b;
+}
+
 TForm_Dlg_Trim::TForm_Dlg_Trim(TComponent* AOwner)
     : TToolDialog(AOwner, "썸네일 ", "썸네일 크기를 선택 후, 마우스를 이용하여, 영역 이동 ( 확대,축소 : 마우스 휠 ) ") {
   FHelpPage = "/help/help13.html";
@@ -52,14 +64,10 @@ TForm_Dlg_Trim::TForm_Dlg_Trim(TComponent* AOwner)
   tabs->SetColor(clWhite);
   tabs->SetHeight(34);
   tabs->SetAlign(alTop);
-  Btn_Browse = MakeToolButton(tabs, "파일 탐색", 105, 28, btGroup);
-  Btn_Browse->AB_BtnGroup = 700;
+  Btn_Browse = GroupButton(tabs, "파일 탐색", 105, 700, [this] { ShowMenuPage(0); });
   Btn_Browse->SetBounds(4, 3, 105, 28);
-  Btn_Image = MakeToolButton(tabs, "이미지 필터", 105, 28, btGroup);
-  Btn_Image->AB_BtnGroup = 700;
+  Btn_Image = GroupButton(tabs, "이미지 필터", 105, 700, [this] { ShowMenuPage(1); });
   Btn_Image->SetBounds(113, 3, 105, 28);
-  Btn_Browse->OnClick = [this](TComponent*) { ShowMenuPage(0); };
-  Btn_Image->OnClick = [this](TComponent*) { ShowMenuPage(1); };
 
   Page_Browse = Page(Pnl_Left);
   Picker = new TPhotoPicker(Page_Browse);
@@ -69,18 +77,13 @@ TForm_Dlg_Trim::TForm_Dlg_Trim(TComponent* AOwner)
 
   Page_Image = Page(Pnl_Left);
   PageCaption(Page_Image, "효과", 12, 10);
-  Btn_Prop_Img_ftr_NoEffect = MakeToolButton(Page_Image, "효과없음", 64, 28, btGroup);
-  Btn_Prop_Img_ftr_Sepia = MakeToolButton(Page_Image, "세피아", 64, 28, btGroup);
-  Btn_Prop_Img_ftr_Gray = MakeToolButton(Page_Image, "흑백", 64, 28, btGroup);
+  Btn_Prop_Img_ftr_NoEffect = GroupButton(Page_Image, "효과없음", 64, 710, [this] { NoEffectClick(); });
+  Btn_Prop_Img_ftr_Sepia = GroupButton(Page_Image, "세피아", 64, 710, [this] { ApplyFilters(); });
+  Btn_Prop_Img_ftr_Gray = GroupButton(Page_Image, "흑백", 64, 710, [this] { ApplyFilters(); });
   int32_t x = 10;
   for (TBtn* b : {Btn_Prop_Img_ftr_NoEffect, Btn_Prop_Img_ftr_Sepia, Btn_Prop_Img_ftr_Gray}) {
-    b->AB_BtnGroup = 710;
     b->SetBounds(x, 32, 64, 28);
     x += 68;
-    b->OnClick = [this, b](TComponent*) {
-      if (b == Btn_Prop_Img_ftr_NoEffect) NoEffectClick();
-      else ApplyFilters();
-    };
   }
   Btn_Prop_Img_ftr_NoEffect->SetAB_BtnInx(3);
   Btn_Prop_Img_ftr_AutoFix = MakeToolButton(Page_Image, "자동보정", 200, 28, btToggle);

@@ -75,6 +75,8 @@ protected:
   void FirstActivate() override;
 
 private:
+  TBtn* GroupButton(TControl* parent, const std::string& caption, int32_t width, int32_t group,
+                    std::function<void()> selected);
   bool FRetouch = false;
   int FPage = 0;
 };

@@ -20,6 +20,7 @@
 #include "editor/obj_previews.h"
 #include "editor/obj_viewer.h"
 #include "editor/qfd_file.h"
+#include "photos/photo_browser.h"
 #include "document/picture_store.h"
 #include "foundation/charset.h"
 #include "foundation/debug_log.h"
@@ -779,6 +780,100 @@ TEST_F(EditorByHand, ADamagedDesignOpensWhatItKeepsAndSaysSo) {
       EXPECT_TRUE(OV().FileDB->GetBitmap(id, name, bmp, mask, PxDefEfts, maskOk) && bmp && !bmp->Empty())
           << "page " << p;
     }
+}
+
+// The frame and shape palette shows each template object as a picture: the
+// cells hold more than the background, and the item dragged from one lands on
+// the page.
+TEST_F(EditorByHand, FramePaletteShowsItsItemsAndOneDragsOntoThePage) {
+  Click(*E().Btn_Menu_02_Frame);
+  TImgList& palette = *E().IL_02_Frame;
+  ASSERT_TRUE(palette.Widget()->isVisible());
+  const TControl::TGrabbedPicture shown = palette.GrabPicture();
+  ASSERT_GT(shown.Width, 0);
+  int32_t items = 0, drawn = 0;
+  const TImg_Data* first = nullptr;
+  for (const TImg_Data* d = palette.FirstItem(); d; d = d->Next) {
+    if (d->Kind != 1 || d->Y + d->Bitmap.Height() > shown.Height) continue;
+    if (!first) first = d;
+    ++items;
+    int32_t marked = 0;
+    for (int32_t y = d->Y; y < d->Y + d->Bitmap.Height(); ++y)
+      for (int32_t x = d->X; x < d->X + d->Bitmap.Width() && x < shown.Width; ++x) {
+        const uint8_t* px = &shown.Pixels[(size_t(y) * size_t(shown.Width) + size_t(x)) * 4];
+        if (px[0] < 200 || px[1] < 200 || px[2] < 200) ++marked;
+      }
+    if (marked > 20) ++drawn;
+  }
+  ASSERT_GT(items, 4);
+  EXPECT_EQ(drawn, items) << "every visible item shows its picture";
+
+  ASSERT_TRUE(first);
+  const int32_t before = PageObjCount(Page());
+  const TPoint from{first->X + first->Bitmap.Width() / 2, first->Y + first->Bitmap.Height() / 2};
+  const QPoint start = At(palette, from);
+  const QPoint end = At(OV(), Middle(OV()));
+  QTest::mousePress(Win(), Qt::LeftButton, Qt::NoModifier, start);
+  for (int i = 1; i <= 8; ++i) QTest::mouseMove(Win(), start + (end - start) * i / 8);
+  QTest::mouseRelease(Win(), Qt::LeftButton, Qt::NoModifier, end);
+  Settle();
+  EXPECT_EQ(PageObjCount(Page()), before + 1);
+}
+
+// A photo dragged from the browser whose first move after the press jumps
+// far (here straight onto the page) still starts the drag and drops there.
+TEST_F(EditorByHand, PhotoDragWithALongFirstMoveDropsOnThePage) {
+  const fs::path folder = dir->Path() / "drag photos";
+  fs::create_directories(folder);
+  for (int i = 0; i < 2; ++i) {
+    const TBitmap32 bmp = testsupport::Noise(320, 240, 11 + i);
+    ASSERT_TRUE(SaveJpegFile(&bmp, (folder / ("p" + std::to_string(i) + ".jpg")).string(), 90));
+  }
+  Click(*E().Btn_Menu_01_Photo);
+  TPhoto_Browser& browser = *E().BrowserAll;
+  browser.RequestDirectory(folder.string());
+  ASSERT_TRUE(PumpUntil([&] { return browser.ImgDB().Count == 2 && browser.Busy() == VCL_PhotoBrowser::osIdle; }));
+  Settle();
+  ASSERT_TRUE(browser.Widget()->isVisible());
+  auto filled = [] {
+    int32_t n = 0;
+    for (int32_t o = 0; o < PageObjCount(Page()); ++o)
+      for (int32_t k = 0; k <= Page().Objs[o].PiPMax && k < PxMaxPiPs; ++k) n += Page().Objs[o].PiPs[k].ImgID != -1;
+    return n;
+  };
+  const int32_t before = filled();
+  const int32_t objects = PageObjCount(Page());
+  const TImgDBEntry& e = browser.ImgDB().Items[1];
+  const TPoint cell{e.Cell.X + browser.ThumbSize() / 2, e.Cell.Y + browser.ThumbSize() / 2 - browser.GridScroll().ScrollPos};
+  const QPoint start = At(browser, cell);
+  const QPoint end = At(OV(), Middle(OV()));
+  QTest::mousePress(Win(), Qt::LeftButton, Qt::NoModifier, start);
+  Settle();
+  for (int i = 0; i < 3; ++i) QTest::mouseMove(Win(), end + QPoint(i * 4, 0));
+  QTest::mouseRelease(Win(), Qt::LeftButton, Qt::NoModifier, end + QPoint(8, 0));
+  Settle();
+  EXPECT_TRUE(PumpUntil([&] { return filled() > before || PageObjCount(Page()) > objects; }, 5000))
+      << "the photo lands on the page";
+}
+
+// The text menu starts a new text: the box shows its placeholder again (new
+// typing replaces the last text instead of joining it), and the font box
+// lists each face once.
+TEST_F(EditorByHand, TextMenuResetsTheTextBoxAndTheFontBoxListsEachFaceOnce) {
+  Click(*E().Btn_Menu_03_Text);
+  Click(*E().Memo_Prop_Txt_Text, TPoint{30, 12});
+  Type("First");
+  ASSERT_EQ(E().Memo_Prop_Txt_Text->Text(), "First");
+  Click(*E().Btn_Menu_01_Photo);
+  Click(*E().Btn_Menu_03_Text);
+  EXPECT_EQ(E().Memo_Prop_Txt_Text->Text(), "글자를 입력하세요");
+  Click(*E().Memo_Prop_Txt_Text, TPoint{30, 12});
+  Type("Second");
+  EXPECT_EQ(E().Memo_Prop_Txt_Text->Text(), "Second");
+
+  int32_t barun = 0;
+  for (const std::string& item : E().CB_Prop_Txt_Font->Items()) barun += item == "나눔바른고딕";
+  EXPECT_EQ(barun, 1);
 }
 
 }  // namespace

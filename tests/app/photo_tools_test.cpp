@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QRegion>
+#include <QTest>
+#include <QWindow>
 #include <QWidget>
+#include <array>
 #include <filesystem>
 
 #include "app/tools/long_leg_dialog.h"
@@ -248,6 +251,61 @@ TEST_F(PhotoToolsTest, FiltersStartFromTheChosenCopyAndKeepTurns) {
   EXPECT_GT((mark >> 16) & 0xFF, 150u);
   EXPECT_LT(v.Working.Pixel(19, 0) >> 16 & 0xFF, 60u);
   EXPECT_LT(v.Working.Pixel(10, 20) & 0xFF, 20u) << "the loaded picture, not the corrected one";
+}
+
+// The retouch tool shown as a window and its filter buttons clicked through
+// the window system: each click runs its filter at once, and the three act
+// as one group (the pressed one alone shows pressed), as do the two tabs.
+TEST_F(PhotoToolsTest, RetouchFilterButtonsFilterOnTheClickAsOneGroup) {
+  const std::string photo = MakeJpeg(dir / "a.jpg", 60, 40, Px(40, 120, 200, 255));
+  TForm_Dlg_Trim dlg(nullptr);
+  dlg.SetRetouchMode();
+  dlg.Show();
+  dlg.FormActivate();
+  QWindow* win = dlg.Widget()->windowHandle();
+  ASSERT_TRUE(win);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(win));
+  auto click = [&](TControl& c) {
+    QWidget* w = c.Widget();
+    ASSERT_TRUE(w->isVisible()) << c.Name();
+    QTest::mouseClick(win, Qt::LeftButton, Qt::NoModifier, w->mapTo(w->window(), w->rect().center()));
+    ASSERT_TRUE(appfixture::PumpUntil([] { return true; }, 100));
+  };
+  click(*dlg.Btn_Image);
+  EXPECT_TRUE(dlg.Page_Image->Widget()->isVisible()) << "the filter tab";
+  click(*dlg.Btn_Browse);
+  EXPECT_TRUE(dlg.Page_Browse->Widget()->isVisible()) << "the file tab";
+  dlg.Picker->SelectFile(photo);
+  ASSERT_TRUE(dlg.Page_Image->Widget()->isVisible());
+  TView& v = *dlg.View;
+  auto middle = [&] {
+    const uint32_t p = v.Working.Pixel(30, 20);
+    return std::array<uint32_t, 3>{(p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF};
+  };
+  const auto loaded = middle();
+  TBtn* none = dlg.Btn_Prop_Img_ftr_NoEffect;
+  TBtn* sepia = dlg.Btn_Prop_Img_ftr_Sepia;
+  TBtn* gray = dlg.Btn_Prop_Img_ftr_Gray;
+  auto pressed = [&] { return std::array<bool, 3>{BtnDown(none), BtnDown(sepia), BtnDown(gray)}; };
+
+  click(*sepia);
+  EXPECT_EQ(pressed(), (std::array<bool, 3>{false, true, false}));
+  const auto sepiaShown = middle();
+  EXPECT_NE(sepiaShown, loaded) << "sepia runs on the click";
+  EXPECT_GE(sepiaShown[0], sepiaShown[1]);
+  EXPECT_GE(sepiaShown[1], sepiaShown[2]);
+
+  click(*gray);
+  EXPECT_EQ(pressed(), (std::array<bool, 3>{false, false, true}));
+  const auto grayShown = middle();
+  EXPECT_EQ(grayShown[0], grayShown[1]) << "grey runs on the click";
+  EXPECT_EQ(grayShown[1], grayShown[2]);
+
+  click(*none);
+  EXPECT_EQ(pressed(), (std::array<bool, 3>{true, false, false}));
+  const auto plain = middle();
+  for (size_t c = 0; c < 3; ++c) EXPECT_NEAR(double(plain[c]), double(loaded[c]), 2.0) << "the picture as loaded";
+  dlg.Hide();
 }
 
 bool Lists(const TPhoto_Browser& b, const std::string& name) {

@@ -33,6 +33,7 @@ TEST(PreviewWindow, EscapeGivesTheControlsBackAndPagingFollowsTheLabel) {
   for (int i = 0; i < 3; ++i) InitPageRec(PxDoc->Pages[i], true);
   PxDoc->PageCount = 3;
   PxDoc->CurPage = 0;
+  ov->SetShowRuler(true);
 
   bool looked = false;
   std::string labelAfterNext;
@@ -45,6 +46,8 @@ TEST(PreviewWindow, EscapeGivesTheControlsBackAndPagingFollowsTheLabel) {
     EXPECT_EQ(ov->Owner(), &editor);
     EXPECT_TRUE(ov->ShowPreviewMode);
     EXPECT_FALSE(ov->ShowShadow);
+    EXPECT_FALSE(ov->ShowGuide) << "the page as it prints";
+    EXPECT_FALSE(ov->ShowRuler());
     EXPECT_TRUE(ov->HasEditOption(VCL_ObjViewer::eoReadOnly));
     EXPECT_EQ(p->Lbl_Page_Info->Caption(), "1 / 3");
     p->Btn_PageNext->MouseDown(mbLeft, ssLeft, 3, 3);
@@ -63,6 +66,8 @@ TEST(PreviewWindow, EscapeGivesTheControlsBackAndPagingFollowsTheLabel) {
   EXPECT_EQ(strip.Parent(), &body);
   EXPECT_FALSE(ov->ShowPreviewMode);
   EXPECT_TRUE(ov->ShowShadow);
+  EXPECT_TRUE(ov->ShowGuide);
+  EXPECT_TRUE(ov->ShowRuler());
   EXPECT_FALSE(ov->HasEditOption(VCL_ObjViewer::eoReadOnly));
 }
 

@@ -11,6 +11,7 @@
 #include "editor/obj_viewer.h"
 #include "editor/qfd_file.h"
 #include "foundation/language_texts.h"
+#include "imaging/jpeg_codec.h"
 #include "tests/editor/doc_fixture.h"
 #include "tests/editor/qfd_old_fixture.h"
 #include "tests/support/test_support.h"
@@ -64,6 +65,67 @@ protected:
   std::vector<int32_t> Messages;
   testsupport::TempDir Dir;
 };
+
+// A design of an older version (written from the layout tables) whose first
+// object is a picture placed in pixels on an inch page: the editing view
+// draws its photo where the page render does.
+TEST_F(ObjViewerDocTest, OlderDesignShowsItsPicturePlacedInAnotherUnit) {
+  TBitmap32 blue(120, 90, pf32bit);
+  for (int32_t y = 0; y < 90; ++y)
+    for (int32_t x = 0; x < 120; ++x) blue.Pixel(x, y) = 0xFF2040E0u;
+  ASSERT_TRUE(SaveJpegFile(&blue, (Dir / "photo.jpg").string(), 95));
+  const std::string jpegText = testsupport::ReadFileBytes(Dir / "photo.jpg");
+  const std::vector<uint8_t> jpeg(jpegText.begin(), jpegText.end());
+  for (oldqfd::TOldVer ver : {oldqfd::ov22, oldqfd::ov24, oldqfd::ov26a, oldqfd::ov30}) {
+    SCOPED_TRACE(int(ver));
+    oldqfd::TDocDesc d;
+    d.Ver = ver;
+    oldqfd::TPageDesc p;
+    p.Unit = unInch;
+    oldqfd::TObjDesc picture;
+    picture.Attr = paImgS;
+    picture.PtUnit = unPix;  // 75 pixels to the inch: 1 .. 3 inches across
+    picture.Pts = {{75, 75}, {225, 75}, {225, 187}, {75, 187}};
+    picture.CtrlPt = {150, 131};
+    oldqfd::TSlotDesc slot;
+    slot.ImgID = 1;
+    slot.Img[0] = slot.Win[0] = {75, 75};
+    slot.Img[1] = slot.Win[1] = {225, 75};
+    slot.Img[2] = slot.Win[2] = {225, 187};
+    slot.Img[3] = slot.Win[3] = {75, 187};
+    picture.Slots = {slot};
+    oldqfd::TObjDesc shape;
+    shape.Attr = paPoly1;
+    shape.Color = 0x0000FF00;
+    shape.Pts = {{4, 1}, {5, 1}, {5, 2}, {4, 2}};
+    shape.CtrlPt = {4.5f, 1.5f};
+    shape.Slots = {oldqfd::TSlotDesc{}};
+    p.Objs = {picture, shape};
+    d.Pages = {p};
+    d.Pictures = {{1, "photo.jpg", {}, jpeg}};
+    const std::string file = (Dir / "old.qfd").string();
+    const std::vector<uint8_t> bytes = oldqfd::BuildOldFile(d);
+    testsupport::WriteFileBytes(file, std::string(bytes.begin(), bytes.end()));
+    V->NewDocument(false);
+    ASSERT_TRUE(V->LoadFromFile(file, nullptr, nullptr, nullptr, 0));
+    V->GoToPage(0, false, nullptr, nullptr, 1);
+    TBitmap32 rendered;
+    V->RenderPage(0, nullptr, 75, rendered, "");
+    V->Redraw(1);
+    auto bluePixels = [](const TBitmap32& b) {
+      int32_t n = 0;
+      for (int32_t y = 0; y < b.Height(); ++y)
+        for (int32_t x = 0; x < b.Width(); ++x) {
+          const uint32_t c = b.Pixel(x, y);
+          n += (c & 0xFF) > 180 && ((c >> 16) & 0xFF) < 80;
+        }
+      return n;
+    };
+    ASSERT_GT(bluePixels(rendered), 1000) << "the render draws the photo";
+    ASSERT_TRUE(PxView.BackBuffer);
+    EXPECT_GT(bluePixels(*PxView.BackBuffer), 1000) << "the editing view draws it too";
+  }
+}
 
 }  // namespace
 
