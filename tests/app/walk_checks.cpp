@@ -14,6 +14,7 @@
 #include "tests/support/test_support.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QWidget>
 #include <QWindow>
@@ -79,6 +80,12 @@ void CountPlaces(const TPxDocRec& doc, int32_t& placed, int32_t& total) {
 
 std::string WindowName(const QWindow* w) {
   if (!w) return "none";
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (top->windowHandle() == w)
+      if (TControl* c = TControl::FromWidget(top)) {
+        if (auto* f = dynamic_cast<TForm*>(c); f && !f->Caption().empty()) return "\"" + f->Caption() + "\"";
+        if (!c->Name().empty()) return c->Name();
+      }
   std::string name = w->objectName().toStdString();
   if (name.empty()) name = w->title().toStdString();
   return name.empty() ? "an unnamed window" : "\"" + name + "\"";
@@ -135,8 +142,8 @@ std::string PageDifference(const TPxPageRec& a, const TPxPageRec& b, bool withSe
 TChecker::TChecker(TForm_Brevano& form, const std::filesystem::path& dir, std::string logFile)
     : FForm(form), FDir(dir), FLogFile(std::move(logFile)) {
   FLogSize = testsupport::ReadFileBytes(FLogFile).size();
-  ResetHistory(true);
   SyncHistoryFromRing();
+  FLastSeen = CopyOfPage(PxDoc->Pages[PxDoc->CurPage]);
 }
 
 TChecker::~TChecker() = default;
@@ -253,11 +260,21 @@ std::vector<std::string> TChecker::CheckSavedFile(const std::string& file) {
     if (!i.Frame.empty()) mem[i.ID] = &i;
   for (const TObjFileItem& i : store.Items())
     if (!i.Frame.empty()) disk[i.ID] = &i;
+  // The file keeps a picture's own name without the customer's folders.
+  const auto ownName = [](const std::string& name) {
+    const size_t cut = name.find_last_of("/\\");
+    return cut == std::string::npos ? name : name.substr(cut + 1);
+  };
   for (const auto& [id, item] : mem) {
     const auto it = disk.find(id);
     if (it == disk.end()) out.push_back(Str("invariant 3: picture ", id) + " of the store is not in the file");
-    else if (it->second->Frame != item->Frame || it->second->Mask != item->Mask || it->second->Name != item->Name)
-      out.push_back(Str("invariant 3: picture ", id) + " of the file differs from the store's");
+    else if (it->second->Frame != item->Frame || it->second->Mask != item->Mask || it->second->Name != ownName(item->Name) ||
+             it->second->Kind != item->Kind)
+      out.push_back(Str("invariant 3: picture ", id) + " of the file differs from the store's (" +
+                    (it->second->Name != ownName(item->Name) ? "name \"" + it->second->Name + "\" against \"" + item->Name + "\" " : "") +
+                    (it->second->Kind != item->Kind ? Str("kind ", it->second->Kind) + Str(" against ", item->Kind) + " " : "") +
+                    (it->second->Frame != item->Frame ? Str("picture bytes ", int32_t(it->second->Frame.size())) + Str(" against ", int32_t(item->Frame.size())) + " " : "") +
+                    (it->second->Mask != item->Mask ? Str("mask bytes ", int32_t(it->second->Mask.size())) + Str(" against ", int32_t(item->Mask.size())) : "") + ")");
   }
   for (const auto& [id, item] : disk)
     if (!mem.count(id)) out.push_back(Str("invariant 3: picture ", id) + " of the file is not in the store");
@@ -316,6 +333,7 @@ std::vector<std::string> TChecker::After(const TStepRecord& step) {
     }
     case TStepKind::Saved:
       ResetHistory(false);
+      FButtonsUnknown = true;
       break;
     case TStepKind::Reopened:
     case TStepKind::Edit:
@@ -326,8 +344,7 @@ std::vector<std::string> TChecker::After(const TStepRecord& step) {
                         ", undo button " + (e.Btn_Menu_Undo->Visible() ? "shown" : "hidden") + ")");
         ResetHistory(true);
         SyncHistoryFromRing();
-      } else if (FHistory.empty() ||
-                 !PageDifference(PxDoc->Pages[cur], *FHistory[static_cast<size_t>(FPosition)]).empty()) {
+      } else if (!FLastSeen || !PageDifference(PxDoc->Pages[cur], *FLastSeen).empty()) {
         PushHistory();
       }
       break;
@@ -350,10 +367,12 @@ std::vector<std::string> TChecker::After(const TStepRecord& step) {
         break;
       }
     }
+  if (PxPageUndo->Count > 0) FButtonsUnknown = false;
   ++FChecks;
-  if (const std::string m = UndoButtonsMismatch(); !m.empty()) out.push_back("invariant 1: " + m);
+  if (const std::string m = UndoButtonsMismatch(); !m.empty() && !FButtonsUnknown) out.push_back("invariant 1: " + m);
   // Keep the model in step after a reported mismatch, so one fault is told once.
   if (!out.empty()) SyncHistoryFromRing();
+  FLastSeen = CopyOfPage(PxDoc->Pages[cur]);
 
   // 2. Every strip thumbnail is the page as it is.
   ++FChecks;
@@ -373,7 +392,17 @@ std::vector<std::string> TChecker::After(const TStepRecord& step) {
     ++FChecks;
     const std::string d = ThumbDifference(p);
     if (!d.empty()) {
-      out.push_back(Str("invariant 2: the strip's thumbnail of page ", p) + " is not the page as it is: " + d);
+      const TPxPageRec& rec = PxDoc->Pages[p];
+      std::string also;
+      for (int32_t q = 0; q < count; ++q) {
+        const TBitmap32* other = nullptr;
+        if (q != p && e.Previews->GetPageBitmap(q, other) && other && strip &&
+            PictureDifference(*other, *strip).empty())
+          also += Str(" (the same as the strip's thumbnail of page ", q) + ")";
+      }
+      out.push_back(Str("invariant 2: the strip's thumbnail of page ", p) + Str(" (kind ", rec.Attr) + ", " +
+                    std::to_string(rec.Dim.Width) + " x " + std::to_string(rec.Dim.Height) +
+                    ") is not the page as it is: " + d + also);
       known.reset();
     } else {
       known = CopyOfPage(PxDoc->Pages[p]);
@@ -403,6 +432,16 @@ std::vector<std::string> TChecker::After(const TStepRecord& step) {
   if (QWindow* modal = QGuiApplication::modalWindow())
     out.push_back("invariant 5: input is blocked by " + WindowName(modal) + (modal->isVisible() ? "" : ", which nobody can see"));
   QWindow* main = FForm.Widget()->windowHandle();
+  // Without a window manager nobody activates a window when the active one
+  // goes (offscreen, a hidden window even stays the active one): the walk
+  // does what a window manager does, and the window must then take it.
+  if ((!QGuiApplication::focusWindow() || !QGuiApplication::focusWindow()->isVisible()) &&
+      !QGuiApplication::modalWindow()) {
+    main->requestActivate();
+    QElapsedTimer clock;
+    clock.start();
+    while (QGuiApplication::focusWindow() != main && clock.elapsed() < 2000) QCoreApplication::processEvents();
+  }
   if (QGuiApplication::focusWindow() != main)
     out.push_back("invariant 5: the main window is not active after the step (active: " +
                   WindowName(QGuiApplication::focusWindow()) + ")");

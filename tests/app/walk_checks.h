@@ -87,6 +87,11 @@ private:
   // The states the undo ring should hold for the current page, and where it stands.
   std::vector<TPageCopy> FHistory;
   int32_t FPosition = 0;
+  // The current page after the last step: what tells a change.
+  TPageCopy FLastSeen;
+  // After a save the ring is empty while the buttons still show what they
+  // showed: they follow the ring again from its next step.
+  bool FButtonsUnknown = false;
   // Pages whose strip thumbnail was found equal to a fresh render, by their record.
   std::vector<TPageCopy> FThumbChecked;
 };

@@ -75,7 +75,10 @@ QPoint At(TControl& c, TPoint p) {
   return w->mapTo(w->window(), QPoint(p.X, p.Y));
 }
 TPoint Middle(const TControl& c) { return TPoint{c.Width() / 2, c.Height() / 2}; }
-bool Shown(TControl& c) { return c.Widget()->isVisible() && c.Enabled(); }
+bool Shown(TControl& c) {
+  auto* b = dynamic_cast<TBtn*>(&c);
+  return c.Widget()->isVisible() && (b ? b->Enabled() : c.Enabled());
+}
 
 void Click(TControl& c, TPoint p) {
   QTest::mouseClick(WindowOf(c), Qt::LeftButton, Qt::NoModifier, At(c, p));
@@ -115,6 +118,16 @@ void Wheel(TControl& c, TPoint p, int notches) {
                                            QPoint(0, 120 * notches));
   QWindowSystemInterface::flushWindowSystemEvents();
   Settle();
+}
+
+// Without a window manager nobody activates a window when the active one
+// goes (offscreen, a hidden window even stays the active one): this does
+// what a window manager does for the window w.
+void AsWindowManager(QWindow* w) {
+  QWindow* active = QGuiApplication::focusWindow();
+  if ((active && active->isVisible()) || !w) return;
+  w->requestActivate();
+  PumpFor([&] { return QGuiApplication::focusWindow() == w; }, 2000);
 }
 
 std::string Name(const QWidget* w) {
@@ -557,6 +570,8 @@ void TWalker::AddActions() {
                           if (s.second.Zone == zone) of.push_back(s);
                         if (of.empty()) return false;
                         const auto& a = of[size_t(Pick(int(of.size())))];
+                        // The layer list's changes record no undo step of their own.
+                        r.Kind = TStepKind::NoUndoStep;
                         if (what == 2) {
                           const auto& b = of[size_t(Pick(int(of.size())))];
                           if (b.second.Row == a.second.Row) return false;
@@ -728,7 +743,11 @@ void TWalker::AddActions() {
       }
       ran = true;
       if (!m) {
-        fails.push_back(std::string("invariant 5: ") + name + " did not open as a modal window");
+        QWidget* top = opener->Widget()->window();
+        QWidget* under = top->childAt(opener->Widget()->mapTo(top, QPoint(opener->Width() / 2, opener->Height() / 2)));
+        TControl* hit = under ? TControl::FromWidget(under) : nullptr;
+        fails.push_back(std::string("invariant 5: ") + name + " did not open as a modal window (the click at its button reached " +
+                        (hit ? hit->Name() : std::string("nothing")) + ")");
         return;
       }
       active(m, name);
@@ -767,6 +786,7 @@ void TWalker::AddActions() {
         Click(*help);
         PumpFor([&] { return helpRan; }, 10000);
         FChecker.Count();
+        if (QApplication::activeModalWidget() == m) AsWindowManager(m->windowHandle());
         if (QApplication::activeModalWidget() == m &&
             !PumpFor([&] { return QGuiApplication::focusWindow() == m->windowHandle(); }, 3000))
           fails.push_back(std::string("invariant 5: after its help closed, ") + name +
@@ -784,6 +804,7 @@ void TWalker::AddActions() {
     Click(*opener);
     PumpFor([&] { return ran; }, 20000);
     FChecker.Count();
+    AsWindowManager(main);
     if (!PumpFor([&] { return QGuiApplication::focusWindow() == main; }, 3000))
       fails.push_back(std::string("invariant 5: after ") + name + " closed, the editor's window is not active (active: " +
                       Name(QApplication::activeWindow()) + ")");
@@ -821,6 +842,8 @@ void TWalker::AddActions() {
                         const std::string file = (FDir / ("design" + std::to_string(FSaves % 3) + ".qfd")).string();
                         r.Name = "open the saved design again";
                         r.Kind = TStepKind::Reopened;
+                        // As the main window opens a downloaded design.
+                        E().ResetDocument();
                         E().OpenDesign(file);
                         PumpFor([] { return !Form_Editor->OV->Dirty(); }, 5000);
                         return true;
