@@ -71,7 +71,8 @@ public:
 private:
   void ResetHistory(bool withArrival);
   void SyncHistoryFromRing();
-  void PushHistory();
+  // The current page (or state) as the ring's next state.
+  void PushHistory(const TPxPageRec* state = nullptr);
   std::string UndoButtonsMismatch() const;
 
   TForm_Brevano& FForm;
@@ -89,6 +90,9 @@ private:
   int32_t FPosition = 0;
   // The current page after the last step: what tells a change.
   TPageCopy FLastSeen;
+  // The ring after the last step: where it stood and the state there.
+  int32_t FRingCount = 0, FRingPosition = 0;
+  TPageCopy FRingTop;
   // After a save the ring is empty while the buttons still show what they
   // showed: they follow the ring again from its next step.
   bool FButtonsUnknown = false;

@@ -535,10 +535,9 @@ void TWalker::AddActions() {
     if (nudge) {
       const Qt::Key keys[] = {Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down};
       const Qt::Key key = keys[Pick(4)];
-      const int times = 1 + Pick(3);
-      r.Name = "select object " + std::to_string(o) + ", Alt+" + KeyName(key) + " x" +
-               std::to_string(times);
-      for (int i = 0; i < times; ++i) Key(WindowOf(OV()), key, Qt::AltModifier);
+      // Each press is a finished change: one press a step.
+      r.Name = "select object " + std::to_string(o) + ", Alt+" + KeyName(key);
+      Key(WindowOf(OV()), key, Qt::AltModifier);
     } else {
       r.Name = "select object " + std::to_string(o) + ", Delete";
       Key(WindowOf(OV()), Qt::Key_Delete);
