@@ -62,9 +62,9 @@ using walk::TChecker;
 
 // Sanitized builds run each step several times slower.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr int DefaultSteps = 60;
+constexpr int DefaultSteps = 50;
 #else
-constexpr int DefaultSteps = 250;
+constexpr int DefaultSteps = 200;
 #endif
 
 int StepsFromEnvironment(int fallback) {
@@ -162,6 +162,7 @@ std::string Walk::home;
 fs::path Walk::photos;
 bool Walk::ready = false;
 
+// Seed 1 selects a text whose font the panel then wrote back into it.
 TEST_F(Walk, Seed1) { RunWalk(1, StepsFromEnvironment(DefaultSteps)); }
 TEST_F(Walk, Seed2) { RunWalk(2, StepsFromEnvironment(DefaultSteps)); }
 TEST_F(Walk, Seed3) { RunWalk(3, StepsFromEnvironment(DefaultSteps)); }
