@@ -39,6 +39,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstdio>
 #include <sstream>
 #include <thread>
 
@@ -311,6 +312,12 @@ bool TWalker::Run(int steps) {
     Settle();
     FSteps.push_back(step.Name);
     ++FDone;
+    // Long walks tell how far they are.
+    if (steps >= 2000 && FDone % 1000 == 0) {
+      std::printf("walk: %d of %d steps, %lld invariant checks, %zu broken promises\n", FDone, steps,
+                  static_cast<long long>(FChecker.Checks()), FFailures.size());
+      std::fflush(stdout);
+    }
     const std::vector<std::string> failures = FChecker.After(step);
     DialogTestHook::Clear();
     for (const std::string& f : failures) {
