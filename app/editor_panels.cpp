@@ -109,10 +109,12 @@ void TForm_Editor::FillPanelsFromSelection(const VCL_ObjViewer::TSelectInfo& inf
     OV->Redraw(0);
   } else if (info.Attr == paText) {
     if (info.Lock != plLockNone) return;
+    // Loading the panel writes nothing back into the object: the font box
+    // reports its new text as a change.
+    MemoLoading = true;
     CB_Prop_Txt_Font->SetText(info.FontName);
     PC_FontColor->SetSelColor(info.FontColor);
     Ed_Txt_Height->SetText(std::to_string(std::max(3, InchToPoints(info.FontHeight))));
-    MemoLoading = true;
     std::vector<std::u16string> lines;
     ObjTextToLines(info.Text, lines, u"");
     std::vector<std::string> memo;

@@ -194,6 +194,7 @@ void TForm_Editor::CreatePropertyPanels() {
     Memo_Prop_Txt_Text->Native()->viewport()->installEventFilter(clicks);
     Btn_Text_Add->OnClick = [this](TComponent*) { Btn_Text_AddClick(); };
     CB_Prop_Txt_Font->OnChange = [this](TComponent*) {
+      if (MemoLoading) return;
       OV->SetTextFontName(OV->InxObj, Trim(CB_Prop_Txt_Font->Text()));
       OV->PushUndo();
     };

@@ -1,0 +1,139 @@
+// The customer walk of the editor window (walk_test.cpp): the walker picks
+// and sends the steps, the checker holds the editor to its promises after
+// each of them.
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "document/doc_records.h"
+#include "imaging/bitmap32.h"
+#include "platform/base_types.h"
+
+class TForm_Brevano;
+class TForm_Editor;
+class TControl;
+class QWidget;
+class QWindow;
+
+namespace walk {
+
+// A page as the undo ring keeps it: the record without decoded pictures.
+using TPageCopy = std::unique_ptr<TPxPageRec>;
+TPageCopy CopyOfPage(const TPxPageRec& page);
+// Empty when equal, else where they first differ (object, slot, field);
+// without withSelection the selection marks of a press are left out.
+std::string PageDifference(const TPxPageRec& a, const TPxPageRec& b, bool withSelection = false);
+
+// What a step did, as far as the checks need to know.
+enum class TStepKind {
+  Edit,        // any input on the current page; one undo step when it changed it
+  Undo,
+  Redo,
+  Saved,       // the design was saved (the undo ring is emptied)
+  Reopened,    // the saved design was opened again
+  NoUndoStep,  // a change that by its description records no undo step
+  Several,     // a step that goes through pages itself (auto-fill)
+};
+
+// The answer a step must give: a page bar command, a drag that the strip
+// refuses, and so on, either change something or show a message.
+struct TStepRecord {
+  std::string Name;
+  TStepKind Kind = TStepKind::Edit;
+  bool MustAnswer = false;
+  std::string SavedFile;  // Saved: the file written
+};
+
+class TChecker final {
+public:
+  TChecker(TForm_Brevano& form, const std::filesystem::path& dir, std::string logFile);
+  ~TChecker();
+
+  // Before a step: what the checks compare the step's result with.
+  void Before();
+  // After a step: every invariant; the failures, each its own line.
+  std::vector<std::string> After(const TStepRecord& step);
+  // Checks inside a modal window opened by a step (see walk_steps.cpp).
+  std::vector<std::string>& ModalFailures() { return FModalFailures; }
+  int64_t Checks() const { return FChecks; }
+  void Count(int64_t n = 1) { FChecks += n; }
+
+  // The page strip's thumbnail of page p against a fresh render of it; empty when equal.
+  std::string ThumbDifference(int32_t page);
+  // Saves the design as the editor does before an upload and checks the file.
+  std::vector<std::string> CheckSavedFile(const std::string& file);
+
+private:
+  void ResetHistory(bool withArrival);
+  void SyncHistoryFromRing();
+  // The current page (or state) as the ring's next state.
+  void PushHistory(const TPxPageRec* state = nullptr);
+  std::string UndoButtonsMismatch() const;
+
+  TForm_Brevano& FForm;
+  std::filesystem::path FDir;
+  std::string FLogFile;
+  size_t FLogSize = 0;
+  int64_t FChecks = 0;
+  std::vector<std::string> FModalFailures;
+  // Before the step.
+  int32_t FCurPage = -1, FPageCount = 0;
+  std::vector<TPageCopy> FPages;
+  size_t FShown = 0;
+  // The states the undo ring should hold for the current page, and where it stands.
+  std::vector<TPageCopy> FHistory;
+  int32_t FPosition = 0;
+  // The current page after the last step: what tells a change.
+  TPageCopy FLastSeen;
+  // The ring after the last step: where it stood and the state there.
+  int32_t FRingCount = 0, FRingPosition = 0;
+  TPageCopy FRingTop;
+  // After a save the ring is empty while the buttons still show what they
+  // showed: they follow the ring again from its next step.
+  bool FButtonsUnknown = false;
+  // Pages whose strip thumbnail was found equal to a fresh render, by their record.
+  std::vector<TPageCopy> FThumbChecked;
+};
+
+class TWalker final {
+public:
+  TWalker(TForm_Brevano& form, TChecker& checker, uint32_t seed, const std::filesystem::path& dir);
+  // The steps, each followed by the checks; false when a promise was broken.
+  bool Run(int steps);
+  int StepsDone() const { return FDone; }
+  // Seed, the failure and the steps that led to it.
+  std::string Report() const;
+
+private:
+  struct TAction {
+    const char* Name;
+    int Weight;
+    std::function<bool(TStepRecord&)> Run;  // false: not possible now, nothing sent
+  };
+  void AddActions();
+  int Pick(int bound) { return std::uniform_int_distribution<int>(0, bound - 1)(FRng); }
+  bool Chance(int percent) { return Pick(100) < percent; }
+
+  TForm_Brevano& FForm;
+  TChecker& FChecker;
+  uint32_t FSeed;
+  std::mt19937 FRng;
+  std::filesystem::path FDir;
+  std::vector<TAction> FActions;
+  std::vector<std::string> FSteps;
+  // Each broken promise once (digits left out), with its first step and how often.
+  struct TFailure {
+    std::string Key, Text;
+    int FirstStep = 0, Times = 0;
+  };
+  std::vector<TFailure> FFailures;
+  int FDone = 0;
+  int FSaves = 0;
+};
+
+}  // namespace walk

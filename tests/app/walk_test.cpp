@@ -1,0 +1,177 @@
+// Seeded random walks through the editor window as a customer uses it: each
+// step is one real input sequence (presses, moves past the drag distance,
+// releases, keys, the wheel) sent through the window system to the main
+// window, picked by weight; after every step the promises of the editor are
+// checked (walk_checks.h). A failing walk prints its seed and steps;
+// BREVANO_WALK_SEED and BREVANO_WALK_STEPS replay or lengthen one
+// (scripts/walks.sh).
+#include "tests/app/walk_checks.h"
+
+#include "app/editor_window.h"
+#include "app/main_window.h"
+#include "app/server_link.h"
+#include "controls/btn.h"
+#include "controls/img_list.h"
+#include "controls/scroll_bar_ex.h"
+#include "controls/trace_bar.h"
+#include "document/doc_ops.h"
+#include "document/page_view.h"
+#include "editor/obj_layer_list.h"
+#include "editor/obj_previews.h"
+#include "editor/obj_viewer.h"
+#include "foundation/debug_log.h"
+#include "imaging/jpeg_codec.h"
+#include "photos/photo_browser.h"
+#include "platform/combo_box.h"
+#include "platform/edit.h"
+#include "platform/memo.h"
+#include "platform/message_box.h"
+#include "platform/web_view.h"
+#include "tests/app/pump_fixture.h"
+#include "tests/app/shop_fixture.h"
+#include "tests/server/shop_process.h"
+#include "tests/support/bitmap_support.h"
+#include "tests/support/test_support.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+#include <gtest/gtest.h>
+#include <qpa/qwindowsysteminterface.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace shoptest;
+
+namespace {
+
+namespace fs = std::filesystem;
+using appfixture::PumpUntil;
+using walk::TChecker;
+
+// Sanitized builds run each step several times slower.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int DefaultSteps = 50;
+#else
+constexpr int DefaultSteps = 200;
+#endif
+
+int StepsFromEnvironment(int fallback) {
+  const char* given = std::getenv("BREVANO_WALK_STEPS");
+  return given && std::atoi(given) > 0 ? std::atoi(given) : fallback;
+}
+
+class Walk : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    dir = new testsupport::TempDir();
+    shop = new TShopProcess();
+    if (!appfixture::StartAgainstShop(dir->Path(), *shop)) return;
+    // The photos the browser shows, landscape and portrait.
+    photos = dir->Path() / "photos";
+    fs::create_directories(photos);
+    for (int i = 0; i < 8; ++i) {
+      const bool wide = i % 3 != 2;
+      const TBitmap32 bmp = testsupport::Noise(wide ? 160 : 120, wide ? 120 : 160, 101 + i);
+      char name[32];
+      std::snprintf(name, sizeof name, "photo%02d.jpg", i + 1);
+      if (!SaveJpegFile(&bmp, (photos / name).string(), 85)) return;
+    }
+    form = new TForm_Brevano(nullptr);
+    form->SetBounds(0, 0, 1400, 900);
+    form->Show();
+    const std::string logFile = appfixture::ProgramLogFile();
+    if (!PumpUntil([&] {
+          return form->StartupDone() &&
+                 testsupport::ReadFileBytes(logFile).find("[App] Web:Navi.Complete:") != std::string::npos;
+        }, 60000))
+      return;
+    form->Web->RunScript("document.getElementById('id').value='kim';document.getElementById('pw').value='pw';"
+                         "document.getElementById('login').click()");
+    home = shop->Base + "/home.html?id=kim&pw=pw";
+    ready = Form_Editor && AtHome();
+  }
+  static void TearDownTestSuite() {
+    delete form;
+    form = nullptr;
+    FinalizeDebugLog();
+    delete shop;
+    delete dir;
+  }
+  static bool AtHome() {
+    return PumpUntil([] { return form->Web->LocationURL() == home && !form->Web->Busy() && !form->CommandBusy(); },
+                     30000);
+  }
+
+  // The shop's 11-page album, opened through its download link, with the
+  // photo folder in the browser.
+  void SetUp() override {
+    ASSERT_TRUE(ready);
+    form->ShowPage(0);
+    form->NavigateWebURL(home);
+    ASSERT_TRUE(AtHome());
+    form->Web->RunScript("document.getElementById('download-album01').click()");
+    ASSERT_TRUE(PumpUntil([] { return form->ActivePage() == 1 && !form->CommandBusy(); }));
+    QWindow* win = form->Widget()->windowHandle();
+    win->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(win));
+    Form_Editor->ShellTreeHistory(photos.string());
+    ASSERT_TRUE(PumpUntil([] {
+      return Form_Editor->BrowserAll->GetFileCount() == 8 &&
+             Form_Editor->BrowserAll->Busy() == VCL_PhotoBrowser::osIdle;
+    }));
+    for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
+  }
+
+  // Runs the walk of seed for steps steps; prints the figures.
+  void RunWalk(uint32_t seed, int steps) {
+    TChecker checker(*form, dir->Path(), appfixture::ProgramLogFile());
+    walk::TWalker walker(*form, checker, seed, dir->Path() / "walk");
+    QElapsedTimer clock;
+    clock.start();
+    const bool clean = walker.Run(steps);
+    std::printf("walk: seed %u, steps %d, invariant checks %lld, time %.1f s%s\n", seed, walker.StepsDone(),
+                static_cast<long long>(checker.Checks()), clock.elapsed() / 1000.0, clean ? "" : ", FAILED");
+    std::fflush(stdout);
+    EXPECT_TRUE(clean) << walker.Report();
+  }
+
+  static testsupport::TempDir* dir;
+  static TShopProcess* shop;
+  static TForm_Brevano* form;
+  static std::string home;
+  static fs::path photos;
+  static bool ready;
+};
+
+testsupport::TempDir* Walk::dir = nullptr;
+TShopProcess* Walk::shop = nullptr;
+TForm_Brevano* Walk::form = nullptr;
+std::string Walk::home;
+fs::path Walk::photos;
+bool Walk::ready = false;
+
+// Seed 1 selects a text whose font the panel then wrote back into it.
+TEST_F(Walk, Seed1) { RunWalk(1, StepsFromEnvironment(DefaultSteps)); }
+TEST_F(Walk, Seed2) { RunWalk(2, StepsFromEnvironment(DefaultSteps)); }
+TEST_F(Walk, Seed3) { RunWalk(3, StepsFromEnvironment(DefaultSteps)); }
+
+// BREVANO_WALK_SEED replays (or, with more steps, lengthens) one walk.
+TEST_F(Walk, FromTheEnvironment) {
+  const char* given = std::getenv("BREVANO_WALK_SEED");
+  if (!given || !*given) GTEST_SKIP() << "BREVANO_WALK_SEED is not set";
+  RunWalk(static_cast<uint32_t>(std::strtoul(given, nullptr, 10)), StepsFromEnvironment(DefaultSteps));
+}
+
+}  // namespace
