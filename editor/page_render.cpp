@@ -95,7 +95,8 @@ void TPageRenderer::Step(IQfdProgress* progress) const {
 }
 
 void TPageRenderer::DecodeSlot(TPxPiPRec& pip, bool noAutoRetouch, bool withMask) {
-  if (pip.ImgID == -1 || PiPBmp(pip) || !Settings.FileDB) return;
+  // Tiles draw on several threads: their caller has decoded the slots.
+  if (Settings.Tile || pip.ImgID == -1 || PiPBmp(pip) || !Settings.FileDB) return;
   TPxEfts efts = pip.Efts;
   if (noAutoRetouch) efts.AutoRetouch = 0;
   std::string name;
@@ -109,6 +110,71 @@ void TPageRenderer::DecodeSlot(TPxPiPRec& pip, bool noAutoRetouch, bool withMask
   if (upper.find(".JP") != std::string::npos && !haveMask) SetBitmapAlpha(bmp.get(), 255);
   SetPiPBmp(pip, std::shared_ptr<TBitmap32>(std::move(bmp)));
   if (withMask) SetPiPMsk(pip, haveMask ? std::shared_ptr<TBitmap32>(std::move(mask)) : nullptr);
+}
+
+void TPageRenderer::DecodeObjSlots(TPxObjRec& obj) {
+  switch (obj.Attr) {
+    case paImgS:
+    case paImgC:
+    case paImgB:
+      DecodeSlot(obj.PiPs[0], obj.Attr == paImgC || obj.Attr == paImgB, false);
+      break;
+    case paImgM:
+      for (int32_t k = 1; k <= ObjPiPMax(obj); ++k) DecodeSlot(obj.PiPs[k], false, true);
+      DecodeSlot(obj.PiPs[0], false, true);
+      break;
+    default:
+      for (int32_t k = 0; k <= ObjPiPMax(obj); ++k) DecodeSlot(obj.PiPs[k], false, false);
+      break;
+  }
+}
+
+bool TPageRenderer::DrawnBounds(const TPxObjRec& obj, const TPxView& view, TFRect& bounds) {
+  constexpr float Room = 80.0f;  // the low-resolution mark's words reach furthest
+  const TFRect b = GetObjBounds(obj);
+  if (!std::isfinite(b.Left) || !std::isfinite(b.Top) || !std::isfinite(b.Right) || !std::isfinite(b.Bottom))
+    return false;
+  TFQuad q{};
+  DocToViewQuad(view, obj.PtUnit, FRectToFQuad(b), q, 75.0f, false);
+  const TFRect r = FQuadBounds(q, 0);
+  const float dx = (r.Right - r.Left) * 0.05f + Room, dy = (r.Bottom - r.Top) * 0.05f + Room;
+  bounds = {r.Left - dx, r.Top - dy, r.Right + dx, r.Bottom + dy};
+  return std::isfinite(bounds.Left) && std::isfinite(bounds.Top) && std::isfinite(bounds.Right) &&
+         std::isfinite(bounds.Bottom);
+}
+
+bool TPageRenderer::ReachesBitmap(const TBitmap32& bmp, const TPxObjRec& obj, const TPxView& view) const {
+  TFRect r{};
+  return DrawnBounds(obj, view, r) && r.Left < float(bmp.Width()) && r.Right > 0 && r.Top < float(bmp.Height()) &&
+         r.Bottom > 0;
+}
+
+// How many frame numbers drawing the object takes, as RenderShapeObj and
+// RenderFrameObj count them (slots decoded).
+int32_t TPageRenderer::FrameNumbersOf(int32_t iObj, const TPxObjRec& obj, const TRenderMode& mode) const {
+  if (mode.DpiMapped || mode.Final) return 0;
+  switch (obj.Attr) {
+    case paImgS:
+    case paImgC:
+    case paImgB:
+    case paText:
+      return 0;
+    case paImgM: {
+      if (mode.Dpi < 75) return 0;
+      const TPxXferState* xfer = Settings.XferState;
+      int32_t n = 0;
+      for (int32_t k = 1; k <= ObjPiPMax(obj); ++k) {
+        const bool dragged = xfer && xfer->Active && xfer->SrcObj == iObj && xfer->SrcPiP == k && PiPBmp(xfer->Copy);
+        if (!PiPBmp(obj.PiPs[k]) && !dragged) ++n;
+      }
+      return n;
+    }
+    default:
+      return mode.Dpi != 300.0f && !Settings.ShowPreviewMode && obj.Include_Imgs && ObjPtsCount(obj) > 0 &&
+                     !PiPBmp(obj.PiPs[0])
+                 ? 1
+                 : 0;
+  }
 }
 
 void TPageRenderer::DrawLowRes(TBitmap32& bmp, const TPxObjRec& obj, const TPxPiPRec& pip, TPoint centre) const {
@@ -291,6 +357,21 @@ void TPageRenderer::RenderObjects(TBitmap32& bmp, IQfdProgress* progress, const 
   const int32_t n = int32_t(order.size());
 
   TRenderReuse* r = Settings.Reuse;
+  if (Settings.Tile && !mode.DpiMapped) {
+    for (int32_t pos = 0; pos < n; ++pos) {
+      if (pos == firstOther) FrameNumberCounter(0);
+      const int32_t i = order[size_t(pos)];
+      TPxObjRec& obj = page.Objs[i];
+      if (!ObjVisibleIn(view, obj, false)) continue;
+      if (ReachesBitmap(bmp, obj, view)) {
+        RenderObj(bmp, progress, dumpPrefix, mode, i, obj, view);
+      } else {
+        for (int32_t k = FrameNumbersOf(i, obj, mode); k > 0; --k) FrameNumberCounter(1);
+      }
+    }
+    if (firstOther == n) FrameNumberCounter(0);
+    return;
+  }
   if (!r || progress || !dumpPrefix.empty() || mode.Final || bmp.PixelFormat() != pf32bit) {
     for (int32_t pos = 0; pos < n; ++pos) {
       if (pos == firstOther) FrameNumberCounter(0);
@@ -551,7 +632,11 @@ void TPageRenderer::RenderFrameObj(TBitmap32& bmp, IQfdProgress* progress, const
   TPxPiPRec& frame = obj.PiPs[0];
   const TFQuad fq = MapQuad(view, frame.PtUnit, frame.ImgQuad, mode);
   const TRect r = ClipToView(InflateFRect(FQuadBounds(fq, 0), -2), view);
-  if (EmptyRect(r)) return;
+  if (EmptyRect(r)) {
+    if (Settings.Tile)
+      for (int32_t k = FrameNumbersOf(iObj, obj, mode); k > 0; --k) FrameNumberCounter(1);
+    return;
+  }
   // The editing view (the one with a last frame) keeps its frame bitmaps' storage.
   thread_local TScratchStore frameStore, windowStore;
   const bool keep = Settings.Reuse != nullptr && !mode.Final;
