@@ -69,6 +69,19 @@ bool QuadTransform(const TFQuad& q, const TBitmap32& pic, float& angle, TFPoint&
          scale.Y > 0;
 }
 
+// In a tile of the editing view the angle and scale come from the quad in
+// page pixels (the zoom's mapping without the tile's offset), so that every
+// tile samples a picture with the same steps; else from the mapped quad.
+bool PictureTransform(const TPxView& view, bool tile, uint8_t unit, const TFQuad& docQuad, const TFQuad& mapped,
+                      float dpi, const TBitmap32& pic, float& angle, TFPoint& scale) {
+  if (!tile) return QuadTransform(mapped, pic, angle, scale);
+  TFQuad q{};
+  DocToViewQuad(view, unit, docQuad, q, dpi, true);
+  return QuadTransform(q, pic, angle, scale);
+}
+
+TPoint RectCentre(const TFRect& r) { return {FastRound((r.Left + r.Right) / 2), FastRound((r.Top + r.Bottom) / 2)}; }
+
 TPoint CentreIn(const TFQuad& q, const TRect& r) {
   const TFPoint c = FQuadCenter(q);
   return {FastRound(c.X - float(r.Left)), FastRound(c.Y - float(r.Top))};
@@ -613,13 +626,16 @@ void TPageRenderer::RenderImageObj(TBitmap32& bmp, IQfdProgress* progress, const
   const TRect r = ClipToView(FQuadBounds(q, 0), view);
   float angle = 0;
   TFPoint scale{};
-  if (pic && !EmptyRect(r) && QuadTransform(q, *pic, angle, scale)) {
+  const bool tile = Settings.Tile && !mode.DpiMapped;
+  if (pic && !EmptyRect(r) && PictureTransform(view, tile, pip.PtUnit, placed, q, mode.Dpi, *pic, angle, scale)) {
     TBitmap32 scratch;
     const TBitmap32& drawn = DrawTransformedOnClear(scratch, {r.Right - r.Left, r.Bottom - r.Top}, pic,
                                                     CentreIn(q, r), angle, scale, 255, 4, 1);
     BlendBitmapAt(bmp, {r.Left, r.Top}, drawn, 0, 0);
+    // A tile marks the middle of the whole picture, not of the part it holds.
     if (!mode.DpiMapped && obj.Attr != paImgC && view.PageAttr != ppaCoverProduct)
-      DrawLowRes(bmp, obj, pip, {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2});
+      DrawLowRes(bmp, obj, pip,
+                 tile ? RectCentre(FQuadBounds(q, 0)) : TPoint{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2});
   }
   if (mode.Final) ReleasePiPBitmaps(obj, 0, 0);
 }
@@ -648,12 +664,23 @@ void TPageRenderer::RenderFrameObj(TBitmap32& bmp, IQfdProgress* progress, const
     return xfer && xfer->Active && xfer->SrcObj == iObj && xfer->SrcPiP == k && PiPBmp(xfer->Copy);
   };
 
+  const bool tile = Settings.Tile && !mode.DpiMapped;
   const int32_t last = ObjPiPMax(obj);
   for (int32_t k = 1; k <= last; ++k) {
     TPxPiPRec& pip = obj.PiPs[k];
     const TFQuad wq = MapQuad(view, pip.PtUnit, pip.WinQuad, mode);
-    const TRect wr = ClipToView(InflateFRect(FQuadBounds(wq, 0), 1), view);
+    const TFRect wb = InflateFRect(FQuadBounds(wq, 0), 1);
+    TRect wr = ClipToView(wb, view);
     if (EmptyRect(wr)) continue;
+    if (tile) {
+      // Where a tile cuts the window, its bitmap still starts a whole number
+      // of pattern cells from the window's corner: the checkerboard lies on
+      // the page as in the tiles beside.
+      const TBitmap32& pattern = EmptyPattern(mode, Settings.ShowPreviewMode);
+      const int32_t pw = std::max(1, pattern.Width()), ph = std::max(1, pattern.Height());
+      wr.Left -= ((wr.Left - FastRound(wb.Left)) % pw + pw) % pw;
+      wr.Top -= ((wr.Top - FastRound(wb.Top)) % ph + ph) % ph;
+    }
     TBitmap32 w = keep ? windowStore.Cleared(wr.Right - wr.Left, wr.Bottom - wr.Top)
                        : TBitmap32(wr.Right - wr.Left, wr.Bottom - wr.Top, pf32bit);
     const TRect wClip{0, 0, w.Width(), w.Height()};
@@ -668,20 +695,23 @@ void TPageRenderer::RenderFrameObj(TBitmap32& bmp, IQfdProgress* progress, const
       const TFQuad iq = MapQuad(view, pip.PtUnit, pip.ImgQuad, mode);
       float angle = 0;
       TFPoint scale{};
-      if (QuadTransform(iq, *pic, angle, scale))
+      if (PictureTransform(view, tile, pip.PtUnit, pip.ImgQuad, iq, mode.Dpi, *pic, angle, scale))
         DrawTransformedMasked(&w, wClip, pic, CentreIn(iq, wr), angle, scale, 255, 4, 1);
       if (mode.Final) ReleasePiPBitmaps(obj, k, 0);
       if (!dumpPrefix.empty())
         SaveBitmapAs(&w, fmtJpg, dumpPrefix + "I" + std::to_string(iObj) + "_S" + std::to_string(k) + ".jpg", 0,
                      100);
-      if (!mode.DpiMapped) DrawLowRes(w, obj, pip, {w.Width() / 2, w.Height() / 2});
+      if (!mode.DpiMapped) {
+        const TPoint c = RectCentre(wb);
+        DrawLowRes(w, obj, pip, tile ? TPoint{c.X - wr.Left, c.Y - wr.Top} : TPoint{w.Width() / 2, w.Height() / 2});
+      }
     }
     if (dragSource(k)) {
       const TFQuad iq = MapQuad(view, xfer->Copy.PtUnit, xfer->Copy.ImgQuad, mode);
       TBitmap32* pic = PiPBmp(xfer->Copy);
       float angle = 0;
       TFPoint scale{};
-      if (QuadTransform(iq, *pic, angle, scale))
+      if (PictureTransform(view, tile, xfer->Copy.PtUnit, xfer->Copy.ImgQuad, iq, mode.Dpi, *pic, angle, scale))
         DrawTransformedMasked(&w, wClip, pic, CentreIn(iq, wr), angle, scale, 255, 4, 1);
     }
     if (Settings.ShowImgMPiP) BlendBitmapAt(s, {wr.Left - r.Left, wr.Top - r.Top}, w, 0, 0);
@@ -692,7 +722,8 @@ void TPageRenderer::RenderFrameObj(TBitmap32& bmp, IQfdProgress* progress, const
     Step(progress);
     float angle = 0;
     TFPoint scale{};
-    if (Settings.ShowImgMCover && QuadTransform(fq, *pic, angle, scale))
+    if (Settings.ShowImgMCover && PictureTransform(view, tile, frame.PtUnit, frame.ImgQuad, fq, mode.Dpi, *pic, angle,
+                                                   scale))
       DrawTransformedWithMask(&s, sClip, pic, CentreIn(fq, r), angle, scale, PiPMsk(frame));
     if (mode.Final) ReleasePiPBitmaps(obj, 0, 0);
   }

@@ -6,13 +6,13 @@
 #include "document/doc_bitmaps.h"
 #include "document/doc_geometry.h"
 #include "document/doc_ops.h"
+#include "document/doc_patterns.h"
 #include "document/doc_units.h"
 #include "document/poly_fill.h"
 #include "document/view_zoom.h"
 #include "editor/page_render.h"
 #include "imaging/bitmap32_ops.h"
 #include "imaging/transform_draw.h"
-#include "platform/kept_threads.h"
 
 namespace {
 
@@ -71,6 +71,7 @@ void TViewTiles::Draw(TBitmap32& bmp, TPageRenderer& renderer, TPxPageRec& page,
       renderer.DecodeObjSlots(page.Objs[i]);
     }
   renderer.Settings.Tile = true;
+  CreatePxPatterns();  // made here, not by the first of several threads
 
   // What the tiles show: the settings, the zoom, the page, the order of
   // the objects and the frame numbers each takes; then every object.
@@ -136,17 +137,18 @@ void TViewTiles::Draw(TBitmap32& bmp, TPageRenderer& renderer, TPxPageRec& page,
       shown.push_back({{i, j}, &tile});
       if (tile.Bmp.Empty()) missing.push_back(shown.back());
     }
-  // The new tiles at once on the kept threads, each drawn whole by one.
-  KeptThreads::RunParts(missing.size(), [&](size_t k) {
-    const auto [i, j] = missing[k].first;
-    TBitmap32& t = missing[k].second->Bmp;
-    TPxView v = TileView(view, i, j);
+  // One tile after another, each drawing's rows split over the kept threads
+  // as the whole view's were. (Tiles drawn at once on several threads came
+  // out different now and then: some drawing routine below keeps state
+  // that is not its thread's own.)
+  for (const auto& [at, tile] : missing) {
+    TPxView v = TileView(view, at.first, at.second);
     CalcPageGuides(v.PageDim, v.PageRect, v.VisRect, v.Guides, margins);
-    ResetBitmap32(&t, Size, Size, paper);
-    TPageRenderer::PaintPageBackground(t, RoundRect(v.PageRect), v.Guides, page.Background, TPxPageAttr(page.Attr));
-    TPageRenderer own = renderer;
-    own.RenderObjects(t, nullptr, "", EditMode, page, v);
-  });
+    ResetBitmap32(&tile->Bmp, Size, Size, paper);
+    TPageRenderer::PaintPageBackground(tile->Bmp, RoundRect(v.PageRect), v.Guides, page.Background,
+                                       TPxPageAttr(page.Attr));
+    renderer.RenderObjects(tile->Bmp, nullptr, "", EditMode, page, v);
+  }
   Drawn += missing.size();
   Reused += shown.size() - missing.size();
   ForRowBands(area.Bottom - area.Top, int64_t(area.Right - area.Left) * (area.Bottom - area.Top),

@@ -18,15 +18,6 @@ namespace KeptThreads {
 namespace {
 
 thread_local bool GOnKept = false;
-// On a caller's thread while it runs parts of its own job: nested work
-// there cannot have the pool either, so it splits no further.
-thread_local bool GInParts = false;
-
-struct TInParts {
-  bool Was = GInParts;
-  TInParts() { GInParts = true; }
-  ~TInParts() { GInParts = Was; }
-};
 
 struct TKept {
   std::thread Thread;
@@ -53,12 +44,9 @@ public:
     FJob.store(&job, std::memory_order_release);
     FGeneration.fetch_add(1, std::memory_order_seq_cst);
     if (FSleeping.load(std::memory_order_seq_cst) > 0) FGeneration.notify_all();
-    {
-      const TInParts inParts;
-      part(0);
-      job.Done.fetch_add(1, std::memory_order_acq_rel);
-      Work(job);
-    }
+    part(0);
+    job.Done.fetch_add(1, std::memory_order_acq_rel);
+    Work(job);
     for (unsigned spin = 0; job.Done.load(std::memory_order_acquire) < n; ++spin) Pause(spin);
     // A thread that took the job's address before it went may still look at
     // it. Both sides store, then load the other's (sequentially consistent).
@@ -216,10 +204,13 @@ TSet& Set() {
   return set;
 }
 
-// The threads stop when the application object that saw them started goes
-// (on its thread), before Qt's per-thread data of them is torn down.
-void StopWithApplication() {
+}  // namespace
+
+void Run(std::function<void()> task, std::function<void()> ended) {
+  if (!task) return;
   TSet& s = Set();
+  // The threads stop when the application object that saw them started
+  // goes (on its thread), before Qt's per-thread data of them is torn down.
   if (const QCoreApplication* app = QCoreApplication::instance();
       app && QThread::currentThread() == app->thread()) {
     bool first = false;
@@ -236,14 +227,6 @@ void StopWithApplication() {
         set.App = nullptr;
       });
   }
-}
-
-}  // namespace
-
-void Run(std::function<void()> task, std::function<void()> ended) {
-  if (!task) return;
-  StopWithApplication();
-  TSet& s = Set();
   std::lock_guard<std::mutex> g(s.Lock);
   TKept* k = nullptr;
   if (!s.Idle.empty()) {
@@ -290,7 +273,6 @@ void RunParts(size_t n, const std::function<void(size_t)>& part) {
     part(0);
     return;
   }
-  StopWithApplication();
   if (Set().Parts.Run(n, part)) return;
   TGroup group;
   std::vector<size_t> left;  // parts that got no thread
@@ -301,7 +283,7 @@ void RunParts(size_t n, const std::function<void(size_t)>& part) {
   group.Wait();
 }
 
-bool OnKeptThread() { return GOnKept || GInParts; }
+bool OnKeptThread() { return GOnKept; }
 
 size_t Count() {
   TSet& s = Set();

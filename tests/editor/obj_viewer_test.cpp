@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -186,6 +188,41 @@ TEST_F(ObjViewerTest, ScrolledFramesEqualFreshRenders) {
     ASSERT_TRUE(testsupport::SameBitmap(scrolled, Back()));
   }
   EXPECT_LT(drawnScrolled, drawnFresh);  // scrolled frames kept tiles
+}
+
+// A changed object redraws only the tiles it covers, before and after; the
+// frame must still equal a fresh render.
+TEST_F(ObjViewerTest, EditedFramesEqualFreshRenders) {
+  V->SetZoomStyle(zsZoomPercent);
+  V->SetZoom(180);
+  V->Redraw(1);
+  TViewTiles* tiles = V->ViewTiles();
+  ASSERT_NE(tiles, nullptr);
+  auto move = [&](int32_t obj, float dx, float dy) {
+    TPxObjRec& o = Page().Objs[obj];
+    for (int32_t i = 0; i < o.PtsCnt; ++i) o.Pts[i] = {o.Pts[i].X + dx, o.Pts[i].Y + dy};
+    o.CtrlPt = {o.CtrlPt.X + dx, o.CtrlPt.Y + dy};
+    for (TPxPiPRec& pip : o.PiPs) {
+      OffsetFQuad(pip.ImgQuad, {dx, dy}, false);
+      OffsetFQuad(pip.WinQuad, {dx, dy}, false);
+    }
+  };
+  const std::vector<std::pair<const char*, std::function<void()>>> edits = {
+      {"picture moved", [&] { move(objPicture, 0.04f, 0.0f); }},
+      {"picture moved far", [&] { move(objPicture, 1.5f, -0.7f); }},
+      {"text moved", [&] { move(objText, -0.3f, 0.2f); }},
+      {"shape photo turned", [&] { Page().Objs[objShapePhoto].Angle += 7; }},
+      {"shape photo emptied", [&] { ClearPiP(Page(), objShapePhoto, 0, 0); }},
+  };
+  for (const auto& [name, edit] : edits) {
+    SCOPED_TRACE(name);
+    edit();
+    V->Redraw(1);
+    const TBitmap32 edited = Back();
+    tiles->Clear();
+    V->Redraw(1);
+    ASSERT_TRUE(testsupport::SameBitmap(edited, Back()));
+  }
 }
 
 TEST_F(ObjViewerTest, SoundCues) {
