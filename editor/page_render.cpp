@@ -108,7 +108,7 @@ void TPageRenderer::Step(IQfdProgress* progress) const {
 }
 
 void TPageRenderer::DecodeSlot(TPxPiPRec& pip, bool noAutoRetouch, bool withMask) {
-  // Tiles draw on several threads: their caller has decoded the slots.
+  // A tile's caller has decoded the slots of the whole page.
   if (Settings.Tile || pip.ImgID == -1 || PiPBmp(pip) || !Settings.FileDB) return;
   TPxEfts efts = pip.Efts;
   if (noAutoRetouch) efts.AutoRetouch = 0;

@@ -61,8 +61,7 @@ struct TPageRenderSettings {
   // A tile of the editing view: objects that cannot reach into the bitmap
   // are left out, and every object counts its frame numbers whether it is
   // drawn or not, so that a tile's numbers are those of the whole page.
-  // Nothing is decoded (the caller has decoded every slot, DecodeObjSlots),
-  // so that tiles may be drawn on several threads at once.
+  // Nothing is decoded: the caller has decoded every slot (DecodeObjSlots).
   bool Tile = false;
 };
 
