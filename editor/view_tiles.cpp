@@ -1,6 +1,7 @@
 #include "editor/view_tiles.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "document/doc_bitmaps.h"
@@ -8,6 +9,7 @@
 #include "document/doc_ops.h"
 #include "document/doc_patterns.h"
 #include "document/doc_units.h"
+#include "document/obj_geometry.h"
 #include "document/poly_fill.h"
 #include "document/view_zoom.h"
 #include "editor/page_render.h"
@@ -59,7 +61,8 @@ void TViewTiles::Draw(TBitmap32& bmp, TPageRenderer& renderer, TPxPageRec& page,
                       const TPxMargins& margins) {
   ++FFrame;
   renderer.Settings.Reuse = nullptr;
-  renderer.Settings.Trace = nullptr;
+  const auto trace = std::move(renderer.Settings.Trace);
+  renderer.Settings.Trace = nullptr;  // a tile draws a shape but in part, or again
   renderer.Settings.Tile = false;
   // Every slot decoded here, on this thread, whether a tile shows it or not:
   // the frame numbers count the empty places of the whole page.
@@ -71,7 +74,7 @@ void TViewTiles::Draw(TBitmap32& bmp, TPageRenderer& renderer, TPxPageRec& page,
       renderer.DecodeObjSlots(page.Objs[i]);
     }
   renderer.Settings.Tile = true;
-  CreatePxPatterns();  // made here, not by the first of several threads
+  CreatePxPatterns();
 
   // What the tiles show: the settings, the zoom, the page, the order of
   // the objects and the frame numbers each takes; then every object.
@@ -116,6 +119,23 @@ void TViewTiles::Draw(TBitmap32& bmp, TPageRenderer& renderer, TPxPageRec& page,
   FPrints = std::move(prints);
   FObjs.resize(order.size());
   for (size_t k = 0; k < order.size(); ++k) std::memcpy(&FObjs[k], &page.Objs[order[k]], sizeof(TPxObjRec));
+
+  // Each shape the view shows traces its picture's dpi once a frame, in
+  // drawing order, as a frame drawn whole does.
+  if (trace) {
+    for (const int32_t i : order) {  // backgrounds, drawn first, trace nothing
+        const TPxObjRec& obj = page.Objs[i];
+        if (obj.Attr == paImgS || obj.Attr == paImgC || obj.Attr == paImgB || obj.Attr == paImgM ||
+            obj.Attr == paText || !TPageRenderer::ObjVisibleIn(view, obj, false))
+          continue;
+        const TPxPiPRec& pip = obj.PiPs[0];
+        const TBitmap32* pic = PiPBmp(pip);
+        const float dpi = pic && !pic->Empty() ? CalcPlacedPictureDpi(pip.ImgQuad, pip.PtUnit, pip.DimWH) : -1;
+        char line[48];
+        std::snprintf(line, sizeof line, "#01 %g", double(dpi));
+        trace(line);
+      }
+  }
 
   const TRect p = RoundRect(view.PageRect);
   const TRect area{std::max(p.Left, 0), std::max(p.Top, 0), std::min(p.Right, bmp.Width()),
