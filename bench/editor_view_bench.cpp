@@ -8,7 +8,9 @@
 // - Scroll: at 200 %, each frame scrolls by 1 % of the page across, then down.
 // Each reports ms per frame and the ratio to QPainter compositing the same
 // decoded pictures with the same transforms into 1920 x 1080 ("vs_qpainter"
-// < 1 means faster).
+// < 1 means faster). Each runs a second time (/1) with every other core kept
+// busy by a spinning thread of this process, and reports that frame time
+// against the first run's ("busy_vs_idle"; the goal is at most 2).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -19,7 +21,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
+#include <atomic>
+#include <map>
 #include <memory>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "bench/bench_support.h"
 #include "document/doc_bitmaps.h"
@@ -127,6 +135,36 @@ int32_t BuildSpread(TPxPageRec& p, TObjFileDB& store) {
   return firstPicture;
 }
 
+// Spinning threads on all cores but one while it lives (range 1 of a case).
+class TBusyCores {
+public:
+  explicit TBusyCores(bool on) {
+    if (!on) return;
+    const unsigned n = std::max(2u, std::thread::hardware_concurrency()) - 1;
+    for (unsigned i = 0; i < n; ++i)
+      FThreads.emplace_back([this] {
+        volatile uint64_t x = 0;
+        while (!FStop.load(std::memory_order_relaxed)) x = x + 1;
+      });
+  }
+  ~TBusyCores() {
+    FStop = true;
+    for (auto& t : FThreads) t.join();
+  }
+
+private:
+  std::atomic<bool> FStop{false};
+  std::vector<std::thread> FThreads;
+};
+
+// The idle run's ms per frame of each case, for its busy run.
+std::map<std::string, double> IdleMs;
+
+void ReportBusy(benchmark::State& state, const char* name, double ms) {
+  if (state.range(0) == 0) IdleMs[name] = ms;
+  else if (IdleMs.count(name)) state.counters["busy_vs_idle"] = ms / IdleMs[name];
+}
+
 QImage ToImage(const TBitmap32& b) {
   QImage img(b.Width(), b.Height(), QImage::Format_ARGB32);
   for (int32_t y = 0; y < b.Height(); ++y) std::memcpy(img.scanLine(y), b.ScanLine(y), size_t(b.Width()) * 4);
@@ -190,6 +228,7 @@ void BM_EditorViewDrag(benchmark::State& state) {
   double layerMs[Layers] = {};
   double total = 0;
   int64_t frames = 0;
+  const TBusyCores busy(state.range(0) != 0);
   for (auto _ : state) {
     x += (frames / 40) % 2 ? -3 : 3;
     const auto start = TClock::now();
@@ -228,8 +267,9 @@ void BM_EditorViewDrag(benchmark::State& state) {
   for (int i = 0; i < Layers; ++i) state.counters[std::string("pct_") + names[i]] = 100.0 * layerMs[i] / total;
   state.counters["vs_qpainter"] = ms / QPainterMs(page, 10);
   state.counters["zoom"] = PxView.Zoom;
+  ReportBusy(state, "drag", ms);
 }
-BENCHMARK(BM_EditorViewDrag)->Unit(benchmark::kMillisecond)->Iterations(Frames(120));
+BENCHMARK(BM_EditorViewDrag)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(Frames(120));
 
 // A fitted view of the spread with nothing selected.
 struct TFittedView {
@@ -249,8 +289,9 @@ struct TFittedView {
   }
 };
 
-void Report(benchmark::State& state, double total, int64_t frames) {
+void Report(benchmark::State& state, const char* name, double total, int64_t frames) {
   const double ms = total / double(frames);
+  ReportBusy(state, name, ms);
   if (const char* out = std::getenv("EVB_PNG")) ToImage(*PxView.BackBuffer).save(QString::fromUtf8(out));
   state.counters["ms_per_frame"] = ms;
   state.counters["vs_qpainter"] = ms / QPainterMs(PxDoc->Pages[0], 10);
@@ -261,6 +302,7 @@ void BM_EditorViewZoom(benchmark::State& state) {
   double total = 0;
   int64_t frames = 0;
   float zoom = f.Fit, step = 10;
+  const TBusyCores busy(state.range(0) != 0);
   for (auto _ : state) {
     if (zoom + step > 300 || zoom + step < f.Fit) step = -step;
     zoom += step;
@@ -270,9 +312,9 @@ void BM_EditorViewZoom(benchmark::State& state) {
     total += Ms(start);
     ++frames;
   }
-  Report(state, total, frames);
+  Report(state, "zoom", total, frames);
 }
-BENCHMARK(BM_EditorViewZoom)->Unit(benchmark::kMillisecond)->Iterations(Frames(60));
+BENCHMARK(BM_EditorViewZoom)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(Frames(60));
 
 void BM_EditorViewScroll(benchmark::State& state) {
   TFittedView f;
@@ -281,6 +323,7 @@ void BM_EditorViewScroll(benchmark::State& state) {
   double total = 0;
   int64_t frames = 0;
   int32_t pos = 0;
+  const TBusyCores busy(state.range(0) != 0);
   for (auto _ : state) {
     pos = (pos + 1) % 200;
     const int dir = pos < 100 ? 1 : 0;
@@ -291,9 +334,9 @@ void BM_EditorViewScroll(benchmark::State& state) {
     total += Ms(start);
     ++frames;
   }
-  Report(state, total, frames);
+  Report(state, "scroll", total, frames);
 }
-BENCHMARK(BM_EditorViewScroll)->Unit(benchmark::kMillisecond)->Iterations(Frames(120));
+BENCHMARK(BM_EditorViewScroll)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(Frames(120));
 
 }  // namespace
 

@@ -1,9 +1,15 @@
 // Saving and loading a 100-page document with 4 pictures a page in each
 // compression, beside writing and reading the same number of bytes as plain
-// file I/O in the same run (the uncompressed file's size).
+// file I/O in the same run (the uncompressed file's size). BM_LoadRleVsLzh
+// loads the run-length and the LZH file of the same document in turn and
+// reports the medians' ratio ("rle_vs_lzh" <= 1: run-length loading is no
+// slower), by wall clock and by the process' processor time.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -95,6 +101,47 @@ void BM_Load(benchmark::State& state) {
   }
 }
 
+double ProcessSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+void BM_LoadRleVsLzh(benchmark::State& state) {
+  TBenchDoc& b = Bench();
+  for (uint8_t c : {qcRle, qcLzh})
+    if (!std::filesystem::exists(b.Name(c))) SaveQfdFile(b.Name(c), *b.Doc, b.Store, true, nullptr, c, &b.Strip, &b.Preview);
+  std::unique_ptr<TPxDocRec> target(new TPxDocRec);
+  InitDocRec(*target);
+  TObjFileDB store(nullptr);
+  TStrip strip;
+  TBitmap32 preview;
+  std::vector<double> wall[2], cpu[2];
+  for (auto _ : state) {
+    for (int k = 0; k < 2; ++k) {
+      const uint8_t c = k == 0 ? qcRle : qcLzh;
+      uint8_t productType = 0;
+      const auto t0 = std::chrono::steady_clock::now();
+      const double c0 = ProcessSeconds();
+      if (!LoadQfdFile(b.Name(c), *target, store, 0, productType, nullptr, &strip, &preview)) {
+        state.SkipWithError("load failed");
+        return;
+      }
+      cpu[k].push_back(ProcessSeconds() - c0);
+      wall[k].push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    }
+  }
+  state.counters["rle_s"] = Median(wall[0]);
+  state.counters["lzh_s"] = Median(wall[1]);
+  state.counters["rle_vs_lzh"] = Median(wall[0]) / Median(wall[1]);
+  state.counters["rle_vs_lzh_cpu"] = Median(cpu[0]) / Median(cpu[1]);
+}
+
 // Plain I/O of as many bytes as the uncompressed file holds.
 void BM_RawWriteRead(benchmark::State& state) {
   TBenchDoc& b = Bench();
@@ -116,6 +163,7 @@ void BM_RawWriteRead(benchmark::State& state) {
 
 BENCHMARK(BM_Save)->DenseRange(0, 2)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_Load)->DenseRange(0, 2)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_LoadRleVsLzh)->Unit(benchmark::kSecond)->Iterations(9);
 BENCHMARK(BM_RawWriteRead)->Unit(benchmark::kSecond)->Iterations(3);
 
 class TSecondsReporter final : public benchmark::ConsoleReporter {

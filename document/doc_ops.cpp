@@ -423,7 +423,8 @@ int32_t CountPagePictures(const TPxPageRec& page) {
 }
 
 int32_t FrameNumberCounter(int mode) {
-  static int32_t counter = 0;
+  // One per thread: pages and tiles drawn on other threads number their own.
+  thread_local int32_t counter = 0;
   if (mode == 0) counter = 0;
   else if (mode == 1) ++counter;
   return counter;

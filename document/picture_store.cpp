@@ -123,6 +123,12 @@ void TObjFileDB::Store(TObjFileItem item) {
 
 bool TObjFileDB::AddEncodedBytes(int32_t id, const std::string& name, uint8_t kind, std::vector<uint8_t> picture,
                                  std::vector<uint8_t> mask) {
+  if (picture.empty() || (id >= 0 && Exists(id))) return false;
+  return AddEncodedBlocks(id, name, kind, TPictureBlock(picture), TPictureBlock(mask));
+}
+
+bool TObjFileDB::AddEncodedBlocks(int32_t id, const std::string& name, uint8_t kind, TPictureBlock picture,
+                                  TPictureBlock mask) {
   if (picture.empty()) return false;
   if (id >= 0 && Exists(id)) return false;
   const int32_t top = id >= 0 ? std::max(FCounter, id) : FCounter;
@@ -149,17 +155,20 @@ int32_t TObjFileDB::AddPictureStream(TStream& stream, const std::string& name, u
   if (!LoadPictureStream(stream, bmp, mask, windows, hasMask)) return -1;
   stream.SetPosition(pos);
   TObjFileItem item;
+  std::vector<uint8_t> frame, maskBlock;
   if (SniffPictureStream(stream) == fmtJpg) {
     // A JPEG is kept byte for byte.
     const int64_t n = stream.Size() - pos;
-    item.Frame.resize(static_cast<size_t>(n > 0 ? n : 0));
-    if (!item.Frame.empty()) stream.ReadBuffer(item.Frame.data(), static_cast<int64_t>(item.Frame.size()));
+    frame.resize(static_cast<size_t>(n > 0 ? n : 0));
+    if (!frame.empty()) stream.ReadBuffer(frame.data(), static_cast<int64_t>(frame.size()));
   } else {
     SetJpegPseudoRGBA();
-    if (!EncodeJpegBuffer(bmp, item.Frame)) return -1;
-    if (hasMask && !EncodeJpegBuffer(mask, item.Mask)) return -1;
+    if (!EncodeJpegBuffer(bmp, frame)) return -1;
+    if (hasMask && !EncodeJpegBuffer(mask, maskBlock)) return -1;
   }
-  if (item.Frame.empty()) return -1;
+  if (frame.empty()) return -1;
+  item.Frame = TPictureBlock(frame);
+  item.Mask = TPictureBlock(maskBlock);
   item.ID = FCounter;
   item.Name = name.substr(0, 255);
   item.Kind = kind;
@@ -207,7 +216,7 @@ bool TObjFileDB::SetMask(int32_t id, const TBitmap32& mask) {
   if (!item) return false;
   std::vector<uint8_t> block;
   if (!EncodeJpegBuffer(mask, block)) return false;
-  item->Mask = std::move(block);
+  item->Mask = TPictureBlock(block);
   return true;
 }
 
@@ -248,8 +257,8 @@ bool TObjFileDB::GetData(int32_t id, std::string& name, TMemoryStream* picture, 
   const TObjFileItem* item = Find(id);
   if (!item) return false;
   name = item->Name;
-  FillStream(picture, item->Frame);
-  FillStream(mask, item->Mask);
+  FillStream(picture, item->Frame.Bytes());
+  FillStream(mask, item->Mask.Bytes());
   return true;
 }
 
@@ -269,7 +278,13 @@ bool TObjFileDB::GetBitmap(int32_t id, std::string& name, std::unique_ptr<TBitma
     return false;
   }
   name = item->Name;
-  DecodeJpegBuffer(item->Frame.data(), item->Frame.size(), bmp, 0, efts.AutoRetouch, PxJpegOrient);
+  std::vector<uint8_t> block;
+  try {
+    block = item->Frame.Bytes();
+  } catch (const EReadError&) {
+    block.clear();  // decodes as a damaged block
+  }
+  DecodeJpegBuffer(block.data(), block.size(), bmp, 0, efts.AutoRetouch, PxJpegOrient);
   const bool pseudoRGBA = JpegLastKind == 3;
   if (efts.ColorMode == 1) BmpGrayscale(bmp.get());
   if (efts.ColorMode == 2) BmpSepia(bmp.get());
@@ -279,11 +294,16 @@ bool TObjFileDB::GetBitmap(int32_t id, std::string& name, std::unique_ptr<TBitma
                          (static_cast<int32_t>(static_cast<uint8_t>(efts.BalanceR)) << 16);
   BmpColorBalance(bmp.get(), 3, shifts);
   if (!item->Mask.empty()) {
+    try {
+      block = item->Mask.Bytes();
+    } catch (const EReadError&) {
+      block.clear();
+    }
     if (pseudoRGBA) {
-      maskOk = DecodeJpegBuffer(item->Mask.data(), item->Mask.size(), mask, 1, 0, 0);
+      maskOk = DecodeJpegBuffer(block.data(), block.size(), mask, 1, 0, 0);
     } else {
       std::unique_ptr<TBitmap32> grey;
-      if (DecodeJpegBuffer(item->Mask.data(), item->Mask.size(), grey, 1, 0, 0)) {
+      if (DecodeJpegBuffer(block.data(), block.size(), grey, 1, 0, 0)) {
         if (grey->PixelFormat() != pf32bit) grey->SetPixelFormat(pf32bit);
         // The mask follows the picture's size (they may decode at different
         // scales), rather than being cut or padded to it.

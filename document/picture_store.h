@@ -6,6 +6,7 @@
 #pragma once
 #include "document/doc_ops.h"
 #include "document/doc_records.h"
+#include "document/picture_store_file.h"
 #include "foundation/streams.h"
 #include "platform/component.h"
 
@@ -36,8 +37,8 @@ struct TObjFileItem {
   int32_t ID = -1;
   std::string Name;           // code page 949 bytes, at most 255
   uint8_t Kind = fmtEtc;      // TFormat of the source picture
-  std::vector<uint8_t> Frame; // picture block; empty = none
-  std::vector<uint8_t> Mask;  // mask block; empty = none
+  TPictureBlock Frame;        // picture block; empty = none
+  TPictureBlock Mask;         // mask block; empty = none
 };
 
 class TObjFileDB final : public TComponent {
@@ -61,6 +62,8 @@ public:
   bool AddEncoded(int32_t id, const std::string& name, uint8_t kind, TStream* picture, TStream* mask);
   bool AddEncodedBytes(int32_t id, const std::string& name, uint8_t kind, std::vector<uint8_t> picture,
                        std::vector<uint8_t> mask);
+  bool AddEncodedBlocks(int32_t id, const std::string& name, uint8_t kind, TPictureBlock picture,
+                        TPictureBlock mask);
 
   // A picture file or stream: decoded into bmp (and mask, windows, hasMask
   // for PNG frames), stored as its JPEG bytes or re-encoded as a four-

@@ -12,12 +12,12 @@ TPxFillRec PxFillRec;
 
 namespace {
 
-// Work areas reused by every call and emptied at its end.
-TArrayOfArrayOfFixedPoint WorkOutline;
-TArrayOfArrayOfFixedPoint WorkGrown;
-TArrayOfArrayOfFixedPoint WorkPolys;
-TArrayOfArrayOfFixedPoint WorkNormals;
-TArrayOfArrayOfInteger WorkScanlines;
+// Work areas reused by every call on a thread and emptied at its end.
+thread_local TArrayOfArrayOfFixedPoint WorkOutline;
+thread_local TArrayOfArrayOfFixedPoint WorkGrown;
+thread_local TArrayOfArrayOfFixedPoint WorkPolys;
+thread_local TArrayOfArrayOfFixedPoint WorkNormals;
+thread_local TArrayOfArrayOfInteger WorkScanlines;
 
 template <class T>
 void ClearEach(std::vector<T>& v) {

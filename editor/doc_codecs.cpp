@@ -67,27 +67,48 @@ int32_t RleEncodeChunk(const uint8_t* src, uint8_t* dst, int32_t count) {
   return out;
 }
 
+namespace {
+
+// Short literal stretches and runs are the common case in page records
+// (a few bytes between runs of zeros): with room to spare on both sides
+// they move as one fixed 16-byte block, which may write past the stretch
+// into room the output goes on to fill (or leaves unused).
+constexpr int32_t RleShortMove = 16;
+
+inline void CopyLiterals(uint8_t* dst, int32_t dstRoom, const uint8_t* src, int32_t srcRoom, int32_t n) {
+  if (n <= RleShortMove && dstRoom >= RleShortMove && srcRoom >= RleShortMove) {
+    std::memcpy(dst, src, RleShortMove);
+  } else if (n > 0) {
+    std::memcpy(dst, src, static_cast<size_t>(n));
+  }
+}
+
+inline void FillRun(uint8_t* dst, int32_t dstRoom, uint8_t v, int32_t n) {
+  if (n <= RleShortMove && dstRoom >= RleShortMove) {
+    std::memset(dst, v, RleShortMove);
+  } else {
+    std::memset(dst, v, static_cast<size_t>(n));
+  }
+}
+
+}  // namespace
+
 int32_t RleDecodeChunk(const uint8_t* src, int32_t length, uint8_t* dst, int32_t capacity) {
   if (length < 2 || capacity < 0) return -1;
   const int32_t d = GetU16(src);
   if (d < 2 || d > length || ((length - d) & 1) != 0) return -1;
   int32_t in = 2;
   int32_t out = 0;
-  auto copyLiterals = [&](int32_t upTo) {
-    const int32_t n = upTo - in;
-    if (n > capacity - out) return false;
-    if (n > 0) std::memcpy(dst + out, src + in, static_cast<size_t>(n));
-    out += n;
-    in = upTo;
-    return true;
-  };
   // Table entries from the end of the chunk backwards: the first run first.
   for (int32_t t = length - 2; t >= d; t -= 2) {
     const int32_t e = GetU16(src + t);
     // The run byte sits at e - 1 (at or after the read position), the count
     // field at e, wholly inside the data part.
     if (e - 1 < in || e >= d) return -1;
-    if (!copyLiterals(e - 1)) return -1;
+    const int32_t n = e - 1 - in;
+    if (n > capacity - out) return -1;
+    CopyLiterals(dst + out, capacity - out, src + in, length - in, n);
+    out += n;
     const uint8_t v = src[e - 1];
     int32_t c = src[e];
     in = e + 1;
@@ -97,11 +118,13 @@ int32_t RleDecodeChunk(const uint8_t* src, int32_t length, uint8_t* dst, int32_t
       in = e + 3;
     }
     if (c + 1 > capacity - out) return -1;
-    std::memset(dst + out, v, static_cast<size_t>(c) + 1);
+    FillRun(dst + out, capacity - out, v, c + 1);
     out += c + 1;
   }
-  if (!copyLiterals(d)) return -1;
-  return out;
+  const int32_t n = d - in;
+  if (n > capacity - out) return -1;
+  CopyLiterals(dst + out, capacity - out, src + in, length - in, n);
+  return out + n;
 }
 
 int32_t RleEncode(const uint8_t* src, uint8_t* dst, int32_t count) {

@@ -25,7 +25,8 @@ int32_t RleEncodeChunk(const uint8_t* src, uint8_t* dst, int32_t count);
 
 // Decodes one encoded chunk of length bytes into dst (room: capacity bytes).
 // Returns the bytes produced, or -1 when the chunk is damaged or would
-// produce more than capacity bytes.
+// produce more than capacity bytes. Bytes of dst past those produced (within
+// capacity) may be overwritten.
 int32_t RleDecodeChunk(const uint8_t* src, int32_t length, uint8_t* dst, int32_t capacity);
 
 // Encodes count bytes of src as length-prefixed records into dst, which has
@@ -34,7 +35,8 @@ int32_t RleEncode(const uint8_t* src, uint8_t* dst, int32_t count);
 
 // Decodes count bytes of records into dst (room: capacity bytes); returns
 // the bytes produced, or -1 on a damaged stream or one that would produce
-// more than capacity bytes.
+// more than capacity bytes. As with a chunk, room past the result may be
+// overwritten.
 int32_t RleDecode(const uint8_t* src, int32_t count, uint8_t* dst, int32_t capacity);
 
 // Decodes the records of src into dst up to the first one that is damaged,

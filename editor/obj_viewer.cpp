@@ -16,6 +16,7 @@
 #include "document/raster_marks.h"
 #include "document/template_values.h"
 #include "document/view_zoom.h"
+#include "editor/view_tiles.h"
 #include "imaging/bitmap32.h"
 #include "imaging/bitmap32_ops.h"
 #include "platform/application.h"

@@ -31,6 +31,7 @@
 
 class TBitmap32;
 class TTransformCache;
+class TViewTiles;
 class TProgressOSX;
 class TObjPreviews;
 class TObjLayerList;
@@ -285,6 +286,8 @@ public:
   void DoResize(TComponent* Sender);
 
   // ---- painting layers (obj_viewer_paint.cpp) -------------------------------------
+  // The page's tiles the frames are made of (nullptr before the first frame).
+  TViewTiles* ViewTiles() { return FViewTiles.get(); }
   void PrepareBackBuffer(TPxView& view);
   void PaintPageAndObjects(TPxView& view);
   void PaintProtected(TPxView& view);
@@ -580,7 +583,7 @@ private:
   int32_t FLastInserted = -1;
   std::unique_ptr<TBitmap32> FBackBuffer, FWorkBmp, FShadowCorners[4], FShadowSide;
   std::shared_ptr<TTransformCache> FTransformCache;  // the pictures as the last frame drew them
-  std::shared_ptr<TRenderReuse> FRenderReuse;        // the objects as the last frame drew them
+  std::unique_ptr<TViewTiles> FViewTiles;             // the page as the last frames drew it
 };
 
 // The pictures the page editor draws with, loaded by the control.

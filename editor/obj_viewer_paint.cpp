@@ -15,6 +15,7 @@
 #include "document/template_values.h"
 #include "document/view_zoom.h"
 #include "editor/obj_viewer.h"
+#include "editor/view_tiles.h"
 #include "foundation/charset.h"
 #include "foundation/language_texts.h"
 #include "imaging/bitmap32.h"
@@ -105,12 +106,9 @@ void TObjViewer::PaintPageAndObjects(TPxView& view) {
   view.Flags = 0;
   const TPxMargins margins = PxDoc->ProductType == 3 ? PxDefMargins : page.Margins;
   CalcPageGuides(view.PageDim, view.PageRect, view.VisRect, view.Guides, margins);
-  TPageRenderer::PaintPageBackground(bb, RoundRect(view.PageRect), view.Guides, page.Background,
-                                     TPxPageAttr(view.PageAttr));
-  if (!FRenderReuse) FRenderReuse = std::make_shared<TRenderReuse>();
+  if (!FViewTiles) FViewTiles = std::make_unique<TViewTiles>();
   TPageRenderer renderer = MakeRenderer();
-  renderer.Settings.Reuse = FRenderReuse.get();
-  renderer.RenderObjects(bb, nullptr, "", {false, false, 75.0f}, page, view);
+  FViewTiles->Draw(bb, renderer, page, view, margins);
   PaintProtected(view);
 
   const TPxSelInfo& sel = PxMouseState.Sel;

@@ -69,6 +69,19 @@ bool QuadTransform(const TFQuad& q, const TBitmap32& pic, float& angle, TFPoint&
          scale.Y > 0;
 }
 
+// In a tile of the editing view the angle and scale come from the quad in
+// page pixels (the zoom's mapping without the tile's offset), so that every
+// tile samples a picture with the same steps; else from the mapped quad.
+bool PictureTransform(const TPxView& view, bool tile, uint8_t unit, const TFQuad& docQuad, const TFQuad& mapped,
+                      float dpi, const TBitmap32& pic, float& angle, TFPoint& scale) {
+  if (!tile) return QuadTransform(mapped, pic, angle, scale);
+  TFQuad q{};
+  DocToViewQuad(view, unit, docQuad, q, dpi, true);
+  return QuadTransform(q, pic, angle, scale);
+}
+
+TPoint RectCentre(const TFRect& r) { return {FastRound((r.Left + r.Right) / 2), FastRound((r.Top + r.Bottom) / 2)}; }
+
 TPoint CentreIn(const TFQuad& q, const TRect& r) {
   const TFPoint c = FQuadCenter(q);
   return {FastRound(c.X - float(r.Left)), FastRound(c.Y - float(r.Top))};
@@ -95,7 +108,8 @@ void TPageRenderer::Step(IQfdProgress* progress) const {
 }
 
 void TPageRenderer::DecodeSlot(TPxPiPRec& pip, bool noAutoRetouch, bool withMask) {
-  if (pip.ImgID == -1 || PiPBmp(pip) || !Settings.FileDB) return;
+  // A tile's caller has decoded the slots of the whole page.
+  if (Settings.Tile || pip.ImgID == -1 || PiPBmp(pip) || !Settings.FileDB) return;
   TPxEfts efts = pip.Efts;
   if (noAutoRetouch) efts.AutoRetouch = 0;
   std::string name;
@@ -109,6 +123,71 @@ void TPageRenderer::DecodeSlot(TPxPiPRec& pip, bool noAutoRetouch, bool withMask
   if (upper.find(".JP") != std::string::npos && !haveMask) SetBitmapAlpha(bmp.get(), 255);
   SetPiPBmp(pip, std::shared_ptr<TBitmap32>(std::move(bmp)));
   if (withMask) SetPiPMsk(pip, haveMask ? std::shared_ptr<TBitmap32>(std::move(mask)) : nullptr);
+}
+
+void TPageRenderer::DecodeObjSlots(TPxObjRec& obj) {
+  switch (obj.Attr) {
+    case paImgS:
+    case paImgC:
+    case paImgB:
+      DecodeSlot(obj.PiPs[0], obj.Attr == paImgC || obj.Attr == paImgB, false);
+      break;
+    case paImgM:
+      for (int32_t k = 1; k <= ObjPiPMax(obj); ++k) DecodeSlot(obj.PiPs[k], false, true);
+      DecodeSlot(obj.PiPs[0], false, true);
+      break;
+    default:
+      for (int32_t k = 0; k <= ObjPiPMax(obj); ++k) DecodeSlot(obj.PiPs[k], false, false);
+      break;
+  }
+}
+
+bool TPageRenderer::DrawnBounds(const TPxObjRec& obj, const TPxView& view, TFRect& bounds) {
+  constexpr float Room = 80.0f;  // the low-resolution mark's words reach furthest
+  const TFRect b = GetObjBounds(obj);
+  if (!std::isfinite(b.Left) || !std::isfinite(b.Top) || !std::isfinite(b.Right) || !std::isfinite(b.Bottom))
+    return false;
+  TFQuad q{};
+  DocToViewQuad(view, obj.PtUnit, FRectToFQuad(b), q, 75.0f, false);
+  const TFRect r = FQuadBounds(q, 0);
+  const float dx = (r.Right - r.Left) * 0.05f + Room, dy = (r.Bottom - r.Top) * 0.05f + Room;
+  bounds = {r.Left - dx, r.Top - dy, r.Right + dx, r.Bottom + dy};
+  return std::isfinite(bounds.Left) && std::isfinite(bounds.Top) && std::isfinite(bounds.Right) &&
+         std::isfinite(bounds.Bottom);
+}
+
+bool TPageRenderer::ReachesBitmap(const TBitmap32& bmp, const TPxObjRec& obj, const TPxView& view) const {
+  TFRect r{};
+  return DrawnBounds(obj, view, r) && r.Left < float(bmp.Width()) && r.Right > 0 && r.Top < float(bmp.Height()) &&
+         r.Bottom > 0;
+}
+
+// How many frame numbers drawing the object takes, as RenderShapeObj and
+// RenderFrameObj count them (slots decoded).
+int32_t TPageRenderer::FrameNumbersOf(int32_t iObj, const TPxObjRec& obj, const TRenderMode& mode) const {
+  if (mode.DpiMapped || mode.Final) return 0;
+  switch (obj.Attr) {
+    case paImgS:
+    case paImgC:
+    case paImgB:
+    case paText:
+      return 0;
+    case paImgM: {
+      if (mode.Dpi < 75) return 0;
+      const TPxXferState* xfer = Settings.XferState;
+      int32_t n = 0;
+      for (int32_t k = 1; k <= ObjPiPMax(obj); ++k) {
+        const bool dragged = xfer && xfer->Active && xfer->SrcObj == iObj && xfer->SrcPiP == k && PiPBmp(xfer->Copy);
+        if (!PiPBmp(obj.PiPs[k]) && !dragged) ++n;
+      }
+      return n;
+    }
+    default:
+      return mode.Dpi != 300.0f && !Settings.ShowPreviewMode && obj.Include_Imgs && ObjPtsCount(obj) > 0 &&
+                     !PiPBmp(obj.PiPs[0])
+                 ? 1
+                 : 0;
+  }
 }
 
 void TPageRenderer::DrawLowRes(TBitmap32& bmp, const TPxObjRec& obj, const TPxPiPRec& pip, TPoint centre) const {
@@ -291,6 +370,21 @@ void TPageRenderer::RenderObjects(TBitmap32& bmp, IQfdProgress* progress, const 
   const int32_t n = int32_t(order.size());
 
   TRenderReuse* r = Settings.Reuse;
+  if (Settings.Tile && !mode.DpiMapped) {
+    for (int32_t pos = 0; pos < n; ++pos) {
+      if (pos == firstOther) FrameNumberCounter(0);
+      const int32_t i = order[size_t(pos)];
+      TPxObjRec& obj = page.Objs[i];
+      if (!ObjVisibleIn(view, obj, false)) continue;
+      if (ReachesBitmap(bmp, obj, view)) {
+        RenderObj(bmp, progress, dumpPrefix, mode, i, obj, view);
+      } else {
+        for (int32_t k = FrameNumbersOf(i, obj, mode); k > 0; --k) FrameNumberCounter(1);
+      }
+    }
+    if (firstOther == n) FrameNumberCounter(0);
+    return;
+  }
   if (!r || progress || !dumpPrefix.empty() || mode.Final || bmp.PixelFormat() != pf32bit) {
     for (int32_t pos = 0; pos < n; ++pos) {
       if (pos == firstOther) FrameNumberCounter(0);
@@ -532,13 +626,16 @@ void TPageRenderer::RenderImageObj(TBitmap32& bmp, IQfdProgress* progress, const
   const TRect r = ClipToView(FQuadBounds(q, 0), view);
   float angle = 0;
   TFPoint scale{};
-  if (pic && !EmptyRect(r) && QuadTransform(q, *pic, angle, scale)) {
+  const bool tile = Settings.Tile && !mode.DpiMapped;
+  if (pic && !EmptyRect(r) && PictureTransform(view, tile, pip.PtUnit, placed, q, mode.Dpi, *pic, angle, scale)) {
     TBitmap32 scratch;
     const TBitmap32& drawn = DrawTransformedOnClear(scratch, {r.Right - r.Left, r.Bottom - r.Top}, pic,
                                                     CentreIn(q, r), angle, scale, 255, 4, 1);
     BlendBitmapAt(bmp, {r.Left, r.Top}, drawn, 0, 0);
+    // A tile marks the middle of the whole picture, not of the part it holds.
     if (!mode.DpiMapped && obj.Attr != paImgC && view.PageAttr != ppaCoverProduct)
-      DrawLowRes(bmp, obj, pip, {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2});
+      DrawLowRes(bmp, obj, pip,
+                 tile ? RectCentre(FQuadBounds(q, 0)) : TPoint{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2});
   }
   if (mode.Final) ReleasePiPBitmaps(obj, 0, 0);
 }
@@ -551,7 +648,11 @@ void TPageRenderer::RenderFrameObj(TBitmap32& bmp, IQfdProgress* progress, const
   TPxPiPRec& frame = obj.PiPs[0];
   const TFQuad fq = MapQuad(view, frame.PtUnit, frame.ImgQuad, mode);
   const TRect r = ClipToView(InflateFRect(FQuadBounds(fq, 0), -2), view);
-  if (EmptyRect(r)) return;
+  if (EmptyRect(r)) {
+    if (Settings.Tile)
+      for (int32_t k = FrameNumbersOf(iObj, obj, mode); k > 0; --k) FrameNumberCounter(1);
+    return;
+  }
   // The editing view (the one with a last frame) keeps its frame bitmaps' storage.
   thread_local TScratchStore frameStore, windowStore;
   const bool keep = Settings.Reuse != nullptr && !mode.Final;
@@ -563,12 +664,23 @@ void TPageRenderer::RenderFrameObj(TBitmap32& bmp, IQfdProgress* progress, const
     return xfer && xfer->Active && xfer->SrcObj == iObj && xfer->SrcPiP == k && PiPBmp(xfer->Copy);
   };
 
+  const bool tile = Settings.Tile && !mode.DpiMapped;
   const int32_t last = ObjPiPMax(obj);
   for (int32_t k = 1; k <= last; ++k) {
     TPxPiPRec& pip = obj.PiPs[k];
     const TFQuad wq = MapQuad(view, pip.PtUnit, pip.WinQuad, mode);
-    const TRect wr = ClipToView(InflateFRect(FQuadBounds(wq, 0), 1), view);
+    const TFRect wb = InflateFRect(FQuadBounds(wq, 0), 1);
+    TRect wr = ClipToView(wb, view);
     if (EmptyRect(wr)) continue;
+    if (tile) {
+      // Where a tile cuts the window, its bitmap still starts a whole number
+      // of pattern cells from the window's corner: the checkerboard lies on
+      // the page as in the tiles beside.
+      const TBitmap32& pattern = EmptyPattern(mode, Settings.ShowPreviewMode);
+      const int32_t pw = std::max(1, pattern.Width()), ph = std::max(1, pattern.Height());
+      wr.Left -= ((wr.Left - FastRound(wb.Left)) % pw + pw) % pw;
+      wr.Top -= ((wr.Top - FastRound(wb.Top)) % ph + ph) % ph;
+    }
     TBitmap32 w = keep ? windowStore.Cleared(wr.Right - wr.Left, wr.Bottom - wr.Top)
                        : TBitmap32(wr.Right - wr.Left, wr.Bottom - wr.Top, pf32bit);
     const TRect wClip{0, 0, w.Width(), w.Height()};
@@ -583,20 +695,23 @@ void TPageRenderer::RenderFrameObj(TBitmap32& bmp, IQfdProgress* progress, const
       const TFQuad iq = MapQuad(view, pip.PtUnit, pip.ImgQuad, mode);
       float angle = 0;
       TFPoint scale{};
-      if (QuadTransform(iq, *pic, angle, scale))
+      if (PictureTransform(view, tile, pip.PtUnit, pip.ImgQuad, iq, mode.Dpi, *pic, angle, scale))
         DrawTransformedMasked(&w, wClip, pic, CentreIn(iq, wr), angle, scale, 255, 4, 1);
       if (mode.Final) ReleasePiPBitmaps(obj, k, 0);
       if (!dumpPrefix.empty())
         SaveBitmapAs(&w, fmtJpg, dumpPrefix + "I" + std::to_string(iObj) + "_S" + std::to_string(k) + ".jpg", 0,
                      100);
-      if (!mode.DpiMapped) DrawLowRes(w, obj, pip, {w.Width() / 2, w.Height() / 2});
+      if (!mode.DpiMapped) {
+        const TPoint c = RectCentre(wb);
+        DrawLowRes(w, obj, pip, tile ? TPoint{c.X - wr.Left, c.Y - wr.Top} : TPoint{w.Width() / 2, w.Height() / 2});
+      }
     }
     if (dragSource(k)) {
       const TFQuad iq = MapQuad(view, xfer->Copy.PtUnit, xfer->Copy.ImgQuad, mode);
       TBitmap32* pic = PiPBmp(xfer->Copy);
       float angle = 0;
       TFPoint scale{};
-      if (QuadTransform(iq, *pic, angle, scale))
+      if (PictureTransform(view, tile, xfer->Copy.PtUnit, xfer->Copy.ImgQuad, iq, mode.Dpi, *pic, angle, scale))
         DrawTransformedMasked(&w, wClip, pic, CentreIn(iq, wr), angle, scale, 255, 4, 1);
     }
     if (Settings.ShowImgMPiP) BlendBitmapAt(s, {wr.Left - r.Left, wr.Top - r.Top}, w, 0, 0);
@@ -607,7 +722,8 @@ void TPageRenderer::RenderFrameObj(TBitmap32& bmp, IQfdProgress* progress, const
     Step(progress);
     float angle = 0;
     TFPoint scale{};
-    if (Settings.ShowImgMCover && QuadTransform(fq, *pic, angle, scale))
+    if (Settings.ShowImgMCover && PictureTransform(view, tile, frame.PtUnit, frame.ImgQuad, fq, mode.Dpi, *pic, angle,
+                                                   scale))
       DrawTransformedWithMask(&s, sClip, pic, CentreIn(fq, r), angle, scale, PiPMsk(frame));
     if (mode.Final) ReleasePiPBitmaps(obj, 0, 0);
   }

@@ -58,6 +58,11 @@ struct TPageRenderSettings {
   const TBitmap32* DropIcon = nullptr;          // badge under frame numbers
   std::function<void(const std::string&)> Trace;  // "#01 " dpi lines
   TRenderReuse* Reuse = nullptr;                 // the editing view's last frame
+  // A tile of the editing view: objects that cannot reach into the bitmap
+  // are left out, and every object counts its frame numbers whether it is
+  // drawn or not, so that a tile's numbers are those of the whole page.
+  // Nothing is decoded: the caller has decoded every slot (DecodeObjSlots).
+  bool Tile = false;
 };
 
 class TPageRenderer final {
@@ -102,10 +107,21 @@ public:
   // Template prompts that output leaves out of text objects.
   static bool IsPromptText(const TPxObjRec& obj);
 
+  // The key of what besides the objects a frame of the editing view shows.
+  std::vector<uint8_t> ReuseKey(const TBitmap32& bmp, const TRenderMode& mode, const TPxView& view) const;
+  // The object's pictures and masks as they are now.
+  uint64_t ObjPrint(const TPxObjRec& obj) const;
+  // The slots' pictures of an object decoded as drawing it would.
+  void DecodeObjSlots(TPxObjRec& obj);
+  // How many frame numbers drawing the object takes (slots decoded).
+  int32_t FrameNumbersOf(int32_t iObj, const TPxObjRec& obj, const TRenderMode& mode) const;
+  // The view rectangle an object draws into, with room for outlines, badges
+  // and the low-resolution mark; False when its bounds are not finite.
+  static bool DrawnBounds(const TPxObjRec& obj, const TPxView& view, TFRect& bounds);
+
 private:
   void DecodeSlot(TPxPiPRec& pip, bool noAutoRetouch, bool withMask);
   void Step(IQfdProgress* progress) const;
   void DrawLowRes(TBitmap32& bmp, const TPxObjRec& obj, const TPxPiPRec& pip, TPoint centre) const;
-  std::vector<uint8_t> ReuseKey(const TBitmap32& bmp, const TRenderMode& mode, const TPxView& view) const;
-  uint64_t ObjPrint(const TPxObjRec& obj) const;
+  bool ReachesBitmap(const TBitmap32& bmp, const TPxObjRec& obj, const TPxView& view) const;
 };

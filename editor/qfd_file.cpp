@@ -376,8 +376,8 @@ void WritePictureBlock(TStream& s, const TObjFileItem& item) {
   SetShortStrBytes(name, base);
   s.WriteBuffer(&name, sizeof name);
   s.WriteU8(0);  // kind
-  for (const std::vector<uint8_t>* block : {&item.Mask, &item.Frame}) {
-    std::vector<uint8_t> b = *block;
+  for (const TPictureBlock* block : {&item.Mask, &item.Frame}) {
+    std::vector<uint8_t> b = block->Bytes();
     InvertBlockHead(b.data(), b.size(), 1);
     s.WriteI32(static_cast<int32_t>(b.size()));
     WriteBytesTo(s, b);
@@ -1040,8 +1040,8 @@ public:
     // A cover dropped last leaves no record behind the kept pages.
     if (dropped) std::memset(static_cast<void*>(&doc.Pages[H.PageCount - dropped]), 0, sizeof(TPxPageRec));
     doc.PageCount = H.PageCount - dropped;
-    for (TQfdPicture& pic : Pictures) {
-      store.AddEncodedBytes(pic.ID, pic.Name, pic.Kind, std::move(pic.Picture), std::move(pic.Mask));
+    for (TStagedPicture& pic : Pictures) {
+      store.AddEncodedBlocks(pic.ID, pic.Name, pic.Kind, std::move(pic.Picture), std::move(pic.Mask));
       if (progress) progress->StepProgress();
     }
     store.ResetNextID();
@@ -1051,6 +1051,14 @@ public:
   uint8_t ProductType() const { return H.Info[0]; }
 
 private:
+  struct TStagedPicture {
+    int32_t ID = 0;
+    std::string Name;
+    uint8_t Kind = 0;
+    TPictureBlock Mask;
+    TPictureBlock Picture;
+  };
+
   struct TPage {
     bool Tagged = false;  // false: a zero page (wrong tag, or nothing of it in the file)
     TBitmap32 Thumb;
@@ -1197,7 +1205,7 @@ private:
       // Attempts past the end add nothing; a huge count must not spin.
       if (Left() < 4) break;
       if (S.ReadI32() != QfdTagImage) continue;
-      TQfdPicture pic;
+      TStagedPicture pic;
       TShortStr<255> name{};
       if (Left() < static_cast<int64_t>(4 + sizeof name + 1)) {
         Cut = true;
@@ -1207,12 +1215,15 @@ private:
       S.ReadBuffer(&name, sizeof name);
       pic.Name = std::string(ShortStrBytes(name));
       pic.Kind = S.ReadU8();
-      for (std::vector<uint8_t>* block : {&pic.Mask, &pic.Picture}) {
+      // Each block goes to the store's file as it is read: the pictures of
+      // a large document never sit on the heap together.
+      for (TPictureBlock* block : {&pic.Mask, &pic.Picture}) {
         int64_t n = 0;
         if (!ReadLengthOrCut(INT32_MAX, n)) break;
-        *block = ReadBytes(n);
+        std::vector<uint8_t> bytes = ReadBytes(n);
         if (Cut) break;
-        InvertBlockHead(block->data(), block->size(), 2);
+        InvertBlockHead(bytes.data(), bytes.size(), 2);
+        *block = TPictureBlock(bytes);
       }
       if (Cut) break;                     // a cut picture is none
       if (pic.Picture.empty()) continue;  // a block without a picture stores nothing
@@ -1258,7 +1269,7 @@ private:
   bool PreviewLoaded = false;
   bool PreviewWrong = false;
   std::vector<TPage> Pages;
-  std::vector<TQfdPicture> Pictures;
+  std::vector<TStagedPicture> Pictures;
 };
 
 constexpr int64_t ZeroTailMin = 4096;

@@ -27,6 +27,39 @@ std::vector<int32_t> Ids(TObjFileDB& store) {
   return ids;
 }
 
+// Blocks sit in the process' block file on page-aligned extents; freeing
+// one (a hole punched) must leave its neighbours whole, and the file's
+// space comes back when the last copy of a block goes.
+TEST(PictureStoreFile, BlocksKeepTheirBytesWhileNeighboursGo) {
+  const int64_t before = PictureBlockFileBytes();
+  std::vector<Bytes> bytes;
+  for (size_t n : {1u, 4095u, 4096u, 4097u, 10000u, 300u}) {
+    Bytes b(n);
+    for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>(i * 7 + n);
+    bytes.push_back(std::move(b));
+  }
+  std::vector<TPictureBlock> blocks;
+  for (const Bytes& b : bytes) blocks.emplace_back(b);
+  for (const TPictureBlock& b : blocks) EXPECT_TRUE(b.InFile());
+  EXPECT_GT(PictureBlockFileBytes(), before);
+  TPictureBlock shared = blocks[3];
+  for (size_t i : {1u, 3u, 4u}) blocks[i] = TPictureBlock();
+  for (size_t i : {0u, 2u, 5u}) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(blocks[i].size(), bytes[i].size());
+    EXPECT_EQ(blocks[i].Bytes(), bytes[i]);
+  }
+  EXPECT_EQ(shared.Bytes(), bytes[3]);  // a copy keeps the extent alive
+  blocks.clear();
+  shared = TPictureBlock();
+  EXPECT_EQ(PictureBlockFileBytes(), before);
+  // The file starts again from nothing and new blocks read back right.
+  const TPictureBlock again(bytes[4]);
+  EXPECT_EQ(again.Bytes(), bytes[4]);
+  EXPECT_TRUE(TPictureBlock().empty());
+  EXPECT_TRUE(TPictureBlock().Bytes().empty());
+}
+
 TEST(PictureStore, IdsCountersAndTotals) {
   TObjFileDB store(nullptr);
   int32_t count = -1, bytes = -1;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -110,6 +111,13 @@ TEST(RleCodec, RoundTripsAcrossChunkBoundaries) {
       const Bytes packed = RlePack(in->data(), in->size());
       EXPECT_LE(static_cast<int64_t>(packed.size()), RleEncodeBound(static_cast<int64_t>(in->size())));
       EXPECT_EQ(RleRoundTrip(*in), *in);
+      // Decoded into exactly its room: nothing written past it.
+      Bytes out(in->size() + 32, 0xEE);
+      ASSERT_EQ(RleDecode(packed.data(), static_cast<int32_t>(packed.size()), out.data(),
+                          static_cast<int32_t>(in->size())),
+                static_cast<int32_t>(in->size()));
+      EXPECT_TRUE(std::equal(in->begin(), in->end(), out.begin()));
+      for (size_t i = in->size(); i < out.size(); ++i) ASSERT_EQ(out[i], 0xEE) << i;
     }
   }
   // A run that spans the chunk boundary is split into one run per chunk.

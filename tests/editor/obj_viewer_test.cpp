@@ -2,15 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QGuiApplication>
 #include <QScreen>
 
 #include "document/doc_bitmaps.h"
 #include "document/doc_ops.h"
 #include "editor/qfd_file.h"
+#include "editor/view_tiles.h"
 #include "foundation/language_texts.h"
 #include "platform/application.h"
 #include "tests/editor/doc_fixture.h"
+#include "tests/support/bitmap_support.h"
 #include "tests/support/golden_image.h"
 #include "tests/support/fake_wave_out.h"
 #include "platform/resources.h"
@@ -150,6 +154,75 @@ TEST_F(ObjViewerTest, OnlyTrackAndEndScrollCodesScroll) {
   int32_t pos = 200;
   V->HScrollScroll(V->HScroll, scTrack, pos);
   EXPECT_NE(PxView.VisRect.Left, before.Left);
+}
+
+// A scrolled frame is the tiles of the frames before plus the ones that came
+// into view; each must equal a fresh render of the same view, frame numbers
+// and low-resolution marks included, whichever way and by however much the
+// view moved.
+TEST_F(ObjViewerTest, ScrolledFramesEqualFreshRenders) {
+  V->SetZoomStyle(zsZoomPercent);
+  V->SetZoom(250);
+  V->Redraw(1);
+  TViewTiles* tiles = V->ViewTiles();
+  ASSERT_NE(tiles, nullptr);
+  const struct {
+    bool across;
+    int32_t pos;
+  } steps[] = {{true, 37}, {true, 41}, {true, 180}, {true, 455}, {false, 13}, {false, 500},
+               {true, 452}, {false, 211}, {true, 3}, {false, 0}, {true, 999}, {false, 999}};
+  size_t drawnScrolled = 0, drawnFresh = 0;
+  for (const auto& s : steps) {
+    SCOPED_TRACE(std::to_string(s.pos) + (s.across ? " across" : " down"));
+    int32_t pos = s.pos;
+    if (s.across) V->HScrollScroll(V->HScroll, scTrack, pos);
+    else V->VScrollScroll(V->VScroll, scTrack, pos);
+    size_t before = tiles->Drawn;
+    V->Redraw(1);
+    drawnScrolled += tiles->Drawn - before;
+    const TBitmap32 scrolled = Back();
+    tiles->Clear();
+    before = tiles->Drawn;
+    V->Redraw(1);
+    drawnFresh += tiles->Drawn - before;
+    ASSERT_TRUE(testsupport::SameBitmap(scrolled, Back()));
+  }
+  EXPECT_LT(drawnScrolled, drawnFresh);  // scrolled frames kept tiles
+}
+
+// A changed object redraws only the tiles it covers, before and after; the
+// frame must still equal a fresh render.
+TEST_F(ObjViewerTest, EditedFramesEqualFreshRenders) {
+  V->SetZoomStyle(zsZoomPercent);
+  V->SetZoom(180);
+  V->Redraw(1);
+  TViewTiles* tiles = V->ViewTiles();
+  ASSERT_NE(tiles, nullptr);
+  auto move = [&](int32_t obj, float dx, float dy) {
+    TPxObjRec& o = Page().Objs[obj];
+    for (int32_t i = 0; i < o.PtsCnt; ++i) o.Pts[i] = {o.Pts[i].X + dx, o.Pts[i].Y + dy};
+    o.CtrlPt = {o.CtrlPt.X + dx, o.CtrlPt.Y + dy};
+    for (TPxPiPRec& pip : o.PiPs) {
+      OffsetFQuad(pip.ImgQuad, {dx, dy}, false);
+      OffsetFQuad(pip.WinQuad, {dx, dy}, false);
+    }
+  };
+  const std::vector<std::pair<const char*, std::function<void()>>> edits = {
+      {"picture moved", [&] { move(objPicture, 0.04f, 0.0f); }},
+      {"picture moved far", [&] { move(objPicture, 1.5f, -0.7f); }},
+      {"text moved", [&] { move(objText, -0.3f, 0.2f); }},
+      {"shape photo turned", [&] { Page().Objs[objShapePhoto].Angle += 7; }},
+      {"shape photo emptied", [&] { ClearPiP(Page(), objShapePhoto, 0, 0); }},
+  };
+  for (const auto& [name, edit] : edits) {
+    SCOPED_TRACE(name);
+    edit();
+    V->Redraw(1);
+    const TBitmap32 edited = Back();
+    tiles->Clear();
+    V->Redraw(1);
+    ASSERT_TRUE(testsupport::SameBitmap(edited, Back()));
+  }
 }
 
 TEST_F(ObjViewerTest, SoundCues) {
