@@ -586,9 +586,10 @@ public:
   TLzhDecoder(const uint8_t* src, size_t count, bool padded = false) : FSrc(src), FCount(count), FPadded(padded) {}
 
   // Produces exactly length bytes (padded: at most that many, see
-  // Produced); false when the bit stream is used up before that. With out given the bytes are appended to it, which grows as
-  // they are produced, so a stream that announces much and holds little never
-  // claims the announced memory; else dst has room for length bytes.
+  // Produced); false when the bit stream is used up before that. With out
+  // given the bytes are appended to it, which grows as they are produced,
+  // so a stream that announces much and holds little never claims the
+  // announced memory; else dst has room for length bytes.
   bool Run(int32_t length, std::vector<uint8_t>* out, uint8_t* dst) {
     const TPosTables& pt = PosTables();
     FHuff.Start();
