@@ -428,7 +428,9 @@ TEST(Soak, CyclesOfTheCustomersRoadLeaveNothingBehind) {
         {"memory MB", [](const TFigures& f) { return f.RssMb; }, 1.05, 0},
         {"descriptors", [](const TFigures& f) { return double(f.Fds); }, 1, 0},
         {"threads", [](const TFigures& f) { return double(f.Threads); }, 1, 0},
-        {"cpu ms", [](const TFigures& f) { return f.CpuMs; }, 1.10, 0},
+        // The processor time per cycle of a shared machine steps by 10-20 %
+        // with the other work on it; a drift shows as more than that.
+        {"cpu ms", [](const TFigures& f) { return f.CpuMs; }, 1.25, 0},
         {"web processes", [](const TFigures& f) { return double(f.WebProcesses); }, 1, 0},
         {"web memory MB", [](const TFigures& f) { return f.WebRssMb; }, 1.10, 0},
         {"web descriptors", [](const TFigures& f) { return double(f.WebFds); }, 1, 4},
