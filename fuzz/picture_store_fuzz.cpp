@@ -1,11 +1,12 @@
 // Feeds the picture store: a stream added as a picture (JPEG, BMP, PNG with
-// its private chunks, GIF), then decoded back with effects; and, when its
-// first half begins as a JPEG does, the input taken as a stored picture
-// block (that half) with a mask block (the rest), as documents bring them.
-// A block without the JPEG start fails at its first two bytes into the same
-// error picture every time, so it is not decoded (and drawn) again for each
-// input: the error picture is reached by the mask block of every JPEG and
-// by every stream that is no picture.
+// its private chunks, GIF), then decoded back with effects; and, when it is
+// a JPEG that the store took, the input taken as a stored picture block (its
+// first half) with a mask block (the rest), as documents bring them.
+// Every JPEG that does not decode is drawn as the error picture, which was
+// most of the time of an input drawn two or three times over; a block
+// without the JPEG start fails at its first two bytes into that same
+// picture every time. The error picture is still reached by the mask block
+// of every JPEG taken, and by every stream that is no picture.
 #include <QGuiApplication>
 
 #include <cstdint>
@@ -36,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   stream.SetPosition(0);
   const int32_t id = store.AddStream(&stream, "fuzz", bmp, mask, hasMask, windows);
   const size_t half = size / 2;
-  const bool block = half >= 2 && data[0] == 0xFF && data[1] == 0xD8;
+  const bool block = id >= 0 && half >= 2 && data[0] == 0xFF && data[1] == 0xD8;
   if (block) {
     std::vector<uint8_t> picture(data, data + half), maskBlock(data + half, data + size);
     store.AddEncodedBytes(100, "block.jpg", 0, picture, maskBlock);
