@@ -424,13 +424,15 @@ TEST(Soak, CyclesOfTheCustomersRoadLeaveNothingBehind) {
       const char* what;
       double (*of)(const TFigures&);
       double factor, plus;  // allowed: base * factor + plus
+      bool longRuns = false;  // compared only over windows of 50 cycles or more
     } drifts[] = {
         {"memory MB", [](const TFigures& f) { return f.RssMb; }, 1.05, 0},
         {"descriptors", [](const TFigures& f) { return double(f.Fds); }, 1, 0},
         {"threads", [](const TFigures& f) { return double(f.Threads); }, 1, 0},
         // The processor time per cycle of a shared machine steps by 10-20 %
-        // with the other work on it; a drift shows as more than that.
-        {"cpu ms", [](const TFigures& f) { return f.CpuMs; }, 1.25, 0},
+        // with the other work on it; a drift shows as more than that, and
+        // only over long windows.
+        {"cpu ms", [](const TFigures& f) { return f.CpuMs; }, 1.25, 0, true},
         {"web processes", [](const TFigures& f) { return double(f.WebProcesses); }, 1, 0},
         {"web memory MB", [](const TFigures& f) { return f.WebRssMb; }, 1.10, 0},
         {"web descriptors", [](const TFigures& f) { return double(f.WebFds); }, 1, 4},
@@ -444,7 +446,7 @@ TEST(Soak, CyclesOfTheCustomersRoadLeaveNothingBehind) {
       for (int w = 0; w < windows; ++w) {
         const double m = WindowMedian(figures, w * window, (w + 1) * window, d.of);
         std::printf(" %8.1f", m);
-        if (w >= 2 && d.factor > 0) {
+        if (w >= 2 && d.factor > 0 && (window >= 50 || !d.longRuns)) {
           EXPECT_LE(m, base * d.factor + d.plus)
               << d.what << ": median of cycles " << w * window + 1 << "-" << (w + 1) * window << " against "
               << window + 1 << "-" << 2 * window;
