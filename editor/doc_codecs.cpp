@@ -181,29 +181,54 @@ std::vector<uint8_t> RlePack(const uint8_t* src, size_t count) {
   return out;
 }
 
+namespace {
+
+// The bytes one encoded chunk decodes to, read from its run table alone;
+// -1 when the table does not fit the data part, that is, when the chunk is
+// damaged. What this accepts RleDecodeChunk decodes with exactly that room.
+int64_t RleChunkOutput(const uint8_t* src, int32_t length) {
+  if (length < 2) return -1;
+  const int32_t d = GetU16(src);
+  if (d < 2 || d > length || ((length - d) & 1) != 0) return -1;
+  int32_t in = 2;
+  int64_t out = 0;
+  for (int32_t t = length - 2; t >= d; t -= 2) {
+    const int32_t e = GetU16(src + t);
+    if (e - 1 < in || e >= d) return -1;
+    out += e - 1 - in;
+    int32_t c = src[e];
+    in = e + 1;
+    if (c == 0) {
+      if (e + 3 > d) return -1;
+      c = GetU16(src + e + 1);
+      in = e + 3;
+    }
+    out += c + 1;
+  }
+  return out + (d - in);
+}
+
+}  // namespace
+
 bool RleUnpack(const uint8_t* src, size_t count, size_t capacity, std::vector<uint8_t>& out) {
   if (count > INT32_MAX) return false;
   const size_t cap = std::min<size_t>(capacity, static_cast<size_t>(INT32_MAX));
-  // The output grows record by record: a record is tried with room for one
-  // plain chunk, then with twice the room, up to what the capacity leaves.
-  std::vector<uint8_t> buf, chunk;
+  // Each record is sized from its run table before it is decoded, so a
+  // damaged record, or one that would pass the capacity, fails before any
+  // room is made for it, and the room is never more than it produces.
+  std::vector<uint8_t> buf;
   size_t in = 0;
   while (in < count) {
     if (count - in < 2) return false;
     const int32_t len = GetU16(src + in);
     in += 2;
     if (static_cast<size_t>(len) > count - in) return false;
-    const size_t left = cap - buf.size();
-    size_t room = std::min<size_t>(left, 65536);
-    int32_t got;
-    for (;;) {
-      chunk.resize(room);
-      got = RleDecodeChunk(src + in, len, chunk.data(), static_cast<int32_t>(room));
-      if (got >= 0 || room == left) break;
-      room = std::min(left, room * 2);
-    }
-    if (got < 0) return false;
-    buf.insert(buf.end(), chunk.begin(), chunk.begin() + got);
+    const int64_t need = RleChunkOutput(src + in, len);
+    if (need < 0 || static_cast<uint64_t>(need) > cap - buf.size()) return false;
+    const size_t at = buf.size();
+    buf.resize(at + static_cast<size_t>(need));
+    const int32_t got = RleDecodeChunk(src + in, len, buf.data() + at, static_cast<int32_t>(need));
+    if (got != need) return false;
     in += static_cast<size_t>(len);
   }
   out = std::move(buf);
@@ -579,13 +604,15 @@ private:
 
 class TLzhDecoder {
 public:
-  // padded: bits past the end of src read as zero to the announced length.
+  // padded: bits past the end of src read as zero for the item they cut
+  // off; no item is begun once every bit of src is taken.
   TLzhDecoder(const uint8_t* src, size_t count, bool padded = false) : FSrc(src), FCount(count), FPadded(padded) {}
 
-  // Produces exactly length bytes; false when the bit stream is used up
-  // before that. With out given the bytes are appended to it, which grows as
-  // they are produced, so a stream that announces much and holds little never
-  // claims the announced memory; else dst has room for length bytes.
+  // Produces exactly length bytes (padded: at most that many, see
+  // Produced); false when the bit stream is used up before that. With out
+  // given the bytes are appended to it, which grows as they are produced,
+  // so a stream that announces much and holds little never claims the
+  // announced memory; else dst has room for length bytes.
   bool Run(int32_t length, std::vector<uint8_t>* out, uint8_t* dst) {
     const TPosTables& pt = PosTables();
     FHuff.Start();
@@ -632,6 +659,9 @@ public:
     int32_t count = 0;
     bool ok = true;
     while (count < length) {
+      // Zero bits alone would go on to the announced length whatever the
+      // input held: a cut stream ends with its last begun item.
+      if (FPadded && fetched * 8 - static_cast<size_t>(bitLen) >= srcBits) break;
       if (room - count < F && room < length) {
         room = static_cast<int32_t>(std::min<int64_t>(length, int64_t(room) * 2));
         out->resize(base + static_cast<size_t>(room));
@@ -669,8 +699,11 @@ public:
       }
     }
     FTaken = fetched * 8 - static_cast<size_t>(bitLen);
+    FProduced = count;
     return ok;
   }
+
+  int32_t Produced() const { return FProduced; }
 
   // Whole bytes holding the bits taken (the look-ahead is not counted).
   size_t Consumed() const { return std::min((FTaken + 7) / 8, FCount); }
@@ -715,6 +748,7 @@ private:
   size_t FCount;
   bool FPadded;
   size_t FTaken = 0;
+  int32_t FProduced = 0;
   THuff FHuff;
   uint8_t FText[N] = {};
 };
@@ -765,7 +799,7 @@ size_t UnpackInto(const uint8_t* src, size_t count, int32_t capacity, std::vecto
     if (out) out->resize(before);
     throw ELzrw1Exception(LzhMsgReadError);
   }
-  produced = length;
+  produced = decoder->Produced();
   return 4 + decoder->Consumed();
 }
 

@@ -101,7 +101,8 @@ std::vector<uint8_t> LzhUnpack(const uint8_t* src, size_t count, int32_t capacit
 // when it raises, dst holds nothing usable.
 int32_t LzhUnpackTo(const uint8_t* src, size_t count, uint8_t* dst, int32_t capacity);
 // As LzhUnpackTo for a stream that may be cut off: bits past the end of src
-// read as zero, so the announced length is always produced (nothing when
-// not even the length field is whole). Raises only for an announced length
-// that is negative or above capacity.
+// read as zero for the item they cut, and decoding stops there, so fewer
+// bytes than announced come out of a cut stream (nothing when not even the
+// length field is whole). Raises only for an announced length that is
+// negative or above capacity.
 int32_t LzhUnpackPadded(const uint8_t* src, size_t count, uint8_t* dst, int32_t capacity);

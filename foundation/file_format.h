@@ -2,8 +2,9 @@
 // filter and drop handler takes its kinds from, detection by name and by
 // content, and file size / time look-ups.
 // Content detection follows the table order on purpose (FF D8 is always
-// fmtJpg, "PK" is fmtPPT, any RIFF is fmtWebP, two zero bytes are fmtHeif);
-// callers rely on these kinds.
+// fmtJpg, "PK" is fmtPPT, any RIFF is fmtWebP); HEIF is known by its "ftyp"
+// box and brand, never by its first two bytes, and two zero bytes are no
+// format. Callers rely on these kinds.
 #pragma once
 #include <cstdint>
 #include <string>

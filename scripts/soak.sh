@@ -1,11 +1,16 @@
 #!/bin/sh
 # soak.sh [CYCLES]: the customer's cycle (Download, four photos and a text,
-# FileSave, Download, FileUpload) CYCLES times (default 1000) in one
-# offscreen process against the bundled shop. Prints the figures every 10
-# cycles; exits non-zero when an upload differs from its saved design, a
-# file is left in Temp, or (200 cycles and more) memory, descriptors,
-# threads or the program's processor time per cycle drift from those of
-# cycle 100 (the wall time is printed beside it with the load average).
+# FileSave; Download, four photos and a text, FileUpload) CYCLES times
+# (default 1000) in one offscreen process against the bundled shop. Prints
+# the figures every 10 cycles and the medians of every window of 100 cycles
+# (a quarter of a shorter run); exits non-zero when the saved design or the
+# shop's upload does not read back as the design edited (its pages, the four
+# photos byte for byte, the text), when a folder the program writes (Temp,
+# Editor, Order, the data folder, the system temp folder) is missing or keeps
+# more than it should, or when memory, descriptors, threads or processor
+# time per cycle of the program, or the web engine's processes, memory,
+# descriptors or threads, drift in a window from the third on against the
+# second (the wall time is printed beside them with the load average).
 set -eu
 cycles=${1:-1000}
 case $cycles in

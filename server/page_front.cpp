@@ -129,6 +129,14 @@ bool SendAll(int fd, const char* data, size_t size, int stallMs) {
   return true;
 }
 
+// The Content-Length of an answer head; 0 without one.
+size_t AnswerLength(const std::string& head) {
+  const std::string lower = Lower(head);
+  const size_t at = lower.find("\r\ncontent-length:");
+  if (at == std::string::npos) return 0;
+  return static_cast<size_t>(std::strtoull(lower.c_str() + at + 17, nullptr, 10));
+}
+
 }  // namespace
 
 TPageFront::~TPageFront() { Stop(); }
@@ -299,13 +307,44 @@ void TPageFront::Serve(int client, std::string request) {
     return;
   }
   char buf[65536];
+  // The answer's head tells a large one, which takes one of its own places
+  // or, when they are all taken, is refused before anything is sent.
+  std::string head;
+  bool headOut = false, large = false, refused = false;
   for (;;) {
     pollfd p{back, POLLIN, 0};
     if (::poll(&p, 1, FLimits.StallMs) <= 0) break;
     const ssize_t n = ::recv(back, buf, sizeof buf, 0);
-    if (n <= 0 || !SendAll(client, buf, static_cast<size_t>(n), FLimits.StallMs)) break;
+    if (n <= 0) break;
+    if (headOut) {
+      if (!SendAll(client, buf, static_cast<size_t>(n), FLimits.StallMs)) break;
+      continue;
+    }
+    head.append(buf, static_cast<size_t>(n));
+    const size_t end = head.find("\r\n\r\n");
+    if (end == std::string::npos && head.size() < FLimits.MaxHead) continue;
+    if (AnswerLength(head.substr(0, end)) >= FLimits.LargeBytes) {
+      if (++FLarge > FLimits.MaxLarge) {
+        --FLarge;
+        refused = true;
+        break;
+      }
+      large = true;
+    }
+    headOut = true;
+    const bool sent = SendAll(client, head.data(), head.size(), FLimits.StallMs);
+    head.clear();
+    if (!sent) break;
   }
+  // An answer that ended before its head was whole goes out as it came.
+  if (!headOut && !refused && !head.empty()) (void)SendAll(client, head.data(), head.size(), FLimits.StallMs);
   ::close(back);
+  if (large) --FLarge;
+  if (refused) {
+    Refuse(client, "503 Service Unavailable");
+    --FServing;
+    return;
+  }
   // The answer is out; unread bytes of the client's would turn the close
   // into a reset that can overtake it, so they are read away for a moment.
   ::shutdown(client, SHUT_WR);

@@ -2,7 +2,9 @@
 // reads each request's head and body under deadlines and size limits in one
 // polling thread, so that clients that send slowly hold no server thread.
 // Complete requests are handed to the page server on a private loopback
-// port, one request per connection, and the answer is copied back.
+// port, one request per connection, and the answer is copied back. Large
+// answers (downloads) have their own limit below the whole, so that pages
+// are still answered while the downloads take every place they may.
 #pragma once
 #include <atomic>
 #include <cstddef>
@@ -17,12 +19,16 @@ public:
     size_t MaxHead = 64 * 1024;
     size_t MaxBody = 4u * 1024 * 1024;  // page addresses take forms, not files
     size_t MaxWaiting = 1024;          // connections still sending; the oldest gives way
-    int MaxServing = 128;              // requests handed on at once
+    int MaxServing = 192;              // requests handed on at once
+    int MaxLarge = 128;                // of them with answers of LargeBytes or more
+    size_t LargeBytes = 1024 * 1024;
     int StallMs = 30000;               // answer copy: longest wait for either side
   };
 
   TPageFront() = default;
   explicit TPageFront(const TLimits& limits) : FLimits(limits) {}
+  // The page server needs as many threads as the front hands requests on.
+  const TLimits& Limits() const { return FLimits; }
   ~TPageFront();
   TPageFront(const TPageFront&) = delete;
   TPageFront& operator=(const TPageFront&) = delete;
@@ -43,4 +49,5 @@ private:
   std::thread FThread;
   std::atomic<bool> FStop{false};
   std::atomic<int> FServing{0};
+  std::atomic<int> FLarge{0};
 };

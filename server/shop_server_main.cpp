@@ -19,6 +19,7 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +27,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <pthread.h>
 #include <thread>
@@ -159,7 +162,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "brevano-shop-server: cannot listen on port %d\n", options.Port);
     return 1;
   }
-  server.set_payload_max_length(TPageFront::TLimits().MaxBody);
+  server.set_payload_max_length(front.Limits().MaxBody);
+  // A thread for every request the front hands on, so that pages never
+  // queue behind downloads that go at their clients' pace.
+  const size_t threads = static_cast<size_t>(front.Limits().MaxServing);
+  server.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
 
   TShopSite site;
   site.Base = "http://127.0.0.1:" + std::to_string(port);
@@ -191,6 +198,8 @@ int main(int argc, char** argv) {
 
   std::mutex stateLock;
   std::mutex documentLock;
+  std::mutex fileLock;
+  std::map<std::string, std::shared_ptr<const std::string>> files;
   std::string saveCheck = options.SaveCheck;
 
   server.set_logger([&](const httplib::Request& req, const httplib::Response& res) {
@@ -243,9 +252,23 @@ int main(int argc, char** argv) {
         return;
       }
       if (!it->second.FilePath.empty()) {
-        std::ifstream in(it->second.FilePath, std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        res.set_content(bytes, it->second.ContentType.c_str());
+        // Read once and shared by every download of it, which takes it in
+        // pieces as its client reads.
+        std::shared_ptr<const std::string> bytes;
+        {
+          std::lock_guard<std::mutex> guard(fileLock);
+          std::shared_ptr<const std::string>& kept = files[it->second.FilePath];
+          if (!kept) {
+            std::ifstream in(it->second.FilePath, std::ios::binary);
+            kept = std::make_shared<const std::string>(std::istreambuf_iterator<char>(in),
+                                                       std::istreambuf_iterator<char>());
+          }
+          bytes = kept;
+        }
+        res.set_content_provider(bytes->size(), it->second.ContentType.c_str(),
+                                 [bytes](size_t offset, size_t length, httplib::DataSink& sink) {
+                                   return sink.write(bytes->data() + offset, std::min<size_t>(length, 65536));
+                                 });
       } else {
         res.set_content(it->second.Body, it->second.ContentType.c_str());
       }

@@ -8,6 +8,12 @@
 #include <cstring>
 
 int main(int argc, char** argv) {
+  // The byte codecs need neither the window system nor the platform layer:
+  // they start without them, in a fraction of the time and memory.
+  if (argc >= 2 && (std::strcmp(argv[1], "rle") == 0 || std::strcmp(argv[1], "lzh") == 0)) {
+    for (const auto& c : ToolCommands())
+      if (std::strcmp(argv[1], c.Name) == 0) return c.Run(TToolArgs(argv + 2, argv + argc));
+  }
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication app(argc, argv);  // fonts, text layout and the control gallery need one
   InitializePlatform();

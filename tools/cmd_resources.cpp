@@ -1,4 +1,6 @@
 #include "app/resource_lists.h"
+#include "app/server_link.h"
+#include "foundation/tokens.h"
 #include "tools/tool_commands.h"
 #include "tools/tool_pictures.h"
 
@@ -11,8 +13,31 @@
 int CmdResources(const TToolArgs& args) {
   if (args.empty() || args.size() > 2) return ToolUsage("resources INDEX_URL [FOLDER]");
   TResourceLists lists;
+  // The index answer is looked at on its way in: a page that names no list
+  // (an HTML page, any other text) is no index, which is a failure too.
+  bool fetched = false;
+  int listed = 0;
+  SetResourceFetcher([&](const std::string& url, std::vector<std::string>& lines) {
+    const bool got = HttpGetLines(url, lines);
+    if (!fetched && url == args[0]) {
+      fetched = got;
+      for (const auto& line : lines) {
+        TbpTokens t;
+        SplitBpTokens(line, t, "::");
+        if (t.Count == 2 && ResourceKindOf(t.Items[0]) != rkNone) ++listed;
+      }
+    }
+    return got;
+  });
   bool ok = LoadResourceIndex(args[0], lists);
-  if (!ok) std::fprintf(stderr, "resources: the index or a list could not be fetched from %s\n", args[0].c_str());
+  SetResourceFetcher({});
+  if (!ok) {
+    std::fprintf(stderr, "resources: the index or a list could not be fetched from %s\n", args[0].c_str());
+  } else if (fetched && listed == 0) {
+    std::fprintf(stderr, "resources: %s is no resource index (no line names a category and its list)\n",
+                 args[0].c_str());
+    ok = false;
+  }
   for (int k = rkFont; k <= rkBackGround; ++k) {
     const auto kind = static_cast<TResourceKind>(k);
     const auto& lines = lists.Of(kind);

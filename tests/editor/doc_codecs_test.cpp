@@ -276,6 +276,37 @@ TEST(LzhCodec, StreamsKeepTheirPositions) {
   EXPECT_EQ(unpacked.Data, src.Data);
 }
 
+// A cut stream reads zero bits only for the item the cut falls in: the
+// bytes its own bits can code come out, not the announced length.
+TEST(LzhCodec, CutStreamsEndWithTheirBits) {
+  const Bytes in = RandomBytes(5000, 11, 4);
+  const Bytes packed = LzhPack(in.data(), in.size());
+  Bytes out(in.size(), 0xEE);
+  EXPECT_EQ(LzhUnpackPadded(packed.data(), packed.size(), out.data(), 5000), 5000);
+  EXPECT_EQ(out, in);
+  const struct {
+    const char* what;
+    Bytes stream;
+  } cases[] = {
+      {"stream cut after 200 bytes", Bytes(packed.begin(), packed.begin() + 200)},
+      {"a page announced by one byte of bits", {0x84, 0x1B, 0x1D, 0x00, 0x00}},
+      {"the length field alone", {0x84, 0x1B, 0x1D, 0x00}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes page(PageBytes, 0xEE);
+    const int32_t got = LzhUnpackPadded(c.stream.data(), c.stream.size(), page.data(), PageBytes);
+    // Every item begun takes at least one bit of the input and gives at most 60 bytes.
+    EXPECT_LE(got, static_cast<int32_t>(c.stream.size() - 4) * 8 * 60);
+    EXPECT_EQ(page[static_cast<size_t>(got)], 0xEE);
+    if (c.stream.size() == 200) {
+      // The item the cut falls in may differ; those before it are the data.
+      ASSERT_GT(got, 60);
+      EXPECT_TRUE(std::equal(page.begin(), page.begin() + got - 60, in.begin()));
+    }
+  }
+}
+
 TEST(LzhCodec, DamagedStreamsRaise) {
   const Bytes good = LzhPack(RandomBytes(5000, 7).data(), 5000);
   Bytes huge(20, 0x55);

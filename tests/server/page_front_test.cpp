@@ -20,6 +20,10 @@ protected:
     Backend.Get("/page", [](const httplib::Request&, httplib::Response& res) {
       res.set_content(std::string(300000, 'p'), "text/plain");
     });
+    // More than the sockets between the client and the server hold.
+    Backend.Get("/big", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content(std::string(size_t{32} << 20, 'b'), "application/octet-stream");
+    });
     Backend.Post("/form", [](const httplib::Request& req, httplib::Response& res) {
       res.set_content("got " + req.body, "text/plain");
     });
@@ -30,6 +34,8 @@ protected:
     limits.HeadMs = 400;
     limits.BodyMs = 400;
     limits.MaxBody = 1000;
+    limits.MaxLarge = 1;
+    limits.LargeBytes = 100000;
     Front = std::make_unique<TPageFront>(limits);
     Port = Front->Bind(0);
     ASSERT_GT(Port, 0);
@@ -95,6 +101,33 @@ TEST_F(PageFrontTest, CompleteRequestsComeBackWhole) {
   const std::string two = SendInPieces({"GET /page HTTP/1.1\r\nHost: x\r\n\r\nGET /page HTTP/1.1\r\nHost: x\r\n\r\n"}, 0);
   EXPECT_EQ(two.find("HTTP/1.1 200"), 0u);
   EXPECT_EQ(two.find("HTTP/1.1", 1), std::string::npos);
+}
+
+// While the one large answer allowed is still being read, a second is
+// refused and small answers go on.
+TEST_F(PageFrontTest, LargeAnswersHaveTheirOwnLimit) {
+  const int held = ConnectTo("127.0.0.1", Port);
+  ASSERT_GE(held, 0);
+  const std::string get = "GET /big HTTP/1.1\r\nHost: x\r\n\r\n";
+  ASSERT_EQ(::send(held, get.data(), get.size(), MSG_NOSIGNAL), static_cast<ssize_t>(get.size()));
+  char first[100];
+  pollfd p{held, POLLIN, 0};
+  ASSERT_EQ(::poll(&p, 1, 3000), 1);
+  ASSERT_GT(::recv(held, first, sizeof first, 0), 12);
+  EXPECT_EQ(std::string(first, 12), "HTTP/1.1 200");
+  EXPECT_EQ(HttpFetch("http://127.0.0.1:" + std::to_string(Port) + "/big").Status, 503);
+  const THttpAnswer form = HttpFetch("http://127.0.0.1:" + std::to_string(Port) + "/form", true, "a=1");
+  EXPECT_EQ(form.Status, 200);
+  EXPECT_EQ(form.Body, "got a=1");
+  ::close(held);
+  // Its place is free again once it has ended.
+  THttpAnswer again;
+  for (int i = 0; i < 50 && again.Status != 200; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    again = HttpFetch("http://127.0.0.1:" + std::to_string(Port) + "/big");
+  }
+  EXPECT_EQ(again.Status, 200);
+  EXPECT_EQ(again.Body.size(), size_t{32} << 20);
 }
 
 }  // namespace

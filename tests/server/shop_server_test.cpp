@@ -8,6 +8,7 @@
 #include "tests/support/test_support.h"
 
 #include <QImage>
+#include <algorithm>
 #include <QProcess>
 #include <archive.h>
 #include <atomic>
@@ -554,6 +555,71 @@ TEST_F(ShopServerTest, PagesAnswerWhileSixtyClientsSendTheirHeadsAByteASecond) {
   stop = true;
   drip.join();
   for (int s : slow) ::close(s);
+}
+
+// 128 clients download the largest font at once and take its bytes only
+// after the page probes: the downloads hold their connections all along.
+TEST_F(ShopServerTest, PagesAnswerWhileOneHundredTwentyEightClientsDownloadTheFontFile) {
+  const char* font = "/usr/share/fonts/truetype/nanum/NanumGothic.ttf";
+  if (!std::filesystem::exists(font)) GTEST_SKIP() << font << " is not installed";
+  const size_t size = std::filesystem::file_size(font);
+  const std::string request = "GET /res/font/NanumGothic.ttf HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+  struct TDownload {
+    int Fd = -1;
+    std::string Bytes;
+  };
+  std::vector<TDownload> downloads(128);
+  for (TDownload& d : downloads) {
+    d.Fd = ConnectTo("127.0.0.1", Shop.Port);
+    ASSERT_GE(d.Fd, 0);
+    ASSERT_EQ(::send(d.Fd, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+  }
+  // Reads what the sockets hold until each download has its first bytes
+  // (started) or all of them (whole), or the time is up.
+  const auto readUntil = [&](bool whole, int ms) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+      std::vector<pollfd> polled;
+      for (const TDownload& d : downloads)
+        if (d.Fd >= 0 && (whole || d.Bytes.empty())) polled.push_back({d.Fd, POLLIN, 0});
+      if (polled.empty() || std::chrono::steady_clock::now() >= end) return;
+      if (::poll(polled.data(), polled.size(), 100) <= 0) continue;
+      for (const pollfd& p : polled) {
+        if (!p.revents) continue;
+        TDownload& d = *std::find_if(downloads.begin(), downloads.end(), [&](const TDownload& x) { return x.Fd == p.fd; });
+        char buf[65536];
+        const ssize_t n = ::recv(d.Fd, buf, sizeof buf, 0);
+        if (n > 0) {
+          d.Bytes.append(buf, static_cast<size_t>(n));
+        } else {
+          ::close(d.Fd);
+          d.Fd = -1;
+        }
+      }
+    }
+  };
+  readUntil(false, 10000);
+  const size_t started = static_cast<size_t>(std::count_if(
+      downloads.begin(), downloads.end(), [](const TDownload& d) { return d.Bytes.rfind("HTTP/1.1 200", 0) == 0; }));
+  EXPECT_EQ(started, downloads.size());
+  for (int probe = 0; probe < 2; ++probe) {
+    const auto start = std::chrono::steady_clock::now();
+    const THttpAnswer a = HttpFetch(Shop.Base + "/login.html");
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(a.Status, 200) << probe;
+    EXPECT_NE(a.Body.find("id=\"login\""), std::string::npos) << probe;
+    EXPECT_LT(ms, 1000) << probe;
+  }
+  // Every download then comes whole.
+  readUntil(true, 60000);
+  size_t whole = 0;
+  for (TDownload& d : downloads) {
+    if (d.Fd >= 0) ::close(d.Fd);
+    const size_t body = d.Bytes.find("\r\n\r\n");
+    if (d.Bytes.rfind("HTTP/1.1 200", 0) == 0 && body != std::string::npos && d.Bytes.size() - body - 4 == size) ++whole;
+  }
+  EXPECT_EQ(whole, downloads.size());
 }
 
 TEST_F(ShopServerTest, PageRequestsBeyondTheirLimitsAreRefusedBeforeTheBodyIsRead) {

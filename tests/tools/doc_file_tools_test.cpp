@@ -65,6 +65,36 @@ TEST(DocFileTools, PackAndUnpackRoundTrip) {
   EXPECT_NE(cut.Err.find("error: LZH"), std::string::npos);
 }
 
+// A damaged run-length record fails before any room is made for it, also
+// when the limit allows 2 GB: the tool runs with a small data segment.
+TEST(DocFileTools, DamagedRunLengthRecordFailsWithoutItsLimit) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's shadow memory counts as data";
+#endif
+  TempDir dir;
+  const struct {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"an empty record", std::string(2, '\0')},
+      {"a table entry past the data", std::string("\x06\x00\x04\x00\x07\x04\x09\x00", 8)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::WriteFileBytes(dir / "bad.rle", c.bytes);
+    QProcess p;
+    p.setChildProcessModifier([] {
+      const struct rlimit r{rlim_t{256} << 20, rlim_t{256} << 20};
+      ::setrlimit(RLIMIT_DATA, &r);
+    });
+    p.start(ToolPath(), {"rle", "unpack", Q(dir / "bad.rle"), Q(dir / "out.bin"), "2147483647"});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 1);
+    EXPECT_NE(p.readAllStandardError().toStdString().find("error: damaged run-length data"), std::string::npos);
+  }
+}
+
 TEST(DocFileTools, QfdSampleInfoAndRoundTrip) {
   TempDir dir;
   const TRun make = Tool({"qfd", "make-sample", Q(dir / "sample.qfd")}, dir);

@@ -154,6 +154,34 @@ TEST(PictureTools, WorkThatFailsExitsNonZero) {
   const std::string closed = "http://127.0.0.1:" + std::to_string(testsupport::ClosedLoopbackPort()) + "/res/index.txt";
   RunTool({"resources", QString::fromStdString(closed)}, &rc);
   EXPECT_EQ(rc, 1);
+  {
+    // An answer that names no list is no index; an index whose one list is empty is.
+    testsupport::TLoopbackServer server([](testsupport::TLoopbackServer&, int fd, const std::string& request) {
+      const std::string path = request.substr(4, request.find(' ', 4) - 4);
+      const std::string body = path == "/html/index.txt" ? "<!DOCTYPE html>\n<html><body><p>Not here</p></body></html>\n"
+                               : path == "/text/index.txt" ? "fonts and frames\nlive elsewhere now\n"
+                               : path == "/ok/index.txt"   ? "Font::font.txt\n"
+                                                           : "// no fonts this week\n";
+      testsupport::TLoopbackServer::SendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
+                                                    "\r\nConnection: close\r\n\r\n" + body);
+    });
+    const std::string base = "http://127.0.0.1:" + std::to_string(server.Port());
+    for (const char* folder : {"/html", "/text", "/ok"}) {
+      SCOPED_TRACE(folder);
+      QProcess p;
+      p.start(ToolPath(), {"resources", QString::fromStdString(base + folder + "/index.txt")});
+      ASSERT_TRUE(p.waitForFinished(60000));
+      const std::string out = p.readAllStandardOutput().toStdString();
+      const std::string err = p.readAllStandardError().toStdString();
+      EXPECT_NE(out.find("Font: 0\n"), std::string::npos) << out;
+      if (std::string(folder) == "/ok") {
+        EXPECT_EQ(p.exitCode(), 0) << err;
+      } else {
+        EXPECT_EQ(p.exitCode(), 1);
+        EXPECT_NE(err.find("is no resource index"), std::string::npos) << err;
+      }
+    }
+  }
   // A folder with one picture that cannot be read: the others are written.
   std::filesystem::create_directories(dir / "in");
   testsupport::WriteFileBytes(dir / "in" / "good.png", TestPng());
