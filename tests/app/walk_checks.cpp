@@ -272,13 +272,13 @@ std::vector<std::string> TChecker::CheckSavedFile(const std::string& file) {
   for (const auto& [id, item] : mem) {
     const auto it = disk.find(id);
     if (it == disk.end()) out.push_back(Str("invariant 3: picture ", id) + " of the store is not in the file");
-    else if (it->second->Frame != item->Frame || it->second->Mask != item->Mask || it->second->Name != ownName(item->Name) ||
+    else if (it->second->Frame.Bytes() != item->Frame.Bytes() || it->second->Mask.Bytes() != item->Mask.Bytes() || it->second->Name != ownName(item->Name) ||
              it->second->Kind != item->Kind)
       out.push_back(Str("invariant 3: picture ", id) + " of the file differs from the store's (" +
                     (it->second->Name != ownName(item->Name) ? "name \"" + it->second->Name + "\" against \"" + item->Name + "\" " : "") +
                     (it->second->Kind != item->Kind ? Str("kind ", it->second->Kind) + Str(" against ", item->Kind) + " " : "") +
-                    (it->second->Frame != item->Frame ? Str("picture bytes ", int32_t(it->second->Frame.size())) + Str(" against ", int32_t(item->Frame.size())) + " " : "") +
-                    (it->second->Mask != item->Mask ? Str("mask bytes ", int32_t(it->second->Mask.size())) + Str(" against ", int32_t(item->Mask.size())) : "") + ")");
+                    (it->second->Frame.Bytes() != item->Frame.Bytes() ? Str("picture bytes ", int32_t(it->second->Frame.size())) + Str(" against ", int32_t(item->Frame.size())) + " " : "") +
+                    (it->second->Mask.Bytes() != item->Mask.Bytes() ? Str("mask bytes ", int32_t(it->second->Mask.size())) + Str(" against ", int32_t(item->Mask.size())) : "") + ")");
   }
   for (const auto& [id, item] : disk)
     if (!mem.count(id)) out.push_back(Str("invariant 3: picture ", id) + " of the file is not in the store");
