@@ -50,6 +50,13 @@ std::string PictureDifference(const TBitmap32& a, const TBitmap32& b) {
          std::to_string(firstX) + ", " + std::to_string(firstY) + ")";
 }
 
+// The bytes of a store block, whether the store keeps them in memory or in its file.
+template <class TBlock>
+std::vector<uint8_t> BlockBytes(const TBlock& block) {
+  if constexpr (requires { block.Bytes(); }) return block.Bytes();
+  else return std::vector<uint8_t>(block.begin(), block.end());
+}
+
 uint64_t PictureHash(const TBitmap32& b) {
   uint64_t h = 1469598103934665603ull ^ uint64_t(b.Width()) ^ (uint64_t(b.Height()) << 20);
   for (int32_t y = 0; y < b.Height(); ++y)
@@ -58,14 +65,15 @@ uint64_t PictureHash(const TBitmap32& b) {
 }
 
 // The photo places of the document as the status strip counts them: a shape
-// one (placed with a picture id in slot 0), a frame its windows.
+// that takes a photo one (placed with a picture id in slot 0), a frame its
+// windows.
 void CountPlaces(const TPxDocRec& doc, int32_t& placed, int32_t& total) {
   placed = total = 0;
   for (int32_t p = 0; p < DocPageCount(doc); ++p) {
     const TPxPageRec& page = doc.Pages[p];
     for (int32_t o = 0; o < PageObjCount(page); ++o) {
       const TPxObjRec& obj = page.Objs[o];
-      if (obj.Attr >= paPoly1 && obj.Attr <= paPoly9) {
+      if (obj.Attr >= paPoly1 && obj.Attr <= paPoly9 && obj.Include_Imgs) {
         ++total;
         placed += obj.PiPs[0].ImgID != -1;
       } else if (obj.Attr == paImgM) {
@@ -272,13 +280,14 @@ std::vector<std::string> TChecker::CheckSavedFile(const std::string& file) {
   for (const auto& [id, item] : mem) {
     const auto it = disk.find(id);
     if (it == disk.end()) out.push_back(Str("invariant 3: picture ", id) + " of the store is not in the file");
-    else if (it->second->Frame.Bytes() != item->Frame.Bytes() || it->second->Mask.Bytes() != item->Mask.Bytes() || it->second->Name != ownName(item->Name) ||
+    else if (BlockBytes(it->second->Frame) != BlockBytes(item->Frame) ||
+             BlockBytes(it->second->Mask) != BlockBytes(item->Mask) || it->second->Name != ownName(item->Name) ||
              it->second->Kind != item->Kind)
       out.push_back(Str("invariant 3: picture ", id) + " of the file differs from the store's (" +
                     (it->second->Name != ownName(item->Name) ? "name \"" + it->second->Name + "\" against \"" + item->Name + "\" " : "") +
                     (it->second->Kind != item->Kind ? Str("kind ", it->second->Kind) + Str(" against ", item->Kind) + " " : "") +
-                    (it->second->Frame.Bytes() != item->Frame.Bytes() ? Str("picture bytes ", int32_t(it->second->Frame.size())) + Str(" against ", int32_t(item->Frame.size())) + " " : "") +
-                    (it->second->Mask.Bytes() != item->Mask.Bytes() ? Str("mask bytes ", int32_t(it->second->Mask.size())) + Str(" against ", int32_t(item->Mask.size())) : "") + ")");
+                    (BlockBytes(it->second->Frame) != BlockBytes(item->Frame) ? Str("picture bytes ", int32_t(it->second->Frame.size())) + Str(" against ", int32_t(item->Frame.size())) + " " : "") +
+                    (BlockBytes(it->second->Mask) != BlockBytes(item->Mask) ? Str("mask bytes ", int32_t(it->second->Mask.size())) + Str(" against ", int32_t(item->Mask.size())) : "") + ")");
   }
   for (const auto& [id, item] : disk)
     if (!mem.count(id)) out.push_back(Str("invariant 3: picture ", id) + " of the file is not in the store");

@@ -325,8 +325,13 @@ bool TWalker::Run(int steps) {
       for (char c : f)
         if (!std::isdigit(static_cast<unsigned char>(c))) key += c;
       auto it = std::find_if(FFailures.begin(), FFailures.end(), [&](const TFailure& x) { return x.Key == key; });
-      if (it == FFailures.end()) FFailures.push_back({key, f, int(FSteps.size()), 1});
-      else ++it->Times;
+      if (it == FFailures.end()) {
+        FFailures.push_back({key, f, int(FSteps.size()), 1});
+        std::printf("walk: seed %u step %d (%s): %s\n", FSeed, FDone, step.Name.c_str(), f.c_str());
+        std::fflush(stdout);
+      } else {
+        ++it->Times;
+      }
     }
     // Whatever a step left, the next starts with the editor's window active.
     if (QGuiApplication::focusWindow() != main) {
