@@ -53,14 +53,14 @@ void ForSamples(const TPlanes& p, F&& visit) {
 constexpr int32_t BlackKept = 12, NewBlack = 4;
 // A range (brightest channel's top less darkest channel's bottom) up to
 // NarrowRange is stretched fully, one from FullRange on not at all.
-constexpr int32_t NarrowRange = 140, FullRange = 185;
+constexpr int32_t NarrowRange = 140, FullRange = 185, FlatRange = 24;
 // White point: the brightest channel's top reaches at least this level.
 constexpr int32_t WhiteWanted = 246, DimWhite = 220, DarkWhite = 200;
 // Exposure limits: two stops up, one and a half down.
 constexpr double MaxGain = 4.0, MinGain = 0.35;
 // Share of pixels at the top that a photo may have, and the further share
 // that counts as one stop too much.
-constexpr double PiledNormal = 0.02, PiledOneStop = 0.04;
+constexpr double PiledNormal = 0.02, PiledOneStop = 0.04, PiledWhite = 0.9;
 // Colour cast: the largest offset removed from one channel, in levels.
 constexpr int32_t MaxCast = 40;
 
@@ -121,10 +121,12 @@ void MeasureTones(const TPlanes& p, const TSettings& s, TToneTables& t) {
   const double clip = std::clamp(s.ClipShare, 0, 1000) / 10000.0;
 
   TToneMap m;
-  if (s.Contrast) {
+  // A flat picture (one colour, a plain page) has no tones to spread.
+  const int32_t lo = Percentile(lowest, n, clip), hi = Percentile(highest, n, 1.0 - clip);
+  const bool flat = hi - lo < FlatRange;
+  if (s.Contrast && !flat) {
     // Only a narrow range is stretched: a picture with bright whites and no
     // blacks (haze, a light scene) keeps its shadows.
-    const int32_t lo = Percentile(lowest, n, clip), hi = Percentile(highest, n, 1.0 - clip);
     const double strength = std::clamp((FullRange - double(hi - lo)) / double(FullRange - NarrowRange), 0.0, 1.0);
     if (lo > BlackKept && strength > 0.0) {
       m.Black0 = lo;
@@ -182,7 +184,7 @@ void MeasureTones(const TPlanes& p, const TSettings& s, TToneTables& t) {
     satSum += uint32_t(hi - std::min({r, g, b}));
   });
 
-  if (s.Exposure && n > 0) {
+  if (s.Exposure && n > 0 && !flat) {
     double gain = 1.0;
     const int32_t white = Percentile(top, n, 1.0 - clip);
     // A white point a little low is the picture's own; from DarkWhite down
@@ -200,7 +202,9 @@ void MeasureTones(const TPlanes& p, const TSettings& s, TToneTables& t) {
       uint64_t piled = 0;
       for (int32_t v = std::max(0, topLevel - 2); v <= topLevel; ++v) piled += second[size_t(v)];
       const double share = double(piled) / double(n);
-      const double stops = std::clamp((share - PiledNormal) / PiledOneStop, 0.0, 1.0);
+      // A picture mostly at its top (snow, a white page) is not overexposed.
+      const double stops = std::clamp((share - PiledNormal) / PiledOneStop, 0.0, 1.0) *
+                           std::clamp((PiledWhite - share) / 0.3, 0.0, 1.0);
       m.Darken = std::max(MinGain, std::pow(0.5, stops));
       m.Top = std::min(1.0, ToLinear(topLevel / 255.0) * std::clamp(gain, 1.0, MaxGain));
     }
