@@ -10,7 +10,7 @@
 // ImageMagick's, originals moved by less than 3, 12 MP in under 250 ms.
 // Photos: the test photos of opencv-doc
 // (scripts/install-deps.sh --bench); BENCH_PHOTOS=dir adds the photos of a
-// folder. --sheet FILE writes a before/after sheet of four photos.
+// folder. --sheet FILE writes a before/after sheet of a few photos.
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -201,16 +202,24 @@ bool ImageMagick(const TBitmap32& in, TBitmap32& out, const fs::path& dir) {
   return true;
 }
 
-double MedianMs(int runs, const std::function<void()>& prepare, const std::function<void()>& fn) {
-  std::vector<double> ms;
+// Median wall and processor time of runs; the processor time is what one
+// core spent, whatever else the machine runs.
+struct TTimes {
+  double Wall, Cpu;
+};
+TTimes MedianMs(int runs, const std::function<void()>& prepare, const std::function<void()>& fn) {
+  std::vector<double> wall, cpu;
   for (int i = 0; i < runs; ++i) {
     prepare();
     const auto t0 = std::chrono::steady_clock::now();
+    const std::clock_t c0 = std::clock();
     fn();
-    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    cpu.push_back(double(std::clock() - c0) * 1000.0 / CLOCKS_PER_SEC);
+    wall.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
   }
-  std::sort(ms.begin(), ms.end());
-  return ms[ms.size() / 2];
+  std::sort(wall.begin(), wall.end());
+  std::sort(cpu.begin(), cpu.end());
+  return {wall[wall.size() / 2], cpu[cpu.size() / 2]};
 }
 
 struct TPhoto {
@@ -221,7 +230,7 @@ struct TPhoto {
 void WriteSheet(const std::vector<TPhoto>& photos, const fs::path& dir, const std::string& file) {
   // Rows: photos; columns: original, degraded, mode 0, ImageMagick, mode 1.
   const int cell = 240, gap = 6, head = 22;
-  const std::vector<std::pair<size_t, size_t>> picks = {{1, 1}, {2, 8}, {3, 6}, {8, 2}, {11, 7}, {4, 3}};
+  const std::vector<std::pair<size_t, size_t>> picks = {{0, 1}, {6, 8}, {9, 6}, {8, 2}, {12, 7}, {5, 3}};
   const char* columns[] = {"original", "degraded", "mode 0 (ours)", "ImageMagick", "mode 1"};
   std::vector<std::pair<size_t, size_t>> rows;
   for (const auto& p : picks)
@@ -334,14 +343,15 @@ int main(int argc, char** argv) {
       FromImage(ToImage(big.Picture).scaled(4000, 3000, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
   TBitmap32 work;
   const auto reset = [&] { work = large; };
-  const double mode0 = MedianMs(5, reset, [&] { AutoCorrect(&work, 0); });
-  const double mode1 = MedianMs(5, reset, [&] { AutoCorrect(&work, 1); });
-  const double copy = MedianMs(5, reset, [&] {
+  const TTimes mode0 = MedianMs(5, reset, [&] { AutoCorrect(&work, 0); });
+  const TTimes mode1 = MedianMs(5, reset, [&] { AutoCorrect(&work, 1); });
+  const TTimes copy = MedianMs(5, reset, [&] {
     TBitmap32 c = work;
     c.SetPixelFormat(pf24bit);
   });
-  std::printf("12-megapixel photo on one core: mode 0 %.0f ms (target < 250), mode 1 %.0f ms, bare 24-bit copy %.0f ms\n",
-              mode0, mode1, copy);
+  std::printf("12-megapixel photo on one core (wall / processor ms): mode 0 %.0f / %.0f (target < 250), "
+              "mode 1 %.0f / %.0f, bare 24-bit copy %.0f / %.0f\n",
+              mode0.Wall, mode0.Cpu, mode1.Wall, mode1.Cpu, copy.Wall, copy.Cpu);
 
   if (!sheetFile.empty()) WriteSheet(photos, dir, sheetFile);
   UnloadPerfectlyClear();

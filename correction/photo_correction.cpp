@@ -56,11 +56,11 @@ constexpr int32_t BlackKept = 12, NewBlack = 4;
 constexpr int32_t NarrowRange = 140, FullRange = 185, FlatRange = 24;
 // White point: the brightest channel's top reaches at least this level.
 constexpr int32_t WhiteWanted = 246, DimWhite = 220, DarkWhite = 200;
-// Exposure limits: two stops up, one and a half down.
-constexpr double MaxGain = 4.0, MinGain = 0.35;
+// Exposure limit: two stops up (darkening takes one stop at most).
+constexpr double MaxGain = 4.0;
 // Share of pixels at the top that a photo may have, and the further share
 // that counts as one stop too much.
-constexpr double PiledNormal = 0.02, PiledOneStop = 0.04, PiledWhite = 0.9;
+constexpr double PiledNormal = 0.015, PiledOneStop = 0.03, PiledWhite = 0.9;
 // Colour cast: the largest offset removed from one channel, in levels.
 constexpr int32_t MaxCast = 40;
 
@@ -135,10 +135,6 @@ void MeasureTones(const TPlanes& p, const TSettings& s, TToneTables& t) {
   }
 
   if (s.Cast && s.CastStrength > 0.0f) {
-    // The neutral point: the darkest pixels of every channel should meet,
-    // and so should the channels' middles; only the part of an offset that
-    // both show is taken, so that a warm light whose shadows are neutral
-    // (a sunset) stays as it is.
     // The neutral point: the mean colour of the darkest pixels (by
     // luminance), where an added cast shows whole.
     const int32_t darkLevel = Percentile(luma0, n, 0.01);
@@ -205,7 +201,7 @@ void MeasureTones(const TPlanes& p, const TSettings& s, TToneTables& t) {
       // A picture mostly at its top (snow, a white page) is not overexposed.
       const double stops = std::clamp((share - PiledNormal) / PiledOneStop, 0.0, 1.0) *
                            std::clamp((PiledWhite - share) / 0.3, 0.0, 1.0);
-      m.Darken = std::max(MinGain, std::pow(0.5, stops));
+      m.Darken = std::pow(0.5, stops);
       m.Top = std::min(1.0, ToLinear(topLevel / 255.0) * std::clamp(gain, 1.0, MaxGain));
     }
     m.Gain = std::clamp(gain, 1.0, MaxGain);

@@ -31,8 +31,8 @@ struct TSettings {
   int32_t SharpenThreshold = 0;  // levels
 };
 
-// The three tone tables of one picture (red, green, blue), from its
-// statistics; exposed for the tests of the estimate.
+// The three tone tables of one picture (red, green, blue) and its
+// vibrance, from its statistics: the first half of CorrectPhoto.
 struct TToneTables {
   uint8_t Red[256], Green[256], Blue[256];
   int32_t Vibrance = 0;  // percent, after the picture's own saturation
