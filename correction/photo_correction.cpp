@@ -60,7 +60,7 @@ constexpr int32_t WhiteWanted = 246, DimWhite = 220, DarkWhite = 200;
 constexpr double MaxGain = 4.0;
 // Share of pixels at the top that a photo may have, and the further share
 // that counts as one stop too much.
-constexpr double PiledNormal = 0.015, PiledOneStop = 0.03, PiledWhite = 0.9;
+constexpr double PiledNormal = 0.02, PiledOneStop = 0.04, PiledWhite = 0.9;
 // Colour cast: the largest offset removed from one channel, in levels.
 constexpr int32_t MaxCast = 40;
 
