@@ -14,11 +14,12 @@
 // Arguments after the descriptor, as the program passes them
 // (0, 0, 0, 1, 2, &35, 1, 50, 1, 1.0, 0, 0, 30, 0, 1.0, 0, 0, 0):
 //   reserved1..3 (0)  ignored
-//   exposure (1)      non-zero: black point, white point and exposure gain
-//   exposureMode (2)  2 adds the midtone (overexposure) step; 1 the points only
+//   exposure (1)      non-zero: the white point's gain, in linear light
+//   exposureMode (2)  2 adds the overexposure step (up to one stop down, the
+//                     highlights kept); 1 the white point only
 //   *vibrance (35)    vibrance in percent (0..100), lowered for colourful
 //                     pictures; read, never written; null means none
-//   contrast (1)      non-zero: the black point may be lowered
+//   contrast (1)      non-zero: a narrow range has its black point lowered
 //   clipShare (50)    hundredths of a percent of pixels that black and white
 //                     points may clip (0..1000)
 //   cast (1)          non-zero: colour-cast removal
