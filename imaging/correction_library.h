@@ -1,7 +1,7 @@
-// The closed photo-correction library, bound at run time. The library has
-// no build for this platform; the layer looks for it and otherwise reports
-// "not loaded", in which case every correction returns False and leaves the
-// picture untouched.
+// The photo-correction library, bound at run time. The program carries it
+// as the resource (LIBRARY, libpcs.so), built with it from correction/;
+// until it is written out and loaded the layer reports "not loaded", and
+// every correction returns False and leaves the picture untouched.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -25,10 +25,14 @@ using TPerfectlyClearComprehensive = int32_t (*)(TPCImageDesc* image, int32_t, i
                                                  int32_t);
 using TReleasePCLibComprehensive = void (*)();
 
-// Loads the library file from a folder of the installation (never from a
-// user-writable data folder): the file must be a regular file that neither
-// its group nor others may write. True when both entry points are bound.
+// Loads a library file: it must be a regular file that neither its group
+// nor others may write. True when both entry points are bound.
 bool LoadPerfectlyClear(const std::string& libraryFile);
+// Writes the program's own library into folder (with its trailing '/') as
+// libpcs.so, replacing whatever lies there, and loads it; the file loaded
+// must hold exactly the program's bytes (the folder is the user's). False
+// when there is no such resource or the file cannot be written or loaded.
+bool InstallPerfectlyClear(const std::string& folder);
 bool PerfectlyClearLoaded();
 // Calls the release entry point, frees the library, clears the loaded flag.
 void UnloadPerfectlyClear();

@@ -4,7 +4,6 @@
 
 #include "foundation/sys_info.h"
 #include "imaging/correction_library.h"
-#include "platform/special_folders.h"
 
 namespace {
 
@@ -14,8 +13,8 @@ int EngineCount = 0;
 
 void AcquireCorrectionLibrary() {
   if (EngineCount++ > 0 || PerfectlyClearLoaded()) return;
-  // Only from the installation, never from a data folder.
-  LoadPerfectlyClear(InstallPrefix() + "/lib/brevano/libpcs.so");
+  // Written out of the program's resources into the library folder.
+  if (!SysInfo.CommonFolder.empty()) InstallPerfectlyClear(SysInfo.CommonFolder);
 }
 
 void ReleaseCorrectionLibrary() {

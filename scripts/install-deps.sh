@@ -31,9 +31,10 @@ PACKAGES=(
   fonts-liberation fonts-nanum fonts-noto-cjk fonts-dejavu-core
 )
 
-# --bench: reference libraries the benchmarks compare against (optional).
+# --bench: reference libraries the benchmarks compare against, and public
+# test photos (opencv-doc) for the correction bench (optional).
 if [ "${1:-}" = "--bench" ]; then
-  PACKAGES+=(libvips-dev libvips-tools)
+  PACKAGES+=(libvips-dev libvips-tools opencv-doc)
 fi
 
 missing=()

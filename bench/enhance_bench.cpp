@@ -1,0 +1,360 @@
+// Automatic correction mode 0 (the correction library) measured on real
+// photos: each photo is degraded (exposure one stop down or up, a colour cast
+// of +25 in red or blue, contrast squeezed into 64..192, combinations),
+// corrected, and compared with the original by the mean CIEDE2000
+// difference; beside it, in the same run, ImageMagick's
+// -auto-level -auto-gamma and our mode 1 (AutoEnhance). Then the time of
+// mode 0 on a 12-megapixel photo on one core against mode 1 and a bare
+// 32-to-24-bit copy.
+// Targets: every degradation's difference at least halved, the set's below
+// ImageMagick's, originals moved by less than 3, 12 MP in under 250 ms.
+// Photos: the test photos of opencv-doc
+// (scripts/install-deps.sh --bench); BENCH_PHOTOS=dir adds the photos of a
+// folder. --sheet FILE writes a before/after sheet of a few photos.
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QString>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "imaging/auto_enhance.h"
+#include "imaging/bitmap32.h"
+#include "imaging/correction_library.h"
+#include "imaging/tone_effects.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const PhotoFiles[] = {
+    "/usr/share/doc/opencv-doc/examples/data/baboon.jpg",
+    "/usr/share/doc/opencv-doc/examples/data/fruits.jpg",
+    "/usr/share/doc/opencv-doc/examples/data/building.jpg",
+    "/usr/share/doc/opencv-doc/examples/data/aero1.jpg",
+    "/usr/share/doc/opencv-doc/examples/data/aero3.jpg",
+    "/usr/share/doc/opencv-doc/examples/data/butterfly.jpg",
+    "/usr/share/doc/opencv-doc/examples/data/leuvenA.jpg",
+    "/usr/share/doc/opencv-doc/examples/data/messi5.jpg",
+    "/usr/share/doc/opencv-doc/examples/data/squirrel_cls.jpg",
+    "/usr/share/doc/opencv-doc/examples/data/home.jpg",
+    "/usr/share/doc/opencv-doc/examples/data/aloeL.jpg",
+    "/usr/share/doc/opencv-doc/examples/data/apple.jpg",
+    "/usr/share/doc/opencv-doc/examples/data/orange.jpg",
+    "/usr/share/doc/opencv-doc/examples/data/chicky_512.png",
+    "/usr/share/doc/opencv-doc/examples/data/basketball1.png",
+    "/usr/share/doc/opencv-doc/examples/data/ela_original.jpg",
+};
+
+TBitmap32 FromImage(const QImage& in) {
+  const QImage image = in.convertToFormat(QImage::Format_ARGB32);
+  TBitmap32 out(image.width(), image.height(), pf32bit);
+  for (int32_t y = 0; y < out.Height(); ++y)
+    std::memcpy(out.ScanLine(y), image.constScanLine(y), size_t(out.Width()) * 4);
+  return out;
+}
+
+QImage ToImage(const TBitmap32& bmp) {
+  QImage image(bmp.Width(), bmp.Height(), QImage::Format_ARGB32);
+  for (int32_t y = 0; y < bmp.Height(); ++y)
+    std::memcpy(image.scanLine(y), bmp.ScanLine(y), size_t(bmp.Width()) * 4);
+  return image;
+}
+
+// --- colour difference
+
+double Linear(double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); }
+double Encoded(double l) {
+  l = std::clamp(l, 0.0, 1.0);
+  return l <= 0.0031308 ? l * 12.92 : 1.055 * std::pow(l, 1.0 / 2.4) - 0.055;
+}
+
+struct TLab {
+  double L, a, b;
+};
+
+TLab ToLab(uint32_t px) {
+  static const std::vector<double> lin = [] {
+    std::vector<double> t(256);
+    for (int i = 0; i < 256; ++i) t[size_t(i)] = Linear(i / 255.0);
+    return t;
+  }();
+  const double r = lin[(px >> 16) & 255], g = lin[(px >> 8) & 255], b = lin[px & 255];
+  const double x = (0.4124564 * r + 0.3575761 * g + 0.1804375 * b) / 0.95047;
+  const double y = 0.2126729 * r + 0.7151522 * g + 0.0721750 * b;
+  const double z = (0.0193339 * r + 0.1191920 * g + 0.9503041 * b) / 1.08883;
+  auto f = [](double t) { return t > 216.0 / 24389.0 ? std::cbrt(t) : (24389.0 / 27.0 * t + 16.0) / 116.0; };
+  const double fx = f(x), fy = f(y), fz = f(z);
+  return {116.0 * fy - 16.0, 500.0 * (fx - fy), 200.0 * (fy - fz)};
+}
+
+double Ciede2000(const TLab& p, const TLab& q) {
+  constexpr double pi = 3.14159265358979323846;
+  auto deg = [](double r) { return r * 180.0 / pi; };
+  auto rad = [](double d) { return d * pi / 180.0; };
+  const double c1 = std::hypot(p.a, p.b), c2 = std::hypot(q.a, q.b), cm = (c1 + c2) / 2.0;
+  const double cm7 = std::pow(cm, 7.0);
+  const double g = 0.5 * (1.0 - std::sqrt(cm7 / (cm7 + 6103515625.0)));
+  const double a1 = (1.0 + g) * p.a, a2 = (1.0 + g) * q.a;
+  const double C1 = std::hypot(a1, p.b), C2 = std::hypot(a2, q.b);
+  double h1 = (a1 == 0 && p.b == 0) ? 0 : deg(std::atan2(p.b, a1));
+  double h2 = (a2 == 0 && q.b == 0) ? 0 : deg(std::atan2(q.b, a2));
+  if (h1 < 0) h1 += 360;
+  if (h2 < 0) h2 += 360;
+  const double dL = q.L - p.L, dC = C2 - C1;
+  double dh = 0;
+  if (C1 * C2 != 0) {
+    dh = h2 - h1;
+    if (dh > 180) dh -= 360;
+    else if (dh < -180) dh += 360;
+  }
+  const double dH = 2.0 * std::sqrt(C1 * C2) * std::sin(rad(dh / 2.0));
+  const double Lm = (p.L + q.L) / 2.0, Cm = (C1 + C2) / 2.0;
+  double hm = h1 + h2;
+  if (C1 * C2 != 0) {
+    if (std::fabs(h1 - h2) > 180) hm = h1 + h2 < 360 ? hm + 360 : hm - 360;
+    hm /= 2.0;
+  }
+  const double t = 1 - 0.17 * std::cos(rad(hm - 30)) + 0.24 * std::cos(rad(2 * hm)) + 0.32 * std::cos(rad(3 * hm + 6)) -
+                   0.20 * std::cos(rad(4 * hm - 63));
+  const double dTheta = 30 * std::exp(-std::pow((hm - 275) / 25, 2));
+  const double Cm7 = std::pow(Cm, 7.0);
+  const double rc = 2 * std::sqrt(Cm7 / (Cm7 + 6103515625.0));
+  const double sl = 1 + 0.015 * (Lm - 50) * (Lm - 50) / std::sqrt(20 + (Lm - 50) * (Lm - 50));
+  const double sc = 1 + 0.045 * Cm, sh = 1 + 0.015 * Cm * t;
+  const double rt = -std::sin(rad(2 * dTheta)) * rc;
+  return std::sqrt((dL / sl) * (dL / sl) + (dC / sc) * (dC / sc) + (dH / sh) * (dH / sh) + rt * (dC / sc) * (dH / sh));
+}
+
+// Mean over every other pixel of every other row.
+double MeanDifference(const TBitmap32& a, const TBitmap32& b) {
+  double sum = 0;
+  int64_t n = 0;
+  for (int32_t y = 0; y < a.Height(); y += 2)
+    for (int32_t x = 0; x < a.Width(); x += 2) {
+      sum += Ciede2000(ToLab(a.Pixel(x, y)), ToLab(b.Pixel(x, y)));
+      ++n;
+    }
+  return n ? sum / double(n) : 0.0;
+}
+
+// --- degradations
+
+using TChannelMap = std::function<int(int channel, int v)>;  // channel 0 blue, 1 green, 2 red
+
+TBitmap32 MapChannels(const TBitmap32& src, const TChannelMap& f) {
+  uint8_t table[3][256];
+  for (int c = 0; c < 3; ++c)
+    for (int v = 0; v < 256; ++v) table[c][v] = uint8_t(std::clamp(f(c, v), 0, 255));
+  TBitmap32 out = src;
+  for (int32_t y = 0; y < out.Height(); ++y) {
+    uint8_t* p = out.ScanLine(y);
+    for (int32_t x = 0; x < out.Width(); ++x)
+      for (int c = 0; c < 3; ++c) p[4 * x + c] = table[c][p[4 * x + c]];
+  }
+  return out;
+}
+
+int Stops(int v, double factor) { return int(std::lround(Encoded(Linear(v / 255.0) * factor) * 255.0)); }
+
+struct TDegradation {
+  const char* Name;
+  TChannelMap Map;  // null: the original itself
+};
+
+const std::vector<TDegradation>& Degradations() {
+  static const std::vector<TDegradation> list = {
+      {"original", nullptr},
+      {"one stop darker", [](int, int v) { return Stops(v, 0.5); }},
+      {"one stop brighter", [](int, int v) { return Stops(v, 2.0); }},
+      {"red cast +25", [](int c, int v) { return c == 2 ? v + 25 : v; }},
+      {"blue cast +25", [](int c, int v) { return c == 0 ? v + 25 : v; }},
+      {"contrast 64..192", [](int, int v) { return 64 + (v * 128 + 127) / 255; }},
+      {"darker + red cast", [](int c, int v) { return Stops(v, 0.5) + (c == 2 ? 25 : 0); }},
+      {"squeezed + blue cast", [](int c, int v) { return 64 + (v * 128 + 127) / 255 + (c == 0 ? 25 : 0); }},
+      {"brighter + squeezed", [](int, int v) { return 64 + (Stops(v, 2.0) * 128 + 127) / 255; }},
+  };
+  return list;
+}
+
+// --- corrections
+
+bool ImageMagick(const TBitmap32& in, TBitmap32& out, const fs::path& dir) {
+  const fs::path a = dir / "in.png", b = dir / "out.png";
+  if (!ToImage(in).save(QString::fromStdString(a.string()))) return false;
+  const std::string cmd = "convert '" + a.string() + "' -auto-level -auto-gamma '" + b.string() + "' 2>/dev/null";
+  if (std::system(cmd.c_str()) != 0) return false;
+  QImage r(QString::fromStdString(b.string()));
+  if (r.isNull()) return false;
+  out = FromImage(r);
+  return true;
+}
+
+// Median wall and processor time of runs; the processor time is what one
+// core spent, whatever else the machine runs.
+struct TTimes {
+  double Wall, Cpu;
+};
+TTimes MedianMs(int runs, const std::function<void()>& prepare, const std::function<void()>& fn) {
+  std::vector<double> wall, cpu;
+  for (int i = 0; i < runs; ++i) {
+    prepare();
+    const auto t0 = std::chrono::steady_clock::now();
+    const std::clock_t c0 = std::clock();
+    fn();
+    cpu.push_back(double(std::clock() - c0) * 1000.0 / CLOCKS_PER_SEC);
+    wall.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+  }
+  std::sort(wall.begin(), wall.end());
+  std::sort(cpu.begin(), cpu.end());
+  return {wall[wall.size() / 2], cpu[cpu.size() / 2]};
+}
+
+struct TPhoto {
+  std::string Name;
+  TBitmap32 Picture;
+};
+
+void WriteSheet(const std::vector<TPhoto>& photos, const fs::path& dir, const std::string& file) {
+  // Rows: photos; columns: original, degraded, mode 0, ImageMagick, mode 1.
+  const int cell = 240, gap = 6, head = 22;
+  const std::vector<std::pair<size_t, size_t>> picks = {{0, 1}, {6, 8}, {9, 6}, {8, 2}, {12, 7}, {5, 3}};
+  const char* columns[] = {"original", "degraded", "mode 0 (ours)", "ImageMagick", "mode 1"};
+  std::vector<std::pair<size_t, size_t>> rows;
+  for (const auto& p : picks)
+    if (p.first < photos.size()) rows.push_back(p);
+  QImage sheet(5 * (cell + gap) + gap, int(rows.size()) * (cell + head + gap) + gap, QImage::Format_RGB32);
+  sheet.fill(QColor(250, 250, 250));
+  QPainter painter(&sheet);
+  for (size_t r = 0; r < rows.size(); ++r) {
+    const TPhoto& photo = photos[rows[r].first];
+    const TDegradation& d = Degradations()[rows[r].second];
+    const TBitmap32 degraded = MapChannels(photo.Picture, d.Map);
+    TBitmap32 ours = degraded, im = degraded, own = degraded;
+    AutoCorrect(&ours, 0);
+    ImageMagick(degraded, im, dir);
+    AutoEnhance(&own);
+    const TBitmap32* cells[] = {&photo.Picture, &degraded, &ours, &im, &own};
+    const int top = gap + int(r) * (cell + head + gap);
+    for (int c = 0; c < 5; ++c) {
+      const QImage scaled = ToImage(*cells[c]).scaled(cell, cell, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+      const int left = gap + c * (cell + gap);
+      painter.drawImage(left, top + head, scaled);
+      const std::string label = c == 1 ? d.Name
+                              : c == 0 ? photo.Name
+                                       : std::string(columns[c]) + "  " +
+                                             std::to_string(MeanDifference(photo.Picture, *cells[c])).substr(0, 4);
+      painter.setPen(Qt::black);
+      painter.drawText(left, top + 16, QString::fromStdString(label));
+    }
+  }
+  painter.end();
+  sheet.save(QString::fromStdString(file));
+  std::printf("sheet: %s\n", file.c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QGuiApplication app(argc, argv);
+  std::string sheetFile;
+  for (int i = 1; i + 1 < argc; ++i)
+    if (std::string(argv[i]) == "--sheet") sheetFile = argv[i + 1];
+
+  const fs::path dir = fs::temp_directory_path() / ("enhance_bench_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  if (!InstallPerfectlyClear(dir.string() + "/")) {
+    std::fprintf(stderr, "the correction library could not be written out and loaded\n");
+    return 1;
+  }
+  InitializeToneEffects();
+
+  std::vector<TPhoto> photos;
+  std::vector<std::string> files(std::begin(PhotoFiles), std::end(PhotoFiles));
+  if (const char* extra = std::getenv("BENCH_PHOTOS"))
+    for (const auto& e : fs::directory_iterator(extra)) files.push_back(e.path().string());
+  for (const std::string& f : files) {
+    QImage image(QString::fromStdString(f));
+    if (image.isNull()) continue;
+    photos.push_back({fs::path(f).stem().string(), FromImage(image)});
+  }
+  if (photos.size() < 2) {
+    std::fprintf(stderr, "too few photos: install opencv-doc (scripts/install-deps.sh --bench)\n");
+    return 1;
+  }
+  const bool withReferences = !std::getenv("BENCH_QUICK");
+  std::printf("%zu photos; mean CIEDE2000 to the original%s\n\n", photos.size(),
+              withReferences ? "" : " (BENCH_QUICK: mode 0 only)");
+  std::printf("%-22s %8s %8s %8s %12s %8s\n", "degradation", "before", "mode 0", "ratio", "ImageMagick", "mode 1");
+
+  double setBefore = 0, setOurs = 0, setIm = 0, setOwn = 0;
+  int kinds = 0;
+  bool halved = true;
+  double originalMoved = 0;
+  for (const TDegradation& d : Degradations()) {
+    double before = 0, ours = 0, im = 0, own = 0;
+    for (const TPhoto& p : photos) {
+      const TBitmap32 degraded = d.Map ? MapChannels(p.Picture, d.Map) : p.Picture;
+      before += MeanDifference(p.Picture, degraded);
+      TBitmap32 a = degraded;
+      AutoCorrect(&a, 0);
+      ours += MeanDifference(p.Picture, a);
+      if (withReferences) {
+        TBitmap32 b;
+        if (ImageMagick(degraded, b, dir)) im += MeanDifference(p.Picture, b);
+        TBitmap32 c = degraded;
+        AutoEnhance(&c);
+        own += MeanDifference(p.Picture, c);
+      }
+    }
+    const double n = double(photos.size());
+    before /= n, ours /= n, im /= n, own /= n;
+    std::printf("%-22s %8.2f %8.2f %8s %12.2f %8.2f\n", d.Name, before, ours,
+                d.Map ? std::to_string(ours / before).substr(0, 4).c_str() : "-", im, own);
+    if (d.Map) halved = halved && ours <= before / 2;
+    else originalMoved = ours;
+    setBefore += before, setOurs += ours, setIm += im, setOwn += own;
+    ++kinds;
+  }
+  std::printf("%-22s %8.2f %8.2f %8s %12.2f %8.2f\n\n", "whole set", setBefore / kinds, setOurs / kinds, "",
+              setIm / kinds, setOwn / kinds);
+  std::printf("every degradation at least halved: %s; originals moved %.2f (target < 3)%s\n",
+              halved ? "yes" : "NO", originalMoved,
+              withReferences ? (setOurs < setIm ? "; below ImageMagick: yes" : "; below ImageMagick: NO") : "");
+
+  // 12 megapixels: the largest photo scaled up to 4000 x 3000.
+  const TPhoto& big = *std::max_element(photos.begin(), photos.end(), [](const TPhoto& a, const TPhoto& b) {
+    return int64_t(a.Picture.Width()) * a.Picture.Height() < int64_t(b.Picture.Width()) * b.Picture.Height();
+  });
+  const TBitmap32 large =
+      FromImage(ToImage(big.Picture).scaled(4000, 3000, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+  TBitmap32 work;
+  const auto reset = [&] { work = large; };
+  const TTimes mode0 = MedianMs(5, reset, [&] { AutoCorrect(&work, 0); });
+  const TTimes mode1 = MedianMs(5, reset, [&] { AutoCorrect(&work, 1); });
+  const TTimes copy = MedianMs(5, reset, [&] {
+    TBitmap32 c = work;
+    c.SetPixelFormat(pf24bit);
+  });
+  std::printf("12-megapixel photo on one core (wall / processor ms): mode 0 %.0f / %.0f (target < 250), "
+              "mode 1 %.0f / %.0f, bare 24-bit copy %.0f / %.0f\n",
+              mode0.Wall, mode0.Cpu, mode1.Wall, mode1.Cpu, copy.Wall, copy.Cpu);
+
+  if (!sheetFile.empty()) WriteSheet(photos, dir, sheetFile);
+  UnloadPerfectlyClear();
+  fs::remove_all(dir);
+  return 0;
+}

@@ -1,0 +1,47 @@
+// The automatic photo correction behind the correction library's entry
+// point: exposure, contrast, colour cast, vibrance and sharpening of one
+// 8-bit picture in place, measured from the picture alone.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+namespace pcs {
+
+// Three 8-bit channels of one picture; pixel (x, y) of a channel is at
+// Channel[y * RowBytes + x * PixelBytes].
+struct TPlanes {
+  int32_t Width = 0;
+  int32_t Height = 0;
+  ptrdiff_t RowBytes = 0;
+  int32_t PixelBytes = 0;
+  uint8_t* Red = nullptr;
+  uint8_t* Green = nullptr;
+  uint8_t* Blue = nullptr;
+};
+
+struct TSettings {
+  bool Exposure = true;
+  bool Midtones = true;          // the midtone curve besides the black and white points
+  int32_t Vibrance = 35;         // percent
+  bool Contrast = true;
+  int32_t ClipShare = 50;        // hundredths of a percent of pixels that may go to black or white
+  bool Cast = true;
+  float CastStrength = 1.0f;     // share of the estimated cast that is removed
+  int32_t Sharpen = 30;          // percent
+  int32_t SharpenThreshold = 0;  // levels
+};
+
+// The three tone tables of one picture (red, green, blue) and its
+// vibrance, from its statistics: the first half of CorrectPhoto.
+struct TToneTables {
+  uint8_t Red[256], Green[256], Blue[256];
+  int32_t Vibrance = 0;  // percent, after the picture's own saturation
+};
+void MeasureTones(const TPlanes& planes, const TSettings& settings, TToneTables& tables);
+
+// Corrects the picture in place. Pictures of fewer than 3 rows or columns
+// are measured but not sharpened. Throws std::bad_alloc before the first
+// pixel is written when its row buffers cannot be had.
+void CorrectPhoto(const TPlanes& planes, const TSettings& settings);
+
+}  // namespace pcs

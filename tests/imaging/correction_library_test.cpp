@@ -1,0 +1,302 @@
+// The program's own correction library, written out of the resources,
+// loaded and called the way the print-order engine and PerfectlyClearBitmap
+// do.
+#include "imaging/correction_library.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "imaging/auto_enhance.h"
+#include "imaging/picture_limits.h"
+#include "platform/resources.h"
+#include "tests/support/bitmap_support.h"
+#include "tests/support/test_support.h"
+
+namespace {
+using testsupport::Px;
+using testsupport::SameBitmap;
+
+// A small outdoor scene: sky with white clouds, a near-black neutral
+// shadow, grass, a red and a skin-toned patch, a grey ramp, mild noise.
+TBitmap32 Scene(int32_t w = 192, int32_t h = 128) {
+  std::mt19937 rng(7);
+  TBitmap32 b(w, h);
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      int r, g, bl;
+      if (y < h * 2 / 5) {
+        r = 150 + 60 * y / h, g = 185 + 40 * y / h, bl = 245;
+        const int dx = x - w / 3, dy = y - h / 6;
+        if (dx * dx + 3 * dy * dy < w * w / 40) r = g = bl = 250;
+      } else if (x < w / 4) {
+        r = 12, g = 12, bl = 14;
+      } else if (y > h * 4 / 5) {
+        r = 30 + 225 * (x - w / 4) / (w - w / 4), g = r, bl = r;
+      } else if (x < w / 2) {
+        r = 70, g = 125, bl = 45;
+      } else if (x < w * 3 / 4) {
+        r = 185, g = 45, bl = 35;
+      } else {
+        r = 210, g = 160, bl = 130;
+      }
+      const int n = int(rng() % 9) - 4;
+      b.Pixel(x, y) = Px(uint8_t(std::clamp(bl + n, 0, 255)), uint8_t(std::clamp(g + n, 0, 255)),
+                         uint8_t(std::clamp(r + n, 0, 255)), 255);
+    }
+  return b;
+}
+
+double Linear(double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); }
+double Encoded(double l) {
+  l = std::clamp(l, 0.0, 1.0);
+  return l <= 0.0031308 ? l * 12.92 : 1.055 * std::pow(l, 1.0 / 2.4) - 0.055;
+}
+
+struct TLab {
+  double L, a, b;
+};
+
+TLab ToLab(uint32_t px) {
+  const double r = Linear(((px >> 16) & 255) / 255.0), g = Linear(((px >> 8) & 255) / 255.0),
+               b = Linear((px & 255) / 255.0);
+  const double x = (0.4124564 * r + 0.3575761 * g + 0.1804375 * b) / 0.95047;
+  const double y = 0.2126729 * r + 0.7151522 * g + 0.0721750 * b;
+  const double z = (0.0193339 * r + 0.1191920 * g + 0.9503041 * b) / 1.08883;
+  auto f = [](double t) { return t > 216.0 / 24389.0 ? std::cbrt(t) : (24389.0 / 27.0 * t + 16.0) / 116.0; };
+  return {116.0 * f(y) - 16.0, 500.0 * (f(x) - f(y)), 200.0 * (f(y) - f(z))};
+}
+
+// CIEDE2000.
+double DeltaE(const TLab& p, const TLab& q) {
+  constexpr double pi = 3.14159265358979323846, d2r = pi / 180.0;
+  const double cm = (std::hypot(p.a, p.b) + std::hypot(q.a, q.b)) / 2.0, cm7 = std::pow(cm, 7.0);
+  const double g = 0.5 * (1.0 - std::sqrt(cm7 / (cm7 + 6103515625.0)));
+  const double a1 = (1.0 + g) * p.a, a2 = (1.0 + g) * q.a;
+  const double c1 = std::hypot(a1, p.b), c2 = std::hypot(a2, q.b);
+  double h1 = (a1 == 0 && p.b == 0) ? 0 : std::atan2(p.b, a1) / d2r;
+  double h2 = (a2 == 0 && q.b == 0) ? 0 : std::atan2(q.b, a2) / d2r;
+  if (h1 < 0) h1 += 360;
+  if (h2 < 0) h2 += 360;
+  double dh = 0;
+  if (c1 * c2 != 0) {
+    dh = h2 - h1;
+    if (dh > 180) dh -= 360;
+    else if (dh < -180) dh += 360;
+  }
+  const double dL = q.L - p.L, dC = c2 - c1, dH = 2.0 * std::sqrt(c1 * c2) * std::sin(dh / 2.0 * d2r);
+  const double lm = (p.L + q.L) / 2.0, cmean = (c1 + c2) / 2.0;
+  double hm = h1 + h2;
+  if (c1 * c2 != 0) {
+    if (std::fabs(h1 - h2) > 180) hm += hm < 360 ? 360 : -360;
+    hm /= 2.0;
+  }
+  const double t = 1 - 0.17 * std::cos((hm - 30) * d2r) + 0.24 * std::cos(2 * hm * d2r) +
+                   0.32 * std::cos((3 * hm + 6) * d2r) - 0.20 * std::cos((4 * hm - 63) * d2r);
+  const double theta = 30 * std::exp(-std::pow((hm - 275) / 25, 2)), c7 = std::pow(cmean, 7.0);
+  const double rc = 2 * std::sqrt(c7 / (c7 + 6103515625.0));
+  const double sl = 1 + 0.015 * (lm - 50) * (lm - 50) / std::sqrt(20 + (lm - 50) * (lm - 50));
+  const double sc = 1 + 0.045 * cmean, sh = 1 + 0.015 * cmean * t, rt = -std::sin(2 * theta * d2r) * rc;
+  return std::sqrt((dL / sl) * (dL / sl) + (dC / sc) * (dC / sc) + (dH / sh) * (dH / sh) +
+                   rt * (dC / sc) * (dH / sh));
+}
+
+double MeanDeltaE(const TBitmap32& a, const TBitmap32& b) {
+  double sum = 0;
+  for (int32_t y = 0; y < a.Height(); ++y)
+    for (int32_t x = 0; x < a.Width(); ++x) sum += DeltaE(ToLab(a.Pixel(x, y)), ToLab(b.Pixel(x, y)));
+  return sum / (double(a.Width()) * a.Height());
+}
+
+// channel 0 blue, 1 green, 2 red.
+TBitmap32 Degrade(const TBitmap32& src, const std::function<int(int, int)>& f) {
+  TBitmap32 out = src;
+  for (int32_t y = 0; y < out.Height(); ++y) {
+    uint8_t* p = out.ScanLine(y);
+    for (int32_t x = 0; x < out.Width(); ++x)
+      for (int c = 0; c < 3; ++c) p[4 * x + c] = uint8_t(std::clamp(f(c, p[4 * x + c]), 0, 255));
+  }
+  return out;
+}
+
+int Stops(int v, double factor) { return int(std::lround(Encoded(Linear(v / 255.0) * factor) * 255.0)); }
+
+// Blue, green and red of every pixel equal (a 24-bit round trip drops alpha).
+bool SameColours(const TBitmap32& a, const TBitmap32& b) {
+  if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
+  for (int32_t y = 0; y < a.Height(); ++y)
+    for (int32_t x = 0; x < a.Width(); ++x)
+      if (((a.Pixel(x, y) ^ b.Pixel(x, y)) & 0xFFFFFFu) != 0) return false;
+  return true;
+}
+
+class CorrectionLibraryTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(InstallPerfectlyClear(dir.Path().string() + "/")); }
+  void TearDown() override { UnloadPerfectlyClear(); }
+  testsupport::TempDir dir;
+};
+
+}  // namespace
+
+TEST_F(CorrectionLibraryTest, WrittenOutOverAForeignFileAndBound) {
+  UnloadPerfectlyClear();
+  const auto file = dir / "libpcs.so";
+  testsupport::WriteFileBytes(file, "planted by someone else");
+  ASSERT_TRUE(InstallPerfectlyClear(dir.Path().string()));
+  std::string own;
+  ASSERT_TRUE(LoadResourceData("LIBRARY", "libpcs.so", own));
+  EXPECT_EQ(testsupport::ReadFileBytes(file), own);
+  EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms(0022), std::filesystem::perms(0));
+  ASSERT_NE(PerfectlyClearEntry(), nullptr);
+  // A second start finds its file in place.
+  UnloadPerfectlyClear();
+  EXPECT_FALSE(InstallPerfectlyClear(""));
+  EXPECT_TRUE(InstallPerfectlyClear(dir.Path().string()));
+}
+
+TEST_F(CorrectionLibraryTest, CalledWithTheFixedArgumentsThatSwitchEveryStepOn) {
+  const TBitmap32 src = Degrade(Scene(), [](int c, int v) { return Stops(v, 0.5) + (c == 2 ? 25 : 0); });
+  TBitmap32 viaProgram = src;
+  ASSERT_TRUE(PerfectlyClearBitmap(&viaProgram));
+  EXPECT_FALSE(SameBitmap(viaProgram, src));
+
+  auto direct = [&](bool on) {
+    TBitmap32 copy = src;
+    copy.SetPixelFormat(pf24bit);
+    uint8_t* first = copy.Bits();
+    TPCImageDesc d{copy.Width(), copy.Height(), copy.Stride(), 3, first, first + 1, first + 2};
+    int32_t strength = 35;
+    const int32_t k = on ? 1 : 0;
+    const int32_t result = PerfectlyClearEntry()(&d, 0, 0, 0, k, 2 * k, on ? &strength : nullptr, k, 50, k, 1.0f, 0,
+                                                 0, 30 * k, 0, 1.0f, 0, 0, 0);
+    EXPECT_EQ(result, 0);
+    copy.SetPixelFormat(pf32bit);
+    return copy;
+  };
+  EXPECT_TRUE(SameColours(direct(true), viaProgram));
+  EXPECT_TRUE(SameColours(direct(false), src)) << "every step switched off";
+}
+
+TEST_F(CorrectionLibraryTest, PicturesOfThreeRowsOrFewerComeBackUnchanged) {
+  for (int32_t rows : {1, 2, 3}) {
+    const TBitmap32 src = testsupport::Noise(9, rows, uint32_t(rows));
+    TBitmap32 b = src;
+    EXPECT_TRUE(AutoCorrect(&b, 0)) << rows;
+    EXPECT_TRUE(SameBitmap(b, src)) << rows;
+  }
+}
+
+TEST_F(CorrectionLibraryTest, EveryDegradationIsCorrectedTowardTheOriginal) {
+  const TBitmap32 original = Scene();
+  TBitmap32 untouched = original;
+  ASSERT_TRUE(AutoCorrect(&untouched, 0));
+  EXPECT_LT(MeanDeltaE(original, untouched), 3.0) << "a photo that needs nothing";
+
+  const struct {
+    const char* name;
+    std::function<int(int, int)> map;
+  } cases[] = {
+      {"one stop darker", [](int, int v) { return Stops(v, 0.5); }},
+      {"one stop brighter", [](int, int v) { return Stops(v, 2.0); }},
+      {"red cast +25", [](int c, int v) { return c == 2 ? v + 25 : v; }},
+      {"blue cast +25", [](int c, int v) { return c == 0 ? v + 25 : v; }},
+      {"contrast 64..192", [](int, int v) { return 64 + (v * 128 + 127) / 255; }},
+      {"darker + red cast", [](int c, int v) { return Stops(v, 0.5) + (c == 2 ? 25 : 0); }},
+  };
+  for (const auto& c : cases) {
+    const TBitmap32 degraded = Degrade(original, c.map);
+    TBitmap32 corrected = degraded;
+    ASSERT_TRUE(AutoCorrect(&corrected, 0)) << c.name;
+    const double before = MeanDeltaE(original, degraded), after = MeanDeltaE(original, corrected);
+    EXPECT_LT(after, before * 0.6) << c.name << ": " << before << " -> " << after;
+  }
+}
+
+TEST_F(CorrectionLibraryTest, AWarmLightStaysWarm) {
+  // A sunset: orange sky over a near-black, neutral silhouette.
+  TBitmap32 b(120, 80);
+  for (int32_t y = 0; y < 80; ++y)
+    for (int32_t x = 0; x < 120; ++x)
+      b.Pixel(x, y) = y > 55 ? Px(6, 6, 8, 255) : Px(uint8_t(30 + y), uint8_t(90 + y), uint8_t(230 + y / 3), 255);
+  TBitmap32 corrected = b;
+  ASSERT_TRUE(AutoCorrect(&corrected, 0));
+  const uint32_t sky = corrected.Pixel(60, 20);
+  const int red = int((sky >> 16) & 255), green = int((sky >> 8) & 255), blue = int(sky & 255);
+  EXPECT_GT(red, green + 80);
+  EXPECT_GT(green, blue + 30);
+}
+
+TEST_F(CorrectionLibraryTest, AlphaOfA32BitPictureIsKept) {
+  TBitmap32 b = Degrade(Scene(64, 48), [](int, int v) { return Stops(v, 0.5); });
+  for (int32_t y = 0; y < b.Height(); ++y)
+    for (int32_t x = 0; x < b.Width(); ++x) b.ScanLine(y)[4 * x + 3] = uint8_t(x * 4 + y);
+  const TBitmap32 src = b;
+  ASSERT_TRUE(AutoCorrect(&b, 0));
+  EXPECT_FALSE(SameBitmap(b, src));
+  for (int32_t y = 0; y < b.Height(); ++y)
+    for (int32_t x = 0; x < b.Width(); ++x) ASSERT_EQ(b.Pixel(x, y) >> 24, src.Pixel(x, y) >> 24) << x << "," << y;
+}
+
+TEST_F(CorrectionLibraryTest, AFailureInsideLeavesThePictureAndReturnsFalse) {
+  // Wider than the program's pictures: the library refuses it by raising.
+  const TBitmap32 src = testsupport::Noise(int32_t(MaxPictureSide) + 1, 4, 3);
+  TBitmap32 b = src;
+  EXPECT_FALSE(PerfectlyClearBitmap(&b));
+  EXPECT_TRUE(SameBitmap(b, src));
+
+  TPCImageDesc bad{8, 8, 8, 3, nullptr, nullptr, nullptr};  // rows shorter than their pixels, no buffers
+  int32_t strength = 35;
+  EXPECT_ANY_THROW(PerfectlyClearEntry()(&bad, 0, 0, 0, 1, 2, &strength, 1, 50, 1, 1.0f, 0, 0, 30, 0, 1.0f, 0, 0, 0));
+}
+
+TEST_F(CorrectionLibraryTest, AnyPictureShapeIsSafe) {
+  const struct {
+    int32_t w, h;
+    uint32_t fill;  // 0: noise
+  } cases[] = {
+      {1, 4, 0}, {2, 5, 0}, {7, 5, 0}, {333, 4, 0}, {4, 333, 0}, {50, 40, 0xFF808080u},
+      {50, 40, 0xFF000000u}, {50, 40, 0xFFFFFFFFu},
+  };
+  for (const auto& c : cases) {
+    const TBitmap32 src = c.fill ? testsupport::Flat(c.w, c.h, c.fill) : testsupport::Noise(c.w, c.h, 5);
+    TBitmap32 b = src;
+    ASSERT_TRUE(AutoCorrect(&b, 0)) << c.w << "x" << c.h;
+    if (!c.fill) continue;
+    // Flat grey stays grey, black black and white white.
+    const uint32_t p = b.Pixel(c.w / 2, c.h / 2);
+    EXPECT_EQ((p >> 16) & 255, (p >> 8) & 255) << std::hex << c.fill;
+    EXPECT_EQ((p >> 8) & 255, p & 255) << std::hex << c.fill;
+    if (c.fill != 0xFF808080u) {
+      EXPECT_EQ(p, c.fill);
+    }
+  }
+  // One row, rows farther apart than their pixels, 4-byte pixels with red
+  // first: only the described bytes are touched.
+  for (const int32_t bpp : {3, 4})
+    for (const int32_t height : {1, 6}) {
+      const int32_t w = 11, stride = w * bpp + 5;
+      std::vector<uint8_t> buf(size_t(stride) * size_t(height) + 7, 0xA5);
+      std::mt19937 rng(uint32_t(bpp * 10 + height));
+      for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < w * bpp; ++x) buf[size_t(y * stride + x)] = uint8_t(rng());
+      const std::vector<uint8_t> before = buf;
+      uint8_t* first = buf.data();
+      TPCImageDesc d{w, height, stride, bpp, first + 2, first + 1, first};
+      int32_t strength = 35;
+      EXPECT_EQ(PerfectlyClearEntry()(&d, 0, 0, 0, 1, 2, &strength, 1, 50, 1, 1.0f, 0, 0, 30, 0, 1.0f, 0, 0, 0), 0);
+      for (int32_t y = 0; y < height; ++y)
+        for (int32_t i = w * bpp; i < stride && y * stride + i < int32_t(buf.size()); ++i)
+          ASSERT_EQ(buf[size_t(y * stride + i)], before[size_t(y * stride + i)]) << bpp << " " << height;
+      if (bpp == 4) {
+        for (int32_t y = 0; y < height; ++y)
+          for (int32_t x = 0; x < w; ++x)
+            ASSERT_EQ(buf[size_t(y * stride + 4 * x + 3)], before[size_t(y * stride + 4 * x + 3)]);
+      }
+      for (size_t i = size_t(stride) * size_t(height); i < buf.size(); ++i) ASSERT_EQ(buf[i], 0xA5);
+    }
+}
