@@ -15,6 +15,7 @@
 #include "editor/obj_layer_list.h"
 #include "editor/obj_previews.h"
 #include "editor/obj_viewer.h"
+#include "editor/qfd_file.h"
 #include "foundation/debug_log.h"
 #include "foundation/file_format.h"
 #include "foundation/geometry.h"
@@ -98,10 +99,10 @@ void TForm_Editor::OpenDesign(const std::string& fileName) {
     ProgressBox->BindStopTransfer(&HTTP);
   }
   if (OnLoadShown) OnLoadShown(shade != nullptr, ProgressBox && ProgressBox->Visible());
-  const bool whole = LoadIntoViewer(fileName, ProgressBox ? ProgressBox->ProgOSX : nullptr, 2);
+  const bool loaded = LoadIntoViewer(fileName, ProgressBox ? ProgressBox->ProgOSX : nullptr, 2);
   if (ProgressBox) DockProgressDialog(host, ProgressBox, 0, false);
   FreeDimmer(shade);
-  if (!whole) TellDamagedDesign();
+  if (!loaded && QfdLastLoadWasCut()) TellDamagedDesign();
   Timer_Selected->SetEnabled(true);
   OP_Bottom_MenuResize();
 }
@@ -113,7 +114,7 @@ bool TForm_Editor::LoadIntoViewer(const std::string& fileName, TProgressOSX* bar
   TQfdProgressBar progress(bar);
   IQfdProgress* steps = bar ? &progress : nullptr;
   const bool loaded = OV->LoadFromFile(fileName, &LoadBitmap, Previews, steps, mode);
-  if (!loaded && !OV->IsDocEmpty()) {
+  if (!loaded && QfdLastLoadWasCut()) {
     // A damaged file keeps what it held: places whose pictures were lost are
     // emptied, pictures whose data was lost go.
     auto check = std::make_unique<TFrameCheck>();
@@ -124,8 +125,6 @@ bool TForm_Editor::LoadIntoViewer(const std::string& fileName, TProgressOSX* bar
 }
 
 void TForm_Editor::TellDamagedDesign() {
-  // A file the reader refused has said so itself and left the editor empty.
-  if (OV->IsDocEmpty()) return;
   ShowInfo("정보", "디자인 파일의 일부가 손상되어, 읽을 수 있는 부분만 열었습니다.\r\n"
                    "빠진 사진과 페이지를 확인해 주세요.");
 }
@@ -230,9 +229,9 @@ void TForm_Editor::OVDragDrop(TComponent* /*Sender*/, TComponent* Source, int32_
       // Unsaved work is never replaced without a question.
       if (OV->DocModified && !AskYesNo("정보", "편집 중인 디자인이 있습니다.\n새 디자인으로 바꾸시겠습니까?")) return;
       SetBusyMode(this, 1, false);
-      const bool whole = LoadIntoViewer(first, nullptr, 2);
+      const bool loaded = LoadIntoViewer(first, nullptr, 2);
       SetBusyMode(this, 0, false);
-      if (!whole) TellDamagedDesign();
+      if (!loaded && QfdLastLoadWasCut()) TellDamagedDesign();
       break;
     }
     case 1:  // a layout

@@ -280,7 +280,8 @@ public:
   void OpenDesign(const std::string& fileName) override;
   bool IsDocEmpty() override;
   bool LoadIntoViewer(const std::string& fileName, TProgressOSX* bar, int mode);
-  // After a load that kept only part of its file: tells the customer.
+  // After a load that kept only part of a cut file (QfdLastLoadWasCut): tells
+  // the customer.
   void TellDamagedDesign();
   bool ApplyLayoutFromUrl(const std::string& url, TProgressOSX* bar);
   bool DownloadToFolder(const std::string& url, TProgressOSX* bar, std::string& fileName, const std::string& folder);

@@ -945,6 +945,7 @@ namespace {
 // fresh buffer costs its page faults on every load.
 constexpr size_t KeptFileBytes = size_t(8) << 20;
 thread_local std::vector<uint8_t> KeptFile;
+thread_local bool LastLoadCut = false;
 
 }  // namespace
 
@@ -1049,6 +1050,7 @@ public:
   }
 
   uint8_t ProductType() const { return H.Info[0]; }
+  bool WasCut() const { return Cut; }
 
 private:
   struct TStagedPicture {
@@ -1203,7 +1205,10 @@ private:
   void WalkPictures() {
     for (int32_t i = 0; i < H.PictureCount && !Cut; ++i) {
       // Attempts past the end add nothing; a huge count must not spin.
-      if (Left() < 4) break;
+      if (Left() < 4) {
+        Cut = true;
+        break;
+      }
       if (S.ReadI32() != QfdTagImage) continue;
       TStagedPicture pic;
       TShortStr<255> name{};
@@ -1326,6 +1331,7 @@ bool LoadCurrentQfdFile(const std::string& fileName, TPxDocRec& doc, TObjFileDB&
   try {
     const bool whole = reader.Commit(doc, store, mode, progress, previews, previewBmp);
     productType = reader.ProductType();
+    LastLoadCut = reader.WasCut() || end >= 0;
     return whole;
   } catch (const std::exception&) {
     // The file changed under the reader.
@@ -1336,9 +1342,12 @@ bool LoadCurrentQfdFile(const std::string& fileName, TPxDocRec& doc, TObjFileDB&
 
 }  // namespace
 
+bool QfdLastLoadWasCut() { return LastLoadCut; }
+
 bool LoadQfdFile(const std::string& fileName, TPxDocRec& doc, TObjFileDB& store, int mode, uint8_t& productType,
                  IQfdProgress* progress, IQfdThumbs* previews, TBitmap32* previewBmp, const TQfdEnv& env) {
   productType = PxProductUnknown;
+  LastLoadCut = false;
   TDocVersionRec row{};
   if (!FindDocVersion(fileName, row)) {
     std::error_code ec;

@@ -152,6 +152,9 @@ bool SaveQfdFile(const std::string& fileName, const TPxDocRec& doc, const TObjFi
 // untouched. A complete file without its trailer loads and gives False.
 bool LoadQfdFile(const std::string& fileName, TPxDocRec& doc, TObjFileDB& store, int mode, uint8_t& productType,
                  IQfdProgress* progress, IQfdThumbs* previews, TBitmap32* previewBmp, const TQfdEnv& env = {});
+// Whether the last LoadQfdFile of this thread read a file that ends inside
+// its blocks (cut short, or zeros from some point on): it kept only part.
+bool QfdLastLoadWasCut();
 
 // Decodes the pictures of one page (objects 0..ObjCount-1, slots 0..PiPMax)
 // into the slots' cached bitmaps; pictures named ".JP..." without a mask

@@ -3,11 +3,16 @@
 # X server with a small window manager (openbox), driven by xdotool the way a
 # person drives it: log in, open a design, open the retouch tool and its help
 # and close both, drag two photos from the photo browser into frames, type a
-# text and add it, zoom in and scroll with the scroll bars, fit, upload the
-# order, then open the design again and save it as page images.
+# text and add it, change its font and undo that, press undo right after a
+# page change (the page stays as it is), drag an item from the frame palette,
+# fill the album with 사진 자동 담기 and check every strip thumbnail, zoom in
+# and scroll with the scroll bars, fit, upload the order, then open the
+# design again and save it as page images; at last help is opened from the
+# retouch tool once more and closed again.
 # A screenshot is written after each step (OUTDIR/NN-step.png); the design
 # the shop received is copied to OUTDIR/uploaded.qfd and checked with
-# brevano-tool (the text and both photos are in it).
+# brevano-tool (the text in its own font, both photos and the frame from the
+# palette are in it).
 #
 # The clicks aim at places in a 1600 x 1000 screen with the main window
 # centred (1100 x 900); HAND_CHECK_DISPLAY picks the X display (default: a free one).
@@ -108,6 +113,35 @@ drag() {
   sleep 1.5
 }
 type_text() { alive; xdotool type --delay 60 "$1"; sleep 0.3; }
+# The pointer out of the way of hover looks before a screenshot is compared.
+mouse_away() { xdotool mousemove 5 995; sleep 0.5; }
+last_shot() { printf '%s/%02d-%s.png' "$out" "$step" "$1"; }
+# Whether two screenshots are equal inside WxH+X+Y.
+same_region() {
+  local d
+  d=$(compare -metric AE "$1[$3]" "$2[$3]" null: 2>&1 || true)
+  [ "$d" = 0 ]
+}
+failed=()
+fail() { echo "FAILED: $1" >&2; failed+=("$1"); }
+# Waits for a window with exactly this name; its id, or nothing.
+window_named() {
+  local i id
+  for i in $(seq "${2:-20}"); do
+    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1 || true)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.5
+  done
+  return 1
+}
+window_gone() {
+  local i
+  for i in $(seq "${2:-20}"); do
+    xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
+    sleep 0.5
+  done
+  return 1
+}
 key() { alive; xdotool key "$@"; sleep 0.5; }
 wait_for_file() {
   local i
@@ -131,6 +165,11 @@ vscroll_thumb="1316 260"; vscroll_lower="1316 560"; hscroll_thumb="615 787"; hsc
 order_button="1316 124"; order_yes="759 590"; web_back_menu="800 600"; web_back="841 609"; order_upload="354 301"
 title_home="412 71"
 menu_retouch="1060 127"; retouch_help="1159 819"; retouch_close="1284 160"
+menu_photo="286 133"; menu_frame="286 202"; text_font="432 292"; undo_button="868 124"
+auto_fill="432 926"; retouch_button="1060 124"; frame_item="362 330"; page_middle="936 470"
+strip_page0="620 884"; strip_page1="742 884"; strip_page2="864 884"; strip_page3="986 884"
+strip_page4="1108 884"
+page_area="640x600+560+175"; strip_area="780x104+548+838"
 
 # 1. Log in: the id and password typed into the shop's page.
 click $login_id
@@ -201,6 +240,50 @@ type_text 'Summer 2026'
 click $text_add 1.5
 shot text-added
 
+# 4a. Its font changed in the font box, then undone: the design keeps the
+# text in the panel's font (checked in the uploaded design).
+click $text_font 1
+key Down
+key Return
+shot font-changed
+click $undo_button 1.5
+shot font-undone
+
+# 4b. Undo right after a page change: the page arrived at (three empty
+# frames) stays as it is. The undo button is hidden; a press where it sits
+# changes nothing.
+click $strip_page3 2
+mouse_away
+shot page-changed
+before=$(last_shot page-changed)
+click $undo_button 1.5
+mouse_away
+shot undo-after-page-change
+same_region "$before" "$(last_shot undo-after-page-change)" $page_area ||
+  fail "the undo after the page change changed the page"
+click $strip_page4 2
+
+# 4c. One item of the frame palette dragged onto the page.
+click $menu_frame 1
+drag $frame_item $page_middle
+shot frame-dragged
+
+# 4d. 사진 자동 담기 fills the empty frames with the two photos; then every
+# strip thumbnail must already show its page: visiting the pages changes
+# none of them.
+click $menu_photo 1
+click $auto_fill 8
+click $strip_page2 2
+mouse_away
+shot auto-filled
+filled=$(last_shot auto-filled)
+for p in "$strip_page0" "$strip_page1" "$strip_page2"; do click $p 2; done
+mouse_away
+shot pages-visited
+same_region "$filled" "$(last_shot pages-visited)" $strip_area ||
+  fail "strip thumbnails after 사진 자동 담기 were not their pages"
+click $strip_page4 2
+
 # 5. Zoom in with the zoom slider, scroll by dragging both scroll bars'
 # thumbs (the wheel resizes the selection), then fit.
 drag $zoom_knob $zoom_more
@@ -250,12 +333,40 @@ saved=$(ls "$work/saved" | wc -l)
 [ "$saved" -ge 1 ] || { echo "no page images were saved" >&2; exit 1; }
 cp "$work/saved/summer_05.jpg" "$out/saved_page_05.jpg" 2>/dev/null || cp "$work/saved/summer_01.jpg" "$out/"
 
-# 8. The design the shop received holds the text and both photos.
+# 8. Help from the retouch tool (the design opened once more): it comes up
+# on top of the tool, takes the input and gives it back when closed; the
+# tool then closes with Esc.
+click $title_home 3
+open_design
+click $retouch_button 3
+if tool=$(window_named '보정작업'); then
+  eval "$(xdotool getwindowgeometry --shell "$tool")"
+  click $((X + WIDTH - 140)) $((Y + HEIGHT - 28)) 4
+  shot help-over-tool
+  if help=$(window_named '도움말'); then
+    [ "$(xdotool getactivewindow)" = "$help" ] || fail "the help window is not the active window"
+    xdotool windowactivate --sync "$help" key alt+F4 || true
+    window_gone '도움말' || fail "the help window did not close"
+    xdotool windowactivate --sync "$tool" 2>/dev/null || true
+    key Escape
+    window_gone '보정작업' || fail "the retouch tool did not close after the help"
+  else
+    fail "no help window over the retouch tool"
+  fi
+  shot help-closed
+else
+  fail "the retouch tool did not open"
+fi
+alive
+
+# 9. The design the shop received holds the text in the panel's font, both
+# photos and the frame from the palette.
 "$build/tools/brevano-tool" qfd objects "$out/uploaded.qfd" >"$out/uploaded.txt"
-ok=1
-grep -q 'text="Summer 2026"' "$out/uploaded.txt" || { echo "the uploaded design lacks the text" >&2; ok=0; }
+grep -q 'text="Summer 2026" font="나눔바른고딕"' "$out/uploaded.txt" ||
+  fail "the uploaded design lacks the text in its font"
 for p in beach forest; do
-  grep -q "=$p.jpg" "$out/uploaded.txt" || { echo "the uploaded design lacks $p.jpg" >&2; ok=0; }
+  grep -q "=$p.jpg" "$out/uploaded.txt" || fail "the uploaded design lacks $p.jpg"
 done
+grep -q 'hint=IL_02_Frame' "$out/uploaded.txt" || fail "the uploaded design lacks the frame from the palette"
 echo "page images saved: $saved; uploaded design: $out/uploaded.qfd"
-[ "$ok" = 1 ]
+[ "${#failed[@]}" = 0 ] || { printf 'failed: %s\n' "${failed[@]}" >&2; exit 1; }
