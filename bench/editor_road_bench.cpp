@@ -15,7 +15,8 @@
 // Each ratio is a counter "<stage>_vs_floor" (below 1: faster than the
 // floor), medians over the rounds.
 //
-//   editor_road_bench [--benchmark_...]     (ROAD_ROUNDS=N, 3 by default)
+//   editor_road_bench [--benchmark_...]     (ROAD_ROUNDS=N, 3 by default;
+//                                            ROAD_KEEP=FOLDER keeps the page pictures)
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -45,6 +46,7 @@
 #include "bench/bench_support.h"
 #include "bench/qfd_strip.h"
 #include "document/doc_ops.h"
+#include "document/doc_switches.h"
 #include "document/obj_geometry.h"
 #include "document/picture_io.h"
 #include "imaging/bitmap32_ops.h"
@@ -54,6 +56,7 @@
 #include "foundation/debug_log.h"
 #include "foundation/streams.h"
 #include "imaging/jpeg_codec.h"
+#include "imaging/jpeg_info.h"
 #include "photos/photo_browser.h"
 #include "platform/application.h"
 #include "platform/message_box.h"
@@ -206,24 +209,22 @@ double OpenFloor(const std::string& url, const fs::path& file) {
   return Seconds(start);
 }
 
-// The photos decoded once each on all cores, at the scale the store's decoding
-// for the page editor takes (a 1/2^scale DCT reduction).
-double DecodeFloor(const std::vector<std::string>& files, int scale) {
-  std::vector<std::vector<uint8_t>> bytes;
-  for (const auto& f : files) {
-    TMemoryStream s;
-    s.LoadFromFile(f);
-    bytes.push_back(s.TakeBytes());
-  }
+// The photos read and decoded once each on all cores, at the size the
+// editing view needs (the reduced decoding's scale for their size).
+double DecodeFloor(const std::vector<std::string>& files) {
   const auto start = TClock::now();
   std::atomic<size_t> next{0};
   std::vector<std::thread> threads;
   for (int t = 0; t < Cores(); ++t)
     threads.emplace_back([&] {
       TBitmap32 bmp;
-      for (size_t i; (i = next++) < bytes.size();) {
-        TBytesViewStream in(bytes[i].data(), bytes[i].size());
-        DecodeJpeg(bmp, in, jtoAuto, scale);
+      for (size_t i; (i = next++) < files.size();) {
+        TMemoryStream s;
+        s.LoadFromFile(files[i]);
+        TJpegTInfo info;
+        ReadJpegInfoFromStream(s, info, 0);
+        s.SetPosition(0);
+        DecodeJpeg(bmp, s, jtoAuto, JpegScaleForSize(TPoint{info.Width, info.Height}));
       }
     });
   for (auto& t : threads) t.join();
@@ -262,7 +263,7 @@ void RunRound(TRoad& road, TFigures& fig, bool verbose) {
   std::vector<std::string> photoFiles;
   for (const auto& e : fs::directory_iterator(road.Photos))
     if (e.path().extension() == ".jpg") photoFiles.push_back(e.path().string());
-  fig.Add("autofill", autofill, DecodeFloor(photoFiles, PxJpegScaleSetting));
+  fig.Add("autofill", autofill, DecodeFloor(photoFiles));
 
   // Page images.
   const int32_t pages = editor.OV->CountPages(0);
@@ -275,6 +276,15 @@ void RunRound(TRoad& road, TFigures& fig, bool verbose) {
   const double images = Seconds(start);
   DialogTestHook::Clear();
   if (!render.Done) throw std::runtime_error("the page images were not written");
+  // ROAD_KEEP=FOLDER: the first round's page pictures are copied there (to
+  // compare builds by their hashes).
+  if (const char* keep = std::getenv("ROAD_KEEP"); keep && *keep && verbose) {
+    fs::create_directories(keep);
+    for (const auto& pair : render.Pairs) {
+      const std::string temp = pair.substr(0, pair.find("::"));
+      fs::copy_file(temp, fs::path(keep) / fs::path(temp).filename(), fs::copy_options::overwrite_existing);
+    }
+  }
   // One page with photos, rendered, reduced and written as the run does it
   // (its pictures decoded at full size on the way).
   start = TClock::now();
