@@ -184,6 +184,8 @@ bool StartRoad(TRoad& road) {
       "document.getElementById('id').value='kim';document.getElementById('pw').value='secret';"
       "document.getElementById('login').click()");
   road.Home = road.Shop.Base + "/home.html?id=kim&pw=secret";
+  // The shop makes a design on its first request: that is not the editor's wait.
+  DownloadToFile(road.Shop.Base + "/designs/calendar01.qfd", (road.Dir / "warm.qfd").string());
   return At(road, road.Home) && Form_Editor;
 }
 
