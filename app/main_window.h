@@ -10,6 +10,7 @@
 #include "platform/controls.h"
 #include "platform/instance_counter.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -122,6 +123,7 @@ private:
   bool FEditorPending = false;    // FinishStartup is still to run
   bool FClosedInStartup = false;
   bool FCommandBusy = false;
+  std::chrono::steady_clock::time_point FLastUploadStep{};
   TEditorCommands* FEditor = nullptr;
   int FExitCode = 0;
   uint8_t FPage = 0;

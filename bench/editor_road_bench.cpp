@@ -233,6 +233,14 @@ double DecodeFloor(const std::vector<std::string>& files) {
   return Seconds(start);
 }
 
+// ROAD_TRACE=1: each stage's start on the wall clock (to match screenshots).
+void Trace(const char* stage) {
+  if (const char* t = std::getenv("ROAD_TRACE"); !t || *t != '1') return;
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  std::fprintf(stderr, "stage %s at %ld.%03ld\n", stage, long(ts.tv_sec), ts.tv_nsec / 1000000);
+}
+
 void RunRound(TRoad& road, TFigures& fig, bool verbose) {
   TForm_Editor& editor = *Form_Editor;
   TForm_Brevano& form = *road.Form;
@@ -242,6 +250,7 @@ void RunRound(TRoad& road, TFigures& fig, bool verbose) {
 
   // Open.
   auto start = TClock::now();
+  Trace("open");
   Click(road, "download-calendar01");
   if (!PumpUntil([&] { return form.ActivePage() == 1 && !form.CommandBusy() && !editor.IsDocEmpty(); }, 60000))
     throw std::runtime_error("the design did not open");
@@ -259,6 +268,7 @@ void RunRound(TRoad& road, TFigures& fig, bool verbose) {
   DialogTestHook::Clear();
   DialogTestHook::QueueAnswer(IDOK, "", 1);  // the "all photos in" box, when it shows
   start = TClock::now();
+  Trace("autofill");
   editor.Btn_XferBtnClick();
   const double autofill = Seconds(start);
   DialogTestHook::Clear();
@@ -274,6 +284,7 @@ void RunRound(TRoad& road, TFigures& fig, bool verbose) {
   DialogTestHook::QueueAnswer(IDOK, (road.Out / "cal.jpg").string(), 1);
   TRender render;
   start = TClock::now();
+  Trace("images");
   editor.SaveAsImages(render);
   const double images = Seconds(start);
   DialogTestHook::Clear();
@@ -307,6 +318,7 @@ void RunRound(TRoad& road, TFigures& fig, bool verbose) {
   const std::string url = BuildServerURL(ukUpload, 0);
   for (const auto& e : fs::directory_iterator(PathWSs.Order)) fs::remove(e.path());
   start = TClock::now();
+  Trace("upload");
   const uint8_t uploaded = editor.UploadDesign(url);
   const double upload = Seconds(start);
   if (uploaded != 1) throw std::runtime_error("the upload failed");
@@ -322,6 +334,7 @@ void RunRound(TRoad& road, TFigures& fig, bool verbose) {
       RunProgram(send) != 0)
     throw std::runtime_error("brevano-tool's save and send failed");
   const double uploadFloor = Seconds(start);
+  Trace("end");
   fig.Add("upload", upload, uploadFloor);
   if (verbose)
     std::fprintf(stderr, "design: %d pages, %.1f MB uploaded\n", pages, double(fs::file_size(qfd)) / 1e6);
