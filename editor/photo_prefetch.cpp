@@ -118,11 +118,14 @@ bool TPhotoPrefetch::Take(const std::string& file, TPhoto& photo) {
   // Photos passed over are dropped; the workers may go on.
   for (size_t i = FTaken; i < at; ++i) FJobs[i].Photo = TPhoto{};
   if (FStarted == 0) return false;
+  // The photos before this one are not prepared any more; this one is.
   FJobs[at].Waited = true;
-  FTaken = at + 1;
+  FTaken = at;
   FChanged.notify_all();
   FChanged.wait(l, [&] { return FJobs[at].Ready; });
-  if (!FJobs[at].Ready || !FJobs[at].Ok) return false;
+  FTaken = at + 1;
+  FChanged.notify_all();
+  if (!FJobs[at].Ok) return false;
   photo = std::move(FJobs[at].Photo);
   return true;
 }
