@@ -362,8 +362,11 @@ void RunFolder(TRoad& road, TFigures& fig) {
   fig.Add("folder", folder, Seconds(start));
 }
 
+TRoad* gRoad = nullptr;
+
 void Road(benchmark::State& state) {
   static TRoad road;
+  gRoad = &road;
   static bool started = StartRoad(road);
   if (!started) {
     state.SkipWithError("the program did not start against the shop");
@@ -407,5 +410,10 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  std::_Exit(0);  // the windows and the shop go with the process
+  if (gRoad) {
+    gRoad->Shop.Stop();
+    std::error_code ec;
+    fs::remove_all(gRoad->Dir, ec);
+  }
+  std::_Exit(0);  // the windows go with the process
 }
