@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -65,10 +66,13 @@ class IQfdProgress;
 // its pictures (compression 2), pages rendered at 216 dpi; around the run
 // full-size decoding and applied retouch, afterwards reduced decoding, the
 // virtual retouch, and the remembered page again when the run failed.
+// The run's pictures are decoded ahead on kept threads, page by page and a
+// few at a time, and each is decoded once: the render and the editing view
+// of its page take the same picture.
 class TViewerPages final : public TPageSource {
 public:
-  TViewerPages(TObjViewer& viewer, TObjPreviews* previews, IQfdProgress* progress)
-      : FViewer(viewer), FPreviews(previews), FProgress(progress) {}
+  TViewerPages(TObjViewer& viewer, TObjPreviews* previews, IQfdProgress* progress);
+  ~TViewerPages() override;
   int32_t PageCount() override;
   bool SaveQfd(const std::string& fileName) override;
   void RenderPage(int32_t page, TBitmap32& bmp) override;
@@ -76,10 +80,13 @@ public:
   void EndRender(bool done) override;
 
 private:
+  struct TAhead;
+  void StopAhead();
   TObjViewer& FViewer;
   TObjPreviews* FPreviews;
   IQfdProgress* FProgress;
   int32_t FPage = 0;
+  std::unique_ptr<TAhead> FAhead;
 };
 
 // Writes one page picture; the default is SaveBitmapAs (JPEG quality 100).

@@ -1,7 +1,12 @@
 #include "app/editor_render.h"
 
+#include <algorithm>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 #include "controls/progress_osx.h"
 #include "document/obj_geometry.h"
@@ -12,6 +17,7 @@
 #include "foundation/save_temp.h"
 #include "foundation/url_routines.h"
 #include "imaging/bitmap32_ops.h"
+#include "platform/kept_threads.h"
 
 const char* const SaveImagesFilter = "JPEG (*.jpg)|*.jpg|PNG (*.png)|*.png|BMP (*.bmp)|*.bmp";
 
@@ -136,6 +142,23 @@ bool SplitUploadUrl(const std::string& url, std::string& host, std::vector<std::
   return !host.empty();
 }
 
+// Each page's reduction and picture file are made on a kept thread while the
+// next pages render; their results are taken in page order. At most
+// InFlight pages wait at a time.
+namespace {
+
+struct TPageOut {
+  TBitmap32 Small;
+  bool Ready = false, Ok = false;
+};
+
+size_t PagesInFlight() {
+  const unsigned cores = std::thread::hardware_concurrency();
+  return std::clamp<size_t>(cores, 1, 4);
+}
+
+}  // namespace
+
 bool RenderPagesToFiles(TPageSource& source, const std::string& tempFolder, const TRender& in, TFormat format,
                         int32_t widthLimit, TRender& out, TProgressOSX* bar, std::vector<std::string>* names,
                         const TPageWriter& writer) {
@@ -155,33 +178,73 @@ bool RenderPagesToFiles(TPageSource& source, const std::string& tempFolder, cons
   const int32_t n = source.PageCount();
   TProgressOSX::BeginProgress(bar, n, "렌더링...");
   DebugLog("[App] Render:Save:Img:" + given.ImagePath);
-  std::vector<std::string> pairs, written;
+  std::vector<std::string> pairs, started;
   bool done = n > 0;
-  for (int32_t i = 0; i < n; ++i) {
-    TProgressOSX::StepProgress(bar, i + 1, "렌더링 페이지#" + std::to_string(i + 1) + "/" + std::to_string(n));
-    DebugLog("[App] Render:Save:Page #" + std::to_string(i + 1) + "/" + std::to_string(n));
-    TBitmap32 page, small;
-    source.RenderPage(i, page);
-    if (page.Empty()) {
-      done = false;
-      break;
+  std::vector<std::unique_ptr<TPageOut>> outs;
+  std::mutex lock;
+  std::condition_variable ready;
+  int32_t taken = 0;  // pages whose results were taken
+  {
+    KeptThreads::TGroup workers;
+    // Page taken's result: its file written (by the writer given, here), checked and paired.
+    const auto take = [&]() -> bool {
+      const int32_t i = taken++;
+      TPageOut& o = *outs[size_t(i)];
+      {
+        std::unique_lock<std::mutex> l(lock);
+        ready.wait(l, [&] { return o.Ready; });
+      }
+      const std::string temp = TempPagePath(tempFolder, i), final = FinalPagePath(given.ImagePath, i);
+      if (writer) o.Ok = writer(o.Small, format, temp);
+      o.Small.FreeImage();
+      if (names) names->push_back(final);
+      if (!o.Ok || File_Size(temp) <= 0) {
+        DebugLog("[App] Render:Save:Error");
+        return false;
+      }
+      pairs.push_back(temp + "::" + final);
+      return true;
+    };
+    for (int32_t i = 0; i < n && done; ++i) {
+      TProgressOSX::StepProgress(bar, i + 1, "렌더링 페이지#" + std::to_string(i + 1) + "/" + std::to_string(n));
+      DebugLog("[App] Render:Save:Page #" + std::to_string(i + 1) + "/" + std::to_string(n));
+      auto page = std::make_shared<TBitmap32>();
+      source.RenderPage(i, *page);
+      if (page->Empty()) {
+        done = false;
+        break;
+      }
+      const std::string temp = TempPagePath(tempFolder, i);
+      // A stale file of an earlier run never stands for this page.
+      std::error_code ec;
+      fs::remove(temp, ec);
+      started.push_back(temp);
+      outs.push_back(std::make_unique<TPageOut>());
+      TPageOut* o = outs.back().get();
+      const bool ownWriter = !writer;
+      auto finish = [&, page, o, temp, ownWriter] {
+        TBitmap32 small;
+        BmpShrinkSmooth(*page, small, widthLimit);
+        page->FreeImage();
+        SetBitmapAlpha(&small, 255);
+        bool ok = true;
+        if (ownWriter) {
+          ok = SaveBitmapAs(&small, format, temp, 1, 100);
+          small.FreeImage();
+        }
+        std::lock_guard<std::mutex> g(lock);
+        o->Small = std::move(small);
+        o->Ok = ok;
+        o->Ready = true;
+        ready.notify_all();
+      };
+      page.reset();
+      if (!workers.Start(finish)) finish();
+      while (done && size_t(i + 1 - taken) >= PagesInFlight()) done = take();
     }
-    BmpShrinkSmooth(page, small, widthLimit);
-    page.FreeImage();
-    const std::string temp = TempPagePath(tempFolder, i), final = FinalPagePath(given.ImagePath, i);
-    SetBitmapAlpha(&small, 255);
-    // A stale file of an earlier run never stands for this page.
-    std::error_code ec;
-    fs::remove(temp, ec);
-    const bool ok = writer ? writer(small, format, temp) : SaveBitmapAs(&small, format, temp, 1, 100);
-    if (fs::exists(temp, ec)) written.push_back(temp);
-    if (names) names->push_back(final);
-    if (!ok || File_Size(temp) <= 0) {
-      DebugLog("[App] Render:Save:Error");
-      done = false;
-      break;
-    }
-    pairs.push_back(temp + "::" + final);
+    while (done && taken < int32_t(outs.size())) done = take();
+    // A failed run waits for the files still being written, then removes them all.
+    workers.Wait();
   }
   DebugLog("[App] Render:Save:Img:Done");
   if (done) {
@@ -191,7 +254,9 @@ bool RenderPagesToFiles(TPageSource& source, const std::string& tempFolder, cons
       TProgressOSX::StepProgress(bar, n + 1, "Saved " + FileNamePart(p.substr(p.find("::") + 2)));
     }
   } else {
-    for (const std::string& f : written) RemoveFile(f, 1);
+    std::error_code ec;
+    for (const std::string& f : started)
+      if (fs::exists(f, ec)) RemoveFile(f, 1);
     if (names) names->clear();
   }
   DebugLog("[App] Render:Save:Done");

@@ -681,7 +681,14 @@ void TForm_Brevano::RunFileUpload() {
 void TForm_Brevano::WebXferStatus(const VCL_WebXfer::TXferStatus& status) {
   switch (status.Kind) {
     case 1: TProgressOSX::BeginProgress(ProgOSX, 100, status.Message); break;
-    case 2: TProgressOSX::StepProgress(ProgOSX, status.Percent, std::to_string(status.Percent) + "%"); break;
+    case 2: {
+      // The bar is drawn (and the event loop run) at most 25 times a second.
+      const auto now = std::chrono::steady_clock::now();
+      if (status.Percent < 100 && now - FLastUploadStep < std::chrono::milliseconds(40)) break;
+      FLastUploadStep = now;
+      TProgressOSX::StepProgress(ProgOSX, status.Percent, std::to_string(status.Percent) + "%");
+      break;
+    }
     case 3: TProgressOSX::EndProgress(ProgOSX); break;
     default:
       if (!status.Message.empty()) Log("[App] Upload: " + VCL_WebXfer::MaskPassword(status.Message));

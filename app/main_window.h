@@ -10,6 +10,7 @@
 #include "platform/controls.h"
 #include "platform/instance_counter.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -127,6 +128,7 @@ private:
   bool FClosedInStartup = false;
   bool FCommandBusy = false;
   std::vector<std::string> FDeferredCommands;  // page commands that arrived during start-up
+  std::chrono::steady_clock::time_point FLastUploadStep{};
   TEditorCommands* FEditor = nullptr;
   int FExitCode = 0;
   uint8_t FPage = 0;

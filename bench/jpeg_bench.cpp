@@ -4,14 +4,17 @@
 // in the same run on the same bytes: "vs_turbo" against plain libjpeg-turbo
 // (tjDecompress2 at the same scale, fast DCT, BGRA), and for thumbnails
 // "vs_vips" against libvips' thumbnail operation (what vipsthumbnail runs),
-// single-threaded, when built with libvips. A ratio below 1 means faster.
+// single-threaded, when built with libvips. Ratios are of processor time,
+// ours and the references taking turns in every iteration, so load on the
+// machine does not tilt them. A ratio below 1 means faster.
 // Thumbnails make a new bitmap each time, as the photo browser does.
 #include <benchmark/benchmark.h>
 
 #include <turbojpeg.h>
 
+#include <time.h>
+
 #include <algorithm>
-#include <chrono>
 #include <map>
 #include <random>
 #include <string>
@@ -54,50 +57,65 @@ const std::vector<uint8_t>& PhotoBytes(const TPhoto& p) {
   return cache[key] = out.TakeBytes();
 }
 
-template <typename Fn>
-double MedianSeconds(Fn fn) {
-  double runs[3];
-  for (double& t : runs) {
-    const auto start = std::chrono::steady_clock::now();
-    fn();
-    t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  }
-  std::sort(runs, runs + 3);
-  return runs[1];
+// Processor seconds of the whole process: every thread a library starts is
+// counted, and time spent waiting for a core under load is not.
+double CpuNow() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }
 
-double TurboSeconds(const std::vector<uint8_t>& jpeg, int denom) {
-  tjhandle h = tjInitDecompress();
-  int w = 0, hgt = 0, sub = 0, cs = 0;
-  tjDecompressHeader3(h, jpeg.data(), jpeg.size(), &w, &hgt, &sub, &cs);
-  const tjscalingfactor sf{1, denom};
-  const int sw = TJSCALED(w, sf), sh = TJSCALED(hgt, sf);
-  std::vector<uint8_t> pixels(size_t(sw) * sh * 4);
-  const double t = MedianSeconds([&] {
-    tjDecompress2(h, jpeg.data(), jpeg.size(), pixels.data(), sw, 0, sh, TJPF_BGRA, TJFLAG_FASTDCT);
-  });
-  tjDestroy(h);
-  return t;
+template <typename Fn>
+double CpuSeconds(Fn&& fn) {
+  const double start = CpuNow();
+  fn();
+  return CpuNow() - start;
 }
+
+// Plain libjpeg-turbo decoding of one file at 1/denom into a kept buffer.
+class TTurbo {
+public:
+  TTurbo(const std::vector<uint8_t>& jpeg, int denom) : FJpeg(jpeg), FHandle(tjInitDecompress()) {
+    int w = 0, h = 0, sub = 0, cs = 0;
+    tjDecompressHeader3(FHandle, jpeg.data(), jpeg.size(), &w, &h, &sub, &cs);
+    const tjscalingfactor sf{1, denom};
+    FWidth = TJSCALED(w, sf);
+    FHeight = TJSCALED(h, sf);
+    FPixels.resize(size_t(FWidth) * FHeight * 4);
+    Run();  // the buffer's first touch is not the decoder's cost
+  }
+  ~TTurbo() { tjDestroy(FHandle); }
+  void Run() {
+    tjDecompress2(FHandle, FJpeg.data(), FJpeg.size(), FPixels.data(), FWidth, 0, FHeight, TJPF_BGRA,
+                  TJFLAG_FASTDCT);
+  }
+
+private:
+  const std::vector<uint8_t>& FJpeg;
+  tjhandle FHandle;
+  int FWidth = 0, FHeight = 0;
+  std::vector<uint8_t> FPixels;
+};
 
 #ifdef BREVANO_HAVE_VIPS
-double VipsThumbSeconds(const std::vector<uint8_t>& jpeg, int size) {
-  static bool started = false;
-  if (!started) {
-    if (VIPS_INIT("jpeg_bench")) return 0;
+bool VipsReady() {
+  static const bool ready = [] {
+    if (VIPS_INIT("jpeg_bench")) return false;
     vips_concurrency_set(1);
     vips_cache_set_max(0);
-    started = true;
+    return true;
+  }();
+  return ready;
+}
+
+void VipsThumb(const std::vector<uint8_t>& jpeg, int size) {
+  VipsImage* out = nullptr;
+  if (vips_thumbnail_buffer(const_cast<uint8_t*>(jpeg.data()), jpeg.size(), &out, size, nullptr) == 0) {
+    VipsImage* mem = vips_image_new_memory();
+    vips_image_write(out, mem);
+    g_object_unref(mem);
+    g_object_unref(out);
   }
-  return MedianSeconds([&] {
-    VipsImage* out = nullptr;
-    if (vips_thumbnail_buffer(const_cast<uint8_t*>(jpeg.data()), jpeg.size(), &out, size, nullptr) == 0) {
-      VipsImage* mem = vips_image_new_memory();
-      vips_image_write(out, mem);
-      g_object_unref(mem);
-      g_object_unref(out);
-    }
-  });
 }
 #endif
 
@@ -113,39 +131,49 @@ TBitmap32& OutputFor(const std::vector<uint8_t>& jpeg, int scale) {
   return it->second;
 }
 
+// Every iteration runs ours and then each reference on the same bytes, so a
+// change of load falls on both sides of a ratio alike.
 void Decode(benchmark::State& state, TPhoto photo, int scale) {
   const std::vector<uint8_t>& jpeg = PhotoBytes(photo);
   TBitmap32& bmp = OutputFor(jpeg, scale);
-  double total = 0;
+  TTurbo turbo(jpeg, 1 << scale);
+  double ours = 0, ref = 0;
   for (auto _ : state) {
-    TBytesViewStream in(jpeg.data(), jpeg.size());
-    const auto start = std::chrono::steady_clock::now();
-    DecodeJpeg(bmp, in, jtoAuto, scale);
-    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ours += CpuSeconds([&] {
+      TBytesViewStream in(jpeg.data(), jpeg.size());
+      DecodeJpeg(bmp, in, jtoAuto, scale);
+    });
     benchmark::DoNotOptimize(bmp.Bits());
+    ref += CpuSeconds([&] { turbo.Run(); });
   }
-  if (state.iterations() > 0)
-    state.counters["vs_turbo"] = total / double(state.iterations()) / TurboSeconds(jpeg, 1 << scale);
+  if (state.iterations() == 0) return;
+  state.counters["ours_cpu_ms"] = ours * 1000 / double(state.iterations());
+  state.counters["vs_turbo"] = ours / ref;
 }
 
 void Thumb(benchmark::State& state, TPhoto photo) {
   const std::vector<uint8_t>& jpeg = PhotoBytes(photo);
   TBitmap32 bmp;
-  double total = 0;
+  TTurbo turbo(jpeg, 8);
+#ifdef BREVANO_HAVE_VIPS
+  const bool vips = VipsReady();
+#endif
+  double ours = 0, ref = 0, refVips = 0;
   for (auto _ : state) {
-    TBytesViewStream in(jpeg.data(), jpeg.size());
-    const auto start = std::chrono::steady_clock::now();
-    LoadJpegStreamScaled(bmp, in, 256, jtoAuto);
-    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ours += CpuSeconds([&] {
+      TBytesViewStream in(jpeg.data(), jpeg.size());
+      LoadJpegStreamScaled(bmp, in, 256, jtoAuto);
+    });
     benchmark::DoNotOptimize(bmp.Bits());
+    ref += CpuSeconds([&] { turbo.Run(); });
+#ifdef BREVANO_HAVE_VIPS
+    if (vips) refVips += CpuSeconds([&] { VipsThumb(jpeg, 256); });
+#endif
   }
   if (state.iterations() == 0) return;
-  const double ours = total / double(state.iterations());
-  state.counters["vs_turbo"] = ours / TurboSeconds(jpeg, 8);
-#ifdef BREVANO_HAVE_VIPS
-  const double vips = VipsThumbSeconds(jpeg, 256);
-  if (vips > 0) state.counters["vs_vips"] = ours / vips;
-#endif
+  state.counters["ours_cpu_ms"] = ours * 1000 / double(state.iterations());
+  state.counters["vs_turbo"] = ours / ref;
+  if (refVips > 0) state.counters["vs_vips"] = ours / refVips;
 }
 
 constexpr TPhoto k12Smooth{4000, 3000, false}, k12Noisy{4000, 3000, true};

@@ -41,6 +41,7 @@ void MakeBook(TPxDocRec& doc, TObjFileDB& store) {
   InitDocRec(doc);
   doc.PageCount = 40;
   std::mt19937 rng(5);
+  int32_t nextId = 0;
   for (int32_t p = 0; p < 40; ++p) {
     TPxPageRec& page = doc.Pages[p];
     page.Attr = p == 0 ? ppaCoverDouble : ppaPageDouble;
@@ -59,7 +60,9 @@ void MakeBook(TPxDocRec& doc, TObjFileDB& store) {
       std::vector<uint8_t> jpeg(20000);
       for (auto& b : jpeg) b = static_cast<uint8_t>(rng());
       jpeg[0] = 0xFF, jpeg[1] = 0xD8;
-      const int32_t id = store.AddEncodedBytes(-1, "photo.jpg", 0, std::move(jpeg), {});
+      // AddEncodedBytes answers whether it stored the block, not the id.
+      const int32_t id = nextId++;
+      if (!store.AddEncodedBytes(id, "photo.jpg", 0, std::move(jpeg), {})) std::abort();
       obj.Attr = paImgS;
       obj.PiPs[0].ImgID = id;
       obj.PiPs[0].ImgQuad = TFQuad{{obj.Pts[0], obj.Pts[1], obj.Pts[2], obj.Pts[3]}};

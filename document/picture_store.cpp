@@ -50,7 +50,7 @@ bool DecodeJpegBuffer(const uint8_t* block, size_t size, std::unique_ptr<TBitmap
                       uint8_t autoRetouch, int32_t orient) {
   if (!bmp) bmp = std::make_unique<TBitmap32>(10, 10, pf32bit);
   TBytesViewStream stream(block, size);
-  const int32_t saved = PxJpegScale;
+  // Read only: pictures decode on workers too.
   int32_t scale = PxJpegScale;
   if (scale != 0) {
     TJpegTInfo info;
@@ -59,7 +59,6 @@ bool DecodeJpegBuffer(const uint8_t* block, size_t size, std::unique_ptr<TBitmap
   }
   SetJpegPseudoRGBA();
   const bool ok = DecodeJpeg(*bmp, stream, orient, scale);
-  PxJpegScale = saved;
   if (!ok) {
     LoadErrorPicture(*bmp);
     return false;

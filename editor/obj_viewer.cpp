@@ -212,6 +212,7 @@ TPageRenderer TObjViewer::MakeRenderer() const {
   s.XferPage = &PxDoc->Pages[std::clamp(PxDoc->CurPage, 0, PxMaxPages - 1)];
   s.DropIcon = PxViewerPictures.IconDrop.get();
   s.Trace = [this](const std::string& line) { MsgEvent(etDebug, line); };
+  s.Decoded = FDecoded;
   return TPageRenderer(std::move(s));
 }
 

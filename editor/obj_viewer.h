@@ -61,6 +61,8 @@ struct TPxPhotoList {
 extern TPxPhotoList PxPhotoList;
 
 // Names the unit shares with others; they live in the unit's namespace.
+class TPhotoPrefetch;
+
 namespace VCL_ObjViewer {
 enum TEditOption : uint8_t { eoCopy, eoPaste, eoUndo, eoRedo, eoTitleLock, eoReadOnly };
 using TEditOptions = uint8_t;  // bit n = TEditOption n
@@ -264,6 +266,15 @@ public:
   bool Dirty() const { return FDirty; }
   // The renderer set up from the control's properties.
   TPageRenderer MakeRenderer() const;
+  // Pictures decoded ahead that the renders take instead of decoding them
+  // (nil: none); the caller keeps them alive while they are set.
+  void SetDecodedPictures(const TDecodedPictures* pictures) { FDecoded = pictures; }
+  // Photos the automatic fill had read and decoded ahead (nil: none); the
+  // picture additions take a prepared file from here.
+  TPhotoPrefetch* Prefetched = nullptr;
+  // The size the picture being placed has at the decoding in force, when a
+  // smaller decode of it stands in ({0, 0}: the bitmap's own size).
+  TPoint PlacedDecodedSize{};
 
   void MsgEvent(TEventType type, const std::string& text) const;
   void DebugMsg(const std::string& text);
@@ -584,6 +595,7 @@ private:
   std::unique_ptr<TBitmap32> FBackBuffer, FWorkBmp, FShadowCorners[4], FShadowSide;
   std::shared_ptr<TTransformCache> FTransformCache;  // the pictures as the last frame drew them
   std::unique_ptr<TViewTiles> FViewTiles;             // the page as the last frames drew it
+  const TDecodedPictures* FDecoded = nullptr;
 };
 
 // The pictures the page editor draws with, loaded by the control.

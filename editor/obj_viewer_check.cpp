@@ -4,13 +4,17 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <thread>
 
 #include "document/doc_ops.h"
 #include "document/doc_bitmaps.h"
 #include "document/doc_switches.h"
 #include "document/page_view.h"
 #include "editor/obj_viewer.h"
+#include "editor/photo_prefetch.h"
 #include "foundation/file_format.h"
+#include "foundation/file_helpers.h"
 #include "foundation/geometry.h"
 #include "foundation/http_transfer.h"
 #include "foundation/url_routines.h"
@@ -199,6 +203,28 @@ int32_t TObjViewer::AutoFillFrames(const std::vector<std::string>& files, bool a
   const int32_t count = std::clamp(PxDoc->PageCount, 0, PxMaxPages);
   const int32_t first = page < 0 ? 0 : page, last = page < 0 ? count - 1 : std::min(page, count - 1);
   if (progress) progress->BeginProgress(std::max(0, last));
+  // The photos the empty places will take are read and decoded ahead.
+  size_t places = 0;
+  for (int32_t pg = first; pg <= last; ++pg)
+    for (int32_t o = 0; o < PageObjCount(PxDoc->Pages[pg]); ++o) {
+      const TPxObjRec& obj = PxDoc->Pages[pg].Objs[o];
+      if (IsPhotoPlaceObj(obj.Attr) && obj.Include_Imgs) places += obj.PiPs[0].ImgID == -1 ? 1 : 0;
+      else if (obj.Attr == paImgM)
+        for (int32_t k = 1; k <= ObjPiPMax(obj); ++k) places += obj.PiPs[k].ImgID == -1 ? 1 : 0;
+    }
+  std::vector<std::string> local;
+  for (const std::string& f : files)
+    if (!IsWebAddress(f) && local.size() < places + 2) local.push_back(f);
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  std::unique_ptr<TPhotoPrefetch> prefetch;
+  if (places > 0 && !local.empty())
+    prefetch = std::make_unique<TPhotoPrefetch>(
+        local, (std::filesystem::path(GetSpecialFolder(7)) / "Quillfen").string(), 2 * cores);
+  Prefetched = prefetch.get();
+  struct TUnset {
+    TObjViewer& V;
+    ~TUnset() { V.Prefetched = nullptr; }
+  } unset{*this};
   int32_t counter = 0;
   size_t position = 0;
   bool done = false;

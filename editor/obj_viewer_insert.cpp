@@ -20,6 +20,8 @@
 #include "document/picture_store.h"
 #include "document/text_objects.h"
 #include "editor/obj_viewer.h"
+#include "editor/photo_prefetch.h"
+#include "foundation/charset.h"
 #include "foundation/file_format.h"
 #include "foundation/file_helpers.h"
 #include "foundation/streams.h"
@@ -138,7 +140,9 @@ int32_t TObjViewer::PutPictureInObj(int32_t page, TFPoint docPt, int32_t imgID, 
   }
   if (k < 0) return -1;
   TPxPiPRec& pip = obj.PiPs[k];
-  const TFPoint size{bmp ? float(bmp->Width()) : pip.DimWH.X, bmp ? float(bmp->Height()) : pip.DimWH.Y};
+  const bool standIn = bmp && PlacedDecodedSize.X > 0 && PlacedDecodedSize.Y > 0;
+  const TFPoint size{standIn ? float(PlacedDecodedSize.X) : bmp ? float(bmp->Width()) : pip.DimWH.X,
+                     standIn ? float(PlacedDecodedSize.Y) : bmp ? float(bmp->Height()) : pip.DimWH.Y};
   if (obj.Attr == paImgM) FitPicToQuadBounds(pip.WinQuad, size, pip.ImgQuad, PxFitFactor);
   else FitPicToPolyBounds(obj.Poly, size, pip.ImgQuad, PxFitFactor);
   pip.ImgID = imgID;
@@ -255,7 +259,15 @@ static bool AddImgFileTo(TObjViewer& v, int32_t page, const std::string& fileNam
   TLoadedPicture pic;
   pic.Format = File_Format(fileName, true);
   if (pic.Format == fmtPNG) autoFix = autoFixPng;
-  if (!v.AddStoreFile(fileName, pic.ID, pic.Bmp, pic.Mask, pic.HasMask, pic.Windows)) {
+  // A photo read and decoded ahead goes into the store as AddFile would put it.
+  TPhotoPrefetch::TPhoto prepared;
+  const bool ahead = pic.Format == fmtJpg && v.Prefetched && v.Prefetched->Take(fileName, prepared) &&
+                     v.FileDB->AddEncodedBytes(-1, Utf8ToCp949(fileName), uint8_t(pic.Format),
+                                               std::move(prepared.Bytes), {});
+  if (ahead) {
+    pic.ID = v.FileDB->Counter();
+    pic.Bmp = std::move(prepared.Bmp);
+  } else if (!v.AddStoreFile(fileName, pic.ID, pic.Bmp, pic.Mask, pic.HasMask, pic.Windows)) {
     v.DeleteStoreItem(pic.ID);
     return false;
   }
@@ -270,14 +282,17 @@ static bool AddImgFileTo(TObjViewer& v, int32_t page, const std::string& fileNam
     v.MsgEvent(etInfo, "Insert into the clipart [PNG]");
     autoFix = false;
   }
-  pic.Size = {pic.Bmp.Width(), pic.Bmp.Height()};
+  pic.Size = ahead ? prepared.DecodedSize : TPoint{pic.Bmp.Width(), pic.Bmp.Height()};
   TJpegTInfo info;
   if (pic.Format == fmtJpg && ReadJpegInfo(fileName, info, 0) && info.Width > 0 && info.Height > 0) {
+    const TPoint shown = pic.Size;
     pic.Size = {info.Width, info.Height};
-    const bool headerLandscape = info.Width > info.Height, shownPortrait = pic.Bmp.Height() >= pic.Bmp.Width();
+    const bool headerLandscape = info.Width > info.Height, shownPortrait = shown.Y >= shown.X;
     if (headerLandscape == shownPortrait) std::swap(pic.Size.X, pic.Size.Y);
   }
+  if (ahead) v.PlacedDecodedSize = prepared.DecodedSize;
   const bool placed = insert(pic, autoFix);
+  v.PlacedDecodedSize = TPoint{};
   if (!placed) {
     v.DeleteStoreItem(pic.ID);
     return false;

@@ -107,22 +107,64 @@ void TPageRenderer::Step(IQfdProgress* progress) const {
   if (progress) progress->StepProgress();
 }
 
+bool DecodeStorePicture(const TObjFileDB& store, int32_t id, const TPxEfts& efts, TDecodedPicture& out) {
+  std::string name;
+  std::unique_ptr<TBitmap32> bmp, mask;
+  bool maskOk = false;
+  store.GetBitmap(id, name, bmp, mask, efts, maskOk);
+  if (!bmp || bmp->Empty()) return false;
+  std::string upper = name;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const bool haveMask = maskOk && mask && !mask->Empty();
+  if (upper.find(".JP") != std::string::npos && !haveMask) SetBitmapAlpha(bmp.get(), 255);
+  out.ImgID = id;
+  out.Efts = efts;
+  out.Scale = PxJpegScale;
+  out.Orient = PxJpegOrient;
+  out.Bmp = std::shared_ptr<TBitmap32>(std::move(bmp));
+  out.Mask = haveMask ? std::shared_ptr<TBitmap32>(std::move(mask)) : nullptr;
+  return true;
+}
+
+void TDecodedPictures::Add(TDecodedPicture picture) {
+  std::lock_guard<std::mutex> g(FLock);
+  FItems.push_back(std::move(picture));
+}
+
+bool TDecodedPictures::Find(int32_t id, const TPxEfts& efts, TDecodedPicture& out) const {
+  std::lock_guard<std::mutex> g(FLock);
+  for (const TDecodedPicture& p : FItems)
+    if (p.ImgID == id && p.Scale == PxJpegScale && p.Orient == PxJpegOrient &&
+        std::memcmp(&p.Efts, &efts, sizeof efts) == 0) {
+      out = p;
+      return true;
+    }
+  return false;
+}
+
+size_t TDecodedPictures::DropBelow(int32_t tag) {
+  std::lock_guard<std::mutex> g(FLock);
+  const size_t before = FItems.size();
+  std::erase_if(FItems, [&](const TDecodedPicture& p) { return p.Tag < tag; });
+  return before - FItems.size();
+}
+
+void TDecodedPictures::Clear() {
+  std::lock_guard<std::mutex> g(FLock);
+  FItems.clear();
+}
+
 void TPageRenderer::DecodeSlot(TPxPiPRec& pip, bool noAutoRetouch, bool withMask) {
   // A tile's caller has decoded the slots of the whole page.
   if (Settings.Tile || pip.ImgID == -1 || PiPBmp(pip) || !Settings.FileDB) return;
   TPxEfts efts = pip.Efts;
   if (noAutoRetouch) efts.AutoRetouch = 0;
-  std::string name;
-  std::unique_ptr<TBitmap32> bmp, mask;
-  bool maskOk = false;
-  Settings.FileDB->GetBitmap(pip.ImgID, name, bmp, mask, efts, maskOk);
-  if (!bmp || bmp->Empty()) return;
-  std::string upper = name;
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  const bool haveMask = maskOk && mask && !mask->Empty();
-  if (upper.find(".JP") != std::string::npos && !haveMask) SetBitmapAlpha(bmp.get(), 255);
-  SetPiPBmp(pip, std::shared_ptr<TBitmap32>(std::move(bmp)));
-  if (withMask) SetPiPMsk(pip, haveMask ? std::shared_ptr<TBitmap32>(std::move(mask)) : nullptr);
+  TDecodedPicture picture;
+  if (!(Settings.Decoded && Settings.Decoded->Find(pip.ImgID, efts, picture)) &&
+      !DecodeStorePicture(*Settings.FileDB, pip.ImgID, efts, picture))
+    return;
+  SetPiPBmp(pip, picture.Bmp);
+  if (withMask) SetPiPMsk(pip, picture.Mask);
 }
 
 void TPageRenderer::DecodeObjSlots(TPxObjRec& obj) {

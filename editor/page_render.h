@@ -6,6 +6,8 @@
 // TPageRenderSettings, so pages render without a control.
 #pragma once
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -45,6 +47,38 @@ struct TRenderReuse {
   size_t Reused = 0;  // frames started from Snapshot
 };
 
+// A store picture as a slot's cache holds it: decoded with the slot's
+// effects at the decoding scale and orientation in force, opaque for JPEG
+// pictures without a mask.
+struct TDecodedPicture {
+  int32_t ImgID = -1;
+  TPxEfts Efts{};
+  int32_t Scale = 0, Orient = 0;
+  int32_t Tag = 0;  // the owner's use (the page it was decoded for)
+  std::shared_ptr<TBitmap32> Bmp, Mask;  // Mask null: none
+};
+
+// Decodes store picture id with efts as DecodeSlot does; false (out
+// untouched) for a picture that gives no bitmap. Pure: safe on any thread
+// while nobody changes the store or the decoding settings.
+bool DecodeStorePicture(const TObjFileDB& store, int32_t id, const TPxEfts& efts, TDecodedPicture& out);
+
+// Pictures decoded ahead for the renders of one run (on workers): DecodeSlot
+// takes the one of the same id, effects and decoding settings instead of
+// decoding it again. Safe to use from several threads.
+class TDecodedPictures {
+public:
+  void Add(TDecodedPicture picture);
+  bool Find(int32_t id, const TPxEfts& efts, TDecodedPicture& out) const;
+  // Drops the pictures tagged below tag; how many.
+  size_t DropBelow(int32_t tag);
+  void Clear();
+
+private:
+  mutable std::mutex FLock;
+  std::vector<TDecodedPicture> FItems;
+};
+
 struct TPageRenderSettings {
   bool ShowPreviewMode = false;
   bool ShowImgMPiP = true;    // pictures in a frame's windows
@@ -63,6 +97,7 @@ struct TPageRenderSettings {
   // drawn or not, so that a tile's numbers are those of the whole page.
   // Nothing is decoded: the caller has decoded every slot (DecodeObjSlots).
   bool Tile = false;
+  const TDecodedPictures* Decoded = nullptr;     // pictures decoded ahead
 };
 
 class TPageRenderer final {

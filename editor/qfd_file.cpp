@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cctype>
 #include <condition_variable>
@@ -140,7 +141,18 @@ void TQfdProgressBar::BeginProgress(int32_t max) {
   TProgressOSX::BeginProgress(FBar, max, "");
 }
 
-void TQfdProgressBar::StepProgress() { TProgressOSX::StepProgress(FBar, ++FPosition, ""); }
+void TQfdProgressBar::StepProgress() {
+  ++FPosition;
+  // The bar takes every step; it is drawn (and the event loop run) at most
+  // 25 times a second, which on a real display costs more than a step.
+  const auto now = std::chrono::steady_clock::now();
+  if (FBar && now - FShown < std::chrono::milliseconds(40)) {
+    FBar->SetProgress(FPosition);
+    return;
+  }
+  FShown = now;
+  TProgressOSX::StepProgress(FBar, FPosition, "");
+}
 
 void TQfdProgressBar::EndProgress() { TProgressOSX::EndProgress(FBar); }
 

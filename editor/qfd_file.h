@@ -5,6 +5,7 @@
 // everything first and change the document, the store and the strip only
 // when the whole file was read.
 #pragma once
+#include <chrono>
 #include "document/doc_records.h"
 #include "document/picture_store.h"
 #include "foundation/streams.h"
@@ -109,6 +110,7 @@ public:
 private:
   TProgressOSX* FBar;
   int32_t FPosition = 0;
+  std::chrono::steady_clock::time_point FShown{};
 };
 
 // The page-thumbnail strip.

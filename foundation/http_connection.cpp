@@ -34,7 +34,10 @@ void HttpProcessMessages() {
   if (PumpHook()) {
     PumpHook()();
   } else {
-    Application.ProcessMessages();
+    // Transfers pump after every block: one pass over the event loop a
+    // frame keeps the windows live (and Stop heard) without costing each
+    // block of a large file a pass of its own.
+    Application.ProcessMessagesEvery(10);
   }
 }
 

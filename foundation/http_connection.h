@@ -43,7 +43,8 @@ enum : int {
 };
 
 // The message pump run between blocks of a transfer and during every wait
-// for the network. The default is Application.ProcessMessages.
+// for the network. The default is Application.ProcessMessages at most once
+// every 10 ms (ProcessMessagesEvery).
 using THttpMessagePump = std::function<void()>;
 void SetHttpMessagePump(THttpMessagePump pump);
 void HttpProcessMessages();

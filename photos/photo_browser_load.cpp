@@ -387,7 +387,9 @@ void TPhoto_Browser::Get_ScreenDir(const std::string& folder) {
       }
     }
     if (OnPrepare) OnPrepare(this, db.Count, i);
-    Application.ProcessMessagesPaced();
+    // One pass over the event loop a frame: on a real display a pass costs
+    // more than a cell.
+    Application.ProcessMessagesEvery(10);
   }
   FPool = nullptr;
   pool.reset();

@@ -90,6 +90,11 @@ void TApplication::ProcessMessagesPaced() {
   if (QCoreApplication::instance()) QCoreApplication::sendPostedEvents();
 }
 
+void TApplication::ProcessMessagesEvery(int ms) {
+  const int64_t now = std::chrono::steady_clock::now().time_since_epoch() / std::chrono::nanoseconds(1);
+  if (now - FLastPumpNs >= int64_t(ms) * 1'000'000) ProcessMessages();
+}
+
 void TApplication::WaitMessages(int ms) {
   if (FPaintDepth > 0 || !QCoreApplication::instance()) {
     if (FPaintDepth > 0) ++FRefusedPumps;

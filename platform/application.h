@@ -26,6 +26,9 @@ public:
   // renders) at every call, the window system's events and timers when a
   // millisecond has passed since they were last handled. Refused the same.
   void ProcessMessagesPaced();
+  // For a transfer that pumps between its blocks: a full ProcessMessages
+  // when ms milliseconds have passed since the last one, nothing otherwise.
+  void ProcessMessagesEvery(int ms);
   // Handles events as they come for ms milliseconds, idle only while none
   // waits (a sleep between pumps would hold up whatever runs on this thread,
   // a page load among them). Refused like ProcessMessages; then it sleeps.

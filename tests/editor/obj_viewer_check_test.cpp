@@ -2,12 +2,14 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
 
 #include "document/doc_bitmaps.h"
 #include "document/doc_ops.h"
+#include "document/picture_store.h"
 #include "editor/obj_viewer.h"
 #include "foundation/language_texts.h"
 #include "tests/editor/doc_fixture.h"
@@ -216,5 +218,44 @@ TEST_F(ObjViewerCheckTest, EveryRunThatShowsAProgressHidesItAgain) {
     r.Run(&progress);
     EXPECT_TRUE(progress.Began) << r.What;
     EXPECT_FALSE(progress.Showing) << r.What;
+  }
+}
+
+// The fill reads and decodes its photos ahead, smaller than the decoding in
+// force: what it places must be what taking each file in on the spot
+// places (sizes that the reduction does not divide, a portrait too), and
+// the slot shows the smaller picture.
+TEST_F(ObjViewerCheckTest, AutoFillDecodedAheadPlacesAsTakingTheFileIn) {
+  Pages({ppaPageSingle, ppaPageSingle});
+  for (int page = 0; page < 2; ++page)
+    for (int i = 0; i < 2; ++i) Add(page, paPoly1, -1, 0.2f + i);
+  const auto write = [&](const std::string& name, int w, int h) {
+    QImage img(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) img.setPixel(x, y, qRgb(x * 255 / w, y * 255 / h, 90));
+    const std::string path = (Dir / name).string();
+    EXPECT_TRUE(img.save(QString::fromStdString(path), "JPG"));
+    return path;
+  };
+  const std::vector<std::string> files{write("wide.jpg", 3203, 1801), write("tall.jpg", 1801, 3203)};
+  ASSERT_EQ(V->AutoFillFrames(files, true, nullptr, Dir.Path().string(), 0), 1);
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(V->AddImgFileAt(1, i, 0, files[size_t(i)], true, false));
+  for (int i = 0; i < 2; ++i) {
+    const TPxPiPRec& ahead = PxDoc->Pages[0].Objs[i].PiPs[0];
+    const TPxPiPRec& direct = PxDoc->Pages[1].Objs[i].PiPs[0];
+    ASSERT_NE(ahead.ImgID, -1) << i;
+    EXPECT_EQ(std::memcmp(&ahead.ImgQuad, &direct.ImgQuad, sizeof ahead.ImgQuad), 0) << i;
+    EXPECT_EQ(std::memcmp(&ahead.DimWH, &direct.DimWH, sizeof ahead.DimWH), 0) << i;
+    EXPECT_EQ(std::memcmp(&ahead.Efts, &direct.Efts, sizeof ahead.Efts), 0) << i;
+    EXPECT_EQ(ahead.PrevScale, direct.PrevScale) << i;
+    const TObjFileItem* a = V->FileDB->Item(ahead.ImgID);
+    const TObjFileItem* d = V->FileDB->Item(direct.ImgID);
+    ASSERT_TRUE(a && d) << i;
+    EXPECT_EQ(a->Frame, d->Frame) << i;
+    EXPECT_EQ(a->Name, d->Name) << i;
+    EXPECT_EQ(a->Kind, d->Kind) << i;
+    ASSERT_NE(PiPBmp(ahead), nullptr) << i;
+    ASSERT_NE(PiPBmp(direct), nullptr) << i;
+    EXPECT_LT(PiPBmp(ahead)->Width(), PiPBmp(direct)->Width()) << i << ": decoded at the view's size";
   }
 }
