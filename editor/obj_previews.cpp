@@ -369,10 +369,14 @@ void TObjPreviews::RenderStrip() {
       c.Font.Height = -8;
       c.Font.Style = fsBold;
       const int32_t tx = FastRound(x + (bw - c.TextWidth(text)) / 2.0f);
+      // Below the shadow under the box: glyphs that reach the top of their
+      // cell (Korean ones do) would lose their top rows on its dark band.
+      const TBitmap32* shadow = IsDouble(e.Kind) ? FShadowBD.get() : FShadowBS.get();
+      const int32_t ty = b.Bottom + std::max(1, shadow ? shadow->Height() : 0);
       c.Font.Color = FclTextBase;
-      c.TextOut(tx - 1, b.Bottom + 2, text);
+      c.TextOut(tx - 1, ty + 1, text);
       c.Font.Color = e.Index == FCurrentPage ? FclTextSelected : FclTextNormal;
-      c.TextOut(tx, b.Bottom + 1, text);
+      c.TextOut(tx, ty, text);
     }
     c.Unbind();
     switch (e.Kind) {

@@ -427,8 +427,10 @@ TEST(Soak, CyclesOfTheCustomersRoadLeaveNothingBehind) {
       bool longRuns = false;  // compared only over windows of 50 cycles or more
     } drifts[] = {
         {"memory MB", [](const TFigures& f) { return f.RssMb; }, 1.05, 0},
-        {"descriptors", [](const TFigures& f) { return double(f.Fds); }, 1, 0},
-        {"threads", [](const TFigures& f) { return double(f.Threads); }, 1, 0},
+        // A connection or a worker may be open at the moment of counting:
+        // two more are no drift, a leak is one or more per cycle.
+        {"descriptors", [](const TFigures& f) { return double(f.Fds); }, 1, 2},
+        {"threads", [](const TFigures& f) { return double(f.Threads); }, 1, 2},
         // The processor time per cycle of a shared machine steps by 10-20 %
         // with the other work on it; a drift shows as more than that, and
         // only over long windows.

@@ -385,6 +385,10 @@ std::vector<std::string> TChecker::After(const TStepRecord& step) {
                           (at > 0 ? PageDifference(PxPageUndo->Ring[at - 1], *FRingTop) : std::string("?")) + ")");
           }
         }
+        // From an empty ring (after a save) the same: the marks first, then the change.
+        if (took && !FRingTop && PxPageUndo->Count == 2 && FLastSeen &&
+            PageDifference(PxPageUndo->Ring[0], *FLastSeen).empty())
+          PushHistory(&PxPageUndo->Ring[0]);
         if (took) PushHistory();
       }
       break;

@@ -293,3 +293,32 @@ TEST_F(ObjPreviewsTest, DocumentRoundTripKeepsThumbnailsNamesAndKinds) {
     EXPECT_TRUE(same) << i;
   }
 }
+
+// A caption sits wholly below the shadow under its box, Korean glyphs whose
+// tops reach their cell's first rows included, and inside the strip.
+TEST_F(ObjPreviewsTest, CaptionsClearTheShadowUnderTheBox) {
+  S->SetBounds(0, 0, 900, 60);  // the lowest strip leaves the least room under the boxes
+  for (const char* cover : {"커버", "표지"}) {
+    SCOPED_TRACE(cover);
+    auto render = [&](const std::string& coverText) {
+      S->Clear();
+      S->SetPageTexts(coverText, "면지");
+      Fill({ppaCoverDouble, ppaPageDouble, ppaPageSingle});
+      S->SelectPage(1);
+      return S->BackBuffer();
+    };
+    const TBitmap32 with = render(cover), without = render("");
+    const TRect b = S->Pages()[0].Box;
+    const int32_t x0 = b.Left + S->OffsetXY, x1 = b.Right + S->OffsetXY, y0 = b.Bottom + S->OffsetXY;
+    auto rowDiffers = [&](int32_t y) {
+      for (int32_t x = x0; x < x1; ++x)
+        if (with.Pixel(x, y) != without.Pixel(x, y)) return true;
+      return false;
+    };
+    for (int32_t y = y0; y < y0 + 4; ++y) EXPECT_FALSE(rowDiffers(y)) << "shadow row " << y - y0;
+    int32_t inked = 0;
+    for (int32_t y = y0 + 4; y < with.Height(); ++y) inked += rowDiffers(y);
+    EXPECT_GE(inked, 6) << "the caption's rows below the shadow";
+    EXPECT_FALSE(rowDiffers(S->Height() - TObjPreviews::BarHeight - 1)) << "the caption ends above the strip's edge";
+  }
+}

@@ -127,6 +127,85 @@ TEST_F(ObjViewerDocTest, OlderDesignShowsItsPicturePlacedInAnotherUnit) {
   }
 }
 
+// An older design opened as the editor window opens it (first cover only,
+// pictures left to the painting) whose first object is a picture in slot 0
+// of the store's first picture, id 0, before a green shape and a frame; the
+// slots a writer leaves unused hold zero bytes (id 0 too): the editing view
+// shows the photo as the page render does, in every older layout.
+TEST_F(ObjViewerDocTest, OlderDesignOpenedByTheEditorShowsItsFirstPictureOfIdZero) {
+  auto solid = [](int32_t w, int32_t h, uint32_t c) {
+    TBitmap32 b(w, h, pf32bit);
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < w; ++x) b.Pixel(x, y) = c;
+    return b;
+  };
+  auto jpegOf = [&](const TBitmap32& b, const char* name) {
+    EXPECT_TRUE(SaveJpegFile(&b, (Dir / name).string(), 95));
+    const std::string text = testsupport::ReadFileBytes(Dir / name);
+    return std::vector<uint8_t>(text.begin(), text.end());
+  };
+  const std::vector<uint8_t> photo = jpegOf(solid(120, 90, 0xFF2040E0u), "photo.jpg");
+  const std::vector<uint8_t> framePic = jpegOf(solid(100, 100, 0xFFC0C0C0u), "frame.jpg");
+  auto quadSlot = [](int32_t id, float l, float t, float r, float b) {
+    oldqfd::TSlotDesc s;
+    s.ImgID = id;
+    s.Img[0] = s.Win[0] = {l, t};
+    s.Img[1] = s.Win[1] = {r, t};
+    s.Img[2] = s.Win[2] = {r, b};
+    s.Img[3] = s.Win[3] = {l, b};
+    return s;
+  };
+  for (oldqfd::TOldVer ver : {oldqfd::ov22, oldqfd::ov24, oldqfd::ov26a, oldqfd::ov30}) {
+    SCOPED_TRACE(int(ver));
+    oldqfd::TPageDesc p;
+    p.Unit = unInch;
+    p.Dpi = 300;
+    oldqfd::TObjDesc picture;
+    picture.Attr = paImgS;
+    picture.Pts = {{0.5f, 0.5f}, {2.5f, 0.5f}, {2.5f, 2}, {0.5f, 2}};
+    picture.CtrlPt = {1.5f, 1.25f};
+    picture.Slots = {quadSlot(0, 0.5f, 0.5f, 2.5f, 2)};
+    oldqfd::TObjDesc shape;
+    shape.Attr = paPoly1;
+    shape.Color = 0x0000FF00;
+    shape.Pts = {{3, 0.5f}, {4, 0.5f}, {4, 1.5f}, {3, 1.5f}};
+    shape.CtrlPt = {3.5f, 1};
+    shape.Slots = {oldqfd::TSlotDesc{}};
+    oldqfd::TObjDesc frame;
+    frame.Attr = paImgM;
+    frame.Pts = {{3, 2}, {5.5f, 2}, {5.5f, 3.8f}, {3, 3.8f}};
+    frame.CtrlPt = {4.25f, 2.9f};
+    frame.PiPMax = 1;
+    frame.Slots = {quadSlot(1, 3, 2, 5.5f, 3.8f), quadSlot(-1, 3.2f, 2.2f, 4.2f, 3.6f)};
+    p.Objs = {picture, shape, frame};
+    oldqfd::TDocDesc d;
+    d.Ver = ver;
+    d.Pages = {p};
+    d.Pictures = {{0, "photo.jpg", {}, photo}, {1, "frame.jpg", {}, framePic}};
+    const std::string file = (Dir / "old.qfd").string();
+    const std::vector<uint8_t> bytes = oldqfd::BuildOldFile(d);
+    testsupport::WriteFileBytes(file, std::string(bytes.begin(), bytes.end()));
+    V->NewDocument(true);
+    ASSERT_TRUE(V->LoadFromFile(file, nullptr, Strip.get(), nullptr, 2));
+    V->GoToPage(0, true, nullptr, nullptr, 0);
+    V->Redraw(1);
+    auto bluePixels = [](const TBitmap32& b) {
+      int32_t n = 0;
+      for (int32_t y = 0; y < b.Height(); ++y)
+        for (int32_t x = 0; x < b.Width(); ++x) {
+          const uint32_t c = b.Pixel(x, y);
+          n += (c & 0xFF) > 180 && ((c >> 16) & 0xFF) < 80;
+        }
+      return n;
+    };
+    ASSERT_TRUE(PxView.BackBuffer);
+    EXPECT_GT(bluePixels(*PxView.BackBuffer), 1000) << "the editing view draws the photo";
+    TBitmap32 rendered;
+    V->RenderPage(0, nullptr, 75, rendered, "");
+    EXPECT_GT(bluePixels(rendered), 1000) << "the render draws it";
+  }
+}
+
 }  // namespace
 
 TEST_F(ObjViewerDocTest, AddDeleteAndFullDocuments) {
