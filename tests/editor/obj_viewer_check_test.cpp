@@ -251,7 +251,7 @@ TEST_F(ObjViewerCheckTest, AutoFillDecodedAheadPlacesAsTakingTheFileIn) {
     const TObjFileItem* a = V->FileDB->Item(ahead.ImgID);
     const TObjFileItem* d = V->FileDB->Item(direct.ImgID);
     ASSERT_TRUE(a && d) << i;
-    EXPECT_EQ(a->Frame, d->Frame) << i;
+    EXPECT_EQ(a->Frame.Bytes(), d->Frame.Bytes()) << i;
     EXPECT_EQ(a->Name, d->Name) << i;
     EXPECT_EQ(a->Kind, d->Kind) << i;
     ASSERT_NE(PiPBmp(ahead), nullptr) << i;
