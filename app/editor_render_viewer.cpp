@@ -39,7 +39,7 @@ struct TViewerPages::TAhead {
       if (const TObjFileItem* item = store.Item(job.ImgID)) {
         auto blocks = std::make_shared<TObjFileDB>(nullptr);
         blocks->ShowImgErr = store.ShowImgErr;
-        if (blocks->AddEncodedBytes(job.ImgID, item->Name, item->Kind, item->Frame, item->Mask))
+        if (blocks->AddEncodedBytes(job.ImgID, item->Name, item->Kind, item->Frame.Bytes(), item->Mask.Bytes()))
           job.Blocks = std::move(blocks);
       }
     }
