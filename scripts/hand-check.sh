@@ -335,7 +335,7 @@ cp "$work/saved/summer_05.jpg" "$out/saved_page_05.jpg" 2>/dev/null || cp "$work
 
 # 8. Help from the retouch tool (the design opened once more): it comes up
 # on top of the tool, takes the input and gives it back when closed; the
-# tool then closes with Esc.
+# tool then closes with its X.
 click $title_home 3
 open_design
 click $retouch_button 3
@@ -348,7 +348,7 @@ if tool=$(window_named '보정작업'); then
     xdotool windowactivate --sync "$help" key alt+F4 || true
     window_gone '도움말' || fail "the help window did not close"
     xdotool windowactivate --sync "$tool" 2>/dev/null || true
-    key Escape
+    click $((X + WIDTH - 15)) $((Y + 10)) 2
     window_gone '보정작업' || fail "the retouch tool did not close after the help"
   else
     fail "no help window over the retouch tool"
