@@ -257,6 +257,8 @@ void TForm_Editor::OVDragDrop(TComponent* /*Sender*/, TComponent* Source, int32_
         int32_t frames = 0, filled = 0;
         OV->CountFrames(page, frames, filled);
         if (frames == 0) ApplyLayoutFromUrl(LayoutTemplateURL(DragInfo.Items.size()), ActivationProgress);
+        // The fill pumps messages: clicks on the window (undo among them) wait until it ends.
+        const TBusyGuard busy(this);
         OV->AutoFillFrames(DragInfo.Items, true, ActivationProgress ? &hostProgress : nullptr, PathWSs.Temp, page);
       }
       break;
@@ -372,8 +374,11 @@ void TForm_Editor::Btn_XferBtnClick() {
     if (files.empty()) BrowserAll->GetAllFiles(files);
     if (!files.empty()) {
       TQfdProgressBar progress(ActivationProgress);
-      OV->AutoFillFrames(files, Btn_Retouch_Dir->AB_BtnInx() == 3, ActivationProgress ? &progress : nullptr,
-                         PathWSs.Temp, -1);
+      {
+        const TBusyGuard busy(this);
+        OV->AutoFillFrames(files, Btn_Retouch_Dir->AB_BtnInx() == 3, ActivationProgress ? &progress : nullptr,
+                           PathWSs.Temp, -1);
+      }
       if (OV->HasNoEmptyFrames()) ShowInfo("정보", "자동 편집 기능으로, 사진이 모두 담겼습니다.");
     }
   }

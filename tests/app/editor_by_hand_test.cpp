@@ -31,6 +31,7 @@
 #include "platform/memo.h"
 #include "platform/notebook.h"
 #include "platform/web_view.h"
+#include "tests/app/logged_in_fixture.h"
 #include "tests/app/pump_fixture.h"
 #include "tests/app/shop_fixture.h"
 #include "tests/server/shop_process.h"
@@ -42,6 +43,7 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <gtest/gtest.h>
@@ -64,18 +66,7 @@ protected:
     dir = new testsupport::TempDir();
     shop = new TShopProcess();
     if (!appfixture::StartAgainstShop(dir->Path(), *shop)) return;
-    form = new TForm_Brevano(nullptr);
-    form->SetBounds(0, 0, 1400, 900);
-    form->Show();
-    const std::string logFile = appfixture::ProgramLogFile();
-    if (!PumpUntil([&] {
-          return form->StartupDone() &&
-                 testsupport::ReadFileBytes(logFile).find("[App] Web:Navi.Complete:") != std::string::npos;
-        }, 60000))
-      return;
-    form->Web->RunScript("document.getElementById('id').value='kim';document.getElementById('pw').value='pw';"
-                         "document.getElementById('login').click()");
-    home = shop->Base + "/home.html?id=kim&pw=pw";
+    form = appfixture::ShowLoggedIn(shop->Base, home);
     ready = Form_Editor && AtHome();
   }
   static void TearDownTestSuite() {
@@ -85,10 +76,7 @@ protected:
     delete shop;
     delete dir;
   }
-  static bool AtHome() {
-    return PumpUntil([] { return form->Web->LocationURL() == home && !form->Web->Busy() && !form->CommandBusy(); },
-                     30000);
-  }
+  static bool AtHome() { return appfixture::AtHome(*form, home); }
 
   // Opens the shop's 11-page album through its download link.
   void SetUp() override {
@@ -430,6 +418,38 @@ double MeanDifference(const TBitmap32& a, const TBitmap32& b) {
 
 // After 사진 자동 담기 every strip thumbnail, and every thumbnail the saved
 // design holds, shows its page as it is.
+// Undo pressed while the auto-fill still runs is held back: every photo of
+// the fill stays placed.
+TEST_F(EditorByHand, UndoPressedDuringTheAutoFillKeepsItsPhotos) {
+  const fs::path photos = dir->Path() / "ten";
+  fs::create_directories(photos);
+  for (int i = 0; i < 10; ++i) {
+    const TBitmap32 bmp = testsupport::Flat(200 + 8 * i, 150, testsupport::Px(uint8_t(20 * i), 90, 200, 255));
+    char name[16];
+    std::snprintf(name, sizeof name, "u%02d.jpg", i);
+    ASSERT_TRUE(SaveJpegFile(&bmp, (photos / name).string(), 90));
+  }
+  Click(*E().Btn_Menu_01_Photo);
+  E().ShellTreeHistory(photos.string());
+  ASSERT_TRUE(PumpUntil([] { return E().BrowserAll->GetFileCount() == 10; }));
+  // Pressed on the undo button each time the fill (its button greyed) lets
+  // messages through.
+  int32_t presses = 0;
+  QTimer presser;
+  QObject::connect(&presser, &QTimer::timeout, [&] {
+    if (E().Btn_Xfer->Enabled() || !E().Btn_Menu_Undo->Visible()) return;
+    ++presses;
+    Click(*E().Btn_Menu_Undo);
+  });
+  presser.start(5);
+  Click(*E().Btn_Xfer);
+  presser.stop();
+  Settle();
+  int32_t total = 0;
+  EXPECT_GT(presses, 0);
+  EXPECT_EQ(OV().CountPlacedImages(total), 10);
+}
+
 TEST_F(EditorByHand, AutoFillLeavesEveryThumbnailEqualToItsPage) {
   const fs::path photos = dir->Path() / "seventeen";
   fs::create_directories(photos);

@@ -27,6 +27,7 @@
 #include "platform/memo.h"
 #include "platform/message_box.h"
 #include "platform/web_view.h"
+#include "tests/app/logged_in_fixture.h"
 #include "tests/app/pump_fixture.h"
 #include "tests/app/shop_fixture.h"
 #include "tests/server/shop_process.h"
@@ -88,18 +89,7 @@ protected:
       std::snprintf(name, sizeof name, "photo%02d.jpg", i + 1);
       if (!SaveJpegFile(&bmp, (photos / name).string(), 85)) return;
     }
-    form = new TForm_Brevano(nullptr);
-    form->SetBounds(0, 0, 1400, 900);
-    form->Show();
-    const std::string logFile = appfixture::ProgramLogFile();
-    if (!PumpUntil([&] {
-          return form->StartupDone() &&
-                 testsupport::ReadFileBytes(logFile).find("[App] Web:Navi.Complete:") != std::string::npos;
-        }, 60000))
-      return;
-    form->Web->RunScript("document.getElementById('id').value='kim';document.getElementById('pw').value='pw';"
-                         "document.getElementById('login').click()");
-    home = shop->Base + "/home.html?id=kim&pw=pw";
+    form = appfixture::ShowLoggedIn(shop->Base, home);
     ready = Form_Editor && AtHome();
   }
   static void TearDownTestSuite() {
@@ -109,10 +99,7 @@ protected:
     delete shop;
     delete dir;
   }
-  static bool AtHome() {
-    return PumpUntil([] { return form->Web->LocationURL() == home && !form->Web->Busy() && !form->CommandBusy(); },
-                     30000);
-  }
+  static bool AtHome() { return appfixture::AtHome(*form, home); }
 
   // The shop's 11-page album, opened through its download link, with the
   // photo folder in the browser.
