@@ -746,10 +746,10 @@ void TWalker::AddActions() {
     auto poll = std::make_shared<std::function<void()>>();
     QElapsedTimer since;
     since.start();
-    *poll = [&, poll]() {
+    *poll = [&, again = std::weak_ptr(poll)]() {
       QWidget* m = QApplication::activeModalWidget();
       if (!m && since.elapsed() < 8000) {
-        QTimer::singleShot(20, *poll);
+        if (const auto p = again.lock()) QTimer::singleShot(20, *p);
         return;
       }
       ran = true;
@@ -779,10 +779,10 @@ void TWalker::AddActions() {
         auto helpPoll = std::make_shared<std::function<void()>>();
         QElapsedTimer helpSince;
         helpSince.start();
-        *helpPoll = [&, helpPoll]() {
+        *helpPoll = [&, again = std::weak_ptr(helpPoll)]() {
           QWidget* h = QApplication::activeModalWidget();
           if (h == m && helpSince.elapsed() < 8000) {
-            QTimer::singleShot(20, *helpPoll);
+            if (const auto p = again.lock()) QTimer::singleShot(20, *p);
             return;
           }
           helpRan = true;
