@@ -425,8 +425,11 @@ TEST(Soak, CyclesOfTheCustomersRoadLeaveNothingBehind) {
       double (*of)(const TFigures&);
       double factor, plus;  // allowed: base * factor + plus
       bool longRuns = false;  // compared only over windows of 50 cycles or more
+      double shortFactor = 0;  // in place of factor over windows under 50 cycles
     } drifts[] = {
-        {"memory MB", [](const TFigures& f) { return f.RssMb; }, 1.05, 0},
+        // Caches and the allocator's arenas still fill over the first 15 or
+        // so cycles, which the second window of a short run does not cover.
+        {"memory MB", [](const TFigures& f) { return f.RssMb; }, 1.05, 0, false, 1.10},
         // A connection or a worker may be open at the moment of counting:
         // two more are no drift, a leak is one or more per cycle.
         {"descriptors", [](const TFigures& f) { return double(f.Fds); }, 1, 2},
@@ -449,7 +452,8 @@ TEST(Soak, CyclesOfTheCustomersRoadLeaveNothingBehind) {
         const double m = WindowMedian(figures, w * window, (w + 1) * window, d.of);
         std::printf(" %8.1f", m);
         if (w >= 2 && d.factor > 0 && (window >= 50 || !d.longRuns)) {
-          EXPECT_LE(m, base * d.factor + d.plus)
+          const double factor = window < 50 && d.shortFactor > 0 ? d.shortFactor : d.factor;
+          EXPECT_LE(m, base * factor + d.plus)
               << d.what << ": median of cycles " << w * window + 1 << "-" << (w + 1) * window << " against "
               << window + 1 << "-" << 2 * window;
         }
