@@ -91,40 +91,56 @@ inline void FillRun(uint8_t* dst, int32_t dstRoom, uint8_t v, int32_t n) {
   }
 }
 
-}  // namespace
-
-int32_t RleDecodeChunk(const uint8_t* src, int32_t length, uint8_t* dst, int32_t capacity) {
-  if (length < 2 || capacity < 0) return -1;
+// Walks one encoded chunk's run table, from the end of the chunk backwards
+// (the first run first), handing each literal stretch (its place and
+// length) and each run (its byte and length) on; either hand-over may stop
+// the walk by returning false. Returns false too when the table does not
+// fit the data part, that is, when the chunk is damaged.
+template <class TLiterals, class TRun>
+inline bool RleWalkChunk(const uint8_t* src, int32_t length, TLiterals&& literals, TRun&& run) {
+  if (length < 2) return false;
   const int32_t d = GetU16(src);
-  if (d < 2 || d > length || ((length - d) & 1) != 0) return -1;
+  if (d < 2 || d > length || ((length - d) & 1) != 0) return false;
   int32_t in = 2;
-  int32_t out = 0;
-  // Table entries from the end of the chunk backwards: the first run first.
   for (int32_t t = length - 2; t >= d; t -= 2) {
     const int32_t e = GetU16(src + t);
     // The run byte sits at e - 1 (at or after the read position), the count
     // field at e, wholly inside the data part.
-    if (e - 1 < in || e >= d) return -1;
-    const int32_t n = e - 1 - in;
-    if (n > capacity - out) return -1;
-    CopyLiterals(dst + out, capacity - out, src + in, length - in, n);
-    out += n;
+    if (e - 1 < in || e >= d) return false;
+    if (!literals(in, e - 1 - in)) return false;
     const uint8_t v = src[e - 1];
     int32_t c = src[e];
     in = e + 1;
     if (c == 0) {
-      if (e + 3 > d) return -1;
+      if (e + 3 > d) return false;
       c = GetU16(src + e + 1);
       in = e + 3;
     }
-    if (c + 1 > capacity - out) return -1;
-    FillRun(dst + out, capacity - out, v, c + 1);
-    out += c + 1;
+    if (!run(v, c + 1)) return false;
   }
-  const int32_t n = d - in;
-  if (n > capacity - out) return -1;
-  CopyLiterals(dst + out, capacity - out, src + in, length - in, n);
-  return out + n;
+  return literals(in, d - in);
+}
+
+}  // namespace
+
+int32_t RleDecodeChunk(const uint8_t* src, int32_t length, uint8_t* dst, int32_t capacity) {
+  if (capacity < 0) return -1;
+  int32_t out = 0;
+  const bool ok = RleWalkChunk(
+      src, length,
+      [&](int32_t in, int32_t n) {
+        if (n > capacity - out) return false;
+        CopyLiterals(dst + out, capacity - out, src + in, length - in, n);
+        out += n;
+        return true;
+      },
+      [&](uint8_t v, int32_t n) {
+        if (n > capacity - out) return false;
+        FillRun(dst + out, capacity - out, v, n);
+        out += n;
+        return true;
+      });
+  return ok ? out : -1;
 }
 
 int32_t RleEncode(const uint8_t* src, uint8_t* dst, int32_t count) {
@@ -184,28 +200,15 @@ std::vector<uint8_t> RlePack(const uint8_t* src, size_t count) {
 namespace {
 
 // The bytes one encoded chunk decodes to, read from its run table alone;
-// -1 when the table does not fit the data part, that is, when the chunk is
-// damaged. What this accepts RleDecodeChunk decodes with exactly that room.
+// -1 when the chunk is damaged. What this accepts RleDecodeChunk decodes
+// with exactly that room.
 int64_t RleChunkOutput(const uint8_t* src, int32_t length) {
-  if (length < 2) return -1;
-  const int32_t d = GetU16(src);
-  if (d < 2 || d > length || ((length - d) & 1) != 0) return -1;
-  int32_t in = 2;
   int64_t out = 0;
-  for (int32_t t = length - 2; t >= d; t -= 2) {
-    const int32_t e = GetU16(src + t);
-    if (e - 1 < in || e >= d) return -1;
-    out += e - 1 - in;
-    int32_t c = src[e];
-    in = e + 1;
-    if (c == 0) {
-      if (e + 3 > d) return -1;
-      c = GetU16(src + e + 1);
-      in = e + 3;
-    }
-    out += c + 1;
-  }
-  return out + (d - in);
+  const auto count = [&out](auto, int32_t n) {
+    out += n;
+    return true;
+  };
+  return RleWalkChunk(src, length, count, count) ? out : -1;
 }
 
 }  // namespace
