@@ -105,18 +105,21 @@ private:
     cpu_set_t set;
     if (sched_getaffinity(0, sizeof(set), &set) == 0) cores = unsigned(CPU_COUNT(&set));
     const unsigned n = std::max(2u, cores) - 1;
+    // A thread counts changes from the generation it was made in, not from
+    // the one it sees at its first turn: a turn that comes only after the
+    // stop (a loaded machine) would wait for a change that never comes.
+    const uint32_t born = FGeneration.load(std::memory_order_acquire);
     try {
-      for (unsigned i = 0; i < n; ++i) FThreads.emplace_back([this] { Loop(); });
+      for (unsigned i = 0; i < n; ++i) FThreads.emplace_back([this, born] { Loop(born); });
     } catch (const std::system_error&) {
     }
     return !FThreads.empty();
   }
 
-  void Loop() {
+  void Loop(uint32_t seen) {
     GOnKept = true;
     using TClock = std::chrono::steady_clock;
     constexpr auto SpinFor = std::chrono::microseconds(300);
-    uint32_t seen = FGeneration.load(std::memory_order_acquire);
     for (;;) {
       uint32_t now = FGeneration.load(std::memory_order_acquire);
       const auto until = TClock::now() + SpinFor;

@@ -380,11 +380,13 @@ TEST(PhotoBrowserLoad, TheWindowPumpsAndF5NeverNests) {
       uint16_t f5 = VK_F1 + 4;
       t.b.KeyDown(f5, 0);  // mid-load: stops it and runs once idle
     }
-    QThread::msleep(6);
+    // Longer than the 10 ms the load lets pass between two pumps, so that
+    // it pumps after every entry.
+    QThread::msleep(12);
   };
   t.b.RequestDirectory(dir.Path().string());
   const auto posted = std::find(order.begin(), order.end(), "posted");
-  ASSERT_NE(posted, order.end());
+  ASSERT_TRUE(posted != order.end() && posted != order.begin() && posted + 1 != order.end());
   EXPECT_EQ(*(posted - 1), "prepare 3");
   EXPECT_EQ(*(posted + 1), "prepare 4");
   EXPECT_EQ(order.back(), "prepare 4");  // stopped by F5

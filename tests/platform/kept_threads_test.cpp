@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <csignal>
+#include <cstdlib>
 #include <condition_variable>
 #include <mutex>
 #include <set>
@@ -128,3 +131,49 @@ TEST(KeptThreads, RunPartsInAForkedChild) {
   }
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
+
+namespace {
+
+// The child's side of the test below: run once on the part threads, then
+// end the process at once, which stops the threads before they had a turn.
+TEST(KeptThreadsChild, RunPartsThenEnd) {
+  if (!std::getenv("BREVANO_KEPT_CHILD")) GTEST_SKIP() << "run by ThreadsStartedLateStillEnd";
+  // The part threads take this thread's policy when they are made: as idle
+  // ones they get the core only once this thread waits (for them, at the
+  // end). Back to normal may be refused without privileges; the test then
+  // only finds the fault less often.
+  sched_param idle{}, normal{};
+  ASSERT_EQ(pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle), 0);
+  std::atomic<int> ran{0};
+  KeptThreads::RunParts(4, [&](size_t) { ran.fetch_add(1); });
+  pthread_setschedparam(pthread_self(), SCHED_OTHER, &normal);
+  std::exit(ran.load() == 4 ? 0 : 1);
+}
+
+// On one core a new thread gets its first turn late, here only once the
+// process ends and stops the threads it has made: it must end all the same.
+TEST(KeptThreads, ThreadsStartedLateStillEnd) {
+  for (int round = 0; round < 20; ++round) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      cpu_set_t one;
+      CPU_ZERO(&one);
+      CPU_SET(sched_getcpu() >= 0 ? sched_getcpu() : 0, &one);
+      sched_setaffinity(0, sizeof(one), &one);
+      setenv("BREVANO_KEPT_CHILD", "1", 1);
+      execl("/proc/self/exe", "kept_threads_child", "--gtest_filter=KeptThreadsChild.RunPartsThenEnd", nullptr);
+      _exit(127);
+    }
+    int status = 0;
+    for (int i = 0; i < 1000 && waitpid(child, &status, WNOHANG) == 0; ++i) usleep(10000);
+    if (waitpid(child, &status, WNOHANG) == 0) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      FAIL() << "round " << round << ": the process never ended";
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << round;
+  }
+}
+
+}  // namespace
