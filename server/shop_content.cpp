@@ -301,10 +301,17 @@ bool RenderShopPage(const TShopSite& site, const std::string& name,
                     const std::multimap<std::string, std::string>& params, const std::string& rawQuery,
                     std::string& html) {
   const std::string close = CommandLink("close", "/PCApp/CmdType=PopupClose", "닫기 / Close");
-  if (name == "login") {
+  if (name == "login" || name == "login-again") {
+    // A Login the program did not take (an empty id or password) reaches
+    // the shop itself: the form comes again with a word to the customer.
+    const std::string notice = name == "login-again"
+                                   ? "<p id=\"notice\">아이디와 비밀번호를 입력하여 주십시요. / "
+                                     "Please enter your ID and password.</p>\n"
+                                   : "";
     html = Page("로그인 / Log in",
+                notice +
                 "<form id=\"login-form\" onsubmit=\"return sendLogin()\">\n"
-                "<p><label>아이디 / ID <input id=\"id\" name=\"id\" autocomplete=\"username\"></label></p>\n"
+                "<p><label>아이디 / ID <input id=\"id\" name=\"id\" autocomplete=\"username\" autofocus></label></p>\n"
                 "<p><label>비밀번호 / Password <input id=\"pw\" name=\"pw\" type=\"password\" "
                 "autocomplete=\"current-password\"></label></p>\n"
                 "<p><button id=\"login\" type=\"submit\">로그인 / Log in</button></p>\n</form>\n"

@@ -304,6 +304,20 @@ TEST_F(ShopServerTest, PagesSendEveryCommandInTheFormTheProgramParses) {
     EXPECT_NE(Get(page).find("<html"), std::string::npos) << page;
 }
 
+// A Login the program refused (an empty field) reaches the shop: the form
+// comes back with a word to the customer, focused on the id; other commands
+// stay unknown to the shop.
+TEST_F(ShopServerTest, ALoginThatReachesTheShopShowsTheFormAgainWithAWord) {
+  EXPECT_NE(Get("/login.html").find("autocomplete=\"username\" autofocus"), std::string::npos);
+  EXPECT_EQ(Get("/login.html").find("id=\"notice\""), std::string::npos);
+  for (const char* path : {"/PCApp/CmdType=Login&id=&pw=x&NextURL=Y", "/PCApp/CmdType=Login&id=kim&pw=&NextURL=Y"}) {
+    const std::string page = Get(path);
+    EXPECT_NE(page.find("id=\"notice\""), std::string::npos) << path;
+    EXPECT_NE(page.find("id=\"login-form\""), std::string::npos) << path;
+  }
+  Get("/PCApp/CmdType=Download&Option=x", 404);
+}
+
 TEST_F(ShopServerTest, PagesEscapeWhatTheyShow) {
   const std::string home = Get("/home.html?id=%3Cscript%3E&pw=p");
   EXPECT_EQ(home.find("<script>"), std::string::npos);
