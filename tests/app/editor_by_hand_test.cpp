@@ -146,13 +146,15 @@ protected:
   // A photo dropped from the file manager into the page's first frame; its
   // object index.
   static int32_t PhotoInFirstFrame() {
-    const TBitmap32 bmp = testsupport::Noise(320, 240, 7);
-    const std::string file = (dir->Path() / "photo.jpg").string();
-    if (!SaveJpegFile(&bmp, file, 90)) return -1;
     int32_t frame = -1;
     for (int32_t o = 0; o < PageObjCount(Page()) && frame < 0; ++o)
       if (Page().Objs[o].Include_Imgs) frame = o;
-    if (frame < 0) return -1;
+    return frame < 0 ? -1 : PhotoInFrame(frame);
+  }
+  static int32_t PhotoInFrame(int32_t frame) {
+    const TBitmap32 bmp = testsupport::Noise(320, 240, 7);
+    const std::string file = (dir->Path() / "photo.jpg").string();
+    if (!SaveJpegFile(&bmp, file, 90)) return -1;
     const TRect r = ObjPolyViewRect(PxView, Page(), frame);
     QMimeData mime;
     mime.setData("text/uri-list", QByteArray::fromStdString("file://" + file + "\r\n"));
@@ -838,6 +840,45 @@ TEST_F(EditorByHand, FramePaletteShowsItsItemsAndOneDragsOntoThePage) {
   QTest::mouseRelease(Win(), Qt::LeftButton, Qt::NoModifier, end);
   Settle();
   EXPECT_EQ(PageObjCount(Page()), before + 1);
+}
+
+// A frame dragged from the palette onto a page whose every frame holds a
+// photo, dropped on a photo and beside the frames, becomes a new empty frame
+// at the drop point each time.
+TEST_F(EditorByHand, AFrameDroppedOnAPageWithEveryFrameFilledIsAddedThere) {
+  std::vector<int32_t> frames;
+  for (int32_t o = 0; o < PageObjCount(Page()); ++o)
+    if (Page().Objs[o].Include_Imgs) frames.push_back(o);
+  ASSERT_FALSE(frames.empty());
+  for (int32_t f : frames) ASSERT_EQ(PhotoInFrame(f), f);
+  int32_t empty = 0, filled = 0;
+  OV().CountFrames(PxDoc->CurPage, empty, filled);
+  ASSERT_EQ(filled, empty) << "every frame holds a photo";
+
+  Click(*E().Btn_Menu_02_Frame);
+  TImgList& palette = *E().IL_02_Frame;
+  const TImg_Data* item = nullptr;
+  for (const TImg_Data* d = palette.FirstItem(); d && !item; d = d->Next)
+    if (d->Kind == 1) item = d;
+  ASSERT_TRUE(item);
+  const QPoint start = At(palette, TPoint{item->X + item->Bitmap.Width() / 2, item->Y + item->Bitmap.Height() / 2});
+  const TFRect page = PxView.PageRect;
+  for (const TPoint to : {ViewCentre(frames.front()), TPoint{int32_t(page.Left) + 30, int32_t(page.Top) + 30}}) {
+    SCOPED_TRACE("dropped at " + std::to_string(to.X) + "," + std::to_string(to.Y));
+    const int32_t before = PageObjCount(Page());
+    const QPoint end = At(OV(), to);
+    QTest::mousePress(Win(), Qt::LeftButton, Qt::NoModifier, start);
+    for (int i = 1; i <= 8; ++i) QTest::mouseMove(Win(), start + (end - start) * i / 8);
+    QTest::mouseRelease(Win(), Qt::LeftButton, Qt::NoModifier, end);
+    Settle();
+    ASSERT_EQ(PageObjCount(Page()), before + 1);
+    const TPxObjRec& added = Page().Objs[before];
+    EXPECT_TRUE(added.Include_Imgs);
+    EXPECT_EQ(added.PiPs[0].ImgID, -1);
+    const TRect r = ObjPolyViewRect(PxView, Page(), before);
+    EXPECT_NEAR((r.Left + r.Right) / 2, to.X, 2);
+    EXPECT_NEAR((r.Top + r.Bottom) / 2, to.Y, 2);
+  }
 }
 
 // A photo dragged from the browser whose first move after the press jumps
