@@ -6,6 +6,7 @@
 #include "app/editor_window.h"
 #include "app/main_window.h"
 #include "app/server_link.h"
+#include "app/title_bar.h"
 #include "controls/btn.h"
 #include "controls/flat_combo_box.h"
 #include "controls/img_list.h"
@@ -879,6 +880,28 @@ TEST_F(EditorByHand, AFrameDroppedOnAPageWithEveryFrameFilledIsAddedThere) {
     EXPECT_NEAR((r.Left + r.Right) / 2, to.X, 2);
     EXPECT_NEAR((r.Top + r.Bottom) / 2, to.Y, 2);
   }
+}
+
+// 홈 on a changed design, answered 예, empties the editor and shows the
+// shop's home page; its 이미지로 저장 then says the document is empty over
+// the shop's page (no save dialog, no empty editor shown).
+TEST_F(EditorByHand, SaveAfterHomeDiscardedTheDesignIsRefusedOnTheShopsPage) {
+  ASSERT_GE(PhotoInFirstFrame(), 0);
+  testsupport::TDialogAnswers answers;
+  answers.Queue(IDYES).Queue(IDOK);
+  const TRect homeItem = form->OP_Top->ItemRect(tiHome);
+  Click(*form->OP_Top, TPoint{(homeItem.Left + homeItem.Right) / 2, (homeItem.Top + homeItem.Bottom) / 2});
+  ASSERT_EQ(answers.Shown().size(), 1u);
+  EXPECT_EQ(answers.Shown()[0].Text, "변경된 내용이 있습니다.\n계속 진행하시겠습니까 ?");
+  ASSERT_TRUE(AtHome());
+  EXPECT_EQ(form->ActivePage(), 0);
+  EXPECT_TRUE(OV().IsDocEmpty());
+
+  form->Web->RunScript("document.getElementById('save').click()");
+  ASSERT_TRUE(PumpUntil([&] { return answers.Shown().size() == 2 && !form->CommandBusy(); }));
+  Settle();
+  EXPECT_EQ(answers.Shown()[1].Text, "빈 문서입니다.");
+  EXPECT_EQ(form->ActivePage(), 0) << "the shop's page stays";
 }
 
 // A photo dragged from the browser whose first move after the press jumps
