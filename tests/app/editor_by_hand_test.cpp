@@ -33,6 +33,7 @@
 #include "platform/notebook.h"
 #include "platform/web_view.h"
 #include "tests/app/logged_in_fixture.h"
+#include "tests/editor/qfd_old_fixture.h"
 #include "tests/app/pump_fixture.h"
 #include "tests/app/shop_fixture.h"
 #include "tests/server/shop_process.h"
@@ -49,9 +50,12 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 #include <qpa/qwindowsysteminterface.h>
+#include <httplib.h>
 
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <thread>
 #include <memory>
 
 using namespace shoptest;
@@ -902,6 +906,89 @@ TEST_F(EditorByHand, SaveAfterHomeDiscardedTheDesignIsRefusedOnTheShopsPage) {
   Settle();
   EXPECT_EQ(answers.Shown()[1].Text, "빈 문서입니다.");
   EXPECT_EQ(form->ActivePage(), 0) << "the shop's page stays";
+}
+
+// An older design (written by the tests' own writer of the older layouts),
+// downloaded through the shop's page command as a customer would, opens in
+// the editor with its first picture (slot 0 of picture id 0) shown, and the
+// green shape beside it is no photo place.
+TEST_F(EditorByHand, OlderDesignDownloadedFromTheShopShowsItsFirstPicture) {
+  auto jpegOf = [&](uint32_t colour, int32_t w, int32_t h, const char* name) {
+    const TBitmap32 b = testsupport::Flat(w, h, colour);
+    EXPECT_TRUE(SaveJpegFile(&b, (dir->Path() / name).string(), 95));
+    const std::string text = testsupport::ReadFileBytes(dir->Path() / name);
+    return std::vector<uint8_t>(text.begin(), text.end());
+  };
+  const std::vector<uint8_t> photo = jpegOf(testsupport::Px(0xE0, 0x40, 0x20, 255), 120, 90, "old-photo.jpg");
+  const std::vector<uint8_t> framePic = jpegOf(testsupport::Px(0xC0, 0xC0, 0xC0, 255), 100, 100, "old-frame.jpg");
+  auto quadSlot = [](int32_t id, float l, float t, float r, float b) {
+    oldqfd::TSlotDesc s;
+    s.ImgID = id;
+    s.Img[0] = s.Win[0] = {l, t};
+    s.Img[1] = s.Win[1] = {r, t};
+    s.Img[2] = s.Win[2] = {r, b};
+    s.Img[3] = s.Win[3] = {l, b};
+    return s;
+  };
+  httplib::Server files;
+  std::map<std::string, std::string> served;
+  files.Get(R"(/(old\d+)\.qfd)", [&](const httplib::Request& req, httplib::Response& res) {
+    auto it = served.find(req.matches[1]);
+    if (it == served.end()) return void(res.status = 404);
+    res.set_content(it->second, "application/octet-stream");
+  });
+  const int port = files.bind_to_any_port("127.0.0.1");
+  ASSERT_GT(port, 0);
+  std::thread serving([&] { files.listen_after_bind(); });
+  for (oldqfd::TOldVer ver : {oldqfd::ov22, oldqfd::ov24, oldqfd::ov26a, oldqfd::ov30}) {
+    SCOPED_TRACE(int(ver));
+    oldqfd::TPageDesc p;
+    p.Unit = unInch;
+    p.Dpi = 300;
+    oldqfd::TObjDesc picture;
+    picture.Attr = paImgS;
+    picture.Pts = {{0.5f, 0.5f}, {2.5f, 0.5f}, {2.5f, 2}, {0.5f, 2}};
+    picture.CtrlPt = {1.5f, 1.25f};
+    picture.Slots = {quadSlot(0, 0.5f, 0.5f, 2.5f, 2)};
+    oldqfd::TObjDesc shape;
+    shape.Attr = paPoly1;
+    shape.Color = 0x0000FF00;
+    shape.Pts = {{3, 0.5f}, {4, 0.5f}, {4, 1.5f}, {3, 1.5f}};
+    shape.CtrlPt = {3.5f, 1};
+    shape.Slots = {oldqfd::TSlotDesc{}};
+    oldqfd::TObjDesc frame;
+    frame.Attr = paImgM;
+    frame.Pts = {{3, 2}, {5.5f, 2}, {5.5f, 3.8f}, {3, 3.8f}};
+    frame.CtrlPt = {4.25f, 2.9f};
+    frame.PiPMax = 1;
+    frame.Slots = {quadSlot(1, 3, 2, 5.5f, 3.8f), quadSlot(-1, 3.2f, 2.2f, 4.2f, 3.6f)};
+    p.Objs = {picture, shape, frame};
+    oldqfd::TDocDesc d;
+    d.Ver = ver;
+    d.Pages = {p};
+    d.Pictures = {{0, "photo.jpg", {}, photo}, {1, "frame.jpg", {}, framePic}};
+    const std::vector<uint8_t> bytes = oldqfd::BuildOldFile(d);
+    const std::string name = "old" + std::to_string(int(ver));
+    served[name] = std::string(bytes.begin(), bytes.end());
+
+    form->ShowPage(0);
+    form->NavigateWebURL(home);
+    ASSERT_TRUE(AtHome());
+    form->Web->RunScript("var a=document.getElementById('download-album01');location.href=a.href.replace("
+                         "/FileName=.*/,'FileName=http://127.0.0.1:" + std::to_string(port) + "/" + name + ".qfd')");
+    ASSERT_TRUE(PumpUntil([] { return form->ActivePage() == 1 && !form->CommandBusy() && OV().CountPages(0) == 1; }));
+    Settle();
+    const TControl::TGrabbedPicture shown = OV().GrabPicture();
+    int32_t blue = 0;
+    for (size_t i = 0; i + 3 < shown.Pixels.size(); i += 4)
+      blue += shown.Pixels[i] > 180 && shown.Pixels[i + 2] < 80;  // B, G, R
+    EXPECT_GT(blue, 1000) << "the editor shows the first picture";
+    int32_t frames = 0, filled = 0;
+    OV().CountFrames(0, frames, filled);
+    EXPECT_EQ(frames - filled, 1) << frames << " places, " << filled << " filled: only the frame's second window is empty";
+  }
+  files.stop();
+  serving.join();
 }
 
 // A photo dragged from the browser whose first move after the press jumps
