@@ -329,11 +329,12 @@ TEST_F(ShopServerTest, MessagePageShowsTheResultWordAndTheLogMasksThePassword) {
       Get("/message.html?id=u&pw=topsecret&msg=edit::upload::Y&Option=%ED%8F%AC::album01::20::15000::500::A4");
   EXPECT_NE(page.find("<b id=\"result\">edit::upload::Y</b>"), std::string::npos);
   EXPECT_NE(page.find("album01::20::15000::500::A4"), std::string::npos);
-  // A command the program did not take is a plain navigation: 404, logged.
-  Get("/PCApp/CmdType=Login&id=u&pw=topsecret&NextURL=N", 404);
+  // A command the program did not take is a plain navigation, logged (a
+  // Login comes back as the form).
+  Get("/PCApp/CmdType=Login&id=u&pw=topsecret&NextURL=N");
   for (const auto& line : Shop.LogLines()) EXPECT_EQ(line.find("topsecret"), std::string::npos) << line;
   EXPECT_TRUE(LogHas(Shop, "\"query\":\"id=u&pw=***&msg=edit::upload::Y&Option="));
-  EXPECT_TRUE(LogHas(Shop, "\"path\":\"/PCApp/CmdType=Login&id=u&pw=***&NextURL=N\",\"query\":\"\",\"status\":404"));
+  EXPECT_TRUE(LogHas(Shop, "\"path\":\"/PCApp/CmdType=Login&id=u&pw=***&NextURL=N\",\"query\":\"\",\"status\":200"));
 }
 
 TEST_F(ShopServerTest, SaveCheckAnswersOneLineAsSwitched) {
