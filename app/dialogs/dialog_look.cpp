@@ -114,12 +114,13 @@ void CentreOnOwner(TForm* form, TControl* owner) {
     area = TRect{0, 0, Screen.Width(), Screen.Height()};
   }
   int32_t left = area.Left + (area.Width() - form->Width()) / 2, top = area.Top + (area.Height() - form->Height()) / 2;
-  // Kept on the owner's screen, its top-left corner first: an owner partly
-  // off the screen never puts the dialog's title or buttons out of reach.
+  // Never above or left of the owner's screen, and past its right or bottom
+  // edge only as far as the owner itself reaches: an owner partly off the
+  // screen never puts the dialog's title or buttons out of reach.
   const TRect work = Screen.WorkAreaRect(host);
   if (work.Width() > 0 && work.Height() > 0) {
-    left = std::max(work.Left, std::min(left, work.Right - form->Width()));
-    top = std::max(work.Top, std::min(top, work.Bottom - form->Height()));
+    left = std::max(work.Left, std::min(left, std::max(work.Right, area.Right) - form->Width()));
+    top = std::max(work.Top, std::min(top, std::max(work.Bottom, area.Bottom) - form->Height()));
   }
   form->SetBounds(left, top, form->Width(), form->Height());
 }

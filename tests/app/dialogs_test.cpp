@@ -68,7 +68,7 @@ TEST(QuestionDialogs, RealFormsAnswerYesNoAndNoWhenClosedOtherwise) {
 }
 
 // The questions come up centred on their owner's window, and inside the
-// screen when that window stands partly off it.
+// screen when that window stands partly above or left of it.
 TEST(QuestionDialogs, RealFormsComeUpCentredOnTheOwnerAndOnTheScreen) {
   const TRect work = Screen.WorkAreaRect();
   ASSERT_GT(work.Width(), 600);
@@ -76,7 +76,7 @@ TEST(QuestionDialogs, RealFormsComeUpCentredOnTheOwnerAndOnTheScreen) {
     int32_t Left, Top;
     bool Inside;
   } owners[] = {{work.Left + 20, work.Top + 10, true}, {work.Left + 40, work.Top - 500, false},
-                {work.Right - 200, work.Top + 30, false}};
+                {work.Left - 400, work.Top + 30, false}};
   for (const auto& o : owners) {
     TForm owner(nullptr);
     owner.SetBorderStyle(bsNoneBorder);
