@@ -635,6 +635,12 @@ bool TForm_Brevano::OpenDesignInEditor(const std::string& fileName) {
 void TForm_Brevano::RunFileSave() {
   Widget()->window()->raise();
   if (!IsLoggedIn() || !FEditor) return;
+  // An empty editor has nothing to save: the refusal comes over the shop's
+  // page, which stays.
+  if (FEditor->IsDocEmpty()) {
+    MessageBox(nullptr, "빈 문서입니다.", "오류", MB_OK | MB_ICONERROR);
+    return;
+  }
   TRender render;
   ShowPage(1);
   FEditor->SaveAsImages(render);

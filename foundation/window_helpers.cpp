@@ -61,6 +61,8 @@ TPoint PlaceOverEditorPos(TPoint origin, TSize editor, TSize form, int32_t scree
   const int32_t c_x = RoundHalfEven(cx), c_y = RoundHalfEven(cy);
   TPoint p{RoundHalfEven(c_x - form.cx / 2.0), RoundHalfEven(c_y - form.cy / 2.0)};
   if (p.Y + form.cy > screenHeight - 40) p.Y = screenHeight - form.cy - 40;
+  // Never above the screen: the form's title and close button stay in reach.
+  if (p.Y < 0) p.Y = 0;
   if (mode == 1) p.X = origin.X + 20;
   if (mode == 2) p.X = origin.X + editor.cx - form.cx - 20;
   return p;

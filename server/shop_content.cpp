@@ -232,7 +232,12 @@ void BuildDocuments(TShopSite& site) {
 void BuildHelp(TShopSite& site) {
   const struct { int Number; const char* Title; const char* Text; } pages[] = {
       {11, "롱다리 / Long legs", "사진의 아래쪽을 늘려 다리를 길게 보이게 합니다. / Stretches the lower part of a photo."},
-      {12, "보정 / Retouch", "밝기와 색을 자동으로 보정합니다. / Corrects brightness and colour automatically."},
+      {12, "보정 / Retouch",
+       "파일 탐색에서 사진을 고른 뒤, 이미지 필터에서 효과(효과없음, 세피아, 흑백), 자동보정, 밝기, 선명도, "
+       "회전과 반전을 고릅니다. 파일저장을 누르면 보정된 사진이 원본 옆에 새 파일(이름 끝 Retouch.jpg)로 "
+       "저장됩니다.</p>\n<p>Choose a photo under 파일 탐색, then pick an effect (none, sepia, black and white), "
+       "auto-fix, brightness, sharpness, rotation and flips under 이미지 필터. 파일저장 writes the retouched photo "
+       "as a new file beside the original (its name ends in Retouch.jpg)."},
       {13, "썸네일 / Thumbnail", "사진의 일부를 잘라 작은 사진을 만듭니다. / Crops a part of a photo into a small picture."},
       {14, "배경 제거 / Background removal", "사진에서 인물만 남기고 배경을 지웁니다. / Cuts the person out of a photo."},
   };
@@ -301,10 +306,17 @@ bool RenderShopPage(const TShopSite& site, const std::string& name,
                     const std::multimap<std::string, std::string>& params, const std::string& rawQuery,
                     std::string& html) {
   const std::string close = CommandLink("close", "/PCApp/CmdType=PopupClose", "닫기 / Close");
-  if (name == "login") {
+  if (name == "login" || name == "login-again") {
+    // A Login the program did not take (an empty id or password) reaches
+    // the shop itself: the form comes again with a word to the customer.
+    const std::string notice = name == "login-again"
+                                   ? "<p id=\"notice\">아이디와 비밀번호를 입력하여 주십시요. / "
+                                     "Please enter your ID and password.</p>\n"
+                                   : "";
     html = Page("로그인 / Log in",
+                notice +
                 "<form id=\"login-form\" onsubmit=\"return sendLogin()\">\n"
-                "<p><label>아이디 / ID <input id=\"id\" name=\"id\" autocomplete=\"username\"></label></p>\n"
+                "<p><label>아이디 / ID <input id=\"id\" name=\"id\" autocomplete=\"username\" autofocus></label></p>\n"
                 "<p><label>비밀번호 / Password <input id=\"pw\" name=\"pw\" type=\"password\" "
                 "autocomplete=\"current-password\"></label></p>\n"
                 "<p><button id=\"login\" type=\"submit\">로그인 / Log in</button></p>\n</form>\n"

@@ -36,7 +36,8 @@ std::string ShopConfigText(const TShopSite& site);
 // Fills Assets: configuration, resource index, lists, pictures, help pages.
 void BuildShopSite(TShopSite& site);
 
-// A page of the shop: name is "login", "home", "point", "agent", "orderinfo",
+// A page of the shop: name is "login" ("login-again": with a word to enter
+// both fields), "home", "point", "agent", "orderinfo",
 // "notice", "order", "message", "service" or "cart"; params are the decoded query
 // values, rawQuery the query as it arrived. False for an unknown name.
 bool RenderShopPage(const TShopSite& site, const std::string& name,

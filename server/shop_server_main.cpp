@@ -284,6 +284,11 @@ int main(int argc, char** argv) {
         return;
       }
     }
+    std::string html;
+    if (req.path.rfind("/PCApp/CmdType=Login", 0) == 0 && RenderShopPage(site, "login-again", {}, "", html)) {
+      res.set_content(html, "text/html; charset=utf-8");
+      return;
+    }
     res.status = 404;
     res.set_content("404 Not Found\n", "text/plain");
   });

@@ -1,5 +1,6 @@
 #include "app/dialogs/dialog_look.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "controls/btn.h"
@@ -112,8 +113,16 @@ void CentreOnOwner(TForm* form, TControl* owner) {
   } else {
     area = TRect{0, 0, Screen.Width(), Screen.Height()};
   }
-  form->SetBounds(area.Left + (area.Width() - form->Width()) / 2, area.Top + (area.Height() - form->Height()) / 2,
-                  form->Width(), form->Height());
+  int32_t left = area.Left + (area.Width() - form->Width()) / 2, top = area.Top + (area.Height() - form->Height()) / 2;
+  // Never above or left of the owner's screen, and past its right or bottom
+  // edge only as far as the owner itself reaches: an owner partly off the
+  // screen never puts the dialog's title or buttons out of reach.
+  const TRect work = Screen.WorkAreaRect(host);
+  if (work.Width() > 0 && work.Height() > 0) {
+    left = std::max(work.Left, std::min(left, std::max(work.Right, area.Right) - form->Width()));
+    top = std::max(work.Top, std::min(top, std::max(work.Bottom, area.Bottom) - form->Height()));
+  }
+  form->SetBounds(left, top, form->Width(), form->Height());
 }
 
 TBorderlessDialog::TBorderlessDialog(TComponent* AOwner, const std::string& backPicture, int32_t fallbackW,

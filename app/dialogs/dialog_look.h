@@ -39,7 +39,8 @@ TBtn* MakeDialogButton(TControl* parent, const std::string& picture, int32_t x, 
                        const std::string& caption);
 
 // Positions a form centred on the form of Owner (the main form, then the
-// screen, when there is none).
+// screen, when there is none), never above or left of that screen's work
+// area.
 void CentreOnOwner(TForm* form, TControl* owner);
 
 class TBorderlessDialog : public TForm {

@@ -127,7 +127,7 @@ TForm_Dlg_Trim::TForm_Dlg_Trim(TComponent* AOwner)
   Btn_Prop_Img_ftr_flipV->OnClick = [this](TComponent*) { Flip(2); };
 
   // Size controls at the left of the bottom bar, before the memo.
-  auto* sizes = new TPanel(Pnl_Bottom);
+  auto* sizes = Pnl_Sizes = new TPanel(Pnl_Bottom);
   sizes->SetParent(Pnl_Bottom);
   sizes->SetBevelOuter(bvNone);
   sizes->SetColor(clWhite);
@@ -167,6 +167,8 @@ void TForm_Dlg_Trim::SetRetouchMode() {
   SetCaption("보정작업");
   Lbl_Title->SetCaption("이미지 필터를 사용해서, 보정작업을 수행합니다.");
   for (TControl* c : std::initializer_list<TControl*>{CB_TrimType, Ed_Width, Lbl_X, Ed_Height, Btn_Set}) c->Hide();
+  // Without its size controls the bar's left part goes too: the status memo spans it.
+  Pnl_Sizes->Hide();
   View->SetShowFrame(false);
   FHelpPage = "/help/help12.html";
 }

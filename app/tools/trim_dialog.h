@@ -53,6 +53,8 @@ public:
   TToolLabel* Lbl_X = nullptr;
   TEdit* Ed_Height = nullptr;
   TBtn* Btn_Set = nullptr;
+  // The bar's left part that holds the size controls.
+  TPanel* Pnl_Sizes = nullptr;
 
   void SetRetouchMode();
   bool RetouchMode() const { return FRetouch; }

@@ -67,6 +67,46 @@ TEST(QuestionDialogs, RealFormsAnswerYesNoAndNoWhenClosedOtherwise) {
   }
 }
 
+// The questions come up centred on their owner's window, and inside the
+// screen when that window stands partly above or left of it.
+TEST(QuestionDialogs, RealFormsComeUpCentredOnTheOwnerAndOnTheScreen) {
+  const TRect work = Screen.WorkAreaRect();
+  ASSERT_GT(work.Width(), 600);
+  const struct {
+    int32_t Left, Top;
+    bool Inside;
+  } owners[] = {{work.Left + 20, work.Top + 10, true}, {work.Left + 40, work.Top - 500, false},
+                {work.Left - 400, work.Top + 30, false}};
+  for (const auto& o : owners) {
+    TForm owner(nullptr);
+    owner.SetBorderStyle(bsNoneBorder);
+    owner.SetBounds(o.Left, o.Top, 560, 600);
+    owner.Show();
+    QCoreApplication::processEvents();
+    for (const char* form : {DlgExitYN, DlgUserYN}) {
+      SCOPED_TRACE(std::string(form) + " over an owner at " + std::to_string(o.Left) + "," + std::to_string(o.Top));
+      TDialogRequest r;
+      r.Kind = dkQuestion;
+      r.Form = form;
+      r.Owner = &owner;
+      r.Text = "a\nb";
+      TRect shown{};
+      Present(r, actNo, [&](TForm_cDlg_YN& f) {
+        const QRect g = f.Widget()->geometry();
+        shown = TRect{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
+      });
+      EXPECT_GE(shown.Left, work.Left);
+      EXPECT_GE(shown.Top, work.Top);
+      EXPECT_LE(shown.Right, work.Right);
+      EXPECT_LE(shown.Bottom, work.Bottom);
+      if (o.Inside) {
+        EXPECT_NEAR(shown.Left + shown.Width() / 2.0, o.Left + 280, 1);
+        EXPECT_NEAR(shown.Top + shown.Height() / 2.0, o.Top + 300, 1);
+      }
+    }
+  }
+}
+
 TEST(QuestionDialogs, OrderQuestionWithEmptyTitlesKeepsTwoTitleLines) {
   testsupport::TDialogAnswers answers;
   answers.Queue(IDYES).Queue(IDNO);

@@ -6,6 +6,7 @@
 #include "app/editor_window.h"
 #include "app/main_window.h"
 #include "app/server_link.h"
+#include "app/title_bar.h"
 #include "controls/btn.h"
 #include "controls/flat_combo_box.h"
 #include "controls/img_list.h"
@@ -32,6 +33,7 @@
 #include "platform/notebook.h"
 #include "platform/web_view.h"
 #include "tests/app/logged_in_fixture.h"
+#include "tests/editor/qfd_old_fixture.h"
 #include "tests/app/pump_fixture.h"
 #include "tests/app/shop_fixture.h"
 #include "tests/server/shop_process.h"
@@ -48,9 +50,12 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 #include <qpa/qwindowsysteminterface.h>
+#include <httplib.h>
 
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <thread>
 #include <memory>
 
 using namespace shoptest;
@@ -146,13 +151,15 @@ protected:
   // A photo dropped from the file manager into the page's first frame; its
   // object index.
   static int32_t PhotoInFirstFrame() {
-    const TBitmap32 bmp = testsupport::Noise(320, 240, 7);
-    const std::string file = (dir->Path() / "photo.jpg").string();
-    if (!SaveJpegFile(&bmp, file, 90)) return -1;
     int32_t frame = -1;
     for (int32_t o = 0; o < PageObjCount(Page()) && frame < 0; ++o)
       if (Page().Objs[o].Include_Imgs) frame = o;
-    if (frame < 0) return -1;
+    return frame < 0 ? -1 : PhotoInFrame(frame);
+  }
+  static int32_t PhotoInFrame(int32_t frame) {
+    const TBitmap32 bmp = testsupport::Noise(320, 240, 7);
+    const std::string file = (dir->Path() / "photo.jpg").string();
+    if (!SaveJpegFile(&bmp, file, 90)) return -1;
     const TRect r = ObjPolyViewRect(PxView, Page(), frame);
     QMimeData mime;
     mime.setData("text/uri-list", QByteArray::fromStdString("file://" + file + "\r\n"));
@@ -838,6 +845,150 @@ TEST_F(EditorByHand, FramePaletteShowsItsItemsAndOneDragsOntoThePage) {
   QTest::mouseRelease(Win(), Qt::LeftButton, Qt::NoModifier, end);
   Settle();
   EXPECT_EQ(PageObjCount(Page()), before + 1);
+}
+
+// A frame dragged from the palette onto a page whose every frame holds a
+// photo, dropped on a photo and beside the frames, becomes a new empty frame
+// at the drop point each time.
+TEST_F(EditorByHand, AFrameDroppedOnAPageWithEveryFrameFilledIsAddedThere) {
+  std::vector<int32_t> frames;
+  for (int32_t o = 0; o < PageObjCount(Page()); ++o)
+    if (Page().Objs[o].Include_Imgs) frames.push_back(o);
+  ASSERT_FALSE(frames.empty());
+  for (int32_t f : frames) ASSERT_EQ(PhotoInFrame(f), f);
+  int32_t empty = 0, filled = 0;
+  OV().CountFrames(PxDoc->CurPage, empty, filled);
+  ASSERT_EQ(filled, empty) << "every frame holds a photo";
+
+  Click(*E().Btn_Menu_02_Frame);
+  TImgList& palette = *E().IL_02_Frame;
+  const TImg_Data* item = nullptr;
+  for (const TImg_Data* d = palette.FirstItem(); d && !item; d = d->Next)
+    if (d->Kind == 1) item = d;
+  ASSERT_TRUE(item);
+  const QPoint start = At(palette, TPoint{item->X + item->Bitmap.Width() / 2, item->Y + item->Bitmap.Height() / 2});
+  const TFRect page = PxView.PageRect;
+  for (const TPoint to : {ViewCentre(frames.front()), TPoint{int32_t(page.Left) + 30, int32_t(page.Top) + 30}}) {
+    SCOPED_TRACE("dropped at " + std::to_string(to.X) + "," + std::to_string(to.Y));
+    const int32_t before = PageObjCount(Page());
+    const QPoint end = At(OV(), to);
+    QTest::mousePress(Win(), Qt::LeftButton, Qt::NoModifier, start);
+    for (int i = 1; i <= 8; ++i) QTest::mouseMove(Win(), start + (end - start) * i / 8);
+    QTest::mouseRelease(Win(), Qt::LeftButton, Qt::NoModifier, end);
+    Settle();
+    ASSERT_EQ(PageObjCount(Page()), before + 1);
+    const TPxObjRec& added = Page().Objs[before];
+    EXPECT_TRUE(added.Include_Imgs);
+    EXPECT_EQ(added.PiPs[0].ImgID, -1);
+    const TRect r = ObjPolyViewRect(PxView, Page(), before);
+    EXPECT_NEAR((r.Left + r.Right) / 2, to.X, 2);
+    EXPECT_NEAR((r.Top + r.Bottom) / 2, to.Y, 2);
+  }
+}
+
+// 홈 on a changed design, answered 예, empties the editor and shows the
+// shop's home page; its 이미지로 저장 then says the document is empty over
+// the shop's page (no save dialog, no empty editor shown).
+TEST_F(EditorByHand, SaveAfterHomeDiscardedTheDesignIsRefusedOnTheShopsPage) {
+  ASSERT_GE(PhotoInFirstFrame(), 0);
+  testsupport::TDialogAnswers answers;
+  answers.Queue(IDYES).Queue(IDOK);
+  const TRect homeItem = form->OP_Top->ItemRect(tiHome);
+  Click(*form->OP_Top, TPoint{(homeItem.Left + homeItem.Right) / 2, (homeItem.Top + homeItem.Bottom) / 2});
+  ASSERT_EQ(answers.Shown().size(), 1u);
+  EXPECT_EQ(answers.Shown()[0].Text, "변경된 내용이 있습니다.\n계속 진행하시겠습니까 ?");
+  ASSERT_TRUE(AtHome());
+  EXPECT_EQ(form->ActivePage(), 0);
+  EXPECT_TRUE(OV().IsDocEmpty());
+
+  form->Web->RunScript("document.getElementById('save').click()");
+  ASSERT_TRUE(PumpUntil([&] { return answers.Shown().size() == 2 && !form->CommandBusy(); }));
+  Settle();
+  EXPECT_EQ(answers.Shown()[1].Text, "빈 문서입니다.");
+  EXPECT_EQ(form->ActivePage(), 0) << "the shop's page stays";
+}
+
+// An older design (written by the tests' own writer of the older layouts),
+// downloaded through the shop's page command as a customer would, opens in
+// the editor with its first picture (slot 0 of picture id 0) shown, and the
+// green shape beside it is no photo place.
+TEST_F(EditorByHand, OlderDesignDownloadedFromTheShopShowsItsFirstPicture) {
+  auto jpegOf = [&](uint32_t colour, int32_t w, int32_t h, const char* name) {
+    const TBitmap32 b = testsupport::Flat(w, h, colour);
+    EXPECT_TRUE(SaveJpegFile(&b, (dir->Path() / name).string(), 95));
+    const std::string text = testsupport::ReadFileBytes(dir->Path() / name);
+    return std::vector<uint8_t>(text.begin(), text.end());
+  };
+  const std::vector<uint8_t> photo = jpegOf(testsupport::Px(0xE0, 0x40, 0x20, 255), 120, 90, "old-photo.jpg");
+  const std::vector<uint8_t> framePic = jpegOf(testsupport::Px(0xC0, 0xC0, 0xC0, 255), 100, 100, "old-frame.jpg");
+  auto quadSlot = [](int32_t id, float l, float t, float r, float b) {
+    oldqfd::TSlotDesc s;
+    s.ImgID = id;
+    s.Img[0] = s.Win[0] = {l, t};
+    s.Img[1] = s.Win[1] = {r, t};
+    s.Img[2] = s.Win[2] = {r, b};
+    s.Img[3] = s.Win[3] = {l, b};
+    return s;
+  };
+  httplib::Server files;
+  std::map<std::string, std::string> served;
+  files.Get(R"(/(old\d+)\.qfd)", [&](const httplib::Request& req, httplib::Response& res) {
+    auto it = served.find(req.matches[1]);
+    if (it == served.end()) return void(res.status = 404);
+    res.set_content(it->second, "application/octet-stream");
+  });
+  const int port = files.bind_to_any_port("127.0.0.1");
+  ASSERT_GT(port, 0);
+  std::thread serving([&] { files.listen_after_bind(); });
+  for (oldqfd::TOldVer ver : {oldqfd::ov22, oldqfd::ov24, oldqfd::ov26a, oldqfd::ov30}) {
+    SCOPED_TRACE(int(ver));
+    oldqfd::TPageDesc p;
+    p.Unit = unInch;
+    p.Dpi = 300;
+    oldqfd::TObjDesc picture;
+    picture.Attr = paImgS;
+    picture.Pts = {{0.5f, 0.5f}, {2.5f, 0.5f}, {2.5f, 2}, {0.5f, 2}};
+    picture.CtrlPt = {1.5f, 1.25f};
+    picture.Slots = {quadSlot(0, 0.5f, 0.5f, 2.5f, 2)};
+    oldqfd::TObjDesc shape;
+    shape.Attr = paPoly1;
+    shape.Color = 0x0000FF00;
+    shape.Pts = {{3, 0.5f}, {4, 0.5f}, {4, 1.5f}, {3, 1.5f}};
+    shape.CtrlPt = {3.5f, 1};
+    shape.Slots = {oldqfd::TSlotDesc{}};
+    oldqfd::TObjDesc frame;
+    frame.Attr = paImgM;
+    frame.Pts = {{3, 2}, {5.5f, 2}, {5.5f, 3.8f}, {3, 3.8f}};
+    frame.CtrlPt = {4.25f, 2.9f};
+    frame.PiPMax = 1;
+    frame.Slots = {quadSlot(1, 3, 2, 5.5f, 3.8f), quadSlot(-1, 3.2f, 2.2f, 4.2f, 3.6f)};
+    p.Objs = {picture, shape, frame};
+    oldqfd::TDocDesc d;
+    d.Ver = ver;
+    d.Pages = {p};
+    d.Pictures = {{0, "photo.jpg", {}, photo}, {1, "frame.jpg", {}, framePic}};
+    const std::vector<uint8_t> bytes = oldqfd::BuildOldFile(d);
+    const std::string name = "old" + std::to_string(int(ver));
+    served[name] = std::string(bytes.begin(), bytes.end());
+
+    form->ShowPage(0);
+    form->NavigateWebURL(home);
+    ASSERT_TRUE(AtHome());
+    form->Web->RunScript("var a=document.getElementById('download-album01');location.href=a.href.replace("
+                         "/FileName=.*/,'FileName=http://127.0.0.1:" + std::to_string(port) + "/" + name + ".qfd')");
+    ASSERT_TRUE(PumpUntil([] { return form->ActivePage() == 1 && !form->CommandBusy() && OV().CountPages(0) == 1; }));
+    Settle();
+    const TControl::TGrabbedPicture shown = OV().GrabPicture();
+    int32_t blue = 0;
+    for (size_t i = 0; i + 3 < shown.Pixels.size(); i += 4)
+      blue += shown.Pixels[i] > 180 && shown.Pixels[i + 2] < 80;  // B, G, R
+    EXPECT_GT(blue, 1000) << "the editor shows the first picture";
+    int32_t frames = 0, filled = 0;
+    OV().CountFrames(0, frames, filled);
+    EXPECT_EQ(frames - filled, 1) << frames << " places, " << filled << " filled: only the frame's second window is empty";
+  }
+  files.stop();
+  serving.join();
 }
 
 // A photo dragged from the browser whose first move after the press jumps

@@ -1,7 +1,8 @@
 // Page commands that arrive while the program is still starting: the
 // customer clicks on the login page as soon as it shows, before the editor
 // window has been made. A Login is carried out at once; a Download waits for
-// the editor and then opens the design. Nothing is dropped.
+// the editor and then opens the design. Nothing is dropped. Keys typed the
+// moment the login form shows reach its fields.
 #include "app/editor_window.h"
 #include "app/main_window.h"
 #include "app/page_commands.h"
@@ -14,6 +15,9 @@
 #include "tests/server/shop_process.h"
 #include "tests/support/test_support.h"
 
+#include <QTest>
+#include <QWidget>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -100,6 +104,58 @@ TEST(StartupCommands, ADownloadAndALoginClickedBeforeTheEditorExistsAreCarriedOu
 
   delete form;
   FinalizeDebugLog();
+}
+
+// Each character as its key with its text, as a keyboard sends it.
+void Type(QWindow* window, const std::string& text) {
+  for (char ch : text)
+    QTest::sendKeyEvent(QTest::Click, window, Qt::Key(QChar(ch).toUpper().unicode()), QString(QChar(ch)),
+                        Qt::NoModifier);
+}
+
+// The customer clicks where the id field will be, before or just after the
+// page has loaded, and types the moment the form shows: the keys reach the
+// form while the editor is still being made.
+TEST(StartupCommands, KeysTypedTheMomentTheLoginFormShowsReachIt) {
+  for (const bool clickFirst : {true, false}) {
+    SCOPED_TRACE(clickFirst ? "clicked before the page loaded" : "no click");
+    testsupport::TempDir dir;
+    TShopProcess shop;
+    ASSERT_TRUE(appfixture::StartAgainstShop(dir.Path(), shop));
+    auto* form = new TForm_Brevano(nullptr);
+    form->SetBounds(0, 0, 1400, 900);
+    QWindow* window = nullptr;
+    bool typed = false;
+    const auto complete = form->Web->OnDocumentComplete;
+    form->Web->OnDocumentComplete = [&, complete](TComponent* s, bool ok) {
+      if (!typed && window && form->Web->LocationURL().find("/login.html") != std::string::npos) {
+        typed = true;
+        EXPECT_FALSE(form->StartupDone());
+        Type(window, "kim");
+        QTest::keyClick(window, Qt::Key_Tab);
+        Type(window, "pw");
+      }
+      complete(s, ok);
+    };
+    form->Show();
+    window = form->Widget()->window()->windowHandle();
+    ASSERT_NE(window, nullptr);
+    if (clickFirst) QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(200, 136));
+    ASSERT_TRUE(PumpUntil([&] { return typed && form->StartupDone(); }, 60000));
+    std::string fields;
+    bool read = false;
+    PumpUntil([&] {
+      if (!read) {
+        form->Web->RunScript("document.getElementById('id').value+'|'+document.getElementById('pw').value",
+                             [&](const std::string& r) { fields = r; });
+        read = true;
+      }
+      return !fields.empty();
+    }, 10000);
+    EXPECT_EQ(fields, "kim|pw");
+    delete form;
+    FinalizeDebugLog();
+  }
 }
 
 }  // namespace

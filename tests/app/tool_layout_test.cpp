@@ -1,5 +1,5 @@
 // What the photo tools show, looked at as a customer sees it: the format
-// radio buttons of background removal and the long-leg stretch preview,
+// radio buttons of background removal, the retouch tool's bottom bar and the long-leg stretch preview,
 // clicked and dragged through the window system.
 #include <QTest>
 #include <QWidget>
@@ -9,6 +9,8 @@
 #include <cmath>
 
 #include "app/tools/remove_bg_dialog.h"
+#include "app/tools/trim_dialog.h"
+#include "platform/memo.h"
 #include "app/tools/work_view.h"
 #include "controls/btn_xp.h"
 #include "controls/skin_pictures.h"
@@ -61,6 +63,34 @@ TEST(ToolLayout, BackgroundRemovalFormatButtonsShowOneChoiceWhole) {
   EXPECT_TRUE(ShowsFrame(png, strip, bxChk) || ShowsFrame(png, strip, bxChkMoving));
   EXPECT_TRUE(ShowsFrame(jpg, strip, bxUnChk));
   RemoveBG_OutputFormat = 0;
+}
+
+// The retouch tool has no size controls: left of its buttons the bottom bar
+// is the status memo, with no white strip; the thumbnail tool keeps them.
+TEST(ToolLayout, RetouchBottomBarIsTheStatusMemoLeftOfItsButtons) {
+  testsupport::TTempHome home;
+  for (const bool retouch : {true, false}) {
+    SCOPED_TRACE(retouch ? "retouch" : "thumbnail");
+    TForm_Dlg_Trim dlg(nullptr);
+    if (retouch) dlg.SetRetouchMode();
+    dlg.Show();
+    Application.ProcessMessages();
+    const TControl::TGrabbedPicture bar = dlg.Pnl_Bottom->GrabPicture();
+    ASSERT_GT(bar.Width, 300);
+    int32_t white = 0;
+    for (int32_t y = 0; y < bar.Height; ++y)
+      for (int32_t x = 0; x < 300; ++x) {
+        const uint8_t* px = &bar.Pixels[(size_t(y) * size_t(bar.Width) + size_t(x)) * 4];
+        white += px[0] == 255 && px[1] == 255 && px[2] == 255;
+      }
+    if (retouch) {
+      EXPECT_EQ(white, 0) << "white pixels in the bar's left part";
+      EXPECT_EQ(dlg.Memo_Status->Left(), 0);
+    } else {
+      EXPECT_GT(white, 0);
+      EXPECT_TRUE(dlg.CB_TrimType->Widget()->isVisible());
+    }
+  }
 }
 
 TEST(ToolLayout, LongLegStretchStaysInsideItsView) {

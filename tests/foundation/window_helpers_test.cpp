@@ -42,6 +42,8 @@ TEST(WindowHelpers, PlacementOverTheEditor) {
       {{100, 50}, {800, 600}, {200, 100}, 1080, 2, {680, 300}},
       {{100, 400}, {800, 600}, {200, 300}, 880, 0, {400, 540}},  // kept 40 pixels above the bottom
       {{0, 0}, {801, 601}, {200, 100}, 1080, 0, {300, 250}},     // centre 400.5 -> 400, 300.5 -> 300
+      {{100, -500}, {800, 600}, {200, 100}, 1080, 0, {400, 0}},  // an editor partly above the screen
+      {{0, 0}, {800, 600}, {200, 900}, 880, 0, {300, 0}},        // taller than the screen allows
   };
   for (const auto& c : cases) EXPECT_EQ(PlaceOverEditorPos(c.Origin, c.Editor, c.Form, c.ScreenH, c.Mode), c.Pos);
   EXPECT_EQ(LimitToMonitorSize(TPoint{1920, 1080}, TPoint{3000, 3000}), (TPoint{1841, 961}));

@@ -304,6 +304,20 @@ TEST_F(ShopServerTest, PagesSendEveryCommandInTheFormTheProgramParses) {
     EXPECT_NE(Get(page).find("<html"), std::string::npos) << page;
 }
 
+// A Login the program refused (an empty field) reaches the shop: the form
+// comes back with a word to the customer, focused on the id; other commands
+// stay unknown to the shop.
+TEST_F(ShopServerTest, ALoginThatReachesTheShopShowsTheFormAgainWithAWord) {
+  EXPECT_NE(Get("/login.html").find("autocomplete=\"username\" autofocus"), std::string::npos);
+  EXPECT_EQ(Get("/login.html").find("id=\"notice\""), std::string::npos);
+  for (const char* path : {"/PCApp/CmdType=Login&id=&pw=x&NextURL=Y", "/PCApp/CmdType=Login&id=kim&pw=&NextURL=Y"}) {
+    const std::string page = Get(path);
+    EXPECT_NE(page.find("id=\"notice\""), std::string::npos) << path;
+    EXPECT_NE(page.find("id=\"login-form\""), std::string::npos) << path;
+  }
+  Get("/PCApp/CmdType=Download&Option=x", 404);
+}
+
 TEST_F(ShopServerTest, PagesEscapeWhatTheyShow) {
   const std::string home = Get("/home.html?id=%3Cscript%3E&pw=p");
   EXPECT_EQ(home.find("<script>"), std::string::npos);
@@ -315,11 +329,12 @@ TEST_F(ShopServerTest, MessagePageShowsTheResultWordAndTheLogMasksThePassword) {
       Get("/message.html?id=u&pw=topsecret&msg=edit::upload::Y&Option=%ED%8F%AC::album01::20::15000::500::A4");
   EXPECT_NE(page.find("<b id=\"result\">edit::upload::Y</b>"), std::string::npos);
   EXPECT_NE(page.find("album01::20::15000::500::A4"), std::string::npos);
-  // A command the program did not take is a plain navigation: 404, logged.
-  Get("/PCApp/CmdType=Login&id=u&pw=topsecret&NextURL=N", 404);
+  // A command the program did not take is a plain navigation, logged (a
+  // Login comes back as the form).
+  Get("/PCApp/CmdType=Login&id=u&pw=topsecret&NextURL=N");
   for (const auto& line : Shop.LogLines()) EXPECT_EQ(line.find("topsecret"), std::string::npos) << line;
   EXPECT_TRUE(LogHas(Shop, "\"query\":\"id=u&pw=***&msg=edit::upload::Y&Option="));
-  EXPECT_TRUE(LogHas(Shop, "\"path\":\"/PCApp/CmdType=Login&id=u&pw=***&NextURL=N\",\"query\":\"\",\"status\":404"));
+  EXPECT_TRUE(LogHas(Shop, "\"path\":\"/PCApp/CmdType=Login&id=u&pw=***&NextURL=N\",\"query\":\"\",\"status\":200"));
 }
 
 TEST_F(ShopServerTest, SaveCheckAnswersOneLineAsSwitched) {
