@@ -105,7 +105,7 @@ void TViewTiles::Draw(TBitmap32& bmp, TPageRenderer& renderer, TPxPageRec& page,
       const TPxObjRec* both[2] = {&now, &FObjs[k]};
       for (const TPxObjRec* o : both) {
         TFRect r{};
-        if (!TPageRenderer::DrawnBounds(*o, first, r)) r = {-1e9f, -1e9f, 1e9f, 1e9f};
+        if (!renderer.DrawnBounds(*o, first, r)) r = {-1e9f, -1e9f, 1e9f, 1e9f};
         dirty.push_back(r);
       }
     }
