@@ -461,14 +461,19 @@ bool ImageInUse(const TPxDocRec& doc, const TPxPageUndo& undo, int32_t imgID) {
 
 std::vector<int32_t> CollectUsedImageIDs(const TPxDocRec& doc, const TPxPageUndo* undo) {
   std::vector<int32_t> ids;
-  auto collectPage = [&ids](const TPxPageRec& p) {
-    for (const TPxObjRec& o : p.Objs)
-      for (const TPxPiPRec& s : o.PiPs)
-        if (s.ImgID != -1) ids.push_back(s.ImgID);
+  auto collectObj = [&ids](const TPxObjRec& o) {
+    for (const TPxPiPRec& s : o.PiPs)
+      if (s.ImgID != -1) ids.push_back(s.ImgID);
   };
-  for (const TPxPageRec& p : doc.Pages) collectPage(p);
+  // Objects never written since the block was made are defaults, which
+  // name no picture: they are not read (nor mapped).
+  const TRecordChanges changes(&doc, sizeof(TPxDocRec));
+  for (const TPxPageRec& p : doc.Pages)
+    for (const TPxObjRec& o : p.Objs)
+      if (changes.Any(&o, sizeof(TPxObjRec))) collectObj(o);
   if (undo)
-    for (int32_t i = 0; i < ClampCount(undo->Count, 3); ++i) collectPage(undo->Ring[i]);
+    for (int32_t i = 0; i < ClampCount(undo->Count, 3); ++i)
+      for (const TPxObjRec& o : undo->Ring[i].Objs) collectObj(o);
   std::sort(ids.begin(), ids.end());
   ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
   return ids;

@@ -295,30 +295,33 @@ void BmpResampleBilinear(const TBitmap32& src, TBitmap32& dst) {
   const int64_t stepX = (int64_t(src.Width() - 1) * 32768) / dst.Width();
   const int64_t stepY = (int64_t(src.Height() - 1) * 32768) / dst.Height();
   const int32_t lastX = src.Width() - 1, lastY = src.Height() - 1;
-  for (int32_t j = 0; j < dst.Height(); ++j) {
-    const int64_t y = j * stepY;
-    const int32_t sy = int32_t(y >> 15);
-    const uint32_t fy = uint32_t(y & 32767);
-    const uint8_t* r1 = src.ScanLine(sy);
-    const uint8_t* r2 = src.ScanLine(std::min(sy + 1, lastY));
-    uint8_t* d = dst.ScanLine(j);
-    for (int32_t i = 0; i < dst.Width(); ++i, d += 4) {
-      const int64_t x = i * stepX;
-      const int32_t sx = int32_t(x >> 15);
-      const int32_t sx2 = std::min(sx + 1, lastX);
-      const uint32_t fx = uint32_t(x & 32767);
-      const uint32_t tr = (fx * (32768 - fy)) >> 15;
-      const uint32_t tl = (32768 - fy) - tr;
-      const uint32_t br = (fx * fy) >> 15;
-      const uint32_t bl = fy - br;
-      const uint8_t* ptl = r1 + 4 * sx;
-      const uint8_t* ptr = r1 + 4 * sx2;
-      const uint8_t* pbl = r2 + 4 * sx;
-      const uint8_t* pbr = r2 + 4 * sx2;
-      for (int c = 0; c < 4; ++c)
-        d[c] = uint8_t((tl * ptl[c] + tr * ptr[c] + bl * pbl[c] + br * pbr[c]) >> 15);
+  // Rows are independent: bands of them on kept threads.
+  ForRowBands(dst.Height(), int64_t(dst.Width()) * dst.Height(), [&](int32_t from, int32_t to) {
+    for (int32_t j = from; j < to; ++j) {
+      const int64_t y = j * stepY;
+      const int32_t sy = int32_t(y >> 15);
+      const uint32_t fy = uint32_t(y & 32767);
+      const uint8_t* r1 = src.ScanLine(sy);
+      const uint8_t* r2 = src.ScanLine(std::min(sy + 1, lastY));
+      uint8_t* d = dst.ScanLine(j);
+      for (int32_t i = 0; i < dst.Width(); ++i, d += 4) {
+        const int64_t x = i * stepX;
+        const int32_t sx = int32_t(x >> 15);
+        const int32_t sx2 = std::min(sx + 1, lastX);
+        const uint32_t fx = uint32_t(x & 32767);
+        const uint32_t tr = (fx * (32768 - fy)) >> 15;
+        const uint32_t tl = (32768 - fy) - tr;
+        const uint32_t br = (fx * fy) >> 15;
+        const uint32_t bl = fy - br;
+        const uint8_t* ptl = r1 + 4 * sx;
+        const uint8_t* ptr = r1 + 4 * sx2;
+        const uint8_t* pbl = r2 + 4 * sx;
+        const uint8_t* pbr = r2 + 4 * sx2;
+        for (int c = 0; c < 4; ++c)
+          d[c] = uint8_t((tl * ptl[c] + tr * ptr[c] + bl * pbl[c] + br * pbr[c]) >> 15);
+      }
     }
-  }
+  });
 }
 
 void BmpShrinkSmooth(TBitmap32& src, TBitmap32& dst, int32_t width) {

@@ -335,24 +335,17 @@ void DrawPolygonAA(TBitmap32& bmp, const TFPoly& poly, uint32_t outlineColor, fl
 }
 
 void FillPolygonAA(TBitmap32& bmp, const TFPoly& poly, uint32_t color) {
-  const TPxFillRec saved = PxFillRec;
-  PxFillRec.Mode = 1;
-  PxFillRec.Color = color;
-  PxFillRec.Alpha = 255;
+  TPxFillRec f;
+  f.Mode = 1;
+  f.Color = color;
+  f.Alpha = 255;
   WorkPolys.assign(1, FPolyToFixed(poly, true));
-  FillPolyPolygonAA(bmp, WorkPolys, AALevelFill, PxFillRec);
-  PxFillRec = saved;
+  FillPolyPolygonAA(bmp, WorkPolys, AALevelFill, f);
   EmptyWork();
 }
 
 void FillPolygonEdgeAA(TBitmap32& bmp, const TFPoly& poly, uint32_t color, float width) {
   FillPolygonAA(bmp, poly, SwapColorRB(color));
-  const TPxFillRec saved = PxFillRec;
-  PxFillRec.Mode = 1;
-  PxFillRec.Color = 0;
-  PxFillRec.Pattern.reset();
-  PxFillRec.Alpha = 16;
   DrawOutline(bmp, FPolyToFixed(poly, true), 0, width, 16, 0.99f);
-  PxFillRec = saved;
   EmptyWork();
 }

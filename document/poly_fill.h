@@ -1,8 +1,9 @@
 // Anti-aliased polygon filling and outlines on 32-bit bitmaps: a 16.16
 // fixed-point scan converter with sub-pixel crossing lists, the non-zero
 // winding rule and a per-row coverage buffer; outlines are the band between
-// the polygon offset to both sides. Not reentrant (shared work arrays and
-// PxFillRec); only the GUI thread draws.
+// the polygon offset to both sides. The work arrays are the thread's own and
+// the drawing routines leave PxFillRec alone, so threads may draw at once
+// (into different bitmaps).
 #pragma once
 #include <cstdint>
 #include <memory>

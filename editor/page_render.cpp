@@ -184,15 +184,41 @@ void TPageRenderer::DecodeObjSlots(TPxObjRec& obj) {
   }
 }
 
-bool TPageRenderer::DrawnBounds(const TPxObjRec& obj, const TPxView& view, TFRect& bounds) {
-  constexpr float Room = 80.0f;  // the low-resolution mark's words reach furthest
-  const TFRect b = GetObjBounds(obj);
+bool TPageRenderer::DrawnBounds(const TPxObjRec& obj, const TPxView& view, TFRect& bounds) const {
+  // Words (texts, low-resolution marks, ID photo hints), numbered badges,
+  // outlines with mitred corners and a picture being dragged reach past an
+  // object by up to Room. Without them the object draws inside its pictures'
+  // quads (placement outline included) and its own bounds.
+  constexpr float Room = 80.0f;
+  const int32_t last = ObjPiPMax(obj);
+  const bool picture = obj.Attr == paImgS || obj.Attr == paImgC || obj.Attr == paImgB || obj.Attr == paImgM;
+  bool far = obj.Attr == paText || obj.Attr == paIDPhoto || (Settings.XferState && Settings.XferState->Active);
+  if (obj.Attr == paImgM) {
+    for (int32_t k = 1; k <= last; ++k) far = far || !PiPBmp(obj.PiPs[k]);
+  } else if (!picture) {
+    far = far || !PiPBmp(obj.PiPs[0]) || (obj.Line.Show && obj.Line.Width > 0);
+  }
+  TFRect b = GetObjBounds(obj);
+  for (int32_t k = 0; k <= last && !far; ++k) {
+    const TPxPiPRec& pip = obj.PiPs[k];
+    if (pip.ImgID == -1) continue;
+    const float dpi = CalcPlacedPictureDpi(pip.ImgQuad, pip.PtUnit, pip.DimWH);
+    far = pip.PtUnit != obj.PtUnit || !(float(Settings.DPIWarning) < dpi);
+    TFQuad placed = pip.ImgQuad;
+    RepairedPlacementQuad(pip, placed);
+    for (const TFQuad& q : {pip.ImgQuad, placed, pip.WinQuad}) {
+      const TFRect r = FQuadBounds(q, 0);
+      b = {std::min(b.Left, r.Left), std::min(b.Top, r.Top), std::max(b.Right, r.Right), std::max(b.Bottom, r.Bottom)};
+    }
+  }
+  if (far) b = GetObjBounds(obj);
   if (!std::isfinite(b.Left) || !std::isfinite(b.Top) || !std::isfinite(b.Right) || !std::isfinite(b.Bottom))
     return false;
+  const float room = far ? Room : 4.0f;
   TFQuad q{};
   DocToViewQuad(view, obj.PtUnit, FRectToFQuad(b), q, 75.0f, false);
   const TFRect r = FQuadBounds(q, 0);
-  const float dx = (r.Right - r.Left) * 0.05f + Room, dy = (r.Bottom - r.Top) * 0.05f + Room;
+  const float dx = (r.Right - r.Left) * 0.05f + room, dy = (r.Bottom - r.Top) * 0.05f + room;
   bounds = {r.Left - dx, r.Top - dy, r.Right + dx, r.Bottom + dy};
   return std::isfinite(bounds.Left) && std::isfinite(bounds.Top) && std::isfinite(bounds.Right) &&
          std::isfinite(bounds.Bottom);

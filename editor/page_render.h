@@ -152,7 +152,7 @@ public:
   int32_t FrameNumbersOf(int32_t iObj, const TPxObjRec& obj, const TRenderMode& mode) const;
   // The view rectangle an object draws into, with room for outlines, badges
   // and the low-resolution mark; False when its bounds are not finite.
-  static bool DrawnBounds(const TPxObjRec& obj, const TPxView& view, TFRect& bounds);
+  bool DrawnBounds(const TPxObjRec& obj, const TPxView& view, TFRect& bounds) const;
 
 private:
   void DecodeSlot(TPxPiPRec& pip, bool noAutoRetouch, bool withMask);

@@ -15,6 +15,7 @@
 #include "editor/page_render.h"
 #include "imaging/bitmap32_ops.h"
 #include "imaging/transform_draw.h"
+#include "platform/kept_threads.h"
 
 namespace {
 
@@ -104,7 +105,7 @@ void TViewTiles::Draw(TBitmap32& bmp, TPageRenderer& renderer, TPxPageRec& page,
       const TPxObjRec* both[2] = {&now, &FObjs[k]};
       for (const TPxObjRec* o : both) {
         TFRect r{};
-        if (!TPageRenderer::DrawnBounds(*o, first, r)) r = {-1e9f, -1e9f, 1e9f, 1e9f};
+        if (!renderer.DrawnBounds(*o, first, r)) r = {-1e9f, -1e9f, 1e9f, 1e9f};
         dirty.push_back(r);
       }
     }
@@ -157,17 +158,22 @@ void TViewTiles::Draw(TBitmap32& bmp, TPageRenderer& renderer, TPxPageRec& page,
       shown.push_back({{i, j}, &tile});
       if (tile.Bmp.Empty()) missing.push_back(shown.back());
     }
-  // One tile after another, each drawing's rows split over the kept threads
-  // as the whole view's were. (Tiles drawn at once on several threads came
-  // out different now and then: some drawing routine below keeps state
-  // that is not its thread's own.)
-  for (const auto& [at, tile] : missing) {
-    TPxView v = TileView(view, at.first, at.second);
+  // Several new tiles at once on the kept threads, each drawn whole by one;
+  // a single one with its drawings' rows split over them.
+  auto drawTile = [&](size_t k) {
+    const auto [i, j] = missing[k].first;
+    TBitmap32& t = missing[k].second->Bmp;
+    TPxView v = TileView(view, i, j);
     CalcPageGuides(v.PageDim, v.PageRect, v.VisRect, v.Guides, margins);
-    ResetBitmap32(&tile->Bmp, Size, Size, paper);
-    TPageRenderer::PaintPageBackground(tile->Bmp, RoundRect(v.PageRect), v.Guides, page.Background,
-                                       TPxPageAttr(page.Attr));
-    renderer.RenderObjects(tile->Bmp, nullptr, "", EditMode, page, v);
+    ResetBitmap32(&t, Size, Size, paper);
+    TPageRenderer::PaintPageBackground(t, RoundRect(v.PageRect), v.Guides, page.Background, TPxPageAttr(page.Attr));
+    TPageRenderer own = renderer;
+    own.RenderObjects(t, nullptr, "", EditMode, page, v);
+  };
+  if (Parallel) {
+    KeptThreads::RunParts(missing.size(), drawTile);
+  } else {
+    for (size_t k = 0; k < missing.size(); ++k) drawTile(k);
   }
   Drawn += missing.size();
   Reused += shown.size() - missing.size();

@@ -28,6 +28,8 @@ public:
             const TPxMargins& margins);
   void Clear();
 
+  // New tiles drawn at once on the kept threads; off, one after another.
+  bool Parallel = true;
   // Tiles drawn and tiles taken again since the start.
   size_t Drawn = 0, Reused = 0;
 

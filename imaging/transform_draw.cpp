@@ -697,44 +697,48 @@ void DrawTransformedWithMask(TBitmap32* dst, const TRect& clipRect, TBitmap32* s
   const int64_t ox = FastRound(float(double(sw) / 2 * 1024)), oy = FastRound(float(double(sh) / 2 * 1024));
 
   const TRows32 srows(*src), drows(*dst);
-  for (int32_t y = top; y <= bottom; ++y) {
-    const int64_t dx = int64_t(left) - pos.X - 1, dy = int64_t(y) - pos.Y;
-    int64_t u = dx * stepC - dy * stepA + ox;
-    int64_t v = dx * stepB + dy * stepD + oy;
-    uint32_t* d = drows.Row(y);
-    for (int32_t x = left; x <= right; ++x) {
-      u += stepC;
-      v += stepB;
-      if (u < 10 || v < 10) continue;
-      const int64_t xs = u / 1024, ys = v / 1024;
-      if (xs >= sw || ys >= sh) continue;
-      const int32_t lower = ys + 1 < sh ? int32_t(ys) + 1 : int32_t(ys);
-      const int32_t next = xs + 1 < sw ? int32_t(xs) + 1 : int32_t(xs);
-      const uint32_t* up = srows.Row(int32_t(ys));
-      const uint32_t* lo = srows.Row(lower);
-      const uint32_t r1[2] = {lo[xs], lo[next]}, r2[2] = {up[xs], up[next]};
-      const uint32_t wx = 256 - uint32_t((u & 1023) >> 2), wy = uint32_t((v & 1023) >> 2);
-      const uint32_t p = BilinearPixelPacked(wx | (wx << 16), wy | (wy << 16), r1, r2);
-      uint32_t& q = d[x];
-      if (!mask) {
-        BlendPixelOwnAlpha(p, q);
-        continue;
-      }
-      const uint32_t m = mask->ScanLine(lower)[xs];
-      const uint32_t a = p >> 24;
-      if (m <= 8) {
-        q = p;
-      } else if (a <= 8) {
-        q = (q & 0x00FFFFFFu) | (m << 24);
-      } else {
-        const auto& mul = MulTable[m];
-        q = (m << 24) | (uint32_t(mul[(q >> 16) & 0xFF]) << 16) | (uint32_t(mul[(q >> 8) & 0xFF]) << 8) |
-            uint32_t(mul[q & 0xFF]);
-        BlendPixelOwnAlpha(p, q);
-        q = (q & 0x00FFFFFFu) | (uint32_t(ClampByte(int32_t(a + m))) << 24);
+  if (bottom < top || right < left) return;
+  // Rows are independent: bands of them on kept threads.
+  ForRowBands(bottom - top + 1, int64_t(right - left + 1) * (bottom - top + 1), [&](int32_t from, int32_t to) {
+    for (int32_t y = top + from; y < top + to; ++y) {
+      const int64_t dx = int64_t(left) - pos.X - 1, dy = int64_t(y) - pos.Y;
+      int64_t u = dx * stepC - dy * stepA + ox;
+      int64_t v = dx * stepB + dy * stepD + oy;
+      uint32_t* d = drows.Row(y);
+      for (int32_t x = left; x <= right; ++x) {
+        u += stepC;
+        v += stepB;
+        if (u < 10 || v < 10) continue;
+        const int64_t xs = u / 1024, ys = v / 1024;
+        if (xs >= sw || ys >= sh) continue;
+        const int32_t lower = ys + 1 < sh ? int32_t(ys) + 1 : int32_t(ys);
+        const int32_t next = xs + 1 < sw ? int32_t(xs) + 1 : int32_t(xs);
+        const uint32_t* up = srows.Row(int32_t(ys));
+        const uint32_t* lo = srows.Row(lower);
+        const uint32_t r1[2] = {lo[xs], lo[next]}, r2[2] = {up[xs], up[next]};
+        const uint32_t wx = 256 - uint32_t((u & 1023) >> 2), wy = uint32_t((v & 1023) >> 2);
+        const uint32_t p = BilinearPixelPacked(wx | (wx << 16), wy | (wy << 16), r1, r2);
+        uint32_t& q = d[x];
+        if (!mask) {
+          BlendPixelOwnAlpha(p, q);
+          continue;
+        }
+        const uint32_t m = mask->ScanLine(lower)[xs];
+        const uint32_t a = p >> 24;
+        if (m <= 8) {
+          q = p;
+        } else if (a <= 8) {
+          q = (q & 0x00FFFFFFu) | (m << 24);
+        } else {
+          const auto& mul = MulTable[m];
+          q = (m << 24) | (uint32_t(mul[(q >> 16) & 0xFF]) << 16) | (uint32_t(mul[(q >> 8) & 0xFF]) << 8) |
+              uint32_t(mul[q & 0xFF]);
+          BlendPixelOwnAlpha(p, q);
+          q = (q & 0x00FFFFFFu) | (uint32_t(ClampByte(int32_t(a + m))) << 24);
+        }
       }
     }
-  }
+  });
 }
 
 const TBitmap32& DrawTransformedOnClear(TBitmap32& scratch, TPoint size, TBitmap32* src, TPoint pos, float angle,

@@ -7,6 +7,7 @@
 
 #include "document/raster_marks.h"
 #include "imaging/bitmap32.h"
+#include "imaging/transform_draw.h"
 #include "tests/support/bitmap_support.h"
 
 namespace {
@@ -188,4 +189,20 @@ TEST(HandleDrag, SmallObjectsGrowButDoNotShrink) {
   ResizePiPsByHandle(srObj_Pt2, {2, 2}, frame, *obj);
   EXPECT_FLOAT_EQ(obj->PiPs[1].WinQuad.P[2].X, 2);
   EXPECT_FLOAT_EQ(obj->PiPs[1].WinQuad.P[0].X, 1);
+}
+
+// Rows resampled in bands on threads come out as resampled on one, both
+// shrinking and enlarging.
+TEST(Compositing, ResampleOnThreadsMatchesOneThread) {
+  const TBitmap32 src = testsupport::Noise(700, 500, 3);
+  const bool threads = SetTransformThreads(false);
+  for (const TPoint size : {TPoint{613, 411}, TPoint{1003, 777}}) {
+    TBitmap32 one(size.X, size.Y), many(size.X, size.Y);
+    SetTransformThreads(false);
+    BmpResampleBilinear(src, one);
+    SetTransformThreads(true);
+    BmpResampleBilinear(src, many);
+    EXPECT_TRUE(testsupport::SameBitmap(one, many)) << size.X;
+  }
+  SetTransformThreads(threads);
 }

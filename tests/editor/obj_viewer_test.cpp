@@ -225,6 +225,30 @@ TEST_F(ObjViewerTest, EditedFramesEqualFreshRenders) {
   }
 }
 
+// New tiles drawn at once on several threads must come out as drawn one
+// after another, every time: pictures, frames, texts, badges and marks.
+TEST_F(ObjViewerTest, TilesDrawnAtOnceEqualTilesDrawnInTurn) {
+  V->SetZoomStyle(zsZoomPercent);
+  TViewTiles* tiles = nullptr;
+  for (const float zoom : {70.0f, 135.0f, 250.0f, 410.0f}) {
+    SCOPED_TRACE(zoom);
+    V->SetZoom(zoom);
+    V->Redraw(1);
+    tiles = V->ViewTiles();
+    ASSERT_NE(tiles, nullptr);
+    tiles->Parallel = false;
+    tiles->Clear();
+    V->Redraw(1);
+    const TBitmap32 inTurn = Back();
+    tiles->Parallel = true;
+    for (int round = 0; round < 30; ++round) {
+      tiles->Clear();
+      V->Redraw(1);
+      ASSERT_TRUE(testsupport::SameBitmap(inTurn, Back())) << "round " << round;
+    }
+  }
+}
+
 TEST_F(ObjViewerTest, SoundCues) {
   std::vector<std::string> played;
   V->SoundOutput = [&](const std::string& s) { played.push_back(s); };

@@ -59,13 +59,17 @@ protected:
     return bmp;
   }
   // The editing view: the page at zoom 100 in a view of its own size (75 dpi).
-  TBitmap32 EditView(TPageRenderer& r) {
+  TPxView EditViewport() {
     TPxView v = SpreadView(*F.Page);
     v.ViewWidth = SpreadWidth * 75;
     v.ViewHeight = SpreadHeight * 75;
     v.PageRect = {0, 0, v.ViewWidth, v.ViewHeight};
     v.VisRect = {0, 0, SpreadWidth, SpreadHeight};
     CalcPageGuides(v.PageDim, v.PageRect, v.VisRect, v.Guides, F.Page->Margins);
+    return v;
+  }
+  TBitmap32 EditView(TPageRenderer& r) {
+    const TPxView v = EditViewport();
     TBitmap32 bmp(int32_t(v.ViewWidth), int32_t(v.ViewHeight));
     {
       TCanvas c(bmp.View());
@@ -97,6 +101,46 @@ TEST_F(PageRenderTest, GoldenEditingOutputSmallAndPreview) {
   TBitmap32 small;
   r.RenderPageInMode(small, nullptr, "", {false, true, 25}, *F.Page, SpreadView(*F.Page));
   EXPECT_EQ(testsupport::CompareWithGolden(small, "editor/spread_small_25.png"), "");
+}
+
+// Every pixel an object draws in the editing view lies inside the bounds
+// that decide which tiles it redraws: each object alone, resting and with its
+// placement outlined as while pressed, its picture small enough for the
+// low-resolution mark, and turned.
+TEST_F(PageRenderTest, DrawnBoundsHoldEveryPixelAnObjectDraws) {
+  TPxMouseState pressed{};
+  pressed.Pressed = true;
+  const struct {
+    const char* name;
+    std::function<void(TPxObjRec&)> change;
+    bool press;
+  } cases[] = {
+      {"resting", [](TPxObjRec&) {}, false},
+      {"pressed", [](TPxObjRec& o) { o.PiPs[0].Selected = 1; }, true},
+      {"low resolution", [](TPxObjRec& o) { for (TPxPiPRec& p : o.PiPs) p.DimWH = {8, 6}; }, false},
+      {"turned", [](TPxObjRec& o) {
+         for (TPxPiPRec& p : o.PiPs) RotateFQuad(p.ImgQuad, FQuadCenter(p.ImgQuad), 33.0f);
+       }, false},
+  };
+  for (const auto& c : cases)
+    for (int32_t i = 0; i < objCount; ++i) {
+      SCOPED_TRACE(std::string(c.name) + " object " + std::to_string(i));
+      const TPxObjRec saved = F.Page->Objs[i];
+      TPageRenderer r = Renderer();
+      if (c.press) r.Settings.MouseState = &pressed;
+      c.change(F.Page->Objs[i]);
+      OnlyVisible({});
+      const TBitmap32 none = EditView(r);
+      OnlyVisible({i});
+      const TBitmap32 one = EditView(r);
+      TFRect b{};
+      ASSERT_TRUE(r.DrawnBounds(F.Page->Objs[i], EditViewport(), b));
+      for (int32_t y = 0; y < one.Height(); ++y)
+        for (int32_t x = 0; x < one.Width(); ++x)
+          if (one.Pixel(x, y) != none.Pixel(x, y))
+            ASSERT_TRUE(x >= b.Left && x + 1 <= b.Right && y >= b.Top && y + 1 <= b.Bottom) << x << ", " << y;
+      F.Page->Objs[i] = saved;
+    }
 }
 
 TEST_F(PageRenderTest, OutputSizeFollowsPageUnitAndLeavesViewAlone) {

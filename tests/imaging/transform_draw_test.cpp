@@ -419,3 +419,33 @@ TEST(DrawTransformed, SimdAndThreadedRowsMatchTheScalarReference) {
   SetTransformKernel(was);
   SetTransformThreads(threads);
 }
+
+// Rows split over threads draw what one thread draws: masked and not,
+// turned, scaled, clipped on every side.
+TEST(DrawTransformedWithMask, ThreadedRowsMatchOneThread) {
+  std::mt19937 rng(91);
+  TBitmap32 src = Noise(300, 200, 5);
+  TBitmap32 mask(300, 200, pf8bit);
+  for (int32_t y = 0; y < 200; ++y)
+    for (int32_t x = 0; x < 300; ++x) mask.ScanLine(y)[x] = uint8_t(rng());
+  const struct {
+    bool masked;
+    float angle;
+    TFPoint scale;
+    TRect clip;
+  } cases[] = {{true, 0, {100, 100}, All},
+               {true, 17.5f, {163, 141}, {-20, 35, 390, 260}},
+               {false, -41, {77, 212}, {12, -5, 455, 300}}};
+  const bool threads = SetTransformThreads(false);
+  for (const auto& c : cases) {
+    const TBitmap32 backdrop = MixedAlpha(480, 320, rng);
+    TBitmap32 one = backdrop, many = backdrop;
+    SetTransformThreads(false);
+    DrawTransformedWithMask(&one, c.clip, &src, TPoint{240, 160}, c.angle, c.scale, c.masked ? &mask : nullptr);
+    SetTransformThreads(true);
+    DrawTransformedWithMask(&many, c.clip, &src, TPoint{240, 160}, c.angle, c.scale, c.masked ? &mask : nullptr);
+    EXPECT_TRUE(SameBitmap(one, many)) << c.angle;
+    EXPECT_FALSE(SameBitmap(one, backdrop)) << c.angle;
+  }
+  SetTransformThreads(threads);
+}
