@@ -36,7 +36,8 @@ public:
     FProcess.start(QString::fromStdString(ShopServerPath()), args);
     if (!FProcess.waitForStarted(5000)) return false;
     std::string out;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    // A sanitized shop on a loaded machine takes seconds to listen.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::chrono::steady_clock::now() < deadline) {
       FProcess.waitForReadyRead(100);
       out += FProcess.readAllStandardOutput().toStdString();

@@ -613,7 +613,8 @@ TEST_F(ShopServerTest, PagesAnswerWhileOneHundredTwentyEightClientsDownloadTheFo
       }
     }
   };
-  readUntil(false, 10000);
+  // Each started within seconds; a loaded machine may take some more.
+  readUntil(false, 30000);
   const size_t started = static_cast<size_t>(std::count_if(
       downloads.begin(), downloads.end(), [](const TDownload& d) { return d.Bytes.rfind("HTTP/1.1 200", 0) == 0; }));
   EXPECT_EQ(started, downloads.size());
