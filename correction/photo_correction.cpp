@@ -107,7 +107,7 @@ struct TToneMap {
 }  // namespace
 
 void MeasureTones(const TPlanes& p, const TSettings& s, TToneTables& t) {
-  THist hist[3] = {}, lowest = {}, highest = {}, luma0 = {};
+  THist hist[3] = {}, lowest = {}, highest = {}, middle = {}, luma0 = {};
   uint64_t n = 0;
   ForSamples(p, [&](uint8_t r, uint8_t g, uint8_t b) {
     ++luma0[size_t(Luma(r, g, b))];
@@ -116,6 +116,7 @@ void MeasureTones(const TPlanes& p, const TSettings& s, TToneTables& t) {
     ++hist[2][b];
     ++lowest[std::min({r, g, b})];
     ++highest[std::max({r, g, b})];
+    ++middle[size_t(int32_t(r) + g + b - std::max({r, g, b}) - std::min({r, g, b}))];
     ++n;
   });
   const double clip = std::clamp(s.ClipShare, 0, 1000) / 10000.0;
@@ -129,8 +130,15 @@ void MeasureTones(const TPlanes& p, const TSettings& s, TToneTables& t) {
     // blacks (haze, a light scene) keeps its shadows.
     const double strength = std::clamp((FullRange - double(hi - lo)) / double(FullRange - NarrowRange), 0.0, 1.0);
     if (lo > BlackKept && strength > 0.0) {
+      // A range squeezed toward the middle lifted its blacks by about as
+      // much as it lowered its whites: the black point goes back to where
+      // undoing that lift puts it (NewBlack at the least). The whites are
+      // measured in the middle channel, which a cast leaves alone; a hazy
+      // scene whose whites are white keeps its blacks.
+      const double lift = std::clamp(255.0 - Percentile(middle, n, 1.0 - clip), 0.0, double(lo));
+      const double black = std::max<double>(NewBlack, (lo - lift) * 255.0 / std::max(1.0, 255.0 - 2.0 * lift));
       m.Black0 = lo;
-      m.Black1 = lo - strength * (lo - NewBlack);
+      m.Black1 = lo - strength * (lo - black);
     }
   }
 
