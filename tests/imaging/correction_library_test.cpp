@@ -231,6 +231,34 @@ TEST_F(CorrectionLibraryTest, AWarmLightStaysWarm) {
   EXPECT_GT(green, blue + 30);
 }
 
+// Channel spread (brightest less darkest) of the mean colour of a block.
+int Spread(const TBitmap32& b, int32_t x0, int32_t y0, int32_t size) {
+  double sum[3] = {0, 0, 0};
+  for (int32_t y = y0; y < y0 + size; ++y)
+    for (int32_t x = x0; x < x0 + size; ++x)
+      for (int c = 0; c < 3; ++c) sum[c] += (b.Pixel(x, y) >> (8 * c)) & 255;
+  const double n = double(size) * size;
+  return int(std::lround((std::max({sum[0], sum[1], sum[2]}) - std::min({sum[0], sum[1], sum[2]})) / n));
+}
+
+TEST_F(CorrectionLibraryTest, HighlightsKeepTheirBalanceOfChannels) {
+  // An overexposed sky: blue and green clipped, red a little below them.
+  // Darkening must not stretch that small difference into a tint.
+  const TBitmap32 bright = Degrade(Scene(), [](int, int v) { return Stops(v, 2.0); });
+  TBitmap32 darkened = bright;
+  ASSERT_TRUE(AutoCorrect(&darkened, 0));
+  const int32_t skyX = 150, skyY = 40, block = 8;
+  EXPECT_LE(Spread(darkened, skyX, skyY, block), Spread(bright, skyX, skyY, block) + 3)
+      << Spread(bright, skyX, skyY, block) << " -> " << Spread(darkened, skyX, skyY, block);
+
+  // A red cast over a blown white: the white stays neutral.
+  TBitmap32 cast = Degrade(Scene(), [](int c, int v) { return c == 2 ? v + 25 : v; });
+  for (int32_t y = 30; y < 38; ++y)
+    for (int32_t x = 60; x < 68; ++x) cast.Pixel(x, y) = Px(255, 255, 255, 255);
+  ASSERT_TRUE(AutoCorrect(&cast, 0));
+  EXPECT_EQ(Spread(cast, 61, 31, 6), 0);
+}
+
 TEST_F(CorrectionLibraryTest, AlphaOfA32BitPictureIsKept) {
   TBitmap32 b = Degrade(Scene(64, 48), [](int, int v) { return Stops(v, 0.5); });
   for (int32_t y = 0; y < b.Height(); ++y)
