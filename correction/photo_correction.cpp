@@ -102,15 +102,21 @@ struct TToneMap {
     return l;
   }
   // Darkening takes the top half as far as the middle tones: the pile there
-  // held highlights of all levels. A pixel keeps d l in each channel and
-  // gains the lift (1 - d) T (lowest / T)^16 / 2 in all three alike, lowest
-  // being its darkest channel: near-whites are lifted without their small
-  // differences being stretched, a clipped colour's other channels keep
-  // their exposure.
-  double Lift(double lowest) const {
+  // held highlights of all levels. A channel keeps d l and gains the lift
+  // L(l) = (1 - d) T (l / T)^16 / 2. Channels close to the pixel's darkest
+  // one take the darkest one's lift instead (see Apart), so that the small
+  // differences of a near-white are not stretched into a tint; a clipped
+  // colour's channels far above it keep their own.
+  double Lift(double l) const {
     if (Darken >= 1.0 || Top <= 0.0) return 0.0;
-    const double r = std::min(lowest / Top, 1.0), r2 = r * r, r4 = r2 * r2, r8 = r4 * r4;
+    const double r = std::min(l / Top, 1.0), r2 = r * r, r4 = r2 * r2, r8 = r4 * r4;
     return (1.0 - Darken) * 0.5 * Top * r8 * r8;
+  }
+  // The share of its own lift that a channel takes, by how far (in linear
+  // levels) it lies above the pixel's darkest channel: none up to a tenth
+  // of T, all from three tenths on.
+  double Apart(double above) const {
+    return Top > 0.0 ? std::clamp((above / Top - 0.1) / 0.2, 0.0, 1.0) : 1.0;
   }
   double Linear(int32_t channel, double v) const { return Lighten(Uncast(Levels(v), Offset[channel])); }
   // A grey level's value: the lift taken from the level itself.
@@ -251,7 +257,7 @@ void MeasureTones(const TPlanes& p, const TSettings& s, TToneTables& t) {
     for (int c = 0; c < 3; ++c)
       for (int v = 0; v < 256; ++v) out[c][v] = uint8_t(std::lround(std::clamp(m.Apply(c, v), 0.0, 255.0)));
   } else {
-    // The lift is below a tenth of a level while the darkest channel stays
+    // The lift is below a tenth of a level while the brightest channel stays
     // under 0.6 T: such pixels take the plain darkened tables.
     constexpr double unit = TToneTables::LinearOne;
     t.LiftFrom = uint16_t(std::ceil(0.6 * m.Top * unit));
@@ -262,8 +268,11 @@ void MeasureTones(const TPlanes& p, const TSettings& s, TToneTables& t) {
         t.Before[c][v] = uint16_t(std::lround(std::clamp(l, 0.0, 1.0) * unit));
         t.Darkened[c][v] = uint16_t(std::lround(std::clamp(m.Darken * l, 0.0, 1.0) * unit));
       }
-    for (size_t i = 0; i < TToneTables::LiftSteps; ++i)
-      t.LiftOf[i] = uint16_t(std::lround(m.Lift(double(i) * TToneTables::LiftStep / unit) * unit));
+    for (size_t i = 0; i < TToneTables::LiftSteps; ++i) {
+      const double l = double(i) * TToneTables::LiftStep / unit;
+      t.LiftOf[i] = uint16_t(std::lround(m.Lift(l) * unit));
+      t.Apart[i] = uint16_t(std::lround(m.Apart(l) * 256.0));
+    }
     for (size_t i = 0; i <= TToneTables::LinearOne; ++i)
       t.Encode[i] = uint8_t(std::lround(ToEncoded(double(i) / unit) * 255.0));
   }
@@ -348,20 +357,28 @@ class TRowWorker final {
     }
   }
 
-  // The highlights' lift, the same in all three channels, for the pixels
-  // whose darkest channel reaches LiftFrom.
+  // The highlights' lift, for the pixels whose brightest channel reaches
+  // LiftFrom.
   void Lift(const uint8_t* r, const uint8_t* g, const uint8_t* b, uint8_t* __restrict pr, uint8_t* __restrict pg,
             uint8_t* __restrict pb) const {
     const size_t step = size_t(FP.PixelBytes), w = FW;
-    const uint16_t from = FT.LiftFrom, top = uint16_t(TToneTables::LinearOne);
+    constexpr uint16_t top = TToneTables::LinearOne, unit = TToneTables::LiftStep;
+    const uint16_t from = FT.LiftFrom;
     for (size_t x = 0, at = 0; x < w; ++x, at += step) {
-      const uint8_t vr = r[at], vg = g[at], vb = b[at];
-      const uint16_t lowest = std::min({FT.Before[0][vr], FT.Before[1][vg], FT.Before[2][vb]});
-      if (lowest < from) continue;
-      const uint16_t lift = FT.LiftOf[lowest / TToneTables::LiftStep];
-      pr[x] = FT.Encode[std::min<uint16_t>(top, uint16_t(FT.Darkened[0][vr] + lift))];
-      pg[x] = FT.Encode[std::min<uint16_t>(top, uint16_t(FT.Darkened[1][vg] + lift))];
-      pb[x] = FT.Encode[std::min<uint16_t>(top, uint16_t(FT.Darkened[2][vb] + lift))];
+      const uint8_t v[3] = {r[at], g[at], b[at]};
+      const uint16_t l[3] = {FT.Before[0][v[0]], FT.Before[1][v[1]], FT.Before[2][v[2]]};
+      if (std::max({l[0], l[1], l[2]}) < from) continue;
+      const uint16_t lowest = std::min({l[0], l[1], l[2]});
+      const int32_t base = FT.LiftOf[lowest / unit];
+      uint8_t out[3];
+      for (int c = 0; c < 3; ++c) {
+        const int32_t own = FT.LiftOf[l[c] / unit], share = FT.Apart[(l[c] - lowest) / unit];
+        const int32_t lift = base + (((own - base) * share) >> 8);
+        out[c] = FT.Encode[std::min<int32_t>(top, FT.Darkened[c][v[c]] + lift)];
+      }
+      pr[x] = out[0];
+      pg[x] = out[1];
+      pb[x] = out[2];
     }
   }
 

@@ -242,14 +242,15 @@ int Spread(const TBitmap32& b, int32_t x0, int32_t y0, int32_t size) {
 }
 
 TEST_F(CorrectionLibraryTest, HighlightsKeepTheirBalanceOfChannels) {
-  // An overexposed sky: blue and green clipped, red a little below them.
-  // Darkening must not stretch that small difference into a tint.
-  const TBitmap32 bright = Degrade(Scene(), [](int, int v) { return Stops(v, 2.0); });
-  TBitmap32 darkened = bright;
-  ASSERT_TRUE(AutoCorrect(&darkened, 0));
-  const int32_t skyX = 150, skyY = 40, block = 8;
-  EXPECT_LE(Spread(darkened, skyX, skyY, block), Spread(bright, skyX, skyY, block) + 3)
-      << Spread(bright, skyX, skyY, block) << " -> " << Spread(darkened, skyX, skyY, block);
+  // An overexposed picture with a blown overcast sky: green and blue
+  // clipped, red a few levels below them. Darkening must not stretch that
+  // small difference into a tint.
+  TBitmap32 bright = Degrade(Scene(), [](int, int v) { return Stops(v, 2.0); });
+  for (int32_t y = 30; y < 38; ++y)
+    for (int32_t x = 140; x < 148; ++x) bright.Pixel(x, y) = Px(255, 255, 251, 255);
+  ASSERT_TRUE(AutoCorrect(&bright, 0));
+  EXPECT_LT(bright.Pixel(142, 33) & 255, 240u) << "the sky is darkened";
+  EXPECT_LE(Spread(bright, 141, 31, 6), 6);
 
   // A red cast over a blown white: the white stays neutral.
   TBitmap32 cast = Degrade(Scene(), [](int c, int v) { return c == 2 ? v + 25 : v; });
