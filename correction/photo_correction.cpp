@@ -249,8 +249,10 @@ void MeasureTones(const TPlanes& p, const TSettings& s, TToneTables& t) {
   // A pixel at 255 in all three channels is blown white, whatever the cast:
   // it takes the brightest channel's tone in all three.
   t.Blown = -1;
-  if (m.Offset[0] != m.Offset[1] || m.Offset[1] != m.Offset[2])
-    t.Blown = int32_t(std::lround(std::clamp(std::max({m.Apply(0, 255), m.Apply(1, 255), m.Apply(2, 255)}), 0.0, 255.0)));
+  if (m.Offset[0] != m.Offset[1] || m.Offset[1] != m.Offset[2]) {
+    const double white = std::max({m.Apply(0, 255), m.Apply(1, 255), m.Apply(2, 255)});
+    t.Blown = int32_t(std::lround(std::clamp(white, 0.0, 255.0)));
+  }
   uint8_t* out[3] = {t.Red, t.Green, t.Blue};
   t.Lifted = m.Darken < 1.0 && m.Top > 0.0;
   if (!t.Lifted) {
