@@ -4,13 +4,14 @@
 // corrected, and compared with the original by the mean CIEDE2000
 // difference; beside it, in the same run, ImageMagick's
 // -auto-level -auto-gamma and our mode 1 (AutoEnhance). Then the time of
-// mode 0 on a 12-megapixel photo on one core against mode 1 and a bare
-// 32-to-24-bit copy.
+// mode 0 on a 12-megapixel photo on one core against mode 1, with mode 0's
+// parts (the caller's 24-bit copy, the library, the copy written back).
 // Targets: every degradation's difference at least halved, the set's below
 // ImageMagick's, originals moved by less than 3, 12 MP in under 250 ms.
 // Photos: the test photos of opencv-doc
 // (scripts/install-deps.sh --bench); BENCH_PHOTOS=dir adds the photos of a
-// folder. --sheet FILE writes a before/after sheet of a few photos.
+// folder. --sheet FILE writes a before/after sheet of a few photos; --speed
+// measures the time only.
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -265,36 +266,8 @@ void WriteSheet(const std::vector<TPhoto>& photos, const fs::path& dir, const st
   std::printf("sheet: %s\n", file.c_str());
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QGuiApplication app(argc, argv);
-  std::string sheetFile;
-  for (int i = 1; i + 1 < argc; ++i)
-    if (std::string(argv[i]) == "--sheet") sheetFile = argv[i + 1];
-
-  const fs::path dir = fs::temp_directory_path() / ("enhance_bench_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  if (!InstallPerfectlyClear(dir.string() + "/")) {
-    std::fprintf(stderr, "the correction library could not be written out and loaded\n");
-    return 1;
-  }
-  InitializeToneEffects();
-
-  std::vector<TPhoto> photos;
-  std::vector<std::string> files(std::begin(PhotoFiles), std::end(PhotoFiles));
-  if (const char* extra = std::getenv("BENCH_PHOTOS"))
-    for (const auto& e : fs::directory_iterator(extra)) files.push_back(e.path().string());
-  for (const std::string& f : files) {
-    QImage image(QString::fromStdString(f));
-    if (image.isNull()) continue;
-    photos.push_back({fs::path(f).stem().string(), FromImage(image)});
-  }
-  if (photos.size() < 2) {
-    std::fprintf(stderr, "too few photos: install opencv-doc (scripts/install-deps.sh --bench)\n");
-    return 1;
-  }
+// The table of differences to the originals, per degradation.
+void QualityTable(const std::vector<TPhoto>& photos, const fs::path& dir) {
   const bool withReferences = !std::getenv("BENCH_QUICK");
   std::printf("%zu photos; mean CIEDE2000 to the original%s\n\n", photos.size(),
               withReferences ? "" : " (BENCH_QUICK: mode 0 only)");
@@ -334,6 +307,42 @@ int main(int argc, char** argv) {
   std::printf("every degradation at least halved: %s; originals moved %.2f (target < 3)%s\n",
               halved ? "yes" : "NO", originalMoved,
               withReferences ? (setOurs < setIm ? "; below ImageMagick: yes" : "; below ImageMagick: NO") : "");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QGuiApplication app(argc, argv);
+  std::string sheetFile;
+  bool speedOnly = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--sheet" && i + 1 < argc) sheetFile = argv[++i];
+    if (std::string(argv[i]) == "--speed") speedOnly = true;
+  }
+
+  const fs::path dir = fs::temp_directory_path() / ("enhance_bench_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  if (!InstallPerfectlyClear(dir.string() + "/")) {
+    std::fprintf(stderr, "the correction library could not be written out and loaded\n");
+    return 1;
+  }
+  InitializeToneEffects();
+
+  std::vector<TPhoto> photos;
+  std::vector<std::string> files(std::begin(PhotoFiles), std::end(PhotoFiles));
+  if (const char* extra = std::getenv("BENCH_PHOTOS"))
+    for (const auto& e : fs::directory_iterator(extra)) files.push_back(e.path().string());
+  for (const std::string& f : files) {
+    QImage image(QString::fromStdString(f));
+    if (image.isNull()) continue;
+    photos.push_back({fs::path(f).stem().string(), FromImage(image)});
+  }
+  if (photos.size() < 2) {
+    std::fprintf(stderr, "too few photos: install opencv-doc (scripts/install-deps.sh --bench)\n");
+    return 1;
+  }
+  if (!speedOnly) QualityTable(photos, dir);
 
   // 12 megapixels: the largest photo scaled up to 4000 x 3000.
   const TPhoto& big = *std::max_element(photos.begin(), photos.end(), [](const TPhoto& a, const TPhoto& b) {
@@ -341,17 +350,28 @@ int main(int argc, char** argv) {
   });
   const TBitmap32 large =
       FromImage(ToImage(big.Picture).scaled(4000, 3000, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-  TBitmap32 work;
+  TBitmap32 work, copy24;
   const auto reset = [&] { work = large; };
-  const TTimes mode0 = MedianMs(5, reset, [&] { AutoCorrect(&work, 0); });
+  const TTimes mode0 = MedianMs(7, reset, [&] { AutoCorrect(&work, 0); });
   const TTimes mode1 = MedianMs(5, reset, [&] { AutoCorrect(&work, 1); });
-  const TTimes copy = MedianMs(5, reset, [&] {
-    TBitmap32 c = work;
-    c.SetPixelFormat(pf24bit);
+  // Mode 0's parts: the 24-bit copy its caller makes, the library's own
+  // correction of that copy, and the copy written back.
+  const TTimes copy = MedianMs(7, reset, [&] { copy24 = work.Converted(pf24bit); });
+  const TTimes library = MedianMs(7, [&] { copy24 = large.Converted(pf24bit); }, [&] {
+    uint8_t* first = copy24.Bits();
+    TPCImageDesc desc{copy24.Width(), copy24.Height(), copy24.Stride(), 3, first, first + 1, first + 2};
+    int32_t strength = 35;
+    PerfectlyClearEntry()(&desc, 0, 0, 0, 1, 2, &strength, 1, 50, 1, 1.0f, 0, 0, 30, 0, 1.0f, 0, 0, 0);
+  });
+  const TTimes back = MedianMs(7, reset, [&] {
+    for (int32_t row = 0; row < work.Height(); ++row)
+      UnpackRow24(copy24.ScanLine(row), work.ScanLine(row), work.Width(), true);
   });
   std::printf("12-megapixel photo on one core (wall / processor ms): mode 0 %.0f / %.0f (target < 250), "
-              "mode 1 %.0f / %.0f, bare 24-bit copy %.0f / %.0f\n",
-              mode0.Wall, mode0.Cpu, mode1.Wall, mode1.Cpu, copy.Wall, copy.Cpu);
+              "mode 1 %.0f / %.0f\n  mode 0's parts: 24-bit copy %.0f / %.0f, library %.0f / %.0f, "
+              "written back %.0f / %.0f\n",
+              mode0.Wall, mode0.Cpu, mode1.Wall, mode1.Cpu, copy.Wall, copy.Cpu, library.Wall, library.Cpu,
+              back.Wall, back.Cpu);
 
   if (!sheetFile.empty()) WriteSheet(photos, dir, sheetFile);
   UnloadPerfectlyClear();

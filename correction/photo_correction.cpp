@@ -61,12 +61,15 @@ constexpr double MaxGain = 4.0;
 // Share of pixels at the top that a photo may have, and the further share
 // that counts as one stop too much.
 constexpr double PiledNormal = 0.02, PiledOneStop = 0.04, PiledWhite = 0.9;
+// The same in the brightest channel alone, counted once the two-channel
+// pile reaches PiledBegun (in full at twice that).
+constexpr double PiledAnyNormal = 0.04, PiledAnyOneStop = 0.08, PiledBegun = 0.01;
 // Colour cast: the largest offset removed from one channel, in levels.
 constexpr int32_t MaxCast = 40;
 
 // The tone of one channel before the per-channel tables are written:
 // levels in encoded values, then the cast offset, then the exposure gain in
-// linear light with a shoulder that keeps the highlights.
+// linear light with a shoulder that keeps the highlights, then darkening.
 struct TToneMap {
   double Black0 = 0, Black1 = 0;  // levels: Black0 goes to Black1, 255 stays
   double Gain = 1;    // white point, in linear light
@@ -79,35 +82,54 @@ struct TToneMap {
     return Black1 + (v - Black0) * (255.0 - Black1) / (255.0 - Black0);
   }
   // Removes an additive offset; the top of the range, where the offset was
-  // clipped, keeps half of it.
+  // clipped, keeps half of it (pixels blown in all three channels are set
+  // apart: see TToneTables::Blown).
   static double Uncast(double v, double off) {
     if (off <= 0) return v;
     const double knee = 255.0 - off;
     if (v <= knee) return v - off;
     return knee - off + (v - knee) * 1.5;
   }
-  double Expose(double v) const {
+  // The linear level before darkening: the white point's gain, with a soft
+  // shoulder up to white.
+  double Lighten(double v) const {
     double l = ToLinear(std::clamp(v, 0.0, 255.0) / 255.0);
     if (Gain > 1.0) {
       l *= Gain;
-      constexpr double k = 0.85;  // above this a soft shoulder up to white
+      constexpr double k = 0.85;
       if (l > k) l = k + (1.0 - k) * std::tanh((l - k) / (1.0 - k));
     }
-    if (Darken < 1.0 && Top > 0.0) {
-      // Darkening takes the top half as far as the middle tones: the pile
-      // there held highlights of all levels. y = d l + (1 - d) T (l / T)^16 / 2.
-      const double r = std::min(l / Top, 1.0), r2 = r * r, r4 = r2 * r2, r8 = r4 * r4;
-      l = Darken * l + (1.0 - Darken) * 0.5 * Top * r8 * r8;
-    }
-    return ToEncoded(l) * 255.0;
+    return l;
   }
-  double Apply(int32_t channel, double v) const { return Expose(Uncast(Levels(v), Offset[channel])); }
+  // Darkening takes the top half as far as the middle tones: the pile there
+  // held highlights of all levels. A channel keeps d l and gains the lift
+  // L(l) = (1 - d) T (l / T)^16 / 2. Channels close to the pixel's darkest
+  // one take the darkest one's lift instead (see Apart), so that the small
+  // differences of a near-white are not stretched into a tint; a clipped
+  // colour's channels far above it keep their own.
+  double Lift(double l) const {
+    if (Darken >= 1.0 || Top <= 0.0) return 0.0;
+    const double r = std::min(l / Top, 1.0), r2 = r * r, r4 = r2 * r2, r8 = r4 * r4;
+    return (1.0 - Darken) * 0.5 * Top * r8 * r8;
+  }
+  // The share of its own lift that a channel takes, by how far (in linear
+  // levels) it lies above the pixel's darkest channel: none up to a tenth
+  // of T, all from three tenths on.
+  double Apart(double above) const {
+    return Top > 0.0 ? std::clamp((above / Top - 0.1) / 0.2, 0.0, 1.0) : 1.0;
+  }
+  double Linear(int32_t channel, double v) const { return Lighten(Uncast(Levels(v), Offset[channel])); }
+  // A grey level's value: the lift taken from the level itself.
+  double Apply(int32_t channel, double v) const {
+    const double l = Linear(channel, v);
+    return ToEncoded(std::min(Darken, 1.0) * l + Lift(l)) * 255.0;
+  }
 };
 
 }  // namespace
 
 void MeasureTones(const TPlanes& p, const TSettings& s, TToneTables& t) {
-  THist hist[3] = {}, lowest = {}, highest = {}, luma0 = {};
+  THist hist[3] = {}, lowest = {}, highest = {}, middle = {}, luma0 = {};
   uint64_t n = 0;
   ForSamples(p, [&](uint8_t r, uint8_t g, uint8_t b) {
     ++luma0[size_t(Luma(r, g, b))];
@@ -116,6 +138,7 @@ void MeasureTones(const TPlanes& p, const TSettings& s, TToneTables& t) {
     ++hist[2][b];
     ++lowest[std::min({r, g, b})];
     ++highest[std::max({r, g, b})];
+    ++middle[size_t(int32_t(r) + g + b - std::max({r, g, b}) - std::min({r, g, b}))];
     ++n;
   });
   const double clip = std::clamp(s.ClipShare, 0, 1000) / 10000.0;
@@ -129,8 +152,15 @@ void MeasureTones(const TPlanes& p, const TSettings& s, TToneTables& t) {
     // blacks (haze, a light scene) keeps its shadows.
     const double strength = std::clamp((FullRange - double(hi - lo)) / double(FullRange - NarrowRange), 0.0, 1.0);
     if (lo > BlackKept && strength > 0.0) {
+      // A range squeezed toward the middle lifted its blacks by about as
+      // much as it lowered its whites: the black point goes back to where
+      // undoing that lift puts it (NewBlack at the least). The whites are
+      // measured in the middle channel, which a cast leaves alone; a hazy
+      // scene whose whites are white keeps its blacks.
+      const double lift = std::clamp(255.0 - Percentile(middle, n, 1.0 - clip), 0.0, double(lo));
+      const double black = std::max<double>(NewBlack, (lo - lift) * 255.0 / std::max(1.0, 255.0 - 2.0 * lift));
       m.Black0 = lo;
-      m.Black1 = lo - strength * (lo - NewBlack);
+      m.Black1 = lo - strength * (lo - black);
     }
   }
 
@@ -198,8 +228,17 @@ void MeasureTones(const TPlanes& p, const TSettings& s, TToneTables& t) {
       uint64_t piled = 0;
       for (int32_t v = std::max(0, topLevel - 2); v <= topLevel; ++v) piled += second[size_t(v)];
       const double share = double(piled) / double(n);
+      // Or: a pile in the brightest channel (colours clipped in one channel:
+      // a red apple, skin) with the beginning of one in two channels. A
+      // cast's channel alone, or a few blown whites, does not make it.
+      const int32_t anyLevel = Percentile(top, n, 0.9995);
+      uint64_t anyPiled = 0;
+      for (int32_t v = std::max(0, anyLevel - 2); v <= anyLevel; ++v) anyPiled += top[size_t(v)];
+      const double anyShare = double(anyPiled) / double(n);
+      const double coloured = std::clamp((anyShare - PiledAnyNormal) / PiledAnyOneStop, 0.0, 1.0) *
+                              std::clamp((share - PiledBegun) / PiledBegun, 0.0, 1.0);
       // A picture mostly at its top (snow, a white page) is not overexposed.
-      const double stops = std::clamp((share - PiledNormal) / PiledOneStop, 0.0, 1.0) *
+      const double stops = std::max(std::clamp((share - PiledNormal) / PiledOneStop, 0.0, 1.0), coloured) *
                            std::clamp((PiledWhite - share) / 0.3, 0.0, 1.0);
       m.Darken = std::pow(0.5, stops);
       m.Top = std::min(1.0, ToLinear(topLevel / 255.0) * std::clamp(gain, 1.0, MaxGain));
@@ -207,9 +246,38 @@ void MeasureTones(const TPlanes& p, const TSettings& s, TToneTables& t) {
     m.Gain = std::clamp(gain, 1.0, MaxGain);
   }
 
+  // A pixel at 255 in all three channels is blown white, whatever the cast:
+  // it takes the brightest channel's tone in all three.
+  t.Blown = -1;
+  if (m.Offset[0] != m.Offset[1] || m.Offset[1] != m.Offset[2]) {
+    const double white = std::max({m.Apply(0, 255), m.Apply(1, 255), m.Apply(2, 255)});
+    t.Blown = int32_t(std::lround(std::clamp(white, 0.0, 255.0)));
+  }
   uint8_t* out[3] = {t.Red, t.Green, t.Blue};
-  for (int c = 0; c < 3; ++c)
-    for (int v = 0; v < 256; ++v) out[c][v] = uint8_t(std::lround(std::clamp(m.Apply(c, v), 0.0, 255.0)));
+  t.Lifted = m.Darken < 1.0 && m.Top > 0.0;
+  if (!t.Lifted) {
+    for (int c = 0; c < 3; ++c)
+      for (int v = 0; v < 256; ++v) out[c][v] = uint8_t(std::lround(std::clamp(m.Apply(c, v), 0.0, 255.0)));
+  } else {
+    // The lift is below a tenth of a level while the brightest channel stays
+    // under 0.6 T: such pixels take the plain darkened tables.
+    constexpr double unit = TToneTables::LinearOne;
+    t.LiftFrom = uint16_t(std::ceil(0.6 * m.Top * unit));
+    for (int c = 0; c < 3; ++c)
+      for (int v = 0; v < 256; ++v) {
+        const double l = m.Linear(c, v);
+        out[c][v] = uint8_t(std::lround(ToEncoded(m.Darken * l) * 255.0));
+        t.Before[c][v] = uint16_t(std::lround(std::clamp(l, 0.0, 1.0) * unit));
+        t.Darkened[c][v] = uint16_t(std::lround(std::clamp(m.Darken * l, 0.0, 1.0) * unit));
+      }
+    for (size_t i = 0; i < TToneTables::LiftSteps; ++i) {
+      const double l = double(i) * TToneTables::LiftStep / unit;
+      t.LiftOf[i] = uint16_t(std::lround(m.Lift(l) * unit));
+      t.Apart[i] = uint16_t(std::lround(m.Apart(l) * 256.0));
+    }
+    for (size_t i = 0; i <= TToneTables::LinearOne; ++i)
+      t.Encode[i] = uint8_t(std::lround(ToEncoded(double(i) / unit) * 255.0));
+  }
 
   // Vibrance for pictures short of colour: none at a mean spread of 60.
   const double meanSat = n ? double(satSum) / double(n) : 0.0;
@@ -269,6 +337,12 @@ class TRowWorker final {
       pg[x] = tg[g[at]];
       pr[x] = tr[r[at]];
     }
+    if (FT.Lifted) Lift(r, g, b, pr, pg, pb);
+    if (FT.Blown >= 0) {
+      const uint8_t white = uint8_t(FT.Blown);
+      for (size_t x = 0, at = 0; x < w; ++x, at += step)
+        if ((r[at] & g[at] & b[at]) == 255) pr[x] = pg[x] = pb[x] = white;
+    }
     if (FVibrance == 0) return;
     // Chroma grows by up to the vibrance share, the less the more saturated
     // the pixel is; grey pixels stay (their chroma is 0). 16-bit sums: the
@@ -282,6 +356,31 @@ class TRowWorker final {
       pb[x] = uint8_t(std::clamp<int16_t>(int16_t(yl + (int16_t((cb - yl) * f) >> 6)), 0, 255));
       pg[x] = uint8_t(std::clamp<int16_t>(int16_t(yl + (int16_t((cg - yl) * f) >> 6)), 0, 255));
       pr[x] = uint8_t(std::clamp<int16_t>(int16_t(yl + (int16_t((cr - yl) * f) >> 6)), 0, 255));
+    }
+  }
+
+  // The highlights' lift, for the pixels whose brightest channel reaches
+  // LiftFrom.
+  void Lift(const uint8_t* r, const uint8_t* g, const uint8_t* b, uint8_t* __restrict pr, uint8_t* __restrict pg,
+            uint8_t* __restrict pb) const {
+    const size_t step = size_t(FP.PixelBytes), w = FW;
+    constexpr uint16_t top = TToneTables::LinearOne, unit = TToneTables::LiftStep;
+    const uint16_t from = FT.LiftFrom;
+    for (size_t x = 0, at = 0; x < w; ++x, at += step) {
+      const uint8_t v[3] = {r[at], g[at], b[at]};
+      const uint16_t l[3] = {FT.Before[0][v[0]], FT.Before[1][v[1]], FT.Before[2][v[2]]};
+      if (std::max({l[0], l[1], l[2]}) < from) continue;
+      const uint16_t lowest = std::min({l[0], l[1], l[2]});
+      const int32_t base = FT.LiftOf[lowest / unit];
+      uint8_t out[3];
+      for (int c = 0; c < 3; ++c) {
+        const int32_t own = FT.LiftOf[l[c] / unit], share = FT.Apart[(l[c] - lowest) / unit];
+        const int32_t lift = base + (((own - base) * share) >> 8);
+        out[c] = FT.Encode[std::min<int32_t>(top, FT.Darkened[c][v[c]] + lift)];
+      }
+      pr[x] = out[0];
+      pg[x] = out[1];
+      pb[x] = out[2];
     }
   }
 

@@ -36,6 +36,24 @@ struct TSettings {
 struct TToneTables {
   uint8_t Red[256], Green[256], Blue[256];
   int32_t Vibrance = 0;  // percent, after the picture's own saturation
+  // The level of all three channels of a pixel at 255 in each, when the
+  // tables above would part them (a cast removed); -1 otherwise.
+  int32_t Blown = -1;
+
+  // An overexposed picture's highlights. The tables above darken each
+  // channel alone; a pixel whose brightest channel, before darkening,
+  // reaches LiftFrom instead takes Encode[Darkened[c][v] + lift] in each
+  // channel c, the lift being the darkest channel's LiftOf plus the share
+  // Apart (in 256ths, by the channel's distance above the darkest) of the
+  // difference to its own. Linear levels are in 1 / LinearOne; LiftOf and
+  // Apart are indexed by levels / LiftStep.
+  static constexpr uint16_t LinearOne = 16383, LiftStep = 4;
+  static constexpr size_t LiftSteps = LinearOne / LiftStep + 1;
+  bool Lifted = false;
+  uint16_t LiftFrom = LinearOne;
+  uint16_t Before[3][256], Darkened[3][256];  // red, green, blue
+  uint16_t LiftOf[LiftSteps], Apart[LiftSteps];
+  uint8_t Encode[LinearOne + 1];
 };
 void MeasureTones(const TPlanes& planes, const TSettings& settings, TToneTables& tables);
 

@@ -145,8 +145,9 @@ bool PerfectlyClearBitmap(TBitmap32* bmp) {
   const TPerfectlyClearComprehensive correct = PerfectlyClearEntry();
   if (!correct || !bmp) return false;
   if (bmp->Height() <= 3) return true;
-  TBitmap32 copy = *bmp;
-  copy.SetPixelFormat(pf24bit);
+  // The 24-bit copy the library corrects; the picture is written only when
+  // it succeeds.
+  TBitmap32 copy = bmp->Converted(pf24bit);
   uint8_t* first = copy.Bits();  // the bottom scan line: the buffer's start
   TPCImageDesc desc{copy.Width(), copy.Height(), copy.Stride(), 3, first, first + 1, first + 2};
   int32_t strength = 35;
@@ -160,14 +161,7 @@ bool PerfectlyClearBitmap(TBitmap32* bmp) {
     return true;
   }
   ForceBitmap32(bmp);
-  for (int32_t row = 0; row < bmp->Height(); ++row) {
-    const uint8_t* s = copy.ScanLine(row);
-    uint8_t* t = bmp->ScanLine(row);
-    for (int32_t x = 0; x < bmp->Width(); ++x) {
-      t[4 * x] = s[3 * x];
-      t[4 * x + 1] = s[3 * x + 1];
-      t[4 * x + 2] = s[3 * x + 2];
-    }
-  }
+  for (int32_t row = 0; row < bmp->Height(); ++row)
+    UnpackRow24(copy.ScanLine(row), bmp->ScanLine(row), bmp->Width(), true);
   return true;
 }

@@ -1,6 +1,7 @@
 #include "imaging/bitmap32.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cstdlib>
 #include <cstring>
@@ -153,19 +154,34 @@ void TBitmap32::SetPixelFormat(TPixelFormat format) {
     if (format == pf8bit) SetGreyPalette();
     return;
   }
-  TBitmap32 converted(FWidth, FHeight, format);
-  converted.FPalette = FPalette;
-  const TBitmap32& old = *this;
-  TBitmap32& out = converted;
+  *this = Converted(format);
+}
+
+TBitmap32 TBitmap32::Converted(TPixelFormat format) const {
+  if (format == FFormat || Empty()) {
+    TBitmap32 same(*this);
+    if (format != FFormat) same.SetPixelFormat(format);
+    return same;
+  }
+  TBitmap32 out(FWidth, FHeight, format);
+  out.FPalette = FPalette;
   if (format == pf8bit) out.SetGreyPalette();
   for (int32_t y = 0; y < FHeight; ++y) {
-    const uint8_t* s = old.ScanLine(y);
+    const uint8_t* s = ScanLine(y);
     uint8_t* d = out.ScanLine(y);
+    if (FFormat == pf32bit && format == pf24bit) {
+      PackRow24(s, d, FWidth);
+      continue;
+    }
+    if (FFormat == pf24bit && format == pf32bit) {
+      UnpackRow24(s, d, FWidth, false);
+      continue;
+    }
     for (int32_t x = 0; x < FWidth; ++x) {
       uint8_t b, g, r;
-      switch (old.FFormat) {
+      switch (FFormat) {
         case pf8bit: {
-          const uint32_t c = old.FPalette[s[x]];
+          const uint32_t c = FPalette[s[x]];
           b = uint8_t(c); g = uint8_t(c >> 8); r = uint8_t(c >> 16);
           break;
         }
@@ -179,7 +195,60 @@ void TBitmap32::SetPixelFormat(TPixelFormat format) {
       }
     }
   }
-  *this = std::move(converted);
+  return out;
+}
+
+// Four pixels at a time as three 32-bit words (little-endian B, G, R
+// bytes), the rest byte by byte; the loops vectorise.
+static_assert(std::endian::native == std::endian::little, "pixels are read as little-endian words");
+
+void PackRow24(const uint8_t* __restrict bgra, uint8_t* __restrict bgr, int32_t width) {
+  const size_t n = width > 0 ? size_t(width) : 0, groups = n / 4;
+  for (size_t i = 0; i < groups; ++i) {
+    uint32_t p[4], w[3];
+    std::memcpy(p, bgra + 16 * i, 16);
+    w[0] = (p[0] & 0xFFFFFFu) | (p[1] << 24);
+    w[1] = ((p[1] >> 8) & 0xFFFFu) | (p[2] << 16);
+    w[2] = ((p[2] >> 16) & 0xFFu) | (p[3] << 8);
+    std::memcpy(bgr + 12 * i, w, 12);
+  }
+  for (size_t x = 4 * groups; x < n; ++x) {
+    bgr[3 * x] = bgra[4 * x];
+    bgr[3 * x + 1] = bgra[4 * x + 1];
+    bgr[3 * x + 2] = bgra[4 * x + 2];
+  }
+}
+
+namespace {
+template <bool KeepAlpha>
+void Unpack24(const uint8_t* __restrict bgr, uint8_t* __restrict bgra, size_t n) {
+  const size_t groups = n / 4;
+  for (size_t i = 0; i < groups; ++i) {
+    uint32_t w[3], p[4] = {0, 0, 0, 0};
+    std::memcpy(w, bgr + 12 * i, 12);
+    if constexpr (KeepAlpha) {
+      std::memcpy(p, bgra + 16 * i, 16);
+      for (uint32_t& v : p) v &= 0xFF000000u;
+    }
+    p[0] |= w[0] & 0xFFFFFFu;
+    p[1] |= (w[0] >> 24) | ((w[1] & 0xFFFFu) << 8);
+    p[2] |= (w[1] >> 16) | ((w[2] & 0xFFu) << 16);
+    p[3] |= w[2] >> 8;
+    std::memcpy(bgra + 16 * i, p, 16);
+  }
+  for (size_t x = 4 * groups; x < n; ++x) {
+    bgra[4 * x] = bgr[3 * x];
+    bgra[4 * x + 1] = bgr[3 * x + 1];
+    bgra[4 * x + 2] = bgr[3 * x + 2];
+    if constexpr (!KeepAlpha) bgra[4 * x + 3] = 0;
+  }
+}
+}  // namespace
+
+void UnpackRow24(const uint8_t* bgr, uint8_t* bgra, int32_t width, bool keepAlpha) {
+  const size_t n = width > 0 ? size_t(width) : 0;
+  if (keepAlpha) Unpack24<true>(bgr, bgra, n);
+  else Unpack24<false>(bgr, bgra, n);
 }
 
 uint8_t* TBitmap32::ScanLine(int32_t y) {

@@ -54,6 +54,9 @@ class TBitmap32 final {
   // byte was unused), to 24 bits alpha is dropped, to 8 bits the nearest grey
   // level (Rec. 601 luma) is kept and the palette is reset to grey.
   void SetPixelFormat(TPixelFormat format);
+  // A copy in another format, converted as SetPixelFormat does (a plain copy
+  // in the same format); the bitmap itself stays as it is.
+  TBitmap32 Converted(TPixelFormat format) const;
 
   // Address of row y, 0 the top row. No bounds check beyond a debug assert.
   uint8_t* ScanLine(int32_t y);
@@ -97,3 +100,10 @@ class TBitmap32 final {
 
   static TPalette GreyPalette();
 };
+
+// One row of width pixels repacked between 32-bit B, G, R, A and 24-bit
+// B, G, R. PackRow24 drops alpha; UnpackRow24 keeps the alpha bytes already
+// in bgra when keepAlpha is set and writes 0 otherwise. The rows must not
+// overlap.
+void PackRow24(const uint8_t* bgra, uint8_t* bgr, int32_t width);
+void UnpackRow24(const uint8_t* bgr, uint8_t* bgra, int32_t width, bool keepAlpha);

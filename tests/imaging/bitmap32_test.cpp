@@ -85,6 +85,38 @@ TEST(Bitmap32, FormatConversions) {
   EXPECT_EQ(b.ScanLine(0)[0], (30 * 77 + 20 * 150 + 10 * 29 + 128) >> 8);
 }
 
+// The 24-bit repack works four pixels at a time: widths around a group,
+// every byte distinct, the row padding and the neighbouring rows untouched.
+TEST(Bitmap32, RepackTo24BitsAndBackKeepsEveryByte) {
+  for (int32_t w : {1, 3, 4, 5, 7, 8, 9, 13}) {
+    SCOPED_TRACE(w);
+    TBitmap32 b(w, 3);
+    for (int32_t y = 0; y < 3; ++y)
+      for (int32_t x = 0; x < w; ++x)
+        b.Pixel(x, y) = Px(uint8_t(7 * x + y), uint8_t(100 + x), uint8_t(200 - 3 * x - y), uint8_t(40 + x));
+    const TBitmap32 packed = b.Converted(pf24bit);
+    ASSERT_EQ(packed.PixelFormat(), pf24bit);
+    ASSERT_EQ(b.PixelFormat(), pf32bit);
+    for (int32_t y = 0; y < 3; ++y) {
+      for (int32_t x = 0; x < w; ++x)
+        for (int c = 0; c < 3; ++c) ASSERT_EQ(packed.ScanLine(y)[3 * x + c], b.ScanLine(y)[4 * x + c]) << x;
+      for (int32_t i = 3 * w; i < packed.Stride(); ++i) EXPECT_EQ(packed.ScanLine(y)[i], 0);
+    }
+
+    const TBitmap32 plain = packed.Converted(pf32bit);
+    TBitmap32 kept(w, 3);
+    kept.Bits()[0] = 0x11;  // a colour byte that the unpack overwrites
+    for (int32_t y = 0; y < 3; ++y)
+      for (int32_t x = 0; x < w; ++x) kept.ScanLine(y)[4 * x + 3] = uint8_t(9 + x + y);
+    for (int32_t y = 0; y < 3; ++y) UnpackRow24(packed.ScanLine(y), kept.ScanLine(y), w, true);
+    for (int32_t y = 0; y < 3; ++y)
+      for (int32_t x = 0; x < w; ++x) {
+        ASSERT_EQ(plain.Pixel(x, y), b.Pixel(x, y) & 0x00FFFFFFu) << x;
+        ASSERT_EQ(kept.Pixel(x, y), (b.Pixel(x, y) & 0x00FFFFFFu) | uint32_t(9 + x + y) << 24) << x;
+      }
+  }
+}
+
 TEST(Bitmap32, CopiesAreDeepAndMovesEmptyTheSource) {
   TBitmap32 a(2, 2);
   Number(a);

@@ -231,6 +231,35 @@ TEST_F(CorrectionLibraryTest, AWarmLightStaysWarm) {
   EXPECT_GT(green, blue + 30);
 }
 
+// Channel spread (brightest less darkest) of the mean colour of a block.
+int Spread(const TBitmap32& b, int32_t x0, int32_t y0, int32_t size) {
+  double sum[3] = {0, 0, 0};
+  for (int32_t y = y0; y < y0 + size; ++y)
+    for (int32_t x = x0; x < x0 + size; ++x)
+      for (int c = 0; c < 3; ++c) sum[c] += (b.Pixel(x, y) >> (8 * c)) & 255;
+  const double n = double(size) * size;
+  return int(std::lround((std::max({sum[0], sum[1], sum[2]}) - std::min({sum[0], sum[1], sum[2]})) / n));
+}
+
+TEST_F(CorrectionLibraryTest, HighlightsKeepTheirBalanceOfChannels) {
+  // An overexposed picture with a blown overcast sky: green and blue
+  // clipped, red a few levels below them. Darkening must not stretch that
+  // small difference into a tint.
+  TBitmap32 bright = Degrade(Scene(), [](int, int v) { return Stops(v, 2.0); });
+  for (int32_t y = 30; y < 38; ++y)
+    for (int32_t x = 140; x < 148; ++x) bright.Pixel(x, y) = Px(255, 255, 251, 255);
+  ASSERT_TRUE(AutoCorrect(&bright, 0));
+  EXPECT_LT(bright.Pixel(142, 33) & 255, 240u) << "the sky is darkened";
+  EXPECT_LE(Spread(bright, 141, 31, 6), 6);
+
+  // A red cast over a blown white: the white stays neutral.
+  TBitmap32 cast = Degrade(Scene(), [](int c, int v) { return c == 2 ? v + 25 : v; });
+  for (int32_t y = 30; y < 38; ++y)
+    for (int32_t x = 60; x < 68; ++x) cast.Pixel(x, y) = Px(255, 255, 255, 255);
+  ASSERT_TRUE(AutoCorrect(&cast, 0));
+  EXPECT_EQ(Spread(cast, 61, 31, 6), 0);
+}
+
 TEST_F(CorrectionLibraryTest, AlphaOfA32BitPictureIsKept) {
   TBitmap32 b = Degrade(Scene(64, 48), [](int, int v) { return Stops(v, 0.5); });
   for (int32_t y = 0; y < b.Height(); ++y)
