@@ -15,6 +15,7 @@
 #include "imaging/picture_limits.h"
 #include "platform/resources.h"
 #include "tests/support/bitmap_support.h"
+#include "tests/support/colour_difference.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -51,79 +52,11 @@ TBitmap32 Scene(int32_t w = 192, int32_t h = 128) {
   return b;
 }
 
-double Linear(double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); }
-double Encoded(double l) {
-  l = std::clamp(l, 0.0, 1.0);
-  return l <= 0.0031308 ? l * 12.92 : 1.055 * std::pow(l, 1.0 / 2.4) - 0.055;
-}
+using testsupport::Stops;
 
-struct TLab {
-  double L, a, b;
-};
+double MeanDeltaE(const TBitmap32& a, const TBitmap32& b) { return testsupport::MeanDifference(a, b); }
 
-TLab ToLab(uint32_t px) {
-  const double r = Linear(((px >> 16) & 255) / 255.0), g = Linear(((px >> 8) & 255) / 255.0),
-               b = Linear((px & 255) / 255.0);
-  const double x = (0.4124564 * r + 0.3575761 * g + 0.1804375 * b) / 0.95047;
-  const double y = 0.2126729 * r + 0.7151522 * g + 0.0721750 * b;
-  const double z = (0.0193339 * r + 0.1191920 * g + 0.9503041 * b) / 1.08883;
-  auto f = [](double t) { return t > 216.0 / 24389.0 ? std::cbrt(t) : (24389.0 / 27.0 * t + 16.0) / 116.0; };
-  return {116.0 * f(y) - 16.0, 500.0 * (f(x) - f(y)), 200.0 * (f(y) - f(z))};
-}
-
-// CIEDE2000.
-double DeltaE(const TLab& p, const TLab& q) {
-  constexpr double pi = 3.14159265358979323846, d2r = pi / 180.0;
-  const double cm = (std::hypot(p.a, p.b) + std::hypot(q.a, q.b)) / 2.0, cm7 = std::pow(cm, 7.0);
-  const double g = 0.5 * (1.0 - std::sqrt(cm7 / (cm7 + 6103515625.0)));
-  const double a1 = (1.0 + g) * p.a, a2 = (1.0 + g) * q.a;
-  const double c1 = std::hypot(a1, p.b), c2 = std::hypot(a2, q.b);
-  double h1 = (a1 == 0 && p.b == 0) ? 0 : std::atan2(p.b, a1) / d2r;
-  double h2 = (a2 == 0 && q.b == 0) ? 0 : std::atan2(q.b, a2) / d2r;
-  if (h1 < 0) h1 += 360;
-  if (h2 < 0) h2 += 360;
-  double dh = 0;
-  if (c1 * c2 != 0) {
-    dh = h2 - h1;
-    if (dh > 180) dh -= 360;
-    else if (dh < -180) dh += 360;
-  }
-  const double dL = q.L - p.L, dC = c2 - c1, dH = 2.0 * std::sqrt(c1 * c2) * std::sin(dh / 2.0 * d2r);
-  const double lm = (p.L + q.L) / 2.0, cmean = (c1 + c2) / 2.0;
-  double hm = h1 + h2;
-  if (c1 * c2 != 0) {
-    if (std::fabs(h1 - h2) > 180) hm += hm < 360 ? 360 : -360;
-    hm /= 2.0;
-  }
-  const double t = 1 - 0.17 * std::cos((hm - 30) * d2r) + 0.24 * std::cos(2 * hm * d2r) +
-                   0.32 * std::cos((3 * hm + 6) * d2r) - 0.20 * std::cos((4 * hm - 63) * d2r);
-  const double theta = 30 * std::exp(-std::pow((hm - 275) / 25, 2)), c7 = std::pow(cmean, 7.0);
-  const double rc = 2 * std::sqrt(c7 / (c7 + 6103515625.0));
-  const double sl = 1 + 0.015 * (lm - 50) * (lm - 50) / std::sqrt(20 + (lm - 50) * (lm - 50));
-  const double sc = 1 + 0.045 * cmean, sh = 1 + 0.015 * cmean * t, rt = -std::sin(2 * theta * d2r) * rc;
-  return std::sqrt((dL / sl) * (dL / sl) + (dC / sc) * (dC / sc) + (dH / sh) * (dH / sh) +
-                   rt * (dC / sc) * (dH / sh));
-}
-
-double MeanDeltaE(const TBitmap32& a, const TBitmap32& b) {
-  double sum = 0;
-  for (int32_t y = 0; y < a.Height(); ++y)
-    for (int32_t x = 0; x < a.Width(); ++x) sum += DeltaE(ToLab(a.Pixel(x, y)), ToLab(b.Pixel(x, y)));
-  return sum / (double(a.Width()) * a.Height());
-}
-
-// channel 0 blue, 1 green, 2 red.
-TBitmap32 Degrade(const TBitmap32& src, const std::function<int(int, int)>& f) {
-  TBitmap32 out = src;
-  for (int32_t y = 0; y < out.Height(); ++y) {
-    uint8_t* p = out.ScanLine(y);
-    for (int32_t x = 0; x < out.Width(); ++x)
-      for (int c = 0; c < 3; ++c) p[4 * x + c] = uint8_t(std::clamp(f(c, p[4 * x + c]), 0, 255));
-  }
-  return out;
-}
-
-int Stops(int v, double factor) { return int(std::lround(Encoded(Linear(v / 255.0) * factor) * 255.0)); }
+TBitmap32 Degrade(const TBitmap32& src, const testsupport::TChannelMap& f) { return testsupport::MapChannels(src, f); }
 
 // Blue, green and red of every pixel equal (a 24-bit round trip drops alpha).
 bool SameColours(const TBitmap32& a, const TBitmap32& b) {
