@@ -22,6 +22,7 @@
 #include "platform/application.h"
 #include "platform/web_view.h"
 #include "tests/support/temp_home.h"
+#include "tests/support/run_when.h"
 
 namespace {
 
@@ -39,17 +40,7 @@ void Click(TControl& c) {
   QTest::mouseClick(Win(c), Qt::LeftButton, Qt::NoModifier, w->mapTo(w->window(), QPoint(c.Width() / 2, c.Height() / 2)));
 }
 
-void When(QObject* scope, std::function<bool()> cond, std::function<void()> act) {
-  auto* t = new QTimer(scope);
-  t->setInterval(10);
-  QObject::connect(t, &QTimer::timeout, [t, cond, act] {
-    if (!cond()) return;
-    t->stop();
-    t->deleteLater();
-    act();
-  });
-  t->start();
-}
+using testsupport::When;
 
 struct TSeen {
   TPoint ToolAt{-1, -1};

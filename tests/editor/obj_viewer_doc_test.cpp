@@ -20,6 +20,17 @@ using namespace docfixture;
 
 namespace {
 
+// Pixels of the blue test photo.
+int32_t BluePixels(const TBitmap32& b) {
+  int32_t n = 0;
+  for (int32_t y = 0; y < b.Height(); ++y)
+    for (int32_t x = 0; x < b.Width(); ++x) {
+      const uint32_t c = b.Pixel(x, y);
+      n += (c & 0xFF) > 180 && ((c >> 16) & 0xFF) < 80;
+    }
+  return n;
+}
+
 class ObjViewerDocTest : public ::testing::Test {
 protected:
   static void SetUpTestSuite() { InitializeLanguageTexts(); }
@@ -112,18 +123,9 @@ TEST_F(ObjViewerDocTest, OlderDesignShowsItsPicturePlacedInAnotherUnit) {
     TBitmap32 rendered;
     V->RenderPage(0, nullptr, 75, rendered, "");
     V->Redraw(1);
-    auto bluePixels = [](const TBitmap32& b) {
-      int32_t n = 0;
-      for (int32_t y = 0; y < b.Height(); ++y)
-        for (int32_t x = 0; x < b.Width(); ++x) {
-          const uint32_t c = b.Pixel(x, y);
-          n += (c & 0xFF) > 180 && ((c >> 16) & 0xFF) < 80;
-        }
-      return n;
-    };
-    ASSERT_GT(bluePixels(rendered), 1000) << "the render draws the photo";
+    ASSERT_GT(BluePixels(rendered), 1000) << "the render draws the photo";
     ASSERT_TRUE(PxView.BackBuffer);
-    EXPECT_GT(bluePixels(*PxView.BackBuffer), 1000) << "the editing view draws it too";
+    EXPECT_GT(BluePixels(*PxView.BackBuffer), 1000) << "the editing view draws it too";
   }
 }
 
@@ -189,20 +191,11 @@ TEST_F(ObjViewerDocTest, OlderDesignOpenedByTheEditorShowsItsFirstPictureOfIdZer
     ASSERT_TRUE(V->LoadFromFile(file, nullptr, Strip.get(), nullptr, 2));
     V->GoToPage(0, true, nullptr, nullptr, 0);
     V->Redraw(1);
-    auto bluePixels = [](const TBitmap32& b) {
-      int32_t n = 0;
-      for (int32_t y = 0; y < b.Height(); ++y)
-        for (int32_t x = 0; x < b.Width(); ++x) {
-          const uint32_t c = b.Pixel(x, y);
-          n += (c & 0xFF) > 180 && ((c >> 16) & 0xFF) < 80;
-        }
-      return n;
-    };
     ASSERT_TRUE(PxView.BackBuffer);
-    EXPECT_GT(bluePixels(*PxView.BackBuffer), 1000) << "the editing view draws the photo";
+    EXPECT_GT(BluePixels(*PxView.BackBuffer), 1000) << "the editing view draws the photo";
     TBitmap32 rendered;
     V->RenderPage(0, nullptr, 75, rendered, "");
-    EXPECT_GT(bluePixels(rendered), 1000) << "the render draws it";
+    EXPECT_GT(BluePixels(rendered), 1000) << "the render draws it";
   }
 }
 

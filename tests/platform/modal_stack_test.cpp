@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "platform/controls.h"
+#include "tests/support/run_when.h"
 
 namespace {
 
@@ -29,19 +30,7 @@ public:
 
 QWindow* Win(TForm& f) { return f.Widget()->windowHandle(); }
 
-// Runs act once cond holds, from the event loop that runs then (a nested
-// modal loop included).
-void When(QObject* scope, std::function<bool()> cond, std::function<void()> act) {
-  auto* t = new QTimer(scope);
-  t->setInterval(10);
-  QObject::connect(t, &QTimer::timeout, [t, cond, act] {
-    if (!cond()) return;
-    t->stop();
-    t->deleteLater();
-    act();
-  });
-  t->start();
-}
+using testsupport::When;
 
 void CloseByWindowSystem(TForm& f) {
   QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(Win(f));

@@ -125,6 +125,18 @@ protected:
     EXPECT_EQ(a.Status, expectStatus) << path;
     return a.Body;
   }
+  // The login page, twice, each answered whole within a second.
+  void ExpectLoginPageAnswersQuickly() {
+    for (int probe = 0; probe < 2; ++probe) {
+      const auto start = std::chrono::steady_clock::now();
+      const THttpAnswer a = HttpFetch(Shop.Base + "/login.html");
+      const auto ms =
+          std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+      EXPECT_EQ(a.Status, 200) << probe;
+      EXPECT_NE(a.Body.find("id=\"login\""), std::string::npos) << probe;
+      EXPECT_LT(ms, 1000) << probe;
+    }
+  }
   std::map<std::string, std::string> Config() {
     std::map<std::string, std::string> config;
     for (const auto& line : SplitLines(Get("/quillsys/_brevanoeditor/config/"))) {
@@ -558,15 +570,7 @@ TEST_F(ShopServerTest, PagesAnswerWhileSixtyClientsSendTheirHeadsAByteASecond) {
     }
   });
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-  for (int probe = 0; probe < 2; ++probe) {
-    const auto start = std::chrono::steady_clock::now();
-    const THttpAnswer a = HttpFetch(Shop.Base + "/login.html");
-    const auto ms =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_EQ(a.Status, 200) << probe;
-    EXPECT_NE(a.Body.find("id=\"login\""), std::string::npos) << probe;
-    EXPECT_LT(ms, 1000) << probe;
-  }
+  ExpectLoginPageAnswersQuickly();
   stop = true;
   drip.join();
   for (int s : slow) ::close(s);
@@ -618,15 +622,7 @@ TEST_F(ShopServerTest, PagesAnswerWhileOneHundredTwentyEightClientsDownloadTheFo
   const size_t started = static_cast<size_t>(std::count_if(
       downloads.begin(), downloads.end(), [](const TDownload& d) { return d.Bytes.rfind("HTTP/1.1 200", 0) == 0; }));
   EXPECT_EQ(started, downloads.size());
-  for (int probe = 0; probe < 2; ++probe) {
-    const auto start = std::chrono::steady_clock::now();
-    const THttpAnswer a = HttpFetch(Shop.Base + "/login.html");
-    const auto ms =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_EQ(a.Status, 200) << probe;
-    EXPECT_NE(a.Body.find("id=\"login\""), std::string::npos) << probe;
-    EXPECT_LT(ms, 1000) << probe;
-  }
+  ExpectLoginPageAnswersQuickly();
   // Every download then comes whole.
   readUntil(true, 60000);
   size_t whole = 0;
