@@ -306,6 +306,14 @@ bool TWalker::Run(int steps) {
       step = TStepRecord{};
       step.Name = action->Name;
       if (action->Run(step)) break;
+      // Input that changed the editor before the action gave up is a step
+      // of its own: the checks must see it.
+      if (FChecker.Touched()) {
+        step.Name = std::string(action->Name) + " (given up after its first input)";
+        step.Kind = TStepKind::Edit;
+        step.MustAnswer = false;
+        break;
+      }
       step.Name.clear();
     }
     if (step.Name.empty()) continue;
@@ -581,8 +589,6 @@ void TWalker::AddActions() {
                           if (s.second.Zone == zone) of.push_back(s);
                         if (of.empty()) return false;
                         const auto& a = of[size_t(Pick(int(of.size())))];
-                        // The layer list's changes record no undo step of their own.
-                        r.Kind = TStepKind::NoUndoStep;
                         if (what == 2) {
                           const auto& b = of[size_t(Pick(int(of.size())))];
                           if (b.second.Row == a.second.Row) return false;
@@ -836,7 +842,6 @@ void TWalker::AddActions() {
                         ShowMenu(12, 11);
                         if (Chance(50)) return modalStep(r, E().Btn_Prop_BackGround_Image, "the user background dialog", true, false);
                         // The colour dialog's OK drops the background for a plain colour.
-                        r.Kind = TStepKind::NoUndoStep;
                         return modalStep(r, E().Btn_Prop_BackGround_Color, "the background colour dialog", true, true);
                       }});
 
