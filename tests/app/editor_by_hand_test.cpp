@@ -627,6 +627,52 @@ TEST_F(EditorByHand, UndoAndRedoReloadTheTextPanelFromTheText) {
   EXPECT_NEAR(Page().Objs[text].TextInfo.FontHeight, PointsToInch(25), 1e-4);
 }
 
+// Leaving the size box with the size the text already has is no change: the
+// text's box stays where it is and no undo step is taken.
+TEST_F(EditorByHand, LeavingTheSizeBoxUnchangedLeavesTheText) {
+  Click(*E().Btn_Menu_03_Text);
+  Click(*E().Memo_Prop_Txt_Text, TPoint{30, 12});
+  Type("Hello");
+  Click(*E().Btn_Text_Add);
+  const int32_t text = OV().InxObj;
+  ASSERT_GE(text, 0);
+  Click(*E().Ed_Txt_Height);
+  Key(Qt::Key_Home);
+  for (int i = 0; i < 3; ++i) Key(Qt::Key_Delete);
+  Type("20");
+  Key(Qt::Key_Return);
+  ASSERT_NEAR(Page().Objs[text].TextInfo.FontHeight, PointsToInch(20), 1e-4);
+  // Turned by its knob.
+  Click(OV(), ViewCentre(text));
+  TPoint knob{-1, -1};
+  for (int32_t y = 2; y < OV().Height() - 2 && knob.X < 0; y += 2)
+    for (int32_t x = 2; x < OV().Width() - 2 && knob.X < 0; x += 2) {
+      TPxHitInfo hit{};
+      HitTest(TFPoint{float(x), float(y)}, PxView, Page(), hit, 0);
+      if (hit.Sel.iObj == text && hit.Sel.Rgn == srRotaObj) knob = TPoint{x, y};
+    }
+  ASSERT_GE(knob.X, 0);
+  Drag(OV(), knob, TPoint{knob.X + 40, knob.Y + 25});
+  ASSERT_GT(std::fabs(Page().Objs[text].Angle), 1.0f);
+  const TRect page{int32_t(PxView.PageRect.Left), int32_t(PxView.PageRect.Top), int32_t(PxView.PageRect.Right),
+                   int32_t(PxView.PageRect.Bottom)};
+  const TPoint beside{page.Right + 8, (page.Top + page.Bottom) / 2};
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    // A press off the middle moves the text's turning centre.
+    const TPoint mid = ViewCentre(text);
+    Click(OV(), TPoint{mid.X + 2 * round - 2, mid.Y + round - 1});
+    ASSERT_EQ(OV().InxObj, text);
+    Click(*E().Ed_Txt_Height);
+    const TFPoly poly = Page().Objs[text].Poly;
+    const int32_t at = PxPageUndo->Position, count = PxPageUndo->Count;
+    Click(OV(), beside);
+    EXPECT_EQ(std::memcmp(&Page().Objs[text].Poly, &poly, sizeof poly), 0) << "the box stays";
+    EXPECT_EQ(PxPageUndo->Position, at);
+    EXPECT_EQ(PxPageUndo->Count, count);
+  }
+}
+
 // The layer list's changes of the page (an eye, a lock, a row dragged onto
 // another) are one undo step each.
 TEST_F(EditorByHand, EachLayerListChangeIsOneUndoStep) {

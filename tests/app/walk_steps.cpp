@@ -418,9 +418,11 @@ void TWalker::AddActions() {
       }
     return false;
   };
-  auto undoRedo = [=](TStepRecord& r, bool undo, bool keys) {
+  auto undoRedo = [=, this](TStepRecord& r, bool undo, bool keys) {
     if (keys) {
-      if (!focusEditor()) return false;
+      // A box that the click takes the focus from may finish its change
+      // (and the ring take a state): that is a step of its own.
+      if (!focusEditor() || FChecker.Touched()) return false;
       r.Name = undo ? "Ctrl+Z" : "Ctrl+Y";
       Key(WindowOf(OV()), undo ? Qt::Key_Z : Qt::Key_Y, Qt::ControlModifier);
     } else {
