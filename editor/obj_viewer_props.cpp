@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "document/doc_bitmaps.h"
 #include "document/doc_ops.h"
