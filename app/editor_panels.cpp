@@ -384,6 +384,7 @@ void TForm_Editor::Btn_Prop_BackGround_ColorClick() {
   if (!dlg->Cancelled) {
     OV->ClearPageBack();
     OV->SetPageBackColor(page, dlg->GetColor());
+    OV->PushUndo();
   }
   BringEditorToFront(this);
 }
@@ -415,10 +416,25 @@ void TForm_Editor::Btn_Menu_BGRemoveClick() {
 // ---- layer list --------------------------------------------------------------------------------
 
 void TForm_Editor::ObjLayerChange(uint8_t change, int32_t source, int32_t target, bool lock, bool visible) {
+  // Each change of the page is one undo step; a row picked without a change
+  // of its eye or lock is a selection only.
   switch (static_cast<VCL_ObjLayerList::TLayerChg>(change)) {
-    case VCL_ObjLayerList::lcSelect: OV->SetObjLockVisible(source, lock ? 1 : 0, visible); break;
-    case VCL_ObjLayerList::lcSwap: OV->SwapObjs(source, target); break;
-    case VCL_ObjLayerList::lcDelete: OV->DeleteObj(source); break;
+    case VCL_ObjLayerList::lcSelect: {
+      const TPxObjRec* obj = SelectedObj(source);
+      const auto state = [obj] { return obj ? std::pair(obj->Visible, obj->Lock) : std::pair(uint8_t(0), plLockNone); };
+      const auto before = state();
+      OV->SetObjLockVisible(source, lock ? 1 : 0, visible);
+      if (state() != before) OV->PushUndo();
+      break;
+    }
+    case VCL_ObjLayerList::lcSwap:
+      OV->SwapObjs(source, target);
+      OV->PushUndo();
+      break;
+    case VCL_ObjLayerList::lcDelete:
+      OV->DeleteObj(source);
+      OV->PushUndo();
+      break;
     default: break;
   }
 }

@@ -120,14 +120,20 @@ void SetStyleBit(TPxObjRec& obj, uint8_t bit, uint8_t on) {
 
 }  // namespace
 
-#define TEXT_SETTER(Name, Param, Body)        \
-  void TObjViewer::Name(int32_t iObj, Param) { \
-    TPxObjRec* obj = TextObj(iObj);            \
-    if (!obj) return;                          \
-    Body;                                      \
-    FitTextObjBox(PxView, *obj);               \
-    DocModified = true;                        \
-    Redraw(0);                                 \
+// A value the text already has changes nothing: its box is not laid out again
+// (that would move it by the rounding of the turn about CtrlPt).
+#define TEXT_SETTER(Name, Param, Body)                                                        \
+  void TObjViewer::Name(int32_t iObj, Param) {                                                 \
+    TPxObjRec* obj = TextObj(iObj);                                                            \
+    if (!obj) return;                                                                          \
+    const TColor colourBefore = obj->Color;                                                    \
+    const TPxTextInfo textBefore = obj->TextInfo;                                              \
+    Body;                                                                                      \
+    DocModified = true;                                                                        \
+    if (obj->Color == colourBefore && std::memcmp(&obj->TextInfo, &textBefore, sizeof(TPxTextInfo)) == 0) \
+      return;                                                                                  \
+    FitTextObjBox(PxView, *obj);                                                               \
+    Redraw(0);                                                                                 \
   }
 
 TEXT_SETTER(SetText, const TPxWStr& text, std::memcpy(&obj->TextInfo.Text, &text, sizeof(TPxWStr)))

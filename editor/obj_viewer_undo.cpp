@@ -40,6 +40,11 @@ bool TObjViewer::StepUndo(int dir) {
                          std::to_string(PxPageUndo->Count));
   ResetMouseState(PxMouseState, false);
   Redraw(0);
+  // The selected object as the page now holds it (or none when it is gone):
+  // the property panels show it, and their setters act on it.
+  const TPxPageRec& page = CurrentPage();
+  if (ObjIndexValid(page, InxObj)) NotifySelect(page, InxObj, InxPiP);
+  else NotifySelect(page, -1, -1);
   if (OnUndoRedo) OnUndoRedo(this, PxPageUndo->Position, PxPageUndo->Count - PxPageUndo->Position - 1);
   return true;
 }

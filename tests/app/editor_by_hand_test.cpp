@@ -26,6 +26,7 @@
 #include "foundation/charset.h"
 #include "foundation/debug_log.h"
 #include "foundation/geometry.h"
+#include "foundation/text_routines.h"
 #include "imaging/jpeg_codec.h"
 #include "photos/photo_browser.h"
 #include "platform/edit.h"
@@ -52,6 +53,7 @@
 #include <qpa/qwindowsysteminterface.h>
 #include <httplib.h>
 
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -590,6 +592,136 @@ TEST_F(EditorByHand, TypingIntoTheMemoIsOneUndoStep) {
   Click(*E().Btn_Menu_Undo);
   ASSERT_EQ(Page().Objs[text].Attr, paText);
   EXPECT_EQ(ObjText(Page().Objs[text]), "Hello");
+}
+
+// After an undo or redo the text panel shows the selected text as it now
+// is, so that leaving the size box afterwards writes no old size back.
+TEST_F(EditorByHand, UndoAndRedoReloadTheTextPanelFromTheText) {
+  Click(*E().Btn_Menu_03_Text);
+  Click(*E().Memo_Prop_Txt_Text, TPoint{30, 12});
+  Type("Hello");
+  Click(*E().Btn_Text_Add);
+  const int32_t text = OV().InxObj;
+  ASSERT_GE(text, 0);
+  ASSERT_EQ(Page().Objs[text].Attr, paText);
+  const std::string face = ShortStrText(Page().Objs[text].TextInfo.FontName);
+  Click(*E().Ed_Txt_Height);
+  Key(Qt::Key_Home);
+  for (int i = 0; i < 3; ++i) Key(Qt::Key_Delete);
+  Type("15");
+  Key(Qt::Key_Return);
+  ASSERT_NEAR(Page().Objs[text].TextInfo.FontHeight, PointsToInch(15), 1e-4);
+  ASSERT_GE(E().CB_Prop_Txt_Font->Items().size(), 2u);
+  Click(*E().CB_Prop_Txt_Font);
+  Key(Qt::Key_Down);
+  Key(Qt::Key_Return);
+  const std::string next = ShortStrText(Page().Objs[text].TextInfo.FontName);
+  ASSERT_NE(next, face);
+
+  Click(*E().Btn_Menu_Undo);
+  ASSERT_EQ(ShortStrText(Page().Objs[text].TextInfo.FontName), face);
+  EXPECT_EQ(Trim(E().CB_Prop_Txt_Font->Text()), face);
+  Click(*E().Btn_Menu_Undo);
+  ASSERT_NEAR(Page().Objs[text].TextInfo.FontHeight, PointsToInch(25), 1e-4);
+  EXPECT_EQ(E().Ed_Txt_Height->Text(), "25");
+  Click(*E().Btn_Menu_Redo);
+  EXPECT_EQ(E().Ed_Txt_Height->Text(), "15");
+  Click(*E().Btn_Menu_Undo);
+  // The focus leaves the size box for the grey beside the page.
+  Click(*E().Ed_Txt_Height);
+  Click(OV(), TPoint{int32_t(PxView.PageRect.Right) + 8, int32_t(PxView.PageRect.Top + PxView.PageRect.Bottom) / 2});
+  ASSERT_TRUE(OV().Widget()->hasFocus());
+  EXPECT_NEAR(Page().Objs[text].TextInfo.FontHeight, PointsToInch(25), 1e-4);
+}
+
+// Leaving the size box with the size the text already has is no change: the
+// text's box stays where it is and no undo step is taken.
+TEST_F(EditorByHand, LeavingTheSizeBoxUnchangedLeavesTheText) {
+  Click(*E().Btn_Menu_03_Text);
+  Click(*E().Memo_Prop_Txt_Text, TPoint{30, 12});
+  Type("Hello");
+  Click(*E().Btn_Text_Add);
+  const int32_t text = OV().InxObj;
+  ASSERT_GE(text, 0);
+  Click(*E().Ed_Txt_Height);
+  Key(Qt::Key_Home);
+  for (int i = 0; i < 3; ++i) Key(Qt::Key_Delete);
+  Type("20");
+  Key(Qt::Key_Return);
+  ASSERT_NEAR(Page().Objs[text].TextInfo.FontHeight, PointsToInch(20), 1e-4);
+  // Turned by its knob.
+  Click(OV(), ViewCentre(text));
+  TPoint knob{-1, -1};
+  for (int32_t y = 2; y < OV().Height() - 2 && knob.X < 0; y += 2)
+    for (int32_t x = 2; x < OV().Width() - 2 && knob.X < 0; x += 2) {
+      TPxHitInfo hit{};
+      HitTest(TFPoint{float(x), float(y)}, PxView, Page(), hit, 0);
+      if (hit.Sel.iObj == text && hit.Sel.Rgn == srRotaObj) knob = TPoint{x, y};
+    }
+  ASSERT_GE(knob.X, 0);
+  Drag(OV(), knob, TPoint{knob.X + 40, knob.Y + 25});
+  ASSERT_GT(std::fabs(Page().Objs[text].Angle), 1.0f);
+  const TRect page{int32_t(PxView.PageRect.Left), int32_t(PxView.PageRect.Top), int32_t(PxView.PageRect.Right),
+                   int32_t(PxView.PageRect.Bottom)};
+  const TPoint beside{page.Right + 8, (page.Top + page.Bottom) / 2};
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    // A press off the middle moves the text's turning centre.
+    const TPoint mid = ViewCentre(text);
+    Click(OV(), TPoint{mid.X + 2 * round - 2, mid.Y + round - 1});
+    ASSERT_EQ(OV().InxObj, text);
+    Click(*E().Ed_Txt_Height);
+    const TFPoly poly = Page().Objs[text].Poly;
+    const int32_t at = PxPageUndo->Position, count = PxPageUndo->Count;
+    Click(OV(), beside);
+    EXPECT_EQ(std::memcmp(&Page().Objs[text].Poly, &poly, sizeof poly), 0) << "the box stays";
+    EXPECT_EQ(PxPageUndo->Position, at);
+    EXPECT_EQ(PxPageUndo->Count, count);
+  }
+}
+
+// The layer list's changes of the page (an eye, a lock, a row dragged onto
+// another) are one undo step each.
+TEST_F(EditorByHand, EachLayerListChangeIsOneUndoStep) {
+  ClickStripPage(2);
+  ASSERT_EQ(OV().GetCurPage(), 2);
+  ASSERT_GE(PageObjCount(Page()), 2);
+  Click(*E().Img_Layer_V);
+  TObjLayerList& layers = *E().ObjLayer;
+  ASSERT_TRUE(layers.Widget()->isVisible());
+  const auto spot = [&](int32_t obj, TLayerZone zone) {
+    for (int32_t y = 1; y < layers.Height(); y += 2)
+      for (int32_t x = 1; x < layers.Width(); x += 2) {
+        const TLayerHit hit = layers.HitTest(x, y);
+        if (hit.ObjIndex == obj && hit.Zone == zone) return TPoint{x, y};
+      }
+    ADD_FAILURE() << "no zone " << int(zone) << " for object " << obj;
+    return TPoint{0, 0};
+  };
+  struct TChange {
+    const char* Name;
+    std::function<void()> Do;
+  };
+  const TChange changes[] = {
+      {"eye", [&] { Click(layers, spot(0, lzEye)); }},
+      {"lock", [&] { Click(layers, spot(1, lzLock)); }},
+      {"row onto row", [&] { Drag(layers, spot(0, lzThumb), spot(1, lzThumb)); }},
+  };
+  for (const TChange& c : changes) {
+    SCOPED_TRACE(c.Name);
+    const std::string before = PageContent(PxDoc->CurPage);
+    const TPxObjRec first = Page().Objs[0], second = Page().Objs[1];
+    const int32_t at = PxPageUndo->Position;
+    c.Do();
+    ASSERT_TRUE(first.Visible != Page().Objs[0].Visible || first.Lock != Page().Objs[0].Lock ||
+                second.Lock != Page().Objs[1].Lock || PageContent(PxDoc->CurPage) != before)
+        << "the page changed";
+    EXPECT_EQ(PxPageUndo->Position, std::min(at + 1, 2));
+    Click(*E().Btn_Menu_Undo);
+    EXPECT_EQ(PageContent(PxDoc->CurPage), before);
+    EXPECT_EQ(Page().Objs[0].Visible, first.Visible);
+    EXPECT_EQ(Page().Objs[1].Lock, second.Lock);
+  }
 }
 
 // Alt with an arrow moves the selected object by 10 pixels, one undo step

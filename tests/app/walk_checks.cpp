@@ -208,6 +208,12 @@ void TChecker::Before() {
   FModalFailures.clear();
 }
 
+bool TChecker::Touched() const {
+  return PxDoc->CurPage != FCurPage || DocPageCount(*PxDoc) != FPageCount || PxPageUndo->Count != FRingCount ||
+         PxPageUndo->Position != FRingPosition ||
+         !PageDifference(PxDoc->Pages[FCurPage], *FPages[static_cast<size_t>(FCurPage)], true).empty();
+}
+
 std::string TChecker::ThumbDifference(int32_t page) {
   const TBitmap32* strip = nullptr;
   if (!Form_Editor->Previews->GetPageBitmap(page, strip) || !strip) return "the strip has no thumbnail";
@@ -392,7 +398,6 @@ std::vector<std::string> TChecker::After(const TStepRecord& step) {
         if (took) PushHistory();
       }
       break;
-    case TStepKind::NoUndoStep:
     case TStepKind::Several:
       SyncHistoryFromRing();
       break;

@@ -36,7 +36,6 @@ enum class TStepKind {
   Redo,
   Saved,       // the design was saved (the undo ring is emptied)
   Reopened,    // the saved design was opened again
-  NoUndoStep,  // a change that by its description records no undo step
   Several,     // a step that goes through pages itself (auto-fill)
 };
 
@@ -56,6 +55,9 @@ public:
 
   // Before a step: what the checks compare the step's result with.
   void Before();
+  // Whether the editor changed since Before(): its page, its pages or its
+  // undo ring (input sent by an action that then gave up).
+  bool Touched() const;
   // After a step: every invariant; the failures, each its own line.
   std::vector<std::string> After(const TStepRecord& step);
   // Checks inside a modal window opened by a step (see walk_steps.cpp).

@@ -306,6 +306,14 @@ bool TWalker::Run(int steps) {
       step = TStepRecord{};
       step.Name = action->Name;
       if (action->Run(step)) break;
+      // Input that changed the editor before the action gave up is a step
+      // of its own: the checks must see it.
+      if (FChecker.Touched()) {
+        step.Name = std::string(action->Name) + " (given up after its first input)";
+        step.Kind = TStepKind::Edit;
+        step.MustAnswer = false;
+        break;
+      }
       step.Name.clear();
     }
     if (step.Name.empty()) continue;
@@ -410,9 +418,11 @@ void TWalker::AddActions() {
       }
     return false;
   };
-  auto undoRedo = [=](TStepRecord& r, bool undo, bool keys) {
+  auto undoRedo = [=, this](TStepRecord& r, bool undo, bool keys) {
     if (keys) {
-      if (!focusEditor()) return false;
+      // A box that the click takes the focus from may finish its change
+      // (and the ring take a state): that is a step of its own.
+      if (!focusEditor() || FChecker.Touched()) return false;
       r.Name = undo ? "Ctrl+Z" : "Ctrl+Y";
       Key(WindowOf(OV()), undo ? Qt::Key_Z : Qt::Key_Y, Qt::ControlModifier);
     } else {
@@ -581,8 +591,6 @@ void TWalker::AddActions() {
                           if (s.second.Zone == zone) of.push_back(s);
                         if (of.empty()) return false;
                         const auto& a = of[size_t(Pick(int(of.size())))];
-                        // The layer list's changes record no undo step of their own.
-                        r.Kind = TStepKind::NoUndoStep;
                         if (what == 2) {
                           const auto& b = of[size_t(Pick(int(of.size())))];
                           if (b.second.Row == a.second.Row) return false;
@@ -836,7 +844,6 @@ void TWalker::AddActions() {
                         ShowMenu(12, 11);
                         if (Chance(50)) return modalStep(r, E().Btn_Prop_BackGround_Image, "the user background dialog", true, false);
                         // The colour dialog's OK drops the background for a plain colour.
-                        r.Kind = TStepKind::NoUndoStep;
                         return modalStep(r, E().Btn_Prop_BackGround_Color, "the background colour dialog", true, true);
                       }});
 
