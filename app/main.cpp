@@ -9,10 +9,10 @@
 // configuration rounds), --config-deadline MS (the whole configuration
 // fetch, 60000 by default) and --quit-after-login-page.
 #include "app/dialogs/question_dialogs.h"
-#include "app/editor_skins.h"
+#include "app/editor/skins.h"
 #include "app/main_window.h"
-#include "app/resource_lists.h"
-#include "app/server_link.h"
+#include "app/shop/resource_lists.h"
+#include "app/shop/server_link.h"
 #include "document/doc_records.h"
 #include "document/raster_marks.h"
 #include "foundation/cursors.h"

@@ -4,9 +4,9 @@
 // start-up: folders and log, the instance check, the configuration, the
 // version check, the desktop entry, the debug window and the login page.
 #pragma once
-#include "app/editor_commands.h"
+#include "app/editor/commands.h"
 #include "app/title_bar.h"
-#include "app/upload_client.h"
+#include "app/shop/upload_client.h"
 #include "platform/controls.h"
 #include "platform/instance_counter.h"
 

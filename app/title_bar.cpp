@@ -1,6 +1,6 @@
 #include "app/title_bar.h"
 
-#include "app/editor_glyphs.h"
+#include "app/editor/glyphs.h"
 #include "imaging/bitmap32_ops.h"
 
 #include <QWidget>

@@ -39,10 +39,10 @@
 #include <thread>
 #include <vector>
 
-#include "app/editor_render.h"
-#include "app/editor_window.h"
+#include "app/editor/render.h"
+#include "app/editor/window.h"
 #include "app/main_window.h"
-#include "app/server_link.h"
+#include "app/shop/server_link.h"
 #include "bench/bench_support.h"
 #include "bench/qfd_strip.h"
 #include "document/doc_ops.h"

@@ -1,6 +1,6 @@
 // Page command URLs as any page could send them: classification, the
 // parsers, the origin test and the design's local name.
-#include "app/page_commands.h"
+#include "app/shop/page_commands.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // Resource index and list lines as a shop server could send them.
-#include "app/resource_lists.h"
+#include "app/shop/resource_lists.h"
 
 #include <cstddef>
 #include <cstdint>

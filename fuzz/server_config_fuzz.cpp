@@ -1,6 +1,6 @@
 // The configuration list, the login command and the version file name, as
 // a shop server or page could send them.
-#include "app/server_link.h"
+#include "app/shop/server_link.h"
 
 #include <cstddef>
 #include <cstdint>

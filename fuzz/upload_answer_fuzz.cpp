@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/upload_client.h"
+#include "app/shop/upload_client.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || size > 262144) return 0;

@@ -18,4 +18,15 @@ for layer in "${layers[@]}"; do
     fi
   done < <(grep -rn --include='*.h' --include='*.cpp' -E '^[[:space:]]*#include *"[a-z_]+/' "$root/$layer" || true)
 done
+# Inside app/: the shop link (app/shop/) includes nothing of the windows: not the
+# main window's files at the top of app/, nor app/editor/, app/dialogs/, app/tools/.
+if [ -d "$root/app/shop" ]; then
+  while IFS=: read -r file line inc; do
+    target=$(sed -E 's/.*#include *"([^"]*)".*/\1/' <<<"$inc")
+    if [[ $target =~ ^app/[^/]+$ || $target =~ ^app/(editor|dialogs|tools)/ ]]; then
+      echo "upward include: ${file#$root/}:$line includes $target from app/shop/"
+      status=1
+    fi
+  done < <(grep -rn --include='*.h' --include='*.cpp' -E '^[[:space:]]*#include *"app/' "$root/app/shop" || true)
+fi
 exit $status

@@ -1,4 +1,4 @@
-#include "app/page_commands.h"
+#include "app/shop/page_commands.h"
 #include "tools/tool_commands.h"
 
 #include <cstdio>

@@ -1,5 +1,5 @@
-#include "app/resource_lists.h"
-#include "app/server_link.h"
+#include "app/shop/resource_lists.h"
+#include "app/shop/server_link.h"
 #include "foundation/tokens.h"
 #include "tools/tool_commands.h"
 #include "tools/tool_pictures.h"

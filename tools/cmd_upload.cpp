@@ -1,4 +1,4 @@
-#include "app/upload_client.h"
+#include "app/shop/upload_client.h"
 #include "tools/tool_commands.h"
 
 #include <cstdio>

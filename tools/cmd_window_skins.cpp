@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <string>
 
-#include "app/editor_skins.h"
-#include "app/editor_window.h"
+#include "app/editor/skins.h"
+#include "app/editor/window.h"
 #include "document/doc_records.h"
 
 int DrawEditorWindowSkins(const std::string& outDir) {

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/editor_window.h"
+#include "app/editor/window.h"
 #include "controls/btn.h"
 #include "controls/color_rect_picker.h"
 #include "controls/img_list.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "app/dialogs/dialog_look.h"
-#include "app/server_link.h"
+#include "app/shop/server_link.h"
 #include "platform/application.h"
 #include "platform/web_view.h"
 

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/updater.h"
+#include "app/shop/updater.h"
 #include "foundation/archive_extract.h"
 #include "foundation/date_time.h"
 #include "foundation/file_helpers.h"

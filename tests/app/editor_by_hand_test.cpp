@@ -3,9 +3,9 @@
 // (QWindowSystemInterface), so focus, event filters and the platform layer's
 // key routing run as on a desktop. One main window against the bundled shop
 // serves every test; each test opens the shop's design afresh.
-#include "app/editor_window.h"
+#include "app/editor/window.h"
 #include "app/main_window.h"
-#include "app/server_link.h"
+#include "app/shop/server_link.h"
 #include "app/title_bar.h"
 #include "controls/btn.h"
 #include "controls/flat_combo_box.h"

@@ -2,11 +2,11 @@
 // a design with the progress box, the drop dispatcher's kinds and refusals,
 // the layout templates fetched by photo count, desktop drops, and the
 // property panels' hint table, size box and memo placeholder.
-#include "app/editor_window.h"
+#include "app/editor/window.h"
 
 #include "app/dialogs/progress_dialog.h"
-#include "app/resource_lists.h"
-#include "app/server_link.h"
+#include "app/shop/resource_lists.h"
+#include "app/shop/server_link.h"
 #include "controls/btn.h"
 #include "controls/img_list.h"
 #include "controls/picker_list.h"

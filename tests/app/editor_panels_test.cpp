@@ -3,11 +3,11 @@
 // a saved QFD), the zoom bar follows the picture's size at selection, the
 // colour dialogs and the background dialogs keep the page on Cancel, and the
 // photo tool buttons open their tools.
-#include "app/editor_window.h"
+#include "app/editor/window.h"
 
 #include "app/dialogs/color_picker.h"
-#include "app/resource_lists.h"
-#include "app/server_link.h"
+#include "app/shop/resource_lists.h"
+#include "app/shop/server_link.h"
 #include "app/tools/long_leg_dialog.h"
 #include "app/tools/remove_bg_dialog.h"
 #include "app/tools/trim_box_dialog.h"

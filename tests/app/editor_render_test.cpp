@@ -1,4 +1,4 @@
-#include "app/editor_render.h"
+#include "app/editor/render.h"
 
 #include <gtest/gtest.h>
 

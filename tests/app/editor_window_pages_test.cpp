@@ -1,11 +1,11 @@
 // The editor window's pages: price labels after a change, the page bar's
 // refusals, deleting the only and the last page, the undo buttons, and the
 // save as page pictures through the save dialog.
-#include "app/editor_window.h"
+#include "app/editor/window.h"
 
-#include "app/editor_pages.h"
-#include "app/resource_lists.h"
-#include "app/server_link.h"
+#include "app/editor/pages.h"
+#include "app/shop/resource_lists.h"
+#include "app/shop/server_link.h"
 #include "controls/btn.h"
 #include "controls/progress_osx.h"
 #include "editor/obj_previews.h"

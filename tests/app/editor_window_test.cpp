@@ -2,13 +2,13 @@
 // an empty resource index, the left menu, the percent captions, the theme
 // filters and the page-kind themes, the drag sources, the photo source
 // panel, the refit after a maximise and closing.
-#include "app/editor_window.h"
+#include "app/editor/window.h"
 
 #include "app/dialogs/preview_window.h"
 
-#include "app/editor_skins.h"
-#include "app/resource_lists.h"
-#include "app/server_link.h"
+#include "app/editor/skins.h"
+#include "app/shop/resource_lists.h"
+#include "app/shop/server_link.h"
 #include "controls/btn.h"
 #include "controls/flat_combo_box.h"
 #include "controls/img_list.h"

@@ -1,7 +1,7 @@
 // The help window loads its page once, at the first activation, from the
 // help site (by default the resource server's scheme and host).
 #include "app/dialogs/help_window.h"
-#include "app/server_link.h"
+#include "app/shop/server_link.h"
 #include "platform/application.h"
 #include "platform/web_view.h"
 #include "tests/app/pump_fixture.h"

@@ -4,7 +4,7 @@
 // between the pages, and closing asks first.
 #include "app/dialogs/debug_window.h"
 #include "app/main_window.h"
-#include "app/server_link.h"
+#include "app/shop/server_link.h"
 #include "foundation/debug_log.h"
 #include "platform/application.h"
 #include "platform/web_view.h"

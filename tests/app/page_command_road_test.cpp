@@ -5,9 +5,9 @@
 // editor's result and the six option values; a foreign site's commands are
 // refused and its save check gets nothing.
 #include "app/dialogs/debug_window.h"
-#include "app/editor_commands.h"
+#include "app/editor/commands.h"
 #include "app/main_window.h"
-#include "app/server_link.h"
+#include "app/shop/server_link.h"
 #include "foundation/debug_log.h"
 #include "platform/application.h"
 #include "platform/shell_open.h"

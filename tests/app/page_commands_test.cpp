@@ -1,5 +1,5 @@
 // Which navigations are page commands, and which origins are the shop's.
-#include "app/page_commands.h"
+#include "app/shop/page_commands.h"
 #include "foundation/url_routines.h"
 
 #include <gtest/gtest.h>

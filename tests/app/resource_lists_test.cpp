@@ -1,7 +1,7 @@
 // The shop's resource index and lists: the per-kind count and prefix rules
 // through the fetcher seam, and against the bundled shop the lists, the
 // thumbnails with their fields and a cache that fetches each picture once.
-#include "app/resource_lists.h"
+#include "app/shop/resource_lists.h"
 #include "tests/server/shop_process.h"
 #include "tests/support/test_support.h"
 

@@ -7,9 +7,9 @@
 // QFD byte for byte. The password reaches neither log. With
 // BREVANO_ROAD_SHOTS set (scripts/road-screenshots.sh) the editor and the
 // result page are grabbed into that folder.
-#include "app/editor_window.h"
+#include "app/editor/window.h"
 #include "app/main_window.h"
-#include "app/server_link.h"
+#include "app/shop/server_link.h"
 #include "document/page_view.h"
 #include "editor/obj_previews.h"
 #include "editor/obj_viewer.h"

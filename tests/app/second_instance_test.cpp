@@ -1,7 +1,7 @@
 // A second start while another instance runs: the warning, then the end,
 // before any configuration request.
 #include "app/main_window.h"
-#include "app/server_link.h"
+#include "app/shop/server_link.h"
 #include "foundation/debug_log.h"
 #include "platform/application.h"
 #include "platform/instance_counter.h"

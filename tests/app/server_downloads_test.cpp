@@ -1,6 +1,6 @@
 // Text and file downloads from the shop server: a failed download never
 // passes an older file of the same name off as the new one.
-#include "app/server_link.h"
+#include "app/shop/server_link.h"
 #include "tests/server/shop_process.h"
 #include "tests/support/test_support.h"
 

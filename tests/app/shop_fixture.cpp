@@ -1,7 +1,7 @@
 #include "tests/app/shop_fixture.h"
 
 #include "app/main_window.h"
-#include "app/server_link.h"
+#include "app/shop/server_link.h"
 #include "foundation/debug_log.h"
 #include "platform/web_view.h"
 #include "tests/server/shop_process.h"

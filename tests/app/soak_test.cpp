@@ -14,9 +14,9 @@
 // (scripts/soak.sh); the figures are compared as medians over windows of
 // 100 cycles (a quarter of a shorter run): every window from the third on
 // against the second (the wall time is printed only, it follows the load).
-#include "app/editor_window.h"
+#include "app/editor/window.h"
 #include "app/main_window.h"
-#include "app/server_link.h"
+#include "app/shop/server_link.h"
 #include "document/page_view.h"
 #include "editor/obj_viewer.h"
 #include "editor/qfd_file.h"

@@ -1,7 +1,7 @@
 // Closing the main window while start-up waits for a silent configuration
 // server ends the wait and the program, with no notice.
 #include "app/main_window.h"
-#include "app/server_link.h"
+#include "app/shop/server_link.h"
 #include "foundation/debug_log.h"
 #include "platform/application.h"
 #include "tests/support/message_box_hook.h"

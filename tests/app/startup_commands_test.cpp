@@ -3,10 +3,10 @@
 // window has been made. A Login is carried out at once; a Download waits for
 // the editor and then opens the design. Nothing is dropped. Keys typed the
 // moment the login form shows reach its fields.
-#include "app/editor_window.h"
+#include "app/editor/window.h"
 #include "app/main_window.h"
-#include "app/page_commands.h"
-#include "app/server_link.h"
+#include "app/shop/page_commands.h"
+#include "app/shop/server_link.h"
 #include "editor/obj_viewer.h"
 #include "foundation/debug_log.h"
 #include "platform/web_view.h"

@@ -2,7 +2,7 @@
 // configuration deadline, with one notice (answered through the dialog hook)
 // and a failing exit status.
 #include "app/main_window.h"
-#include "app/server_link.h"
+#include "app/shop/server_link.h"
 #include "foundation/debug_log.h"
 #include "platform/application.h"
 #include "tests/support/message_box_hook.h"

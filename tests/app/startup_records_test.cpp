@@ -2,10 +2,10 @@
 // the first use joins. The editor window uses them before anything else
 // joined (its own path), and the main window's start-up ends with an editor
 // on published records.
-#include "app/editor_window.h"
+#include "app/editor/window.h"
 #include "app/main_window.h"
-#include "app/resource_lists.h"
-#include "app/server_link.h"
+#include "app/shop/resource_lists.h"
+#include "app/shop/server_link.h"
 #include "controls/progress_osx.h"
 #include "document/doc_records.h"
 #include "editor/obj_viewer.h"

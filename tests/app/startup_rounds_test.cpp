@@ -1,7 +1,7 @@
 // Start-up when every configuration round fails: thirty rounds, then one
 // notice (answered through the dialog hook) and a failing exit status.
 #include "app/main_window.h"
-#include "app/server_link.h"
+#include "app/shop/server_link.h"
 #include "foundation/debug_log.h"
 #include "tests/support/message_box_hook.h"
 #include "tests/support/test_support.h"

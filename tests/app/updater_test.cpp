@@ -1,7 +1,7 @@
 // The updater against the shop's offered build: it installs a newer build
 // whose signed statement verifies with the update key and names that build,
 // and refuses every other offer, leaving the program as it was.
-#include "app/updater.h"
+#include "app/shop/updater.h"
 #include "tests/server/shop_process.h"
 #include "tests/support/test_support.h"
 

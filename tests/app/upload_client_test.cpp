@@ -1,4 +1,4 @@
-#include "app/upload_client.h"
+#include "app/shop/upload_client.h"
 #include "foundation/debug_log.h"
 #include "tests/foundation/loopback_server.h"
 #include "tests/support/test_support.h"

@@ -1,7 +1,7 @@
 // The promises the customer walk holds the editor window to after every step.
 #include "tests/app/walk_checks.h"
 
-#include "app/editor_window.h"
+#include "app/editor/window.h"
 #include "app/main_window.h"
 #include "controls/btn.h"
 #include "document/doc_ops.h"

@@ -3,7 +3,7 @@
 // the wheel, the window system's close), picked by weight.
 #include "tests/app/walk_checks.h"
 
-#include "app/editor_window.h"
+#include "app/editor/window.h"
 #include "app/main_window.h"
 #include "app/dialogs/color_picker.h"
 #include "app/tools/tool_dialog.h"

@@ -7,9 +7,9 @@
 // (scripts/walks.sh).
 #include "tests/app/walk_checks.h"
 
-#include "app/editor_window.h"
+#include "app/editor/window.h"
 #include "app/main_window.h"
-#include "app/server_link.h"
+#include "app/shop/server_link.h"
 #include "controls/btn.h"
 #include "controls/img_list.h"
 #include "controls/scroll_bar_ex.h"

@@ -1,9 +1,9 @@
-#include "app/editor_window.h"
+#include "app/editor/window.h"
 
 #include "app/dialogs/preview_window.h"
-#include "app/editor_skins.h"
-#include "app/resource_lists.h"
-#include "app/server_link.h"
+#include "app/editor/skins.h"
+#include "app/shop/resource_lists.h"
+#include "app/shop/server_link.h"
 #include "controls/btn.h"
 #include "controls/color_rect_picker.h"
 #include "controls/drag_drop_img.h"

@@ -1,10 +1,10 @@
 // The editor window's palettes: filling them at the first activation, their
 // theme pickers and filters, the themes that follow the page kind, and the
 // drag sources that write the drag record before the in-program drag starts.
-#include "app/editor_window.h"
+#include "app/editor/window.h"
 
-#include "app/resource_lists.h"
-#include "app/server_link.h"
+#include "app/shop/resource_lists.h"
+#include "app/shop/server_link.h"
 #include "controls/btn.h"
 #include "controls/img_list.h"
 #include "controls/picker_list.h"

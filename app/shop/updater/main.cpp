@@ -1,5 +1,5 @@
-// brevano-update: installs a newer signed build of the program (see app/updater.h).
-#include "app/updater.h"
+// brevano-update: installs a newer signed build of the program (see app/shop/updater.h).
+#include "app/shop/updater.h"
 
 #include <QCoreApplication>
 

@@ -1,6 +1,6 @@
-#include "app/upload_client.h"
+#include "app/shop/upload_client.h"
 
-#include "app/upload_socket.h"
+#include "app/shop/upload_socket.h"
 #include "foundation/charset.h"
 #include "foundation/debug_log.h"
 #include "foundation/http_connection.h"

@@ -2,10 +2,10 @@
 // emptying the editor, the window's own downloads (layouts, backgrounds,
 // clip art), the drop dispatcher of the page editor, desktop file drops and
 // the automatic fill of the album.
-#include "app/editor_window.h"
+#include "app/editor/window.h"
 
 #include "app/dialogs/progress_dialog.h"
-#include "app/server_link.h"
+#include "app/shop/server_link.h"
 #include "controls/btn.h"
 #include "controls/drag_drop_img.h"
 #include "controls/img_list.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/editor_commands.h"
+#include "app/editor/commands.h"
 #include "foundation/date_time.h"
 #include "foundation/geometry.h"
 #include "imaging/bitmap32.h"

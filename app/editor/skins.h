@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/editor_glyphs.h"
+#include "app/editor/glyphs.h"
 #include "imaging/bitmap32.h"
 #include "platform/canvas.h"
 

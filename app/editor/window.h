@@ -4,9 +4,9 @@
 // shop's resource lists and loads the object templates. It is the main
 // window's editor interface.
 //
-// Units: editor_window.cpp (frame, activation, menus, sizing), editor_palettes.cpp
-// (theme pickers, drag sources), editor_drops.cpp (designs and drops),
-// editor_panels.cpp (property panels), editor_pages.cpp and editor_render.cpp
+// Units: window.cpp (frame, activation, menus, sizing), palettes.cpp
+// (theme pickers, drag sources), drops.cpp (designs and drops),
+// panels.cpp (property panels), pages.cpp and render.cpp
 // (page bar, saving as pictures, upload).
 #pragma once
 #include <array>
@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/editor_commands.h"
+#include "app/editor/commands.h"
 #include "document/doc_records.h"
 #include "foundation/http_transfer.h"
 #include "imaging/bitmap32.h"
@@ -218,7 +218,7 @@ public:
   // component is part of the program.
   TDragDrop_Comp* DragDropComp = nullptr;
 
-  // ---- frame and activation (editor_window.cpp) -------------------------------------------
+  // ---- frame and activation (window.cpp) -------------------------------------------
   void FormActivate();
   void HideWindowButtons();
   void ShowInfo(const std::string& caption, const std::string& text);
@@ -246,7 +246,7 @@ public:
   // The preview routine Btn_Menu_Preview runs: the full-page preview window.
   std::function<void()> ShowFullPreview;
 
-  // ---- palettes and drag sources (editor_palettes.cpp) -------------------------------------
+  // ---- palettes and drag sources (palettes.cpp) -------------------------------------
   void FillThemePicker(const std::vector<std::string>& lines, int count, TPickerList* picker, int column);
   void PL_Line_ThemaChange();
   void PL_Symbol_ThemaChange();
@@ -275,7 +275,7 @@ public:
   // in-program drag component takes it from there.
   std::function<void(const TDragInfo& info)> OnDragStarted;
 
-  // ---- designs and drops (editor_drops.cpp) ------------------------------------------------
+  // ---- designs and drops (drops.cpp) ------------------------------------------------
   void ResetDocument() override;
   void OpenDesign(const std::string& fileName) override;
   bool IsDocEmpty() override;
@@ -296,7 +296,7 @@ public:
   // Reports, during a load, whether the shade and the progress box show.
   std::function<void(bool shade, bool box)> OnLoadShown;
 
-  // ---- property panels (editor_panels.cpp) --------------------------------------------------
+  // ---- property panels (panels.cpp) --------------------------------------------------
   void OVSelect(const VCL_ObjViewer::TSelectInfo& info);
   void FillPanelsFromSelection(const VCL_ObjViewer::TSelectInfo& info);
   void ShowPanelForObject(int code, const std::string& hint);
@@ -377,8 +377,8 @@ public:
   TBtn* Btn_Prop_Obj_Color = nullptr;
   TSpinNum* SN_Prop_Obj_Outline_Width = nullptr;
 
-  // ---- pages, saving and upload (editor_pages.cpp, editor_render.cpp) ----------------------
-  // Defined in editor_pages.cpp: binds the page bar, the strip and the undo
+  // ---- pages, saving and upload (pages.cpp, render.cpp) ----------------------
+  // Defined in pages.cpp: binds the page bar, the strip and the undo
   // buttons; called once from the constructor after the layout exists.
   void ConnectPageBar();
   void Btn_Page_AddBtnClick();
@@ -401,10 +401,10 @@ public:
   bool PageBarRefused(uint8_t action);
   // The "p / n" text for the open full-page preview.
   std::function<void(const std::string& text)> OnPageInfo;
-  // Defined in editor_render.cpp.
+  // Defined in render.cpp.
   void SaveAsImages(TRender& render) override;
   uint8_t UploadDesign(const std::string& url) override;
-  // The QFD saved, every page rendered into Temp (see app/editor_render.h).
+  // The QFD saved, every page rendered into Temp (see app/editor/render.h).
   bool RenderPagesToFiles(const TRender& in, int32_t widthLimit, TRender& out, TProgressOSX* bar,
                           std::vector<std::string>* names, TFormat format);
   void Btn_Menu_OrderBtnClick();
@@ -414,7 +414,7 @@ public:
 private:
   bool RunTransfer(const std::string& url, TXferType type, const std::string& resultFile, TProgressOSX* bar);
   void LoadEffects(const TPxEfts& efts);
-  // Creates the controls of the object, text and picture panels (editor_panels_layout.cpp).
+  // Creates the controls of the object, text and picture panels (panels_layout.cpp).
   void CreatePropertyPanels();
   const TPxObjRec* SelectedObj(int32_t iObj) const;
   void SetTextFromMemo(TPxObjRec& obj);

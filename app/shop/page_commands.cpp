@@ -1,4 +1,4 @@
-#include "app/page_commands.h"
+#include "app/shop/page_commands.h"
 
 #include "foundation/file_helpers.h"
 #include "foundation/http_transfer.h"

@@ -2,7 +2,7 @@
 // eleven line lists, and the thumbnails of a list, downloaded into a local
 // cache folder and handed to a palette.
 #pragma once
-#include "app/server_link.h"
+#include "app/shop/server_link.h"
 #include "imaging/bitmap32.h"
 
 #include <array>

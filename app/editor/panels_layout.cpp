@@ -1,9 +1,9 @@
 // The controls of the property panels: the object panel above the frame
 // palette (page 1), the text panel (page 2) and the picture panel's bars and
-// angle box (page 12), each bound to its handler in editor_panels.cpp.
-#include "app/editor_window.h"
+// angle box (page 12), each bound to its handler in panels.cpp.
+#include "app/editor/window.h"
 
-#include "app/editor_skins.h"
+#include "app/editor/skins.h"
 #include "controls/btn.h"
 #include "controls/color_rect_picker.h"
 #include "controls/flat_combo_box.h"

@@ -1,8 +1,8 @@
-#include "app/editor_pages.h"
+#include "app/editor/pages.h"
 
 #include <algorithm>
 
-#include "app/server_link.h"
+#include "app/shop/server_link.h"
 
 namespace {
 

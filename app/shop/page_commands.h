@@ -2,7 +2,7 @@
 // pages are commands, whether they come from the shop's own origins, and
 // the parsing of their fields into the server record.
 #pragma once
-#include "app/server_link.h"
+#include "app/shop/server_link.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "app/upload_socket.h"
+#include "app/shop/upload_socket.h"
 
 #include <algorithm>
 #include <arpa/inet.h>

@@ -1,4 +1,4 @@
-#include "app/editor_glyphs.h"
+#include "app/editor/glyphs.h"
 
 #include <QImage>
 #include <QPainter>

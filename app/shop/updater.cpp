@@ -1,7 +1,7 @@
-#include "app/updater.h"
+#include "app/shop/updater.h"
 
-#include "app/server_link.h"
-#include "app/update_key.h"
+#include "app/shop/server_link.h"
+#include "app/shop/update_key.h"
 #include "foundation/http_transfer.h"
 
 #include <QProcess>

@@ -1,4 +1,4 @@
-#include "app/resource_lists.h"
+#include "app/shop/resource_lists.h"
 
 #include "foundation/file_helpers.h"
 #include "foundation/text_routines.h"

@@ -1,10 +1,10 @@
 // The editor window's property panels: the selection fills them and picks
 // the notebook page, and their controls write back through the page
 // editor's setters; the layer list's requests and the photo tool buttons.
-#include "app/editor_window.h"
+#include "app/editor/window.h"
 
 #include "app/dialogs/color_picker.h"
-#include "app/server_link.h"
+#include "app/shop/server_link.h"
 #include "app/tools/long_leg_dialog.h"
 #include "app/tools/remove_bg_dialog.h"
 #include "app/tools/trim_box_dialog.h"

@@ -1,4 +1,4 @@
-#include "app/server_link.h"
+#include "app/shop/server_link.h"
 
 #include "foundation/http_transfer.h"
 #include "foundation/text_routines.h"

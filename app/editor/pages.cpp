@@ -1,13 +1,13 @@
 // The editor window's page bar, page strip, undo buttons, price labels and
-// order button (the rules in editor_pages_rules.cpp).
-#include "app/editor_pages.h"
+// order button (the rules in pages_rules.cpp).
+#include "app/editor/pages.h"
 
 #include "app/dialogs/question_dialogs.h"
-#include "app/editor_window.h"
+#include "app/editor/window.h"
 
 #include "platform/edit.h"
 #include "app/main_window.h"
-#include "app/server_link.h"
+#include "app/shop/server_link.h"
 #include "controls/btn.h"
 #include "document/doc_units.h"
 #include "controls/obj_panel.h"

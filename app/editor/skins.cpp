@@ -1,4 +1,4 @@
-#include "app/editor_skins.h"
+#include "app/editor/skins.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -6,7 +6,7 @@
 #include <mutex>
 #include <system_error>
 
-#include "app/editor_glyphs.h"
+#include "app/editor/glyphs.h"
 #include "controls/skin_pictures.h"
 #include "imaging/bitmap32_ops.h"
 #include "platform/kept_threads.h"

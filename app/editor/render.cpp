@@ -1,11 +1,11 @@
 // The editor window's saving as page pictures and upload (the names, the
-// address split and the rendering run in editor_render_files.cpp).
-#include "app/editor_render.h"
+// address split and the rendering run in render_files.cpp).
+#include "app/editor/render.h"
 
-#include "app/editor_window.h"
+#include "app/editor/window.h"
 #include "app/main_window.h"
-#include "app/server_link.h"
-#include "app/upload_client.h"
+#include "app/shop/server_link.h"
+#include "app/shop/upload_client.h"
 #include "controls/progress_osx.h"
 #include "editor/obj_previews.h"
 #include "editor/obj_viewer.h"
