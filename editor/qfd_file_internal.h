@@ -1,8 +1,9 @@
 // Shared by the document file readers of every version: the parsed form of
-// a file, which replaces the current document only when complete, and the
-// hand-over to the readers of older versions.
+// a file, which replaces the current document only when complete, the page
+// record of a current page block, and the hand-over to the readers of older
+// versions.
 #pragma once
-#include "editor/qfd_file.h"
+#include "editor/qfd_read_blocks.h"
 
 #include <memory>
 #include <vector>
@@ -59,11 +60,6 @@ struct TQfdParsed {
   bool Commit(TPxDocRec& doc, TObjFileDB& store, IQfdThumbs* previews, TBitmap32* previewBmp);
 };
 
-// Message box with a language text (caption 533).
-void QfdMessage(const TQfdEnv& env, int32_t textNo);
-// Message box with the given text and caption.
-void QfdBox(const TQfdEnv& env, const std::string& text, const std::string& caption);
-
 // The whole file into s; text 534 when it cannot be read.
 bool LoadQfdStream(const std::string& fileName, TMemoryStream& s, const TQfdEnv& env);
 // Keeps the buffer of a loaded stream (unless large) for the next load.
@@ -71,6 +67,13 @@ struct TQfdStreamKeeper {
   TMemoryStream& Stream;
   ~TQfdStreamKeeper();
 };
+
+// A page record read as bytes keeps no picture handles.
+void ForgetPageHandles(TPxPageRec& page);
+// The page record of a current page block of n bytes (as much of the block
+// as the file holds), the rest of the record zero; text 537 through env
+// (when given) for a run-length page that is not one page exactly.
+void UnpackCurrentPage(const uint8_t* block, size_t n, uint8_t compression, TPxPageRec& page, const TQfdEnv* env);
 
 // The info readers' settings block: copied into settings zero-filled (text
 // 535 when its size is off); a wrong tag leaves settings as it was.

@@ -2,7 +2,7 @@
 // 3.0). LoadQfdFile hands such files over by their magic; the page import
 // reads their headers with the twins of ReadQfdInfoCur.
 #pragma once
-#include "editor/qfd_file.h"
+#include "editor/qfd_read_blocks.h"
 
 #include <vector>
 

@@ -1,4 +1,5 @@
 #include "editor/qfd_old_versions.h"
+#include "editor/qfd_file.h"
 
 #include "tests/editor/qfd_old_fixture.h"
 #include "tests/support/test_support.h"
