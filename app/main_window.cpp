@@ -497,8 +497,8 @@ std::string TForm_Brevano::NavigateWebKind(uint8_t kind) {
 void TForm_Brevano::WebBeforeNavigate2(const std::string& url, const TNavigationInfo& info, bool& cancel) {
   cancel = false;
   try {
-    const TWebCommand command = ClassifyWebCommand(url);
-    if (command == wcNone) {
+    const TPageCommand command = ParsePageCommand(url);
+    if (command.Kind == wcNone) {
       Log("[App] Web:Navi.Before:none");
       return;
     }
@@ -513,18 +513,17 @@ void TForm_Brevano::WebBeforeNavigate2(const std::string& url, const TNavigation
     // During start-up a Login is carried out at once (it needs only the
     // addresses and the web timer); the other commands reach windows that
     // exist only at its end, so they are kept and carried out then.
-    if (!FStartupDone && command != wcLogin) {
-      TServer_Info probe = Server_Info;
-      if (ParseWebCommand(url, probe) == 0) {
+    if (!FStartupDone && command.Kind != wcLogin) {
+      if (!command.Parsed) {
         Log("[App] Web:Navi.Before:none");
         return;
       }
       cancel = true;
-      FDeferredCommands.push_back(url);
+      FDeferredCommands.push_back(command);
       Log("[App] Web:Navi.Before:Deferred (start-up) " + MaskPasswordInUrl(url));
       return;
     }
-    RunWebCommand(url, command, cancel);
+    RunWebCommand(command, cancel);
   } catch (const std::exception& e) {
     cancel = true;
     Log(std::string("[Err] Web:Navi.Before: ") + e.what());
@@ -533,12 +532,12 @@ void TForm_Brevano::WebBeforeNavigate2(const std::string& url, const TNavigation
 
 void TForm_Brevano::RunDeferredCommands() {
   if (!FStartupDone || FCommandBusy || FDeferredCommands.empty()) return;
-  const std::string url = FDeferredCommands.front();
+  const TPageCommand command = FDeferredCommands.front();
   FDeferredCommands.erase(FDeferredCommands.begin());
-  Log("[App] Web:Navi.Before:Resumed " + MaskPasswordInUrl(url));
+  Log("[App] Web:Navi.Before:Resumed " + MaskPasswordInUrl(command.Url));
   try {
     bool cancel = false;
-    RunWebCommand(url, ClassifyWebCommand(url), cancel);
+    RunWebCommand(command, cancel);
   } catch (const std::exception& e) {
     Log(std::string("[Err] Web:Navi.Before: ") + e.what());
   }
@@ -546,7 +545,8 @@ void TForm_Brevano::RunDeferredCommands() {
   if (!FCommandBusy && !FDeferredCommands.empty()) Application.PostCall(this, [this] { RunDeferredCommands(); });
 }
 
-void TForm_Brevano::RunWebCommand(const std::string& url, uint8_t command, bool& cancel) {
+void TForm_Brevano::RunWebCommand(const TPageCommand& command, bool& cancel) {
+  const std::string& url = command.Url;
   // One command at a time: its work may pump messages and bring the next.
   if (FCommandBusy) {
     cancel = true;
@@ -554,7 +554,7 @@ void TForm_Brevano::RunWebCommand(const std::string& url, uint8_t command, bool&
     return;
   }
   // Download, FileSave and FileUpload need a logged-in customer and the editor.
-  if (command == wcDownload || command == wcFileSave || command == wcFileUpload) {
+  if (command.Kind == wcDownload || command.Kind == wcFileSave || command.Kind == wcFileUpload) {
     if (!IsLoggedIn() || !FEditor) {
       cancel = true;
       Log(std::string("[App] Web:Navi.Before:Refused (") + (!IsLoggedIn() ? "logged out" : "no editor") + ") " +
@@ -563,7 +563,7 @@ void TForm_Brevano::RunWebCommand(const std::string& url, uint8_t command, bool&
     }
   }
   // The callback only parses and cancels; the work runs after it returned.
-  switch (ParseWebCommand(url, Server_Info)) {
+  switch (ApplyPageCommand(command, Server_Info)) {
     case wcLogin:
       cancel = true;
       SetWebSchedule(Timer_Web, 1, BuildServerURL(ukHome, 0));

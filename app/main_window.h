@@ -6,6 +6,7 @@
 #pragma once
 #include "app/editor/commands.h"
 #include "app/title_bar.h"
+#include "app/shop/page_commands.h"
 #include "app/shop/upload_client.h"
 #include "platform/controls.h"
 #include "platform/instance_counter.h"
@@ -115,7 +116,7 @@ private:
   void OpenDownloadedDesign();
   void PostCommand(void (TForm_Brevano::*work)());
   // A page command past the origin and start-up checks.
-  void RunWebCommand(const std::string& url, uint8_t command, bool& cancel);
+  void RunWebCommand(const TPageCommand& command, bool& cancel);
   // The next command kept during start-up, once the editor exists.
   void RunDeferredCommands();
   void ToggleMaximized();
@@ -127,7 +128,7 @@ private:
   bool FEditorPending = false;    // FinishStartup is still to run
   bool FClosedInStartup = false;
   bool FCommandBusy = false;
-  std::vector<std::string> FDeferredCommands;  // page commands that arrived during start-up
+  std::vector<TPageCommand> FDeferredCommands;  // page commands that arrived during start-up
   std::chrono::steady_clock::time_point FLastUploadStep{};
   TEditorCommands* FEditor = nullptr;
   int FExitCode = 0;

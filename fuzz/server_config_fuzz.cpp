@@ -1,5 +1,6 @@
 // The configuration list, the login command and the version file name, as
 // a shop server or page could send them.
+#include "app/shop/page_commands.h"
 #include "app/shop/server_link.h"
 
 #include <cstddef>

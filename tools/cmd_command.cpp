@@ -10,8 +10,9 @@ int CmdCommand(const TToolArgs& args) {
   static const char* const kinds[] = {"none", "Login", "Download", "FileSave", "FileUpload", "PopupClose"};
   const std::string& url = args[0];
   TServer_Info info;
-  const TWebCommand kind = ClassifyWebCommand(url);
-  const uint8_t parsed = ParseWebCommand(url, info);
+  const TPageCommand command = ParsePageCommand(url);
+  const TWebCommand kind = command.Kind;
+  const uint8_t parsed = ApplyPageCommand(command, info);
   std::printf("kind: %s\n", kinds[kind]);
   std::printf("parsed: %s\n", parsed == kind && kind != wcNone ? "yes" : "no");
   const TServer_QFD& q = info.QFD;

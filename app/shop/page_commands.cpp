@@ -120,13 +120,29 @@ bool IsShopOrigin(const std::string& url, const TServer_Info& info) {
 
 bool IsShopOrigin(const std::string& url) { return IsShopOrigin(url, Server_Info); }
 
-bool ParseDownloadCommand(const std::string& url, TServer_Info& info) {
-  TServer_QFD fresh;
-  fresh.UploadNextURL = info.QFD.UploadNextURL;
-  fresh.SaveOption = info.QFD.SaveOption;
-  fresh.SaveNextURL = info.QFD.SaveNextURL;
-  info.QFD = fresh;
-  TServer_QFD& q = info.QFD;
+namespace {
+
+// "&id=<id>&pw=<pw>&NextURL=Y" by position; nothing without any "&".
+void ReadLoginFields(const std::string& url, TPageCommand& c) {
+  size_t amp = url.find('&');
+  if (amp == std::string::npos) return;
+  std::string rest = url.substr(amp + 1);
+  const auto field = [&rest]() {
+    const size_t next = rest.find('&');
+    std::string f = next == std::string::npos ? std::string() : rest.substr(0, next);
+    rest = next == std::string::npos ? rest : rest.substr(next + 1);
+    return Trim(f.size() > 3 ? f.substr(3) : std::string());
+  };
+  c.HasFields = true;
+  c.Id = DecodeQueryValue(field());
+  c.Pw = DecodeQueryValue(field());
+  const size_t next = UpperCase(rest).find("NEXTURL");
+  rest = next == std::string::npos ? (rest.size() > 7 ? rest.substr(7) : std::string())
+                                   : rest.substr(std::min(rest.size(), next + 8));
+  c.Parsed = !c.Id.empty() && !c.Pw.empty() && UpperCase(Trim(rest)) == "Y";
+}
+
+bool ReadDownloadFields(const std::string& url, TServer_QFD& q) {
   std::string field, rest, option;
   bool more = false;
   if (!FirstField(url, field, rest, more) || !more || !OptionValue(field, option)) return false;
@@ -147,10 +163,7 @@ bool ParseDownloadCommand(const std::string& url, TServer_Info& info) {
   return !q.FileName.empty() && IsHttpURL(q.FileName);
 }
 
-bool ParseFileSaveCommand(const std::string& url, TServer_Info& info) {
-  TServer_QFD& q = info.QFD;
-  q.SaveOption.clear();
-  q.SaveNextURL.clear();
+bool ReadFileSaveFields(const std::string& url, TServer_QFD& q) {
   std::string field, rest, option;
   bool more = false;
   if (!FirstField(url, field, rest, more) || !OptionValue(field, option)) return false;
@@ -160,8 +173,7 @@ bool ParseFileSaveCommand(const std::string& url, TServer_Info& info) {
   return found && !q.SaveNextURL.empty();
 }
 
-bool ParseFileUploadCommand(const std::string& url, TServer_Info& info) {
-  TServer_QFD& q = info.QFD;
+bool ReadFileUploadFields(const std::string& url, TServer_QFD& q) {
   std::string field, rest, option;
   bool more = false;
   if (!FirstField(url, field, rest, more) || !OptionValue(field, option)) return false;
@@ -181,16 +193,73 @@ bool ParseFileUploadCommand(const std::string& url, TServer_Info& info) {
   return true;
 }
 
-uint8_t ParseWebCommand(const std::string& url, TServer_Info& info) {
-  switch (ClassifyWebCommand(url)) {
-    case wcLogin: return ParseLoginCommand(url, info) ? 1 : 0;
-    case wcDownload: return ParseDownloadCommand(url, info) ? 2 : 0;
-    case wcFileSave: return ParseFileSaveCommand(url, info) ? 3 : 0;
-    case wcFileUpload: return ParseFileUploadCommand(url, info) ? 4 : 0;
-    case wcPopupClose: return 5;
+}  // namespace
+
+TPageCommand ParsePageCommand(const std::string& url) {
+  TPageCommand c;
+  c.Url = url;
+  c.Kind = ClassifyWebCommand(url);
+  switch (c.Kind) {
+    case wcLogin: ReadLoginFields(url, c); break;
+    case wcDownload: c.Parsed = ReadDownloadFields(url, c.QFD); break;
+    case wcFileSave: c.Parsed = ReadFileSaveFields(url, c.QFD); break;
+    case wcFileUpload: c.Parsed = ReadFileUploadFields(url, c.QFD); break;
+    case wcPopupClose: c.Parsed = true; break;
+    case wcNone: break;
+  }
+  return c;
+}
+
+uint8_t ApplyPageCommand(const TPageCommand& c, TServer_Info& info) {
+  TServer_QFD& q = info.QFD;
+  switch (c.Kind) {
+    case wcLogin:
+      if (!c.HasFields) return 0;
+      info.Id = c.Id;
+      info.Pw = c.Pw;
+      info.LoggedIn = c.Parsed;
+      break;
+    case wcDownload: {
+      TServer_QFD fresh = c.QFD;
+      fresh.UploadNextURL = q.UploadNextURL;
+      fresh.SaveOption = q.SaveOption;
+      fresh.SaveNextURL = q.SaveNextURL;
+      q = std::move(fresh);
+      break;
+    }
+    case wcFileSave:
+      q.SaveOption = c.QFD.SaveOption;
+      q.SaveNextURL = c.QFD.SaveNextURL;
+      break;
+    case wcFileUpload:
+      if (!c.Parsed) return 0;
+      q.ProductName = c.QFD.ProductName;
+      q.DesignName = c.QFD.DesignName;
+      q.BasePages = c.QFD.BasePages;
+      q.BasePrice = c.QFD.BasePrice;
+      q.PagePrice = c.QFD.PagePrice;
+      q.Option5 = c.QFD.Option5;
+      q.UploadNextURL = c.QFD.UploadNextURL;
+      break;
+    case wcPopupClose: break;
     case wcNone: return 0;
   }
-  return 0;
+  return c.Parsed ? static_cast<uint8_t>(c.Kind) : 0;
+}
+
+uint8_t ParseWebCommand(const std::string& url, TServer_Info& info) {
+  return ApplyPageCommand(ParsePageCommand(url), info);
+}
+
+bool ParseLoginCommand(const std::string& url, TServer_Info& info) {
+  TPageCommand c;
+  c.Kind = wcLogin;
+  ReadLoginFields(url, c);
+  return ApplyPageCommand(c, info) != 0;
+}
+
+bool IsLoginCommand(const std::string& url) {
+  return UpperCase(url).find("/PCAPP/CMDTYPE=LOGIN") != std::string::npos;
 }
 
 std::string DesignFileName(const std::string& designURL) {

@@ -387,26 +387,3 @@ bool ReadServerBuild(const std::string& versionURL, int32_t& build) {
   build = std::stoi(name);
   return true;
 }
-
-bool IsLoginCommand(const std::string& url) {
-  return Upper(url).find("/PCAPP/CMDTYPE=LOGIN") != std::string::npos;
-}
-
-bool ParseLoginCommand(const std::string& url, TServer_Info& info) {
-  size_t amp = url.find('&');
-  if (amp == std::string::npos) return false;
-  std::string rest = url.substr(amp + 1);
-  const auto field = [&rest]() {
-    const size_t next = rest.find('&');
-    std::string f = next == std::string::npos ? std::string() : rest.substr(0, next);
-    rest = next == std::string::npos ? rest : rest.substr(next + 1);
-    return Trim(f.size() > 3 ? f.substr(3) : std::string());
-  };
-  info.Id = DecodeQueryValue(field());
-  info.Pw = DecodeQueryValue(field());
-  const size_t next = Upper(rest).find("NEXTURL");
-  rest = next == std::string::npos ? (rest.size() > 7 ? rest.substr(7) : std::string())
-                                   : rest.substr(std::min(rest.size(), next + 8));
-  info.LoggedIn = !info.Id.empty() && !info.Pw.empty() && Upper(Trim(rest)) == "Y";
-  return info.LoggedIn;
-}

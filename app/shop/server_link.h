@@ -1,7 +1,7 @@
 // The program's link to the online shop: the server record (login state,
 // the configuration's URL table, the design in work), the working folders,
 // the configuration fetch and parse, and the building of every server URL.
-// The page commands that change the record live with the main window.
+// The page commands that change the record are read in page_commands.h.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -141,10 +141,3 @@ bool IsLoggedIn();
 // The build number in a version file name: the text after the first "_b"
 // (any case) up to the first "."; false when it is not a number.
 bool ReadServerBuild(const std::string& versionURL, int32_t& build);
-
-// ---- page commands that start-up needs --------------------------------------
-
-// "…/PCApp/CmdType=Login&id=<id>&pw=<pw>&NextURL=Y": the fields by position.
-// Sets LoggedIn (false when a field is missing or NextURL is not "Y").
-bool ParseLoginCommand(const std::string& url, TServer_Info& info);
-bool IsLoginCommand(const std::string& url);

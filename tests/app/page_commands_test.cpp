@@ -130,3 +130,29 @@ TEST(PageCommands, SaveCheckVerdictsAndDesignNames) {
 }
 
 }  // namespace
+
+namespace {
+
+// A command kept during start-up is applied later: it writes its own fields
+// over the record of that time and keeps that record's save and upload fields.
+TEST(PageCommands, ARecordAppliesToTheServerRecordOfItsTime) {
+  const TPageCommand download =
+      ParsePageCommand("http://s/PCApp/CmdType=Download&Option=p::d1::20::15000::500&FileName=http://s/a.qfd");
+  const TPageCommand save = ParsePageCommand("http://s/PCApp/CmdType=FileSave&Option=A4&NextURL=");
+  TServer_Info info;
+  info.QFD.LoadMode = 2;
+  info.QFD.SaveNextURL = "http://s/save";
+  info.QFD.UploadNextURL = "http://s/cart";
+  EXPECT_EQ(ApplyPageCommand(download, info), 2);
+  EXPECT_EQ(info.QFD.DesignName, "d1");
+  EXPECT_EQ(info.QFD.LoadMode, 1);
+  EXPECT_EQ(info.QFD.SaveNextURL, "http://s/save");
+  EXPECT_EQ(info.QFD.UploadNextURL, "http://s/cart");
+  // A save without its next page fails and still clears the save fields.
+  EXPECT_EQ(ApplyPageCommand(save, info), 0);
+  EXPECT_EQ(info.QFD.SaveOption, "A4");
+  EXPECT_EQ(info.QFD.SaveNextURL, "");
+  EXPECT_EQ(info.QFD.DesignName, "d1");
+}
+
+}  // namespace

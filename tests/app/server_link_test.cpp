@@ -1,6 +1,7 @@
 // Reading the shop's configuration list, building the server URLs from it,
 // the login command's fields and the build number of the version file name.
 #include "app/shop/server_link.h"
+#include "app/shop/page_commands.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
