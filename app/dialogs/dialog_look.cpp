@@ -114,13 +114,19 @@ void CentreOnOwner(TForm* form, TControl* owner) {
     area = TRect{0, 0, Screen.Width(), Screen.Height()};
   }
   int32_t left = area.Left + (area.Width() - form->Width()) / 2, top = area.Top + (area.Height() - form->Height()) / 2;
-  // Never above or left of the owner's screen, and past its right or bottom
-  // edge only as far as the owner itself reaches: an owner partly off the
-  // screen never puts the dialog's title or buttons out of reach.
+  // Wholly inside the owner's screen where both fit on it, so that an owner
+  // moved partly off the screen never puts the dialog's title or buttons out
+  // of reach. Over an owner larger than the screen it stays centred on it,
+  // never above or left of the screen and past its right or bottom edge only
+  // as far as the owner itself reaches.
   const TRect work = Screen.WorkAreaRect(host);
   if (work.Width() > 0 && work.Height() > 0) {
-    left = std::max(work.Left, std::min(left, std::max(work.Right, area.Right) - form->Width()));
-    top = std::max(work.Top, std::min(top, std::max(work.Bottom, area.Bottom) - form->Height()));
+    const auto place = [](int32_t at, int32_t size, int32_t from, int32_t to, int32_t ownerSize, int32_t ownerTo) {
+      const bool fits = size <= to - from && ownerSize <= to - from;
+      return std::max(from, std::min(at, (fits ? to : std::max(to, ownerTo)) - size));
+    };
+    left = place(left, form->Width(), work.Left, work.Right, area.Width(), area.Right);
+    top = place(top, form->Height(), work.Top, work.Bottom, area.Height(), area.Bottom);
   }
   form->SetBounds(left, top, form->Width(), form->Height());
 }

@@ -76,7 +76,8 @@ TEST(QuestionDialogs, RealFormsComeUpCentredOnTheOwnerAndOnTheScreen) {
     int32_t Left, Top;
     bool Inside;
   } owners[] = {{work.Left + 20, work.Top + 10, true}, {work.Left + 40, work.Top - 500, false},
-                {work.Left - 400, work.Top + 30, false}};
+                {work.Left - 400, work.Top + 30, false}, {work.Right - 200, work.Bottom - 150, false},
+                {work.Left - 400, work.Bottom - 100, false}};
   for (const auto& o : owners) {
     TForm owner(nullptr);
     owner.SetBorderStyle(bsNoneBorder);

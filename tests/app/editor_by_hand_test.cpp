@@ -441,14 +441,15 @@ TEST_F(EditorByHand, UndoPressedDuringTheAutoFillKeepsItsPhotos) {
   Click(*E().Btn_Menu_01_Photo);
   E().ShellTreeHistory(photos.string());
   ASSERT_TRUE(PumpUntil([] { return E().BrowserAll->GetFileCount() == 10; }));
-  // Pressed on the undo button each time the fill (its button greyed) lets
-  // messages through.
+  // Undo asked for each time the fill (its button greyed) lets messages
+  // through: on the undo button once it shows, by Ctrl+Z before.
   int32_t presses = 0;
   QTimer presser;
   QObject::connect(&presser, &QTimer::timeout, [&] {
-    if (E().Btn_Xfer->Enabled() || !E().Btn_Menu_Undo->Visible()) return;
+    if (E().Btn_Xfer->Enabled()) return;
     ++presses;
-    Click(*E().Btn_Menu_Undo);
+    if (E().Btn_Menu_Undo->Visible()) Click(*E().Btn_Menu_Undo);
+    else Key(Qt::Key_Z, Qt::ControlModifier);
   });
   presser.start(5);
   Click(*E().Btn_Xfer);
