@@ -317,6 +317,10 @@ bool RenderShopPage(const TShopSite& site, const std::string& name,
                 notice +
                 "<form id=\"login-form\" onsubmit=\"return sendLogin()\">\n"
                 "<p><label>아이디 / ID <input id=\"id\" name=\"id\" autocomplete=\"username\" autofocus></label></p>\n"
+                // Focused while the page is read, before it has loaded (the
+                // autofocus alone comes at the next drawing, after keys typed
+                // the moment the form shows).
+                "<script>document.getElementById('id').focus();</script>\n"
                 "<p><label>비밀번호 / Password <input id=\"pw\" name=\"pw\" type=\"password\" "
                 "autocomplete=\"current-password\"></label></p>\n"
                 "<p><button id=\"login\" type=\"submit\">로그인 / Log in</button></p>\n</form>\n"

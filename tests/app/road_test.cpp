@@ -198,6 +198,10 @@ TEST(Road, LoginDownloadSaveOrderAndUpload) {
     EXPECT_TRUE(FilesIn(PathWSs.Temp).empty()) << s.check;
     EXPECT_TRUE(fs::exists(PathWSs.Order + "album01_" + s.name + ".qfd")) << s.check;
     EXPECT_EQ(opened, saved ? std::vector<std::string>{out.string()} : std::vector<std::string>{}) << s.check;
+    // A completed save empties the editor, its page strip with it.
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+    const TBitmap32* left = nullptr;
+    EXPECT_EQ(editor.Previews->GetPageBitmap(1, left), !saved) << s.check;
   }
 
   // A second Download, the order button, the shop's order page and its upload.
