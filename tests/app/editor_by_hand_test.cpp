@@ -1054,15 +1054,6 @@ TEST_F(EditorByHand, OlderDesignDownloadedFromTheShopShowsItsFirstPicture) {
   };
   const std::vector<uint8_t> photo = jpegOf(testsupport::Px(0xE0, 0x40, 0x20, 255), 120, 90, "old-photo.jpg");
   const std::vector<uint8_t> framePic = jpegOf(testsupport::Px(0xC0, 0xC0, 0xC0, 255), 100, 100, "old-frame.jpg");
-  auto quadSlot = [](int32_t id, float l, float t, float r, float b) {
-    oldqfd::TSlotDesc s;
-    s.ImgID = id;
-    s.Img[0] = s.Win[0] = {l, t};
-    s.Img[1] = s.Win[1] = {r, t};
-    s.Img[2] = s.Win[2] = {r, b};
-    s.Img[3] = s.Win[3] = {l, b};
-    return s;
-  };
   httplib::Server files;
   std::map<std::string, std::string> served;
   files.Get(R"(/(old\d+)\.qfd)", [&](const httplib::Request& req, httplib::Response& res) {
@@ -1075,31 +1066,7 @@ TEST_F(EditorByHand, OlderDesignDownloadedFromTheShopShowsItsFirstPicture) {
   std::thread serving([&] { files.listen_after_bind(); });
   for (oldqfd::TOldVer ver : {oldqfd::ov22, oldqfd::ov24, oldqfd::ov26a, oldqfd::ov30}) {
     SCOPED_TRACE(int(ver));
-    oldqfd::TPageDesc p;
-    p.Unit = unInch;
-    p.Dpi = 300;
-    oldqfd::TObjDesc picture;
-    picture.Attr = paImgS;
-    picture.Pts = {{0.5f, 0.5f}, {2.5f, 0.5f}, {2.5f, 2}, {0.5f, 2}};
-    picture.CtrlPt = {1.5f, 1.25f};
-    picture.Slots = {quadSlot(0, 0.5f, 0.5f, 2.5f, 2)};
-    oldqfd::TObjDesc shape;
-    shape.Attr = paPoly1;
-    shape.Color = 0x0000FF00;
-    shape.Pts = {{3, 0.5f}, {4, 0.5f}, {4, 1.5f}, {3, 1.5f}};
-    shape.CtrlPt = {3.5f, 1};
-    shape.Slots = {oldqfd::TSlotDesc{}};
-    oldqfd::TObjDesc frame;
-    frame.Attr = paImgM;
-    frame.Pts = {{3, 2}, {5.5f, 2}, {5.5f, 3.8f}, {3, 3.8f}};
-    frame.CtrlPt = {4.25f, 2.9f};
-    frame.PiPMax = 1;
-    frame.Slots = {quadSlot(1, 3, 2, 5.5f, 3.8f), quadSlot(-1, 3.2f, 2.2f, 4.2f, 3.6f)};
-    p.Objs = {picture, shape, frame};
-    oldqfd::TDocDesc d;
-    d.Ver = ver;
-    d.Pages = {p};
-    d.Pictures = {{0, "photo.jpg", {}, photo}, {1, "frame.jpg", {}, framePic}};
+    const oldqfd::TDocDesc d = oldqfd::PhotoShapeAndFrame(ver, photo, framePic);
     const std::vector<uint8_t> bytes = oldqfd::BuildOldFile(d);
     const std::string name = "old" + std::to_string(int(ver));
     served[name] = std::string(bytes.begin(), bytes.end());

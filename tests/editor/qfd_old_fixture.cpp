@@ -1,5 +1,6 @@
 #include "tests/editor/qfd_old_fixture.h"
 
+#include "document/doc_records.h"
 #include "editor/doc_codecs.h"
 
 #include <cstring>
@@ -301,6 +302,44 @@ Bytes BuildOldFile(const TDocDesc& d) {
     out.insert(out.end(), end.begin(), end.end());
   }
   return out;
+}
+
+TDocDesc PhotoShapeAndFrame(TOldVer ver, const std::vector<uint8_t>& photo, const std::vector<uint8_t>& framePic) {
+  const auto quadSlot = [](int32_t id, float l, float t, float r, float b) {
+    TSlotDesc s;
+    s.ImgID = id;
+    s.Img[0] = s.Win[0] = {l, t};
+    s.Img[1] = s.Win[1] = {r, t};
+    s.Img[2] = s.Win[2] = {r, b};
+    s.Img[3] = s.Win[3] = {l, b};
+    return s;
+  };
+  TPageDesc p;
+  p.Unit = unInch;
+  p.Dpi = 300;
+  TObjDesc picture;
+  picture.Attr = paImgS;
+  picture.Pts = {{0.5f, 0.5f}, {2.5f, 0.5f}, {2.5f, 2}, {0.5f, 2}};
+  picture.CtrlPt = {1.5f, 1.25f};
+  picture.Slots = {quadSlot(0, 0.5f, 0.5f, 2.5f, 2)};
+  TObjDesc shape;
+  shape.Attr = paPoly1;
+  shape.Color = 0x0000FF00;
+  shape.Pts = {{3, 0.5f}, {4, 0.5f}, {4, 1.5f}, {3, 1.5f}};
+  shape.CtrlPt = {3.5f, 1};
+  shape.Slots = {TSlotDesc{}};
+  TObjDesc frame;
+  frame.Attr = paImgM;
+  frame.Pts = {{3, 2}, {5.5f, 2}, {5.5f, 3.8f}, {3, 3.8f}};
+  frame.CtrlPt = {4.25f, 2.9f};
+  frame.PiPMax = 1;
+  frame.Slots = {quadSlot(1, 3, 2, 5.5f, 3.8f), quadSlot(-1, 3.2f, 2.2f, 4.2f, 3.6f)};
+  p.Objs = {picture, shape, frame};
+  TDocDesc d;
+  d.Ver = ver;
+  d.Pages = {p};
+  d.Pictures = {{0, "photo.jpg", {}, photo}, {1, "frame.jpg", {}, framePic}};
+  return d;
 }
 
 }  // namespace oldqfd

@@ -78,4 +78,9 @@ struct TDocDesc {
 std::vector<uint8_t> BuildOldPage(TOldVer ver, const TPageDesc& page);
 std::vector<uint8_t> BuildOldFile(const TDocDesc& doc);
 
+// One page in inches at 300 dpi: a picture object holding picture 0 at the
+// top left, a green shape without a picture, and a frame whose first window
+// holds picture 1 and whose second is empty; the two pictures as given.
+TDocDesc PhotoShapeAndFrame(TOldVer ver, const std::vector<uint8_t>& photo, const std::vector<uint8_t>& framePic);
+
 }  // namespace oldqfd

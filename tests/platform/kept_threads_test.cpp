@@ -162,6 +162,9 @@ TEST(KeptThreads, ThreadsStartedLateStillEnd) {
       CPU_SET(sched_getcpu() >= 0 ? sched_getcpu() : 0, &one);
       sched_setaffinity(0, sizeof(one), &one);
       setenv("BREVANO_KEPT_CHILD", "1", 1);
+      // The child ends without its application object: what that holds is
+      // no leak to report.
+      setenv("LSAN_OPTIONS", "detect_leaks=0", 1);
       execl("/proc/self/exe", "kept_threads_child", "--gtest_filter=KeptThreadsChild.RunPartsThenEnd", nullptr);
       _exit(127);
     }
