@@ -36,6 +36,8 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -222,6 +224,12 @@ constexpr int DefaultSoakCycles = 20;
 #endif
 
 TEST(Soak, CyclesOfTheCustomersRoadLeaveNothingBehind) {
+  // The allocator keeps an arena for each thread that allocates: with the
+  // view's tiles drawn on the kept threads, what their arenas hold grows
+  // over a hundred cycles and more (300 to 375 MB in 90) while nothing
+  // leaks (flat at 266 MB with two arenas). Two arenas, so that the figures
+  // show leaks and not the arenas filling.
+  mallopt(M_ARENA_MAX, 2);
   const char* given = std::getenv("BREVANO_SOAK_CYCLES");
   const int cycles = given && std::atoi(given) > 0 ? std::atoi(given) : DefaultSoakCycles;
   testsupport::TempDir dir;
