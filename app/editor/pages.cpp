@@ -155,6 +155,7 @@ void TForm_Editor::PreviewsSelect(int32_t page) {
   if (page == OV->GetCurPage()) return;
   Application.BeginBusy(this);
   OV->GoToPage(page, true, Lbl_Status, nullptr, 1);
+  ResetTextMemo();
   SyncThemesToPageKind(page);
   Application.EndBusy(this);
 }

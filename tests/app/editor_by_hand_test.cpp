@@ -263,6 +263,12 @@ TEST_F(EditorByHand, TypedTextGoesIntoTheMemoAndTheAddedTextObject) {
   Key(Qt::Key_Return);
   EXPECT_NEAR(Page().Objs[text].TextInfo.FontHeight, PointsToInch(40), 1e-4);
   EXPECT_EQ(PageObjCount(Page()), before + 1);
+
+  // Another page chosen in the strip: the memo asks for a text again.
+  const int32_t from = OV().GetCurPage();
+  ClickStripPage(from == 2 ? 3 : 2);
+  ASSERT_NE(OV().GetCurPage(), from);
+  EXPECT_EQ(E().Memo_Prop_Txt_Text->Text(), "글자를 입력하세요");
 }
 
 TEST_F(EditorByHand, KeysInTheAngleBoxTurnTheSelectedPhotoAndDeleteNothing) {
