@@ -50,14 +50,15 @@ bool IsInputEvent(QEvent::Type t) {
   }
 }
 
-// Drops input to busy windows; everything else passes.
+// Drops input to busy windows; everything else passes. The objects it sees
+// include the web engine's own items, whose type information that library
+// keeps to itself: the sanitizer's check of their dynamic type is off here.
 class TBusyFilter final : public QObject {
 public:
-  bool eventFilter(QObject* watched, QEvent* e) override {
+  __attribute__((no_sanitize("vptr"))) bool eventFilter(QObject* watched, QEvent* e) override {
     if (!Application.AnyBusy() || !IsInputEvent(e->type())) return false;
-    auto* w = qobject_cast<QWidget*>(watched);
-    if (!w) return false;
-    const TControl* c = TControl::FromWidget(w);
+    if (!watched->isWidgetType()) return false;
+    const TControl* c = TControl::FromWidget(static_cast<QWidget*>(watched));
     if (!c || !Application.IsBusy(c)) return false;
     e->ignore();
     return true;
