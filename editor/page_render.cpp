@@ -206,7 +206,10 @@ bool TPageRenderer::DrawnBounds(const TPxObjRec& obj, const TPxView& view, TFRec
     far = pip.PtUnit != obj.PtUnit || !(float(Settings.DPIWarning) < dpi);
     TFQuad placed = pip.ImgQuad;
     RepairedPlacementQuad(pip, placed);
-    for (const TFQuad& q : {pip.ImgQuad, placed, pip.WinQuad}) {
+    // Only a frame's windows draw their window quad; in every other slot it
+    // is whatever the file held (older writers left it unset).
+    const bool window = obj.Attr == paImgM && k > 0;
+    for (const TFQuad& q : {pip.ImgQuad, placed, window ? pip.WinQuad : pip.ImgQuad}) {
       const TFRect r = FQuadBounds(q, 0);
       b = {std::min(b.Left, r.Left), std::min(b.Top, r.Top), std::max(b.Right, r.Right), std::max(b.Bottom, r.Bottom)};
     }

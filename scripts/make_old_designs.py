@@ -473,41 +473,58 @@ def quad(l, t, r, b):
     return [(l, t), (r, t), (r, b), (l, b)]
 
 
+# unit of every coordinate written and its factor from inches
+UNIT = {'code': 2, 'k': 1.0}
+
+
 def quad_bytes(q):
-    return b''.join(f32(x) + f32(y) for x, y in q)
+    k = UNIT['k']
+    return b''.join(f32(x * k) + f32(y * k) for x, y in q)
 
 
-def efts_bytes(sharpen=0, extra=-1, spare=b'\0\0\0'):
+def efts_bytes(sharpen=0, extra=-1, spare=b'\0\0\0', kind=None):
+    if kind == 'zero':
+        return bytes(38)
     curve = i32(0) + i32(0) + i32(128) + i32(128) + i32(255) + i32(255)
-    return bytes([0, 0]) + curve + bytes([0, 0, 0]) + i32(extra) + \
-        bytes([0, sharpen]) + spare
+    auto = 1 if kind == 'auto' else 0
+    mode = 1 if kind == 'grey' else 0
+    flip = 1 if kind == 'flip' else 0
+    if kind == 'sharpen':
+        sharpen = 7
+    return bytes([auto, mode]) + curve + bytes([0, 0, 0]) + i32(extra) + \
+        bytes([flip, sharpen]) + spare
 
 
 def slot_bytes(size, v, img_id=-1, img=None, win=None, dim=(1.0, 1.0),
                prev_scale=0.25, selected=0):
+    b = bytearray(size)
+    if img_id == -1 and img is None and v.get('zero_slots'):
+        # unused slots left as the zero-filled memory they came from
+        return bytes(b)
     img = img or quad(0, 0, 1, 1)
     win = win or img
-    b = bytearray(size)
     put(b, 0, i32(img_id))
     b[4] = selected
     if v.get('garbage'):
         put(b, 5, v['rng'].randbytes(3))
     put(b, 8, f32(dim[0]) + f32(dim[1]))
     put(b, 16, f32(prev_scale))
-    b[20] = UN_INCH
+    b[20] = UNIT['code'] if v.get('slot_unit') is None else v['slot_unit']
     if v.get('garbage'):
         put(b, 21, v['rng'].randbytes(3))
     put(b, 24, quad_bytes(img))
     put(b, 56, quad_bytes(win))
     put(b, 88, efts_bytes(extra=v.get('efts_extra', -1),
+                          kind=v.get('efts') if img_id != -1 else None,
                           spare=v['rng'].randbytes(3) if v.get('garbage') else b'\0\0\0'))
     if v.get('garbage'):
         put(b, 126, v['rng'].randbytes(2))
     if v.get('handles'):
         # a writer that dumped the record as it lay in memory
-        put(b, 128, u32(v['rng'].randrange(0x00400000, 0x7FFF0000) & ~3))
+        lo, hi = v.get('handle_range', (0x00400000, 0x7FFF0000))
+        put(b, 128, u32(v['rng'].randrange(lo, hi) & ~3 or 4))
         if size >= 136:
-            put(b, 132, u32(v['rng'].randrange(0x00400000, 0x7FFF0000) & ~3))
+            put(b, 132, u32(v['rng'].randrange(lo, hi) & ~3 or 4))
     return bytes(b)
 
 
@@ -532,18 +549,19 @@ def object_bytes(v, slot_size, attr, name, color, pts, slots, pipmax,
     put(b, 66, sstr(32, 'Obj', fill))
     b[99] = attr
     b[100] = visible
-    put(b, 104, i32(1))
+    put(b, 104, i32(v.get('layer', 1)))
     b[108] = 0
-    b[109] = 0
-    b[110] = UN_INCH           # point unit (these versions: no Include_Imgs)
+    b[109] = v.get('lock', 0) if attr == PA_IMGS else 0
+    b[110] = UNIT['code']      # point unit (these versions: no Include_Imgs)
     b[111] = v.get('spare111', 0)
-    put(b, 112, f32(ctrl[0]) + f32(ctrl[1]))
+    k = UNIT['k']
+    put(b, 112, f32(ctrl[0] * k) + f32(ctrl[1] * k))
     put(b, 120, f32(0.0))
     put(b, 124, u32(color))
     put(b, 128, i32(len(pts)))
-    put(b, 132, b''.join(f32(x) + f32(y) for x, y in pts))
-    put(b, 932, bytes([line[0], 0, 0, 0]) + u32(line[1]) + f32(line[2]))
-    put(b, 944, text_info(v))
+    put(b, 132, b''.join(f32(x * k) + f32(y * k) for x, y in pts))
+    put(b, 932, bytes([line[0], 0, 0, 0]) + u32(line[1]) + f32(line[2] * k))
+    put(b, 944, bytes(2112) if v.get('text_zero') else text_info(v))
     put(b, 3056, i32(pipmax))
     for k in range(71):
         s = slots.get(k)
@@ -561,28 +579,37 @@ def closed_rect(l, t, r, bt):
 def design_objects(v, slot_size):
     """The three objects of the design, in page order."""
     img_q = quad(0.5, 0.5, 3.5, 2.75)
+    win_img = {'zero': [(0, 0)] * 4, 'unit': quad(0, 0, 1, 1)}.get(v.get('img_win'),
+                                                                   img_q)
     photo_id = v['photo_id']
     frame_id = v['frame_id']
     img_pts = [] if v.get('img_no_poly') else closed_rect(0.5, 0.5, 3.5, 2.75)
     image = object_bytes(
         v, slot_size, PA_IMGS, 'Img0', 0xC0C0C0, img_pts,
-        {0: slot_bytes(slot_size, v, photo_id, img_q, img_q,
-                       dim=(v['photo_w'], v['photo_h']), prev_scale=100.0)},
-        0, ctrl=(2.0, 1.625), tag=v.get('img_tag', 'Img'))
+        {0: slot_bytes(slot_size, v, photo_id, img_q, win_img,
+                       dim=v.get('photo_dim', (v['photo_w'], v['photo_h'])),
+                       prev_scale=v.get('prev_scale', 100.0),
+                       selected=v.get('selected', 0))},
+        v.get('img_pipmax', 1 if v.get('pip_count') else 0), ctrl=(2.0, 1.625),
+        tag=v.get('img_tag', 'Img'),
+        visible=v.get('img_visible', 1))
     shape = object_bytes(
         v, slot_size, PA_POLY1, 'Rect1', 0x0000B000,
-        closed_rect(4.5, 0.5, 7.5, 2.75), {}, 0,
+        closed_rect(4.5, 0.5, 7.5, 2.75),
+        {0: slot_bytes(slot_size, v, -1, quad(0, 0, 1, 1))} if v.get('slot0_empty')
+        else {}, 0,
         line=(1, 0x00004000, 0.02), ctrl=(6.0, 1.625), tag='Shape')
     frame_q = quad(2.0, 3.25, 6.0, 5.5)
     win_q = quad(2.4, 3.6, 5.6, 5.15)
-    frame_slots = {1: slot_bytes(slot_size, v, -1, win_q, win_q)}
+    frame_slots = {1: slot_bytes(slot_size, v, v.get('empty_id', -1), win_q, win_q)}
     if v.get('frame_pic', True):
         frame_slots[0] = slot_bytes(slot_size, v, frame_id, frame_q, frame_q,
                                     dim=(v['frame_w'], v['frame_h']),
                                     prev_scale=100.0)
         frame_pts = closed_rect(2.0, 3.25, 6.0, 5.5)
         frame = object_bytes(v, slot_size, PA_IMGM, 'Frame2', 0xFFFFFF,
-                             frame_pts, frame_slots, 1, ctrl=(4.0, 4.375),
+                             frame_pts, frame_slots,
+                             2 if v.get('pip_count') else 1, ctrl=(4.0, 4.375),
                              tag='Frame')
     else:
         # an empty photo place drawn as an outlined, unfilled shape
@@ -613,10 +640,11 @@ def old_head(v, size, count_at):
     b = bytearray(size)
     fill = b'\xCC' if v.get('garbage') else b'\0'
     put(b, 0, sstr(32, 'Page', fill))
-    b[33] = 1                                   # single page
+    b[33] = v.get('page_kind', 1)               # single page
     put(b, 34, sstr(32, 'Page01', fill))
-    b[68] = UN_INCH
-    put(b, 72, f32(PAGE_W) + f32(PAGE_H) + f32(PAGE_DPI))
+    b[68] = UNIT['code']
+    put(b, 72, f32(PAGE_W * UNIT['k']) + f32(PAGE_H * UNIT['k']) +
+        f32(v.get('dpi', PAGE_DPI)))
     return b
 
 
@@ -646,7 +674,8 @@ def page_bytes(v):
         head[33] = 1
         put(head, 34, sstr(32, 'Page01', fill))
         put(head, 67, sstr(48, '', fill))
-        put(head, 116, bytes([UN_INCH, 0, 0, 0]) + f32(PAGE_W) + f32(PAGE_H) +
+        put(head, 116, bytes([UNIT['code'], 0, 0, 0]) + f32(PAGE_W * UNIT['k']) +
+            f32(PAGE_H * UNIT['k']) +
             f32(PAGE_DPI))
         put(head, 132, margins_bytes())
         put(head, 160, background_bytes())
@@ -654,14 +683,25 @@ def page_bytes(v):
     else:
         raise ValueError(ver)
     objs = design_objects(v, slot_size)
-    put(head, cnt_at, i32(len(objs)))
+    put(head, cnt_at, i32(v.get('obj_count', len(objs))))
     obj_size = 3060 + 71 * slot_size
     body = bytearray(nobj * obj_size)
     empty = object_bytes(dict(v, garbage=False, handles=False), slot_size, 0,
                          '', 0xFFFFFF, [], {}, 0, visible=0)
+    if v.get('zero_slots'):
+        empty = bytes(obj_size)
     for k in range(nobj):
         put(body, k * obj_size, objs[k] if k < len(objs) else empty)
     return bytes(head) + bytes(body)
+
+
+def bmp24(w, h):
+    stride = (w * 3 + 3) & ~3
+    pixels = (bytes((200, 200, 200)) * w + bytes(stride - w * 3)) * h
+    header = b'BM' + u32(54 + len(pixels)) + u32(0) + u32(54)
+    info = u32(40) + i32(w) + i32(h) + struct.pack('<HH', 1, 24) + u32(0) + \
+        u32(len(pixels)) + i32(2835) + i32(2835) + u32(0) + u32(0)
+    return header + info + pixels
 
 
 def bmp32(w, h, bgra=(200, 200, 200, 255)):
@@ -690,9 +730,12 @@ def settings_bytes():
     return bytes(b)
 
 
+PRODUCT = {'type': 5}
+
+
 def doc_info_bytes():
     a = bytearray(363)
-    a[0] = 5                                   # product type
+    a[0] = PRODUCT['type']                     # product type
     put(a, 1, sstr(20, '0000'))
     put(a, 22, sstr(80, 'UnDefined'))
     put(a, 103, i32(8) + i32(6))
@@ -703,21 +746,33 @@ def doc_info_bytes():
     return bytes(a), bytes(b)
 
 
-def picture_block(pid, name, jpeg, invert_head=True):
+def picture_block(pid, name, jpeg, mask=b'', invert_head=True):
     def blk(data):
         if invert_head and len(data) >= 300:
             return invert(data[:300]) + data[300:]
         return data
     return i32(0x00200000) + i32(pid) + sstr(255, name) + b'\0' + \
-        i32(0) + i32(len(jpeg)) + blk(jpeg)
+        i32(len(mask)) + blk(mask) + i32(len(jpeg)) + blk(jpeg)
 
 
 def write_design(path, v, photo, frame):
+    UNIT['code'], UNIT['k'] = v.get('unit', (UN_INCH, 1.0))
+    PRODUCT['type'] = v.get('product', 5)
     ver = v['version']
     comp = v['compression']
-    pictures = [(v['photo_id'], 'C:\\Photos\\photo.jpg', photo)]
+    pw, ph = int(v['photo_w']), int(v['photo_h'])
+    photo_mask = {'white': lambda: make_jpeg(['xc:white', '-colorspace', 'Gray'],
+                                             '%dx%d' % (pw, ph)),
+                  'black': lambda: make_jpeg(['xc:black', '-colorspace', 'Gray'],
+                                             '%dx%d' % (pw, ph))}
+    frame_mask = {'hole': lambda: make_jpeg(
+        ['xc:white', '-fill', 'black', '-draw', 'rectangle 40,35 360,265',
+         '-colorspace', 'Gray'], '400x300')}
+    pictures = [(v['photo_id'], v.get('photo_name', 'C:\\Photos\\photo.jpg'),
+                 photo, photo_mask[v['photo_mask']]() if v.get('photo_mask') else b'')]
     if v.get('frame_pic', True):
-        pictures.append((v['frame_id'], 'C:\\Frames\\frame.jpg', frame))
+        pictures.append((v['frame_id'], 'C:\\Frames\\frame.jpg', frame,
+                         frame_mask[v['frame_mask']]() if v.get('frame_mask') else b''))
     if v.get('pictures_reversed'):
         pictures.reverse()
     pic_count = v.get('pic_count', len(pictures))
@@ -726,7 +781,7 @@ def write_design(path, v, photo, frame):
     put(head, 0, MAGIC[ver])
     put(head, 4, i32(1820))
     put(head, 8, sstr(200, ' Quillfen Document format (qfd) \rwritten by hand'))
-    put(head, 209, i32(2) + i32(1) + i32(pic_count) + i32(v['rng'].randrange(256)))
+    put(head, 209, i32(2) + i32(v.get('pages', 1)) + i32(pic_count) + i32(v['rng'].randrange(256)))
     info, vendor = doc_info_bytes()
     put(head, 225, info)
     put(head, 588, vendor)
@@ -736,18 +791,20 @@ def write_design(path, v, photo, frame):
     settings = pack(settings_bytes(), comp)
     out += i32(0x03000000) + i32(len(settings)) + settings
 
-    prev = bmp32(60, 45)
+    prev = bmp24(60, 45) if v.get('bmp24') else bmp32(60, 45)
     out += i32(0x04000000) + i32(len(prev) + 12) + i32(60) + i32(45) + \
         i32(len(prev)) + prev
 
-    thumb = pack(bmp32(80, 60), comp)
+    thumb = pack(bmp24(80, 60) if v.get('bmp24') else bmp32(80, 60), comp)
     page = page_bytes(v)
     packed = v.get('packed_page') or pack(page, comp)
-    out += i32(0x00100000) + i32(0) + i32(80) + i32(60) + i32(len(thumb)) + thumb
-    out += i32(len(packed)) + packed
+    for k in range(v.get('pages', 1)):
+        out += i32(0x00100000) + i32(v.get('page_index', 0) + k) + i32(80) + \
+            i32(60) + i32(len(thumb)) + thumb
+        out += i32(len(packed)) + packed
 
-    for pid, name, data in pictures:
-        out += picture_block(pid, name, data)
+    for pid, name, data, mask in pictures:
+        out += picture_block(pid, name, data, mask)
 
     out += bytes(range(128))
     out += v.get('end_banner', b'QFD Document Format Ver 2.2, 2010.10.03 End ')
@@ -779,8 +836,121 @@ for _ver in ('2.2', '2.4', '2.6a', '2.6b', '3.0'):
     VARIANTS['v%s_last' % _tag] = dict(BASE, version=_ver, image_last=True)
     VARIANTS['v%s_noframepic' % _tag] = dict(BASE, version=_ver, frame_pic=False)
     VARIANTS['v%s_morepics' % _tag] = dict(BASE, version=_ver, pic_count=5)
+    # PiPMax written as the number of slots in use, not the highest index
+    VARIANTS['v%s_pipcount' % _tag] = dict(BASE, version=_ver, pip_count=True)
+    VARIANTS['v%s_spare1' % _tag] = dict(BASE, version=_ver, spare111=1)
     VARIANTS['v%s_nopoly' % _tag] = dict(BASE, version=_ver, img_no_poly=True,
                                          img_tag='')
+for _ver in ('2.2', '2.4', '2.6a', '2.6b', '3.0'):
+    _tag = _ver.replace('.', '')
+    VARIANTS['v%s_zero1' % _tag] = dict(BASE, version=_ver, zero_slots=True)
+    VARIANTS['v%s_zero0' % _tag] = dict(BASE, version=_ver, zero_slots=True,
+                                        photo_id=0, frame_id=1)
+    VARIANTS['v%s_fewerpics' % _tag] = dict(BASE, version=_ver, pic_count=1,
+                                            pictures_reversed=True)
+    VARIANTS['v%s_noext' % _tag] = dict(BASE, version=_ver,
+                                        photo_name='C:\\Photos\\IMG_0001')
+    VARIANTS['v%s_url' % _tag] = dict(
+        BASE, version=_ver, photo_name='http://img.example.com/get?id=10')
+for _ver in ('2.2', '2.4', '2.6a', '3.0'):
+    _tag = _ver.replace('.', '')
+    VARIANTS['v%s_dim1' % _tag] = dict(BASE, version=_ver, photo_dim=(1.0, 1.0))
+    VARIANTS['v%s_dim0' % _tag] = dict(BASE, version=_ver, photo_dim=(0.0, 0.0))
+    VARIANTS['v%s_diminch' % _tag] = dict(BASE, version=_ver,
+                                          photo_dim=(3.0, 2.25))
+    VARIANTS['v%s_prev025' % _tag] = dict(BASE, version=_ver, prev_scale=0.25)
+    VARIANTS['v%s_prev0' % _tag] = dict(BASE, version=_ver, prev_scale=0.0)
+    VARIANTS['v%s_kind0' % _tag] = dict(BASE, version=_ver, page_kind=0)
+    VARIANTS['v%s_sel' % _tag] = dict(BASE, version=_ver, selected=1)
+for _ver in ('2.2', '2.4', '2.6a', '3.0'):
+    _tag = _ver.replace('.', '')
+    for _e in ('zero', 'auto', 'grey', 'flip', 'sharpen'):
+        VARIANTS['v%s_efts%s' % (_tag, _e)] = dict(BASE, version=_ver, efts=_e)
+    VARIANTS['v%s_winzero' % _tag] = dict(BASE, version=_ver, img_win='zero')
+    VARIANTS['v%s_winunit' % _tag] = dict(BASE, version=_ver, img_win='unit')
+    VARIANTS['v%s_mm' % _tag] = dict(BASE, version=_ver, unit=(UN_MM, 25.4))
+    VARIANTS['v%s_cm' % _tag] = dict(BASE, version=_ver, unit=(UN_CM, 2.54))
+    VARIANTS['v%s_pix' % _tag] = dict(BASE, version=_ver, unit=(UN_PIX, 300.0))
+for _ver in ('2.2', '2.4', '2.6a', '3.0'):
+    _tag = _ver.replace('.', '')
+    VARIANTS['v%s_imgvis0' % _tag] = dict(BASE, version=_ver, img_visible=0)
+    for _p in (0, 8, 66):
+        VARIANTS['v%s_product%d' % (_tag, _p)] = dict(BASE, version=_ver,
+                                                      product=_p)
+for _ver in ('2.2', '2.4', '2.6a', '3.0'):
+    _tag = _ver.replace('.', '')
+    VARIANTS['v%s_layer0' % _tag] = dict(BASE, version=_ver, layer=0)
+    VARIANTS['v%s_lockfix' % _tag] = dict(BASE, version=_ver, lock=3)
+    VARIANTS['v%s_lockmrz' % _tag] = dict(BASE, version=_ver, lock=1)
+    VARIANTS['v%s_textzero' % _tag] = dict(BASE, version=_ver, text_zero=True)
+    VARIANTS['v%s_dpi0' % _tag] = dict(BASE, version=_ver, dpi=0.0)
+    VARIANTS['v%s_dpi72' % _tag] = dict(BASE, version=_ver, dpi=72.0)
+for _ver in ('2.2', '2.4', '2.6a', '2.6b', '3.0'):
+    _tag = _ver.replace('.', '')
+    VARIANTS['v%s_zerocount' % _tag] = dict(BASE, version=_ver, zero_slots=True,
+                                            pip_count=True)
+    VARIANTS['v%s_zerocount0' % _tag] = dict(BASE, version=_ver, zero_slots=True,
+                                             pip_count=True, photo_id=0,
+                                             frame_id=1)
+    VARIANTS['v%s_countwin0' % _tag] = dict(BASE, version=_ver, pip_count=True,
+                                            empty_id=0)
+for _ver in ('2.2', '2.6a', '3.0'):
+    _tag = _ver.replace('.', '')
+    VARIANTS['v%s_maskwhite' % _tag] = dict(BASE, version=_ver, photo_mask='white')
+    VARIANTS['v%s_maskblack' % _tag] = dict(BASE, version=_ver, photo_mask='black')
+    VARIANTS['v%s_framemask' % _tag] = dict(BASE, version=_ver, frame_mask='hole')
+for _ver in ('2.2', '2.4', '2.6a', '2.6b', '3.0'):
+    _tag = _ver.replace('.', '')
+    VARIANTS['v%s_smallhandles' % _tag] = dict(BASE, version=_ver, handles=True,
+                                               handle_range=(1, 64))
+    VARIANTS['v%s_gdihandles' % _tag] = dict(BASE, version=_ver, handles=True,
+                                             handle_range=(0x01000000, 0x0F000000))
+for _ver in ('2.2', '2.4', '2.6a', '3.0'):
+    _tag = _ver.replace('.', '')
+    VARIANTS['v%s_pipneg' % _tag] = dict(BASE, version=_ver, img_pipmax=-1)
+    VARIANTS['v%s_extra0' % _tag] = dict(BASE, version=_ver, efts_extra=0)
+    VARIANTS['v%s_extra1' % _tag] = dict(BASE, version=_ver, efts_extra=1)
+    VARIANTS['v%s_count50' % _tag] = dict(BASE, version=_ver, obj_count=50)
+    VARIANTS['v%s_count50z' % _tag] = dict(BASE, version=_ver, obj_count=50,
+                                           zero_slots=True)
+for _ver in ('2.2', '2.4', '2.6a', '2.6b', '3.0'):
+    _tag = _ver.replace('.', '')
+    # zero-filled slots, -1 only in an empty slot 0, PiPMax as a count
+    for _pid in (0, 1):
+        VARIANTS['v%s_cust%d' % (_tag, _pid)] = dict(
+            BASE, version=_ver, zero_slots=True, pip_count=True, slot0_empty=True,
+            empty_id=0, photo_id=_pid, frame_id=_pid + 1)
+for _ver in ('2.2', '2.6a', '3.0'):
+    _tag = _ver.replace('.', '')
+    _cust = dict(BASE, version=_ver, zero_slots=True, pip_count=True,
+                 slot0_empty=True, empty_id=0)
+    for _pid, _fid in ((0, 1), (1, 2), (7, 3), (2, 1)):
+        VARIANTS['v%s_cust%d_handles' % (_tag, _pid)] = dict(
+            _cust, photo_id=_pid, frame_id=_fid, handles=True)
+        VARIANTS['v%s_cust%d_garbage' % (_tag, _pid)] = dict(
+            _cust, photo_id=_pid, frame_id=_fid, handles=True, garbage=True,
+            spare111=0xCC)
+        VARIANTS['v%s_cust%d_rev' % (_tag, _pid)] = dict(
+            _cust, photo_id=_pid, frame_id=_fid, pictures_reversed=True)
+        VARIANTS['v%s_cust%d_hipip' % (_tag, _pid)] = dict(
+            _cust, photo_id=_pid, frame_id=_fid, pip_count=False)
+for _ver in ('2.2', '2.6a', '3.0'):
+    _tag = _ver.replace('.', '')
+    VARIANTS['v%s_bmp24' % _tag] = dict(BASE, version=_ver, bmp24=True)
+    VARIANTS['v%s_page1' % _tag] = dict(BASE, version=_ver, page_index=1)
+    VARIANTS['v%s_cust0_bmp24' % _tag] = dict(
+        BASE, version=_ver, zero_slots=True, pip_count=True, slot0_empty=True,
+        empty_id=0, photo_id=0, frame_id=1, bmp24=True, page_index=1)
+for _ver in ('2.2', '2.4', '2.6a', '2.6b', '3.0'):
+    _tag = _ver.replace('.', '')
+    VARIANTS['v%s_custf0' % _tag] = dict(
+        BASE, version=_ver, zero_slots=True, pip_count=True, slot0_empty=True,
+        empty_id=0, photo_id=1, frame_id=0)
+    VARIANTS['v%s_f0' % _tag] = dict(BASE, version=_ver, photo_id=1, frame_id=0)
+for _ver in ('2.2', '2.6a', '3.0'):
+    _tag = _ver.replace('.', '')
+    VARIANTS['v%s_pages3' % _tag] = dict(BASE, version=_ver, pages=3)
+    VARIANTS['v%s_cover3' % _tag] = dict(BASE, version=_ver, pages=3, page_kind=3)
 VARIANTS['v30_rle'] = dict(BASE, version='3.0', compression=1)
 VARIANTS['v30_raw'] = dict(BASE, version='3.0', compression=0)
 VARIANTS['v30_rle_handles'] = dict(BASE, version='3.0', compression=1,
@@ -792,6 +962,9 @@ def jpeg_size(data):
     while i < len(data):
         if data[i] != 0xFF:
             raise ValueError('bad jpeg')
+        if data[i + 1] == 0xFF:         # fill byte
+            i += 1
+            continue
         marker = data[i + 1]
         ln = struct.unpack('>H', data[i + 2:i + 4])[0]
         if marker in (0xC0, 0xC1, 0xC2):
