@@ -143,6 +143,35 @@ TEST_F(PageRenderTest, DrawnBoundsHoldEveryPixelAnObjectDraws) {
     }
 }
 
+// A picture's window quad is drawn only by frames; whatever other objects
+// hold there (older writers left it unset) does not keep a picture out of the
+// editing view's tiles, which draw what the output draws.
+TEST_F(PageRenderTest, UnsetWindowQuadOfAPictureLeavesItInTheEditingView) {
+  const TFQuad unset = {{{-5e36f, -5e36f}, {5e36f, -5e36f}, {5e36f, 5e36f}, {-5e36f, 5e36f}}};
+  F.Page->Objs[objPicture].PiPs[0].DimWH = {2000, 1500};  // fine enough for no low-resolution mark
+  TPageRenderer plain = Renderer();
+  OnlyVisible({});
+  const TBitmap32 none = EditView(plain);
+  OnlyVisible({objPicture});
+  const TBitmap32 before = EditView(plain);
+  int32_t drawn = 0;
+  for (int32_t y = 0; y < none.Height(); ++y)
+    for (int32_t x = 0; x < none.Width(); ++x) drawn += none.Pixel(x, y) != before.Pixel(x, y);
+  ASSERT_GT(drawn, 1000) << "the picture shows";
+  F.Page->Objs[objPicture].PiPs[0].WinQuad = unset;
+  for (const bool tile : {false, true}) {
+    SCOPED_TRACE(tile ? "tiles" : "whole view");
+    TPageRenderer r = Renderer();
+    r.Settings.Tile = tile;
+    const TBitmap32 shown = EditView(r);
+    ASSERT_EQ(shown.Width(), before.Width());
+    int32_t differing = 0;
+    for (int32_t y = 0; y < shown.Height(); ++y)
+      for (int32_t x = 0; x < shown.Width(); ++x) differing += shown.Pixel(x, y) != before.Pixel(x, y);
+    EXPECT_EQ(differing, 0);
+  }
+}
+
 TEST_F(PageRenderTest, OutputSizeFollowsPageUnitAndLeavesViewAlone) {
   F.Page->Dim = {unmm, {0, 0, 0}, 400.0f, 200.0f, 300.0f};
   PxView.Zoom = 37.0f;
