@@ -1062,7 +1062,7 @@ TEST_F(EditorByHand, OlderDesignDownloadedFromTheShopShowsItsFirstPicture) {
   const std::vector<uint8_t> framePic = jpegOf(testsupport::Px(0xC0, 0xC0, 0xC0, 255), 100, 100, "old-frame.jpg");
   httplib::Server files;
   std::map<std::string, std::string> served;
-  files.Get(R"(/(old\d+)\.qfd)", [&](const httplib::Request& req, httplib::Response& res) {
+  files.Get(R"(/(old\d+w?)\.qfd)", [&](const httplib::Request& req, httplib::Response& res) {
     auto it = served.find(req.matches[1]);
     if (it == served.end()) return void(res.status = 404);
     res.set_content(it->second, "application/octet-stream");
@@ -1070,11 +1070,19 @@ TEST_F(EditorByHand, OlderDesignDownloadedFromTheShopShowsItsFirstPicture) {
   const int port = files.bind_to_any_port("127.0.0.1");
   ASSERT_GT(port, 0);
   std::thread serving([&] { files.listen_after_bind(); });
-  for (oldqfd::TOldVer ver : {oldqfd::ov22, oldqfd::ov24, oldqfd::ov26a, oldqfd::ov30}) {
-    SCOPED_TRACE(int(ver));
-    const oldqfd::TDocDesc d = oldqfd::PhotoShapeAndFrame(ver, photo, framePic);
+  // The photo's window quad as the placement, and as an older writer left it
+  // unset in a picture (only frames use it).
+  for (oldqfd::TOldVer ver : {oldqfd::ov22, oldqfd::ov24, oldqfd::ov26a, oldqfd::ov30})
+  for (const bool unsetWindow : {false, true}) {
+    SCOPED_TRACE(std::to_string(int(ver)) + (unsetWindow ? " unset window" : ""));
+    oldqfd::TDocDesc d = oldqfd::PhotoShapeAndFrame(ver, photo, framePic);
+    oldqfd::TSlotDesc& shot = d.Pages[0].Objs[0].Slots[0];
+    ASSERT_EQ(d.Pages[0].Objs[0].Attr, paImgS);
+    shot.Dim = {1200, 900};
+    if (unsetWindow)
+      for (oldqfd::TPt& p : shot.Win) p = {p.X < 1 ? -5e36f : 5e36f, p.Y < 1 ? -5e36f : 5e36f};
     const std::vector<uint8_t> bytes = oldqfd::BuildOldFile(d);
-    const std::string name = "old" + std::to_string(int(ver));
+    const std::string name = "old" + std::to_string(int(ver)) + (unsetWindow ? "w" : "");
     served[name] = std::string(bytes.begin(), bytes.end());
 
     form->ShowPage(0);

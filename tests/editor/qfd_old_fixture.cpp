@@ -124,6 +124,8 @@ void LaterObject(Bytes& b, size_t at, const TObjDesc& o, size_t slotSize) {
     const size_t s = at + 3060 + i * slotSize;
     const TSlotDesc& p = o.Slots[i];
     I32(b, s, p.ImgID);
+    F32(b, s + 8, p.Dim.X);
+    F32(b, s + 12, p.Dim.Y);
     F32(b, s + 16, 100.0f);
     b[s + 20] = o.PtUnit;
     Pts4(b, s + 24, p.Img);

@@ -18,6 +18,7 @@ struct TSlotDesc {
   int32_t ImgID = -1;
   TPt Img[4] = {};
   TPt Win[4] = {};
+  TPt Dim = {0, 0};  // the picture's size in pixels (v2.2 and later layouts)
   uint8_t AutoRetouch = 0;
   uint8_t ColorMode = 0;
   int8_t BalanceR = 0, BalanceG = 0, BalanceB = 0;
