@@ -12,7 +12,33 @@ handles, spare bytes, picture ids, block order, compression).
 
 Without --photo / --frame the two JPEG pictures are drawn with ImageMagick's
 `convert`.  Every variant is listed in VARIANTS below; OUTDIR receives
-NAME.qfd for each.
+NAME.qfd for each.  --selftest round-trips the two coders.
+
+Choices of the base design (each variant changes one or a few of them):
+- page 8 x 6 inch at 300 dpi, one page of kind "single", LZHUF pages,
+  settings, thumbnail (32-bit BMP) and preview; header product type 5;
+- object 0 the picture (tag "Img", slot 0 only, PiPMax 0, polygon = its
+  placement closed with its first two points, window quad = placement,
+  DimWH = the photo's pixel size, PrevScale 100), object 1 a green shape
+  (slot 0 empty), object 2 a frame (slot 0 the frame picture, slot 1 an
+  empty window);
+- picture ids 1 (photo) and 2 (frame picture), blocks in id order, no masks,
+  names "C:\Photos\photo.jpg" and "C:\Frames\frame.jpg";
+- empty slots hold the record defaults (id -1, unit squares, identity
+  curve, +29 = -1); unused object records are defaults too;
+- run-time bitmap fields, spare bytes and byte-string tails are zero.
+Variants: run-time handles (large, small, GDI-like), garbage in spares and
+string tails, picture ids 0/1, 7/3 (blocks reversed), 40213/40212, 1/0,
+picture count above/below the blocks, picture names without extension or a
+web address, masks (white, black, a frame with a hole), the picture last,
+no frame picture, no polygon, PiPMax as a count, negative PiPMax, object
+count 50, zero-filled slots (ids 0), -1 only in an empty slot 0, DimWH
+(1,1)/(0,0)/inches, PrevScale 0.25/0, page kind 0, page dpi 0/72, slot and
+object selection, layer 0, locks, zero text block, effects (zero, auto,
+grey, flip, sharpen 7, +29 = 0/1), window quad zero/unit square, units
+mm/cm/pixels, visibility 0, product types 0/8/66, 24-bit thumbnails, page
+index from 1, three pages (also covers), and for v3.0 run-length and raw
+pages.
 """
 
 import argparse
