@@ -35,7 +35,7 @@ no frame picture, no polygon, PiPMax as a count, negative PiPMax, object
 count 50, zero-filled slots (ids 0), -1 only in an empty slot 0, DimWH
 (1,1)/(0,0)/inches, PrevScale 0.25/0, page kind 0, page dpi 0/72, slot and
 object selection, layer 0, locks, zero text block, effects (zero, auto,
-grey, flip, sharpen 7, +29 = 0/1), window quad zero/unit square, units
+grey, flip, sharpen 7, +29 = 0/1), window quad zero/unit square/never set, units
 mm/cm/pixels, visibility 0, product types 0/8/66, 24-bit thumbnails, page
 index from 1, three pages (also covers), and for v3.0 run-length and raw
 pages.
@@ -605,8 +605,9 @@ def closed_rect(l, t, r, bt):
 def design_objects(v, slot_size):
     """The three objects of the design, in page order."""
     img_q = quad(0.5, 0.5, 3.5, 2.75)
-    win_img = {'zero': [(0, 0)] * 4, 'unit': quad(0, 0, 1, 1)}.get(v.get('img_win'),
-                                                                   img_q)
+    win_img = {'zero': [(0, 0)] * 4, 'unit': quad(0, 0, 1, 1),
+               # never set: what the writer's memory held
+               'unset': quad(-5e36, -5e36, 5e36, 5e36)}.get(v.get('img_win'), img_q)
     photo_id = v['photo_id']
     frame_id = v['frame_id']
     img_pts = [] if v.get('img_no_poly') else closed_rect(0.5, 0.5, 3.5, 2.75)
@@ -894,6 +895,7 @@ for _ver in ('2.2', '2.4', '2.6a', '3.0'):
         VARIANTS['v%s_efts%s' % (_tag, _e)] = dict(BASE, version=_ver, efts=_e)
     VARIANTS['v%s_winzero' % _tag] = dict(BASE, version=_ver, img_win='zero')
     VARIANTS['v%s_winunit' % _tag] = dict(BASE, version=_ver, img_win='unit')
+    VARIANTS['v%s_winunset' % _tag] = dict(BASE, version=_ver, img_win='unset')
     VARIANTS['v%s_mm' % _tag] = dict(BASE, version=_ver, unit=(UN_MM, 25.4))
     VARIANTS['v%s_cm' % _tag] = dict(BASE, version=_ver, unit=(UN_CM, 2.54))
     VARIANTS['v%s_pix' % _tag] = dict(BASE, version=_ver, unit=(UN_PIX, 300.0))
@@ -977,6 +979,12 @@ for _ver in ('2.2', '2.6a', '3.0'):
     _tag = _ver.replace('.', '')
     VARIANTS['v%s_pages3' % _tag] = dict(BASE, version=_ver, pages=3)
     VARIANTS['v%s_cover3' % _tag] = dict(BASE, version=_ver, pages=3, page_kind=3)
+for _ver in ('2.2', '2.4', '2.6a', '3.0'):
+    # zero-filled slots, PiPMax as a count and the photo's window quad never
+    # set
+    VARIANTS['v%s_cust0_winunset' % _ver.replace('.', '')] = dict(
+        BASE, version=_ver, zero_slots=True, pip_count=True, slot0_empty=True,
+        empty_id=0, photo_id=0, frame_id=1, img_win='unset')
 VARIANTS['v30_rle'] = dict(BASE, version='3.0', compression=1)
 VARIANTS['v30_raw'] = dict(BASE, version='3.0', compression=0)
 VARIANTS['v30_rle_handles'] = dict(BASE, version='3.0', compression=1,
