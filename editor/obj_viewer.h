@@ -220,6 +220,10 @@ public:
   void SetShowRuler(bool show);
   bool ShowDocInfo() const { return FShowDocInfo; }
   void SetShowDocInfo(bool show);
+  // Where the document-information strip was last drawn, and the zoom icon
+  // and control it keeps clear of.
+  TRect DocInfoRect() const { return FDocInfoRect; }
+  TRect ZoomUIRect() const;
   bool ShowImgMProp() const { return FShowImgMProp; }
   void SetShowImgMProp(bool show);
   bool ShowImageErr() const { return FShowImageErr; }
@@ -313,6 +317,7 @@ public:
   void PaintGuides(TPxView& view);
   void PaintZoomIcon(TPxView& view);
   void PaintDocInfo(TPxView& view);
+  static constexpr int32_t DocInfoGap = 6;
   void FillViewBackground(TBitmap32& bmp, const TRect& rect);
   void PlaceZoomUI();
 
@@ -583,6 +588,7 @@ private:
   TZoomStyle FZoomStyle = zsZoomInFix;
   bool FShowRuler = true;
   bool FShowDocInfo = true;
+  TRect FDocInfoRect{};
   bool FShowImgMProp = true;
   bool FShowImageErr = true;
   TJpegTOrient FJpegOrient = jtoAuto;

@@ -1,4 +1,4 @@
-// The text panel and undo, driven as a person drives them: presses and keys
+// The text panel, undo and the status strip, driven as a person drives them: presses and keys
 // enter through the window system, so focus and key routing run as on a
 // desktop. One main window against the bundled shop serves every test; each
 // test opens the shop's album afresh.
@@ -16,6 +16,7 @@
 #include "foundation/charset.h"
 #include "foundation/debug_log.h"
 #include "foundation/geometry.h"
+#include "foundation/language_texts.h"
 #include "platform/edit.h"
 #include "platform/memo.h"
 #include "platform/web_view.h"
@@ -287,6 +288,55 @@ TEST_F(EditorTextPanel, AClickOnTheWordsOfANewTextSelectsIt) {
       Click(OV(), Beside());
     }
   EXPECT_GE(tried, 3) << "the words lie over another object outside the stored outline";
+}
+
+// The status strip's counts ("( 24 남음)" last) keep clear of the zoom icon
+// and control at the right, with the layer list shown or not, at every
+// window width from the smallest the main window takes.
+TEST_F(EditorTextPanel, TheStatusStripKeepsClearOfTheZoomControls) {
+  ASSERT_TRUE(LoadLanguage(langKR));
+  QWidget* window = form->Widget();
+  const QSize size = window->size();
+  for (bool layers : {false, true}) {
+    if (layers != E().ObjLayer->Visible()) Click(layers ? static_cast<TControl&>(*E().Img_Layer_V) : *E().Img_Layer_H);
+    for (int width : {window->minimumWidth(), 900, 1000, 1100, 1200, 1300, 1400, 1600, 1920}) {
+      SCOPED_TRACE(testing::Message() << (layers ? "layer list, " : "") << "window " << width);
+      window->resize(width, size.height());
+      QTest::qWait(150);  // the fit after resizing
+      Settle();
+      const auto grab = [] {
+        OV().Redraw(1);
+        Settle();
+        return OV().GrabPicture();
+      };
+      const TControl::TGrabbedPicture shown = grab();
+      OV().SetShowDocInfo(false);
+      const TControl::TGrabbedPicture hidden = grab();
+      OV().SetShowDocInfo(true);
+      ASSERT_EQ(shown.Width, hidden.Width);
+      ASSERT_EQ(shown.Height, hidden.Height);
+      ASSERT_TRUE(OV().ZoomTrace->Visible());
+      const TRect zoom{OV().ZoomTrace->Left() - 2, OV().ZoomTrace->Top() - 2,
+                       OV().ZoomTrace->Left() + OV().ZoomTrace->Width() + 2,
+                       OV().ZoomTrace->Top() + OV().ZoomTrace->Height() + 2};
+      // The zoom icon (20 x 20 at the view's width - 96) is no part of the strip.
+      const int32_t iconLeft = FastRound(PxView.ViewWidth) - 96;
+      int strip = 0, under = 0;
+      for (int32_t y = 0; y < shown.Height; ++y)
+        for (int32_t x = 0; x < shown.Width; ++x) {
+          const size_t at = (size_t(y) * shown.Width + x) * 4;
+          if (std::memcmp(&shown.Pixels[at], &hidden.Pixels[at], 4) == 0) continue;
+          if (x >= iconLeft && x < iconLeft + 20 && y >= 5 && y < 25) continue;
+          ++strip;
+          if (x >= zoom.Left && x < zoom.Right && y >= zoom.Top && y < zoom.Bottom) ++under;
+        }
+      EXPECT_GT(strip, 0) << "the strip is drawn";
+      EXPECT_EQ(under, 0) << "pixels of the strip at the zoom control";
+    }
+  }
+  window->resize(size);
+  QTest::qWait(150);
+  Settle();
 }
 
 }  // namespace
