@@ -1,7 +1,7 @@
-// The text panel, undo and the status strip, driven as a person drives them: presses and keys
-// enter through the window system, so focus and key routing run as on a
-// desktop. One main window against the bundled shop serves every test; each
-// test opens the shop's album afresh.
+// The text panel, undo and the status strip, driven as a person drives
+// them: presses and keys enter through the window system, so focus and key
+// routing run as on a desktop. One main window against the bundled shop
+// serves every test; each test opens the shop's album afresh.
 #include "app/editor/window.h"
 #include "app/main_window.h"
 #include "controls/btn.h"
