@@ -121,6 +121,15 @@ protected:
       }
     ADD_FAILURE() << "no thumbnail of page " << page;
   }
+  // The middle of a text's words as drawn (its box laid out around them).
+  static TPoint WordsCentre(int32_t obj) {
+    auto laidOut = std::make_unique<TPxObjRec>(Page().Objs[obj]);
+    FitTextObjBox(PxView, *laidOut);
+    TFPoly view{};
+    DocToViewPoly(PxView, laidOut->PtUnit, laidOut->Poly, view, 75.0f, 0);
+    const TFRect r = FPolyBounds(view);
+    return TPoint{int32_t((r.Left + r.Right) / 2), int32_t((r.Top + r.Bottom) / 2)};
+  }
   static TPoint Beside() {
     return TPoint{int32_t(PxView.PageRect.Right) + 8, int32_t(PxView.PageRect.Top + PxView.PageRect.Bottom) / 2};
   }
@@ -288,6 +297,56 @@ TEST_F(EditorTextPanel, AClickOnTheWordsOfANewTextSelectsIt) {
       Click(OV(), Beside());
     }
   EXPECT_GE(tried, 3) << "the words lie over another object outside the stored outline";
+}
+
+// A page change leaves nothing selected, whichever way it is made: the size
+// box, the style toggles and the memo then change no text of the page
+// arrived at, not even the one at the index the selection had (page 3 is a
+// copy of page 2, so both hold the text at that index).
+TEST_F(EditorTextPanel, AfterAPageChangeThePanelChangesNoText) {
+  struct TWay {
+    const char* Name;
+    int32_t From;  // the page whose text is selected before the change
+    std::function<void()> Go;
+  } ways[] = {
+      {"next button", 2, [] { Click(*E().Btn_Page_Next); }},
+      {"previous button", 3, [] { Click(*E().Btn_Page_Prev); }},
+      {"strip", 2, [] { ClickStripPage(3); }},
+      {"copy", 2, [] { Click(*E().Btn_Page_Copy); }},
+  };
+  for (const TWay& way : ways) {
+    SCOPED_TRACE(way.Name);
+    SetUp();
+    ClickStripPage(2);
+    ASSERT_EQ(OV().GetCurPage(), 2);
+    const int32_t text = AddText("Hello");
+    ASSERT_GE(text, 0);
+    Click(*E().Btn_Page_Copy);
+    ASSERT_EQ(OV().GetCurPage(), 3);
+    ASSERT_EQ(Page().Objs[text].Attr, paText);
+    if (OV().GetCurPage() != way.From) ClickStripPage(way.From);
+    ASSERT_EQ(OV().GetCurPage(), way.From);
+    Click(OV(), WordsCentre(text));
+    ASSERT_EQ(OV().InxObj, text);
+
+    way.Go();
+    ASSERT_NE(OV().GetCurPage(), way.From);
+    ASSERT_LT(text, PageObjCount(Page()));
+    ASSERT_EQ(Page().Objs[text].Attr, paText);
+    EXPECT_EQ(OV().InxObj, -1);
+    const TPxObjRec before = Page().Objs[text];
+    const int32_t count = PxPageUndo->Count, at = PxPageUndo->Position;
+    Click(*E().Btn_FontSize_Larger);
+    Click(*E().Btn_Font_Bold);
+    Click(*E().Memo_Prop_Txt_Text, TPoint{150, 12});
+    Key(Qt::Key_End);
+    Type("!");
+    Click(OV(), Beside());
+    EXPECT_EQ(std::memcmp(&Page().Objs[text].TextInfo, &before.TextInfo, sizeof before.TextInfo), 0)
+        << "the text keeps its words, size and style";
+    EXPECT_EQ(PxPageUndo->Count, count);
+    EXPECT_EQ(PxPageUndo->Position, at);
+  }
 }
 
 // The status strip's counts ("( 24 남음)" last) keep clear of the zoom icon
