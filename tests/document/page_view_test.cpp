@@ -227,7 +227,11 @@ class HitTestTest : public ::testing::Test {
     Window(under, 1, {4.6f, 2.6f, 5.4f, 3.4f}, true);
     TPxObjRec& pic = Add(paImgS, {4.5f, 2.5f, 5.5f, 3.5f});       // 4
     pic.PiPs[0].Bmp = PxAddBitmap(std::make_shared<TBitmap32>(2, 2));
-    Add(paText, {1, 0.2f, 2, 0.6f});                              // 5
+    TPxObjRec& text = Add(paText, {1, 0.2f, 2, 0.6f});            // 5
+    // Its lines, laid out in its own unit, fit inside its box.
+    text.PtUnit = unInch;
+    text.TextInfo.FontHeight = 0.15f;
+    SetPxWStr(text.TextInfo.Text, u"Ab");
     Add(paPoly1, {3, 1, 4, 2}).Visible = 0;                       // 6, hidden over 1
   }
 };
