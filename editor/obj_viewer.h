@@ -220,10 +220,6 @@ public:
   void SetShowRuler(bool show);
   bool ShowDocInfo() const { return FShowDocInfo; }
   void SetShowDocInfo(bool show);
-  // Where the document-information strip was last drawn, and the zoom icon
-  // and control it keeps clear of.
-  TRect DocInfoRect() const { return FDocInfoRect; }
-  TRect ZoomUIRect() const;
   bool ShowImgMProp() const { return FShowImgMProp; }
   void SetShowImgMProp(bool show);
   bool ShowImageErr() const { return FShowImageErr; }
@@ -317,6 +313,9 @@ public:
   void PaintGuides(TPxView& view);
   void PaintZoomIcon(TPxView& view);
   void PaintDocInfo(TPxView& view);
+  // The zoom icon and the zoom control shown beside it, which the
+  // document-information strip keeps DocInfoGap pixels clear of.
+  TRect ZoomUIRect() const;
   static constexpr int32_t DocInfoGap = 6;
   void FillViewBackground(TBitmap32& bmp, const TRect& rect);
   void PlaceZoomUI();
@@ -588,7 +587,6 @@ private:
   TZoomStyle FZoomStyle = zsZoomInFix;
   bool FShowRuler = true;
   bool FShowDocInfo = true;
-  TRect FDocInfoRect{};
   bool FShowImgMProp = true;
   bool FShowImageErr = true;
   TJpegTOrient FJpegOrient = jtoAuto;

@@ -383,7 +383,7 @@ void TObjViewer::PaintDocInfo(TPxView& /*view*/) {
   // The strip's place: centred, moved left when its words would reach the
   // zoom controls at the right, and below them when the view is too narrow
   // for both in one row.
-  int32_t width = 35, x = 0, y = 2;
+  int32_t width = 35, y = 2;
   {
     TCanvas m(RowBand(bb, 0, 1));
     m.Font.Name = LangDefaultFont();
@@ -396,7 +396,7 @@ void TObjViewer::PaintDocInfo(TPxView& /*view*/) {
   }
   const int32_t stripWidth = strip ? strip->Width() : 0;
   width = std::max(width, stripWidth);
-  x = (bb.Width() - stripWidth) / 2;
+  int32_t x = (bb.Width() - stripWidth) / 2;
   const TRect zoom = ZoomUIRect();
   if (zoom.Right > zoom.Left && x + width > zoom.Left - DocInfoGap) {
     x = zoom.Left - DocInfoGap - width;
@@ -405,7 +405,6 @@ void TObjViewer::PaintDocInfo(TPxView& /*view*/) {
       y = zoom.Bottom + DocInfoGap;
     }
   }
-  FDocInfoRect = {x, y, x + width, y + (strip ? strip->Height() : 24)};
   if (strip) BlendBitmapAt(bb, {x, y}, *strip, 0, 0);
   TCanvas c(RowBand(bb, 0, y + 6 + 48));  // the strip's words, with room to spare
   c.Brush.Style = bsClear;
@@ -426,7 +425,6 @@ void TObjViewer::PaintDocInfo(TPxView& /*view*/) {
 }
 
 TRect TObjViewer::ZoomUIRect() const {
-  // The zoom icon, and the zoom control the view shows beside it.
   TRect r{FBackBuffer->Width() - 96, 5, FBackBuffer->Width() - 76, 25};
   for (const TControl* c : {static_cast<const TControl*>(ZoomTrace), static_cast<const TControl*>(ZoomCombo)})
     if (c && c->Visible() && c->Parent() == this) {
