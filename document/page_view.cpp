@@ -3,6 +3,7 @@
 #include "document/doc_bitmaps.h"
 #include "document/doc_geometry.h"
 #include "document/doc_units.h"
+#include "document/text_objects.h"
 
 #include <cmath>
 #include <iterator>
@@ -31,7 +32,13 @@ bool NearPt(TFPoint viewPt, TFPoint p, float r) {
 
 bool InsideObj(const TPxObjRec& obj, TFPoint docPt) {
   if (IsPictureAttr(obj.Attr)) return PtInFQuad(docPt, obj.PiPs[0].ImgQuad);
-  return PtInFPoly(docPt, obj.Poly);
+  if (PtInFPoly(docPt, obj.Poly)) return true;
+  // A text is drawn in the box laid out around its lines, which its stored box
+  // (a template's outline until a setter lays it out) need not cover.
+  if (obj.Attr != paText || ObjPtsCount(obj) < 2) return false;
+  TFPoly box{};
+  TextObjBox(obj, box);
+  return PtInFPoly(docPt, box);
 }
 
 // Corner handles 0..3 and edge midpoints 01, 12, 23, 30; -1 when none is hit.

@@ -58,7 +58,7 @@ void AnsiToWideCP(const std::string& text, int codePage, std::u16string& wide) {
   for (auto& c : wide) c = char16_t(static_cast<unsigned char>(c));
 }
 
-void FitTextObjBox(const TPxView& /*view*/, TPxObjRec& obj) {
+void TextObjBox(const TPxObjRec& obj, TFPoly& box) {
   const float h = ConvertUnit(obj.PtUnit, unPix, std::fabs(obj.TextInfo.FontHeight), 75.0f);
   TFont font;
   font.Name = ShortStrText(obj.TextInfo.FontName);
@@ -86,7 +86,15 @@ void FitTextObjBox(const TPxView& /*view*/, TPxObjRec& obj) {
   const float w = ConvertUnit(unPix, obj.PtUnit, size.X, 75.0f);
   const float th = ConvertUnit(unPix, obj.PtUnit, totalH, 75.0f);
   const TFPoint corners[4] = {p, {p.X + w, p.Y}, {p.X + w, p.Y + th}, {p.X, p.Y + th}};
-  for (int i = 0; i < 4; ++i) obj.Pts[i] = RotateFPointAround(corners[i], obj.CtrlPt, obj.Angle);
+  box = TFPoly{};
+  box.Count = 4;
+  for (int i = 0; i < 4; ++i) box.Points[i] = RotateFPointAround(corners[i], obj.CtrlPt, obj.Angle);
+}
+
+void FitTextObjBox(const TPxView& /*view*/, TPxObjRec& obj) {
+  TFPoly box{};
+  TextObjBox(obj, box);
+  for (int i = 0; i < 4; ++i) obj.Pts[i] = box.Points[i];
   obj.PtsCnt = 4;
   obj.Attr = paText;
 }

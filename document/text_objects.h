@@ -22,8 +22,10 @@ void ObjTextToLines(const TPxWStr& text, std::vector<std::u16string>& lines, con
 // ANSI text of a code page (949: Korean) to UTF-16.
 void AnsiToWideCP(const std::string& text, int codePage, std::u16string& wide);
 
-// Sets the object's 4-point box from its text, font and line spacing, measured
-// at 75 pixels per inch, turned about CtrlPt by Angle; Attr becomes paText.
+// The object's 4-point box from its text, font and line spacing, measured at
+// 75 pixels per inch, turned about CtrlPt by Angle: where its lines are drawn.
+void TextObjBox(const TPxObjRec& obj, TFPoly& box);
+// Sets the object's box to TextObjBox; Attr becomes paText.
 void FitTextObjBox(const TPxView& view, TPxObjRec& obj);
 // Draws the lines with their top-left at pos (bitmap pixels), the block
 // turned about pos by angle. ptaBalance places lines like ptaCenter.

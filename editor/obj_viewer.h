@@ -313,6 +313,10 @@ public:
   void PaintGuides(TPxView& view);
   void PaintZoomIcon(TPxView& view);
   void PaintDocInfo(TPxView& view);
+  // The zoom icon and the zoom control shown beside it, which the
+  // document-information strip keeps DocInfoGap pixels clear of.
+  TRect ZoomUIRect() const;
+  static constexpr int32_t DocInfoGap = 6;
   void FillViewBackground(TBitmap32& bmp, const TRect& rect);
   void PlaceZoomUI();
 

@@ -167,6 +167,9 @@ bool TObjViewer::GoToPage(int32_t page, bool keepPictures, TControl* statusLabel
   if (!keepPictures) LoadPageImages(*PxDoc, *FileDB, page, progress);
   if (progress) progress->EndProgress();
   ResetMouseState(PxMouseState, false);
+  // Nothing is selected on the page arrived at: the setters the panels call
+  // act on no object of it.
+  InxObj = InxPiP = -1;
   if (!keepPictures) {
     FRulerUnit = unInch;
     Redraw(0);

@@ -367,18 +367,9 @@ void TObjViewer::PaintZoomIcon(TPxView& /*view*/) {
 
 void TObjViewer::PaintDocInfo(TPxView& /*view*/) {
   TBitmap32& bb = *FBackBuffer;
-  int32_t x = 0;
-  if (TBitmap32* strip = PxViewerPictures.BarInfo.get()) {
-    x = (bb.Width() - strip->Width()) / 2;
-    BlendBitmapAt(bb, {x, 2}, *strip, 0, 0);
-  }
+  TBitmap32* strip = PxViewerPictures.BarInfo.get();
   int32_t total = 0;
   const int32_t placed = CountPlacedImages(total);
-  TCanvas c(RowBand(bb, 0, 8 + 48));  // the strip's words, with room to spare
-  c.Brush.Style = bsClear;
-  c.Font.Name = LangDefaultFont();
-  c.Font.Height = -12;
-  c.Font.Color = ColorDocTxt;
   const std::string unit = LangTextUtf8(736);
   auto trimmed = [](std::string s) {
     while (!s.empty() && s.back() == ' ') s.pop_back();
@@ -386,17 +377,63 @@ void TObjViewer::PaintDocInfo(TPxView& /*view*/) {
   };
   const std::string t553 = trimmed(LangTextUtf8(553)), t554 = trimmed(LangTextUtf8(554)),
                     t555 = trimmed(LangTextUtf8(555)), t556 = trimmed(LangTextUtf8(556)), u = trimmed(unit);
+  const std::string run1 = t553 + " ", run2 = t554 + " " + std::to_string(placed) + " " + u + " / ",
+                    run3 = " " + t555 + " " + std::to_string(total) + " " + u,
+                    run4 = total - placed > 0 ? "  ( " + std::to_string(total - placed) + " " + t556 + ")" : "";
+  // The strip's place: centred, moved left when its words would reach the
+  // zoom controls at the right, and below them when the view is too narrow
+  // for both in one row.
+  int32_t width = 35, y = 2;
+  {
+    TCanvas m(RowBand(bb, 0, 1));
+    m.Font.Name = LangDefaultFont();
+    m.Font.Height = -12;
+    m.Font.Style = fsBold;
+    width += m.TextWidth(run1);
+    m.Font.Style = 0;
+    width += m.TextWidth(t554 + " " + std::to_string(placed) + u + " / ") +
+             m.TextWidth(" " + t555 + " " + std::to_string(total) + u) + m.TextWidth(run4);
+  }
+  const int32_t stripWidth = strip ? strip->Width() : 0;
+  width = std::max(width, stripWidth);
+  int32_t x = (bb.Width() - stripWidth) / 2;
+  const TRect zoom = ZoomUIRect();
+  if (zoom.Right > zoom.Left && x + width > zoom.Left - DocInfoGap) {
+    x = zoom.Left - DocInfoGap - width;
+    if (x < 0) {
+      x = std::max(0, (bb.Width() - width) / 2);
+      y = zoom.Bottom + DocInfoGap;
+    }
+  }
+  if (strip) BlendBitmapAt(bb, {x, y}, *strip, 0, 0);
+  TCanvas c(RowBand(bb, 0, y + 6 + 48));  // the strip's words, with room to spare
+  c.Brush.Style = bsClear;
+  c.Font.Name = LangDefaultFont();
+  c.Font.Height = -12;
+  c.Font.Color = ColorDocTxt;
   int32_t at = x + 35;
   c.Font.Style = fsBold;
-  c.TextOut(at, 8, t553 + " ");
+  c.TextOut(at, y + 6, run1);
   // The blank after the bold title is measured too, so the counts never touch it.
-  at += c.TextWidth(t553 + " ");
+  at += c.TextWidth(run1);
   c.Font.Style = 0;
-  c.TextOut(at, 8, t554 + " " + std::to_string(placed) + " " + u + " / ");
+  c.TextOut(at, y + 6, run2);
   at += c.TextWidth(t554 + " " + std::to_string(placed) + u + " / ");
-  c.TextOut(at, 8, " " + t555 + " " + std::to_string(total) + " " + u);
+  c.TextOut(at, y + 6, run3);
   at += c.TextWidth(" " + t555 + " " + std::to_string(total) + u);
-  if (total - placed > 0) c.TextOut(at, 8, "  ( " + std::to_string(total - placed) + " " + t556 + ")");
+  if (!run4.empty()) c.TextOut(at, y + 6, run4);
+}
+
+TRect TObjViewer::ZoomUIRect() const {
+  TRect r{FBackBuffer->Width() - 96, 5, FBackBuffer->Width() - 76, 25};
+  for (const TControl* c : {static_cast<const TControl*>(ZoomTrace), static_cast<const TControl*>(ZoomCombo)})
+    if (c && c->Visible() && c->Parent() == this) {
+      r.Left = std::min(r.Left, c->Left());
+      r.Top = std::min(r.Top, c->Top());
+      r.Right = std::max(r.Right, c->Left() + c->Width());
+      r.Bottom = std::max(r.Bottom, c->Top() + c->Height());
+    }
+  return r;
 }
 
 void TObjViewer::PlaceZoomUI() {

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <memory>
 
+#include "document/doc_bitmaps.h"
 #include "document/doc_ops.h"
+#include "document/page_view.h"
 #include "document/picture_store.h"
 #include "document/raster_marks.h"
 #include "editor/obj_viewer.h"
@@ -39,12 +41,28 @@ bool TObjViewer::StepUndo(int dir) {
     DebugSink->push_back(std::string(dir == 0 ? "PopPrev " : "PopNext ") + std::to_string(PxPageUndo->Position) + "/" +
                          std::to_string(PxPageUndo->Count));
   ResetMouseState(PxMouseState, false);
-  Redraw(0);
-  // The selected object as the page now holds it (or none when it is gone):
-  // the property panels show it, and their setters act on it.
+  // The selected object stays selected as the page now holds it (or none is
+  // when it is gone): the page marks it, the layer list's refill follows the
+  // mouse state, and the panels and their setters act on it.
   const TPxPageRec& page = CurrentPage();
-  if (ObjIndexValid(page, InxObj)) NotifySelect(page, InxObj, InxPiP);
-  else NotifySelect(page, -1, -1);
+  if (ObjIndexValid(page, InxObj)) {
+    NotifySelect(page, InxObj, InxPiP);
+    const TPxObjRec& obj = page.Objs[InxObj];
+    TPxMouseState& ms = PxMouseState;
+    const bool slot = ObjPiPIndexValid(obj, InxPiP) && PiPBmp(obj.PiPs[InxPiP]) && obj.Attr != paImgS &&
+                      obj.Attr != paImgC && obj.Attr != paImgB;
+    SetSelInfo(ms.Sel, slot ? srPiP : srObj, obj.Lock, InxObj, InxPiP);
+    // The marks sit at the object's own turning centre; the record is left as
+    // the ring gave it.
+    TFPoint view{};
+    DocToViewPt(PxView, obj.PtUnit, obj.CtrlPt, view, 75.0f, false);
+    ms.Anchor = ms.DownPt = view;
+    ms.HitPt = ms.CentrePt = obj.CtrlPt;
+    ms.Angle = ms.StartAngle = obj.Angle;
+  } else {
+    NotifySelect(page, -1, -1);
+  }
+  Redraw(0);
   if (OnUndoRedo) OnUndoRedo(this, PxPageUndo->Position, PxPageUndo->Count - PxPageUndo->Position - 1);
   return true;
 }

@@ -172,8 +172,15 @@ void TForm_Editor::OVUndoRedo(int32_t undo, int32_t redo) {
   Btn_Menu_Redo->SetVisible(redo > 0);
 }
 
-void TForm_Editor::Btn_Menu_UndoBtnClick() { OV->Undo(); }
-void TForm_Editor::Btn_Menu_RedoBtnClick() { OV->Redo(); }
+void TForm_Editor::Btn_Menu_UndoBtnClick() {
+  FinishMemoTyping();
+  OV->Undo();
+}
+
+void TForm_Editor::Btn_Menu_RedoBtnClick() {
+  FinishMemoTyping();
+  OV->Redo();
+}
 
 void TForm_Editor::Btn_Menu_OrderBtnClick() {
   static TFrameCheck check;

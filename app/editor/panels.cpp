@@ -261,6 +261,13 @@ void TForm_Editor::Memo_Prop_Txt_TextChange() {
   for (const auto& l : lines) wide.push_back(Utf8ToUtf16(l));
   LinesToObjText(wide, text);
   OV->SetText(OV->InxObj, text);
+  MemoTyped = true;
+}
+
+void TForm_Editor::FinishMemoTyping() {
+  if (!MemoTyped) return;
+  MemoTyped = false;
+  OV->PushUndo();
 }
 
 void TForm_Editor::SetTextFromMemo(TPxObjRec& obj) {

@@ -19,6 +19,7 @@
 #include "platform/notebook.h"
 #include "platform/std_controls.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QObject>
 #include <QPlainTextEdit>
@@ -93,6 +94,26 @@ public:
 
 private:
   std::function<void()> FClick;
+};
+
+// A press anywhere but in the memo (buttons that take no focus, pop-ups, the
+// page) begins the next action: the typing before it is finished first.
+class TMemoLeaveFilter final : public QObject {
+public:
+  TMemoLeaveFilter(QWidget* memo, std::function<void()> leave) : FMemo(memo), FLeave(std::move(leave)) {}
+  bool eventFilter(QObject* target, QEvent* e) override {
+    const QEvent::Type t = e->type();
+    if (t != QEvent::MouseButtonPress && t != QEvent::MouseButtonDblClick && t != QEvent::TouchBegin &&
+        t != QEvent::TabletPress)
+      return false;
+    auto* w = qobject_cast<QWidget*>(target);
+    if (w && w != FMemo && !FMemo->isAncestorOf(w)) FLeave();
+    return false;
+  }
+
+private:
+  QWidget* FMemo;
+  std::function<void()> FLeave;
 };
 
 }  // namespace
@@ -185,10 +206,13 @@ void TForm_Editor::CreatePropertyPanels() {
     Btn_Text_Space_Reset = Button(this, page, "Btn_Text_Space_Reset", "기본", 146, 372, 64, 26);
 
     Memo_Prop_Txt_Text->OnChange = [this](TComponent*) { Memo_Prop_Txt_TextChange(); };
-    // What was typed is one undo step, taken when the memo is left. The focus
-    // goes where the customer put it: taking it for the page editor here would
-    // leave the box just clicked without it.
-    Memo_Prop_Txt_Text->OnExit = [this](TComponent*) { OV->PushUndo(); };
+    // What was typed is one undo step, taken when the memo is left or the next
+    // action begins. The focus goes where the customer put it: taking it for
+    // the page editor here would leave the box just clicked without it.
+    Memo_Prop_Txt_Text->OnExit = [this](TComponent*) { FinishMemoTyping(); };
+    auto* leave = new TMemoLeaveFilter(Memo_Prop_Txt_Text->Native(), [this] { FinishMemoTyping(); });
+    leave->setParent(Memo_Prop_Txt_Text->Native());
+    qApp->installEventFilter(leave);
     auto* clicks = new TMemoClickFilter([this] { Memo_Prop_Txt_TextClick(); });
     clicks->setParent(Memo_Prop_Txt_Text->Native());
     Memo_Prop_Txt_Text->Native()->viewport()->installEventFilter(clicks);

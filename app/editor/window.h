@@ -369,6 +369,11 @@ public:
   TBtn* Btn_Text_VSpace_Dec = nullptr;
   TBtn* Btn_Text_Space_Reset = nullptr;
   bool MemoChangeGuard = false, MemoLoading = false, MemoSkipNextChange = false;
+  // Text typed into the memo for the selected text since its last undo step.
+  bool MemoTyped = false;
+  // What was typed becomes one undo step of its own (the memo left, or the
+  // next action begun).
+  void FinishMemoTyping();
   // Object panel (top of page 1).
   TBtn* Btn_Prop_Obj_OutLine = nullptr;
   TColorRectPicker* CP_Prop_Obj_OutLine_Color = nullptr;

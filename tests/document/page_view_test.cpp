@@ -2,6 +2,7 @@
 #include "document/doc_ops.h"
 #include "document/doc_units.h"
 #include "document/page_view.h"
+#include "document/text_objects.h"
 #include "document/view_zoom.h"
 #include "imaging/bitmap32.h"
 
@@ -227,7 +228,11 @@ class HitTestTest : public ::testing::Test {
     Window(under, 1, {4.6f, 2.6f, 5.4f, 3.4f}, true);
     TPxObjRec& pic = Add(paImgS, {4.5f, 2.5f, 5.5f, 3.5f});       // 4
     pic.PiPs[0].Bmp = PxAddBitmap(std::make_shared<TBitmap32>(2, 2));
-    Add(paText, {1, 0.2f, 2, 0.6f});                              // 5
+    TPxObjRec& text = Add(paText, {1, 0.2f, 2, 0.6f});            // 5
+    // Its lines, laid out in its own unit, fit inside its box.
+    text.PtUnit = unInch;
+    text.TextInfo.FontHeight = 0.15f;
+    SetPxWStr(text.TextInfo.Text, u"Ab");
     Add(paPoly1, {3, 1, 4, 2}).Visible = 0;                       // 6, hidden over 1
   }
 };
@@ -266,6 +271,33 @@ TEST_F(HitTestTest, ObjectsHandlesAndLocks) {
   }
   EXPECT_EQ(Hit(241, 101).Lock, plLockNone);
   EXPECT_EQ(Hit(130, 140).Lock, plLockMRZ);
+}
+
+// A text whose stored box is still a letter outline is hit where its words
+// are drawn (its box laid out around them), also between the outline's
+// strokes; elsewhere the object beneath it is.
+TEST_F(HitTestTest, TextIsHitWhereItsWordsAreDrawn) {
+  TPxObjRec& text = Add(paText, {0, 0, 1, 1});  // 7, over the locked shape 0
+  TPxAttr attr{};
+  SetLetterShape(attr, text.Poly);
+  for (int32_t i = 0; i < text.Poly.Count; ++i)
+    text.Poly.Points[i] = {1 + text.Poly.Points[i].X, 1 + text.Poly.Points[i].Y};
+  text.CtrlPt = {1.5f, 1.5f};
+  text.PtUnit = unInch;
+  text.TextInfo.FontHeight = 0.3f;
+  SetPxWStr(text.TextInfo.Text, u"Summer");
+  auto laidOut = std::make_unique<TPxObjRec>(text);
+  FitTextObjBox(view, *laidOut);
+  const TFRect words = FPolyBounds(laidOut->Poly);
+  ASSERT_GT(words.Right, 1.3f);
+  // Between the letter's strokes (the outline leaves x 0.3..0.57 at y 0.2 open).
+  const TFPoint between{1.45f, words.Top + 0.05f};
+  ASSERT_FALSE(PtInFPoly(between, text.Poly));
+  ASSERT_TRUE(PtInFPoly(between, laidOut->Poly));
+  TPxSelInfo s = Hit(20 + 75 * between.X, 30 + 75 * between.Y);
+  EXPECT_EQ(s.iObj, 7) << "on the words";
+  s = Hit(20 + 75 * 1.45f, 30 + 75 * 1.85f);
+  EXPECT_EQ(s.iObj, 0) << "below the words, between the strokes: the shape beneath";
 }
 
 TEST_F(HitTestTest, FrameWindows) {
