@@ -7,6 +7,8 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -188,6 +190,8 @@ struct TTransformCache::TImpl {
 namespace {
 
 thread_local TTransformCache* CurrentCache = nullptr;
+thread_local TReducedPictures* CurrentReduced = nullptr;
+constexpr int32_t MaxReduction = 6;  // 64 x 64 blocks: the sums below fit 32 bits
 
 // A 16 x 16 grid of the picture's pixels, corners included.
 uint64_t Fingerprint(const TRows32& rows) {
@@ -585,6 +589,17 @@ void DrawTransformedImpl(TBitmap32* dst, const TRect& clipRect, TBitmap32* src, 
     if (scale.Y > 0) scale.X = scale.Y;
     else scale.X = scale.Y = 100;
   }
+  // A picture shrunk to half its size or less: its reduced copy over the
+  // same quad instead.
+  std::shared_ptr<const TBitmap32> reduced;
+  if (CurrentReduced && sampling == 1) {
+    const int32_t level = ReductionLevel(scale, src->Width(), src->Height());
+    if (level > 0 && (reduced = CurrentReduced->Get(*src, level))) {
+      scale = {float(double(scale.X) * src->Width() / reduced->Width()),
+               float(double(scale.Y) * src->Height() / reduced->Height())};
+      src = const_cast<TBitmap32*>(reduced.get());  // only read
+    }
+  }
   const int32_t sw = src->Width(), sh = src->Height();
   const float hw = float(double(sw) / 2 * scale.X / 100), hh = float(double(sh) / 2 * scale.Y / 100);
   static constexpr int8_t AnchorX[9] = {1, 0, -1, 1, 0, -1, 1, 0, -1};
@@ -814,6 +829,165 @@ void ForByteBands(size_t bytes, const std::function<void(size_t, size_t)>& band)
 }
 
 bool SetTransformThreads(bool allowed) { return GThreads.exchange(allowed); }
+
+int32_t ReductionLevel(TFPoint scale, int32_t width, int32_t height) {
+  const double s = std::max(double(scale.X), double(scale.Y)) / 100;
+  if (!(s > 0)) return 0;
+  int32_t k = 0;
+  while (k < MaxReduction && s * double(int64_t(2) << k) <= 1 && (width >> (k + 1)) >= 2 && (height >> (k + 1)) >= 2)
+    ++k;
+  return k;
+}
+
+TBitmap32 ReducePicture(const TBitmap32& picture, int32_t level) {
+  level = std::clamp(level, 0, MaxReduction);
+  const TBitmap32 converted = picture.PixelFormat() == pf32bit ? TBitmap32() : picture.Converted(pf32bit);
+  const TBitmap32& src = picture.PixelFormat() == pf32bit ? picture : converted;
+  const int32_t sw = src.Width(), sh = src.Height(), f = 1 << level;
+  if (src.Empty()) return {};
+  const int32_t rw = (sw + f - 1) >> level, rh = (sh + f - 1) >> level;
+  TBitmap32 out = TBitmap32::Uninitialized(rw, rh, pf32bit);
+  ForRowBands(rh, int64_t(sw) * sh, [&](int32_t from, int32_t to) {
+    // Per column of the copy: alpha-weighted B, G, R; alpha; plain B, G, R.
+    std::vector<uint32_t> sum(size_t(rw) * 7);
+    for (int32_t oy = from; oy < to; ++oy) {
+      std::fill(sum.begin(), sum.end(), 0u);
+      const int32_t y0 = oy << level, y1 = std::min(sh, y0 + f);
+      for (int32_t y = y0; y < y1; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(src.ScanLine(y));
+        for (int32_t x = 0; x < sw; ++x) {
+          const uint32_t p = row[x], a = p >> 24;
+          const uint32_t b = p & 255, g = (p >> 8) & 255, r = (p >> 16) & 255;
+          uint32_t* s = &sum[size_t(x >> level) * 7];
+          s[0] += a * b;
+          s[1] += a * g;
+          s[2] += a * r;
+          s[3] += a;
+          s[4] += b;
+          s[5] += g;
+          s[6] += r;
+        }
+      }
+      auto* dst = reinterpret_cast<uint32_t*>(out.ScanLine(oy));
+      for (int32_t j = 0; j < rw; ++j) {
+        const uint32_t* s = &sum[size_t(j) * 7];
+        const uint32_t n = uint32_t(std::min(sw, (j + 1) << level) - (j << level)) * uint32_t(y1 - y0);
+        const uint32_t a = s[3];
+        uint32_t c[3];
+        for (int i = 0; i < 3; ++i) c[i] = a ? (s[i] + a / 2) / a : (s[4 + i] + n / 2) / n;
+        dst[j] = ((a + n / 2) / n << 24) | (c[2] << 16) | (c[1] << 8) | c[0];
+      }
+    }
+  });
+  return out;
+}
+
+struct TReducedPictures::TImpl {
+  struct TKey {
+    const TBitmap32* Src;
+    const void* Bits;
+    int32_t W, H, Level;
+    bool operator==(const TKey&) const = default;
+  };
+  struct TEntry {
+    TKey Key{};
+    std::mutex Lock;  // held while the copy is made or checked
+    std::shared_ptr<const TBitmap32> Bmp;
+    uint64_t Print = 0, Checked = 0;  // the picture's grid at the frame last checked
+    uint64_t LastUsed = 0;
+    size_t Bytes = 0;
+  };
+  mutable std::mutex Lock;
+  std::vector<std::shared_ptr<TEntry>> Entries;
+  size_t MaxBytes = 0, Bytes = 0;
+  uint64_t Frame = 1;
+};
+
+TReducedPictures::TReducedPictures(size_t maxBytes) : F(std::make_unique<TImpl>()) { F->MaxBytes = maxBytes; }
+TReducedPictures::~TReducedPictures() = default;
+
+void TReducedPictures::NextFrame() {
+  constexpr uint64_t KeepFrames = 32;
+  std::lock_guard<std::mutex> g(F->Lock);
+  ++F->Frame;
+  auto drop = [&](auto it) {
+    F->Bytes -= (*it)->Bytes;
+    return F->Entries.erase(it);
+  };
+  for (auto it = F->Entries.begin(); it != F->Entries.end();)
+    it = (*it)->LastUsed + KeepFrames < F->Frame ? drop(it) : std::next(it);
+  while (F->Bytes > F->MaxBytes && !F->Entries.empty())
+    drop(std::min_element(F->Entries.begin(), F->Entries.end(),
+                          [](const auto& a, const auto& b) { return a->LastUsed < b->LastUsed; }));
+}
+
+void TReducedPictures::KeepOnly(const std::vector<const TBitmap32*>& pictures) {
+  std::lock_guard<std::mutex> g(F->Lock);
+  std::erase_if(F->Entries, [&](const auto& e) {
+    if (std::find(pictures.begin(), pictures.end(), e->Key.Src) != pictures.end()) return false;
+    F->Bytes -= e->Bytes;
+    return true;
+  });
+}
+
+void TReducedPictures::Clear() {
+  std::lock_guard<std::mutex> g(F->Lock);
+  F->Entries.clear();
+  F->Bytes = 0;
+}
+
+size_t TReducedPictures::Bytes() const {
+  std::lock_guard<std::mutex> g(F->Lock);
+  return F->Bytes;
+}
+
+size_t TReducedPictures::Count() const {
+  std::lock_guard<std::mutex> g(F->Lock);
+  return F->Entries.size();
+}
+
+std::shared_ptr<const TBitmap32> TReducedPictures::Get(const TBitmap32& src, int32_t level) {
+  if (src.Empty() || level <= 0 || level > MaxReduction || src.PixelFormat() != pf32bit) return nullptr;
+  const TImpl::TKey key{&src, src.Bits(), src.Width(), src.Height(), level};
+  std::shared_ptr<TImpl::TEntry> e;
+  uint64_t frame = 0;
+  {
+    std::lock_guard<std::mutex> g(F->Lock);
+    for (const auto& x : F->Entries)
+      if (x->Key == key) e = x;
+    if (!e) {
+      e = std::make_shared<TImpl::TEntry>();
+      e->Key = key;
+      const int32_t f = 1 << level;
+      e->Bytes = TBitmap32::BytesFor((src.Width() + f - 1) >> level, (src.Height() + f - 1) >> level, pf32bit) +
+                 sizeof(TImpl::TEntry);
+      F->Bytes += e->Bytes;
+      F->Entries.push_back(e);
+    }
+    e->LastUsed = frame = F->Frame;
+  }
+  std::lock_guard<std::mutex> g(e->Lock);
+  if (e->Checked != frame) {
+    // Once a frame: a picture changed in place since is reduced again.
+    const uint64_t print = Fingerprint(TRows32(const_cast<TBitmap32&>(src)));
+    if (!e->Bmp || print != e->Print) {
+      try {
+        e->Bmp = std::make_shared<const TBitmap32>(ReducePicture(src, level));
+      } catch (const std::bad_alloc&) {
+        e->Bmp = nullptr;
+        return nullptr;
+      }
+      e->Print = print;
+    }
+    e->Checked = frame;
+  }
+  return e->Bmp;
+}
+
+TReducedPicturesScope::TReducedPicturesScope(TReducedPictures* store) : FPrevious(CurrentReduced) {
+  CurrentReduced = store;
+}
+TReducedPicturesScope::~TReducedPicturesScope() { CurrentReduced = FPrevious; }
 
 TTransformCacheScope::TTransformCacheScope(TTransformCache* cache) : FPrevious(CurrentCache) { CurrentCache = cache; }
 TTransformCacheScope::~TTransformCacheScope() { CurrentCache = FPrevious; }
