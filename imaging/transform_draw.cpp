@@ -396,6 +396,13 @@ __attribute__((target("avx2"))) inline void BilinearQuadAvx2(__m256i row1, __m25
   out = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(top, wy), _mm256_mullo_epi16(bottom, ny)), 8);
 }
 
+// The pixel pairs at base + at[0 .. 3] + off, as four 64-bit words.
+__attribute__((target("avx2"))) inline __m256i PairsAvx2(const uint32_t* base, const int32_t* at, ptrdiff_t off) {
+  auto word = [&](int k) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + at[k] + off)); };
+  const __m128i a = _mm_unpacklo_epi64(word(0), word(1)), b = _mm_unpacklo_epi64(word(2), word(3));
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(a), b, 1);
+}
+
 // As BilinearInteriorSse2, eight samples at a time. The picture's pixel
 // offsets fit 32 bits (checked by the caller).
 __attribute__((target("avx2"))) void BilinearInteriorAvx2(const TRows32& s, int64_t u, int64_t v, int64_t du,
@@ -411,10 +418,9 @@ __attribute__((target("avx2"))) void BilinearInteriorAvx2(const TRows32& s, int6
                   stepV = _mm256_set1_epi32(int32_t(uint32_t(uint64_t(dv) * 8)));
     const __m256i width = _mm256_set1_epi32(s.Width), frac = _mm256_set1_epi32(1023), c255 = _mm256_set1_epi32(255),
                   c256 = _mm256_set1_epi32(256);
-    const __m128i below = _mm_set1_epi32(s.Width);
     const __m256i firstHalf = _mm256_setr_epi32(0, 1, 0, 1, 2, 3, 2, 3),
                   secondHalf = _mm256_setr_epi32(4, 5, 4, 5, 6, 7, 6, 7);
-    const auto* base = reinterpret_cast<const long long*>(s.Top);
+    const uint32_t* top = s.Top;
     for (; i + 8 <= n; i += 8) {
       const __m256i wx = _mm256_sub_epi32(c255, _mm256_srli_epi32(_mm256_and_si256(vu, frac), 2));
       const __m256i wy = _mm256_sub_epi32(c255, _mm256_srli_epi32(_mm256_and_si256(vv, frac), 2));
@@ -422,9 +428,13 @@ __attribute__((target("avx2"))) void BilinearInteriorAvx2(const TRows32& s, int6
       const __m256i yp = _mm256_or_si256(wy, _mm256_slli_epi32(_mm256_sub_epi32(c256, wy), 16));
       const __m256i idx =
           _mm256_sub_epi32(_mm256_srai_epi32(vu, 10), _mm256_mullo_epi32(_mm256_srai_epi32(vv, 10), width));
-      const __m128i lo = _mm256_castsi256_si128(idx), hi = _mm256_extracti128_si256(idx, 1);
-      const __m256i r1a = _mm256_i32gather_epi64(base, lo, 4), r2a = _mm256_i32gather_epi64(base, _mm_sub_epi32(lo, below), 4);
-      const __m256i r1b = _mm256_i32gather_epi64(base, hi, 4), r2b = _mm256_i32gather_epi64(base, _mm_sub_epi32(hi, below), 4);
+      // Each sample's pixel pairs of both rows, loaded one by one: faster
+      // here than gathering them.
+      alignas(32) int32_t at[8];
+      _mm256_store_si256(reinterpret_cast<__m256i*>(at), idx);
+      const ptrdiff_t below = -ptrdiff_t(s.Width);
+      const __m256i r1a = PairsAvx2(top, at, 0), r2a = PairsAvx2(top + below, at, 0);
+      const __m256i r1b = PairsAvx2(top, at + 4, 0), r2b = PairsAvx2(top + below, at + 4, 0);
       __m256i q0, q1;
       BilinearQuadAvx2(r1a, r2a, _mm256_permutevar8x32_epi32(wp, firstHalf), _mm256_permutevar8x32_epi32(yp, firstHalf),
                        q0);
