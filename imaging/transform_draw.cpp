@@ -1,6 +1,7 @@
 #include "imaging/transform_draw.h"
 
 #include <immintrin.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <atomic>
@@ -849,6 +850,19 @@ int32_t ReductionLevel(TFPoint scale, int32_t width, int32_t height) {
   return k;
 }
 
+namespace {
+// A 32-bit bitmap in pages of its own, given back to the system when it
+// goes: copies made on kept threads and dropped from another leave no
+// memory behind in the threads' allocator arenas.
+TBitmap32 MappedBitmap(int32_t w, int32_t h) {
+  const size_t bytes = TBitmap32::BytesFor(w, h, pf32bit);
+  void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) throw std::bad_alloc();
+  std::shared_ptr<void> keeper(p, [bytes](void* q) { munmap(q, bytes); });
+  return TBitmap32::InKeptMemory(w, h, pf32bit, static_cast<uint8_t*>(p), std::move(keeper));
+}
+}  // namespace
+
 TBitmap32 ReducePicture(const TBitmap32& picture, int32_t level) {
   level = std::clamp(level, 0, MaxReduction);
   const TBitmap32 converted = picture.PixelFormat() == pf32bit ? TBitmap32() : picture.Converted(pf32bit);
@@ -856,7 +870,7 @@ TBitmap32 ReducePicture(const TBitmap32& picture, int32_t level) {
   const int32_t sw = src.Width(), sh = src.Height(), f = 1 << level;
   if (src.Empty()) return {};
   const int32_t rw = (sw + f - 1) >> level, rh = (sh + f - 1) >> level;
-  TBitmap32 out = TBitmap32::Uninitialized(rw, rh, pf32bit);
+  TBitmap32 out = MappedBitmap(rw, rh);
   ForRowBands(rh, int64_t(sw) * sh, [&](int32_t from, int32_t to) {
     // Per column of the copy: alpha-weighted B, G, R; alpha; plain B, G, R.
     std::vector<uint32_t> sum(size_t(rw) * 7);
@@ -934,7 +948,12 @@ void TReducedPictures::NextFrame() {
 void TReducedPictures::KeepOnly(const std::vector<const TBitmap32*>& pictures) {
   std::lock_guard<std::mutex> g(F->Lock);
   std::erase_if(F->Entries, [&](const auto& e) {
-    if (std::find(pictures.begin(), pictures.end(), e->Key.Src) != pictures.end()) return false;
+    // The same bitmap object may hold other pixels now: its buffer and size too.
+    const TImpl::TKey& k = e->Key;
+    if (std::any_of(pictures.begin(), pictures.end(), [&](const TBitmap32* b) {
+          return b == k.Src && b->Bits() == k.Bits && b->Width() == k.W && b->Height() == k.H;
+        }))
+      return false;
     F->Bytes -= e->Bytes;
     return true;
   });

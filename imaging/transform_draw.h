@@ -94,7 +94,8 @@ public:
   // Starts a frame (no drawing with the store in progress): copies no frame
   // used for a while go, then the least recently used past the bound.
   void NextFrame();
-  // Drops the copies of all pictures but these (no drawing in progress).
+  // Drops the copies of all pictures but these as they are now (object,
+  // buffer and size; no drawing in progress).
   void KeepOnly(const std::vector<const TBitmap32*>& pictures);
   void Clear();
   size_t Bytes() const;

@@ -598,7 +598,16 @@ TEST(ReducedPictures, CopiesAreSharedAndFollowTheirPictures) {
   EXPECT_EQ(store.Count(), 1u);
   EXPECT_EQ(store.Get(b, 1), bHalf);
   EXPECT_EQ(store.Get(b, 0), nullptr);  // level 0 is the picture itself
+  // The same bitmap object with other pixels (a page's next picture decoded
+  // where the last one lived): its old copy goes too.
+  b = Noise(300, 200, 5);
+  store.KeepOnly({&b});
+  EXPECT_EQ(store.Count(), 0u);
+  const auto bNew = store.Get(b, 1);
+  ASSERT_NE(bNew, nullptr);
+  EXPECT_TRUE(SameBitmap(*bNew, ReducePicture(b, 1)));
   // Left unused for a while, copies go.
+  EXPECT_EQ(store.Count(), 1u);
   for (int i = 0; i < 40; ++i) store.NextFrame();
   EXPECT_EQ(store.Count(), 0u);
   EXPECT_EQ(store.Bytes(), 0u);
