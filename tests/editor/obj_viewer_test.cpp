@@ -252,6 +252,26 @@ TEST_F(ObjViewerTest, TilesDrawnAtOnceEqualTilesDrawnInTurn) {
   }
 }
 
+// The background is filled around the page only, where the page's tiles do
+// not cover the frame: every pixel is still painted each frame, whatever
+// the back buffer held (here a colour no layer paints).
+TEST_F(ObjViewerTest, EveryFramePaintsEveryPixel) {
+  V->SetZoomStyle(zsZoomPercent);
+  for (const float zoom : {250.0f, 70.0f, 25.0f, 135.0f}) {
+    SCOPED_TRACE(zoom);
+    V->SetZoom(zoom);
+    int32_t pos = 77;
+    V->HScrollScroll(V->HScroll, scTrack, pos);
+    V->Redraw(1);
+    const TBitmap32 drawn = Back();
+    TBitmap32& bb = *PxView.BackBuffer;
+    for (int32_t y = 0; y < bb.Height(); ++y)
+      for (int32_t x = 0; x < bb.Width(); ++x) bb.Pixel(x, y) = 0xFF00FF01u;
+    V->Redraw(1);
+    EXPECT_TRUE(testsupport::SameBitmap(drawn, Back()));
+  }
+}
+
 // Large pictures drawn small come from reduced copies: tiles drawn at once
 // still equal tiles drawn in turn, and scrolled frames fresh renders; the
 // frame differs from one drawn from the full pictures only inside those
