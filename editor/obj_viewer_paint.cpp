@@ -96,7 +96,17 @@ void TObjViewer::PrepareBackBuffer(TPxView& view) {
   view.BackBuffer = &bb;
   if (!FTransformCache) FTransformCache = std::make_shared<TTransformCache>();
   FTransformCache->NextFrame();
-  FillViewBackground(bb, {0, 0, bb.Width(), bb.Height()});
+  // The page's tiles cover its rectangle whole: the background goes around it.
+  const TRect p = RoundRect(view.PageRect);
+  const int32_t bw = bb.Width(), bh = bb.Height();
+  if (p.Right <= p.Left || p.Bottom <= p.Top) {
+    FillViewBackground(bb, {0, 0, bw, bh});
+    return;
+  }
+  FillViewBackground(bb, {0, 0, bw, p.Top});
+  FillViewBackground(bb, {0, p.Top, p.Left, p.Bottom});
+  FillViewBackground(bb, {p.Right, p.Top, bw, p.Bottom});
+  FillViewBackground(bb, {0, p.Bottom, bw, bh});
 }
 
 void TObjViewer::PaintPageAndObjects(TPxView& view) {

@@ -51,8 +51,16 @@ TPxView TViewTiles::TileView(const TPxView& view, int32_t i, int32_t j) const {
   return v;
 }
 
+void TViewTiles::Spare(TTile& tile) {
+  constexpr size_t MaxSpares = 64;
+  if (FSpares.size() < MaxSpares && tile.Bmp.Width() == Size && tile.Bmp.Height() == Size)
+    FSpares.push_back(std::move(tile.Bmp));
+}
+
 void TViewTiles::Clear() {
   FTiles.clear();
+  FSpares.clear();
+  FReduced.Clear();
   FKey.clear();
   FObjs.clear();
   FPrints.clear();
@@ -76,6 +84,15 @@ void TViewTiles::Draw(TBitmap32& bmp, TPageRenderer& renderer, TPxPageRec& page,
     }
   renderer.Settings.Tile = true;
   CreatePxPatterns();
+  // Reduced copies of this page's pictures (and the one being dragged) only.
+  std::vector<const TBitmap32*> pictures;
+  for (const int32_t i : order)
+    for (int32_t k = 0; k <= ObjPiPMax(page.Objs[i]); ++k)
+      if (const TBitmap32* b = PiPBmp(page.Objs[i].PiPs[k])) pictures.push_back(b);
+  if (const TPxXferState* xfer = renderer.Settings.XferState)
+    if (const TBitmap32* b = PiPBmp(xfer->Copy)) pictures.push_back(b);
+  FReduced.KeepOnly(pictures);
+  FReduced.NextFrame();
 
   // What the tiles show: the settings, the zoom, the page, the order of
   // the objects and the frame numbers each takes; then every object.
@@ -87,6 +104,7 @@ void TViewTiles::Draw(TBitmap32& bmp, TPageRenderer& renderer, TPxPageRec& page,
   AddBytes(key, page.Attr);
   AddBytes(key, page.Background);
   AddBytes(key, margins);
+  AddBytes(key, Reduced);
   std::vector<uint64_t> prints;
   for (const int32_t i : order) {
     AddBytes(key, i);
@@ -94,6 +112,7 @@ void TViewTiles::Draw(TBitmap32& bmp, TPageRenderer& renderer, TPxPageRec& page,
     prints.push_back(renderer.ObjPrint(page.Objs[i]));
   }
   if (key != FKey) {
+    for (auto& [at, tile] : FTiles) Spare(tile);
     FTiles.clear();
     FKey = std::move(key);
   } else {
@@ -114,6 +133,7 @@ void TViewTiles::Draw(TBitmap32& bmp, TPageRenderer& renderer, TPxPageRec& page,
       const bool hit = std::any_of(dirty.begin(), dirty.end(), [&](const TFRect& r) {
         return r.Left < l + float(Size) && r.Right > l && r.Top < t + float(Size) && r.Bottom > t;
       });
+      if (hit) Spare(it->second);
       it = hit ? FTiles.erase(it) : std::next(it);
     }
   }
@@ -158,6 +178,12 @@ void TViewTiles::Draw(TBitmap32& bmp, TPageRenderer& renderer, TPxPageRec& page,
       shown.push_back({{i, j}, &tile});
       if (tile.Bmp.Empty()) missing.push_back(shown.back());
     }
+  // New tiles take the storage of dropped ones (drawn over whole).
+  for (auto& [at, tile] : missing) {
+    if (FSpares.empty()) break;
+    tile->Bmp = std::move(FSpares.back());
+    FSpares.pop_back();
+  }
   // Several new tiles at once on the kept threads, each drawn whole by one;
   // a single one with its drawings' rows split over them.
   auto drawTile = [&](size_t k) {
@@ -168,6 +194,7 @@ void TViewTiles::Draw(TBitmap32& bmp, TPageRenderer& renderer, TPxPageRec& page,
     ResetBitmap32(&t, Size, Size, paper);
     TPageRenderer::PaintPageBackground(t, RoundRect(v.PageRect), v.Guides, page.Background, TPxPageAttr(page.Attr));
     TPageRenderer own = renderer;
+    const TReducedPicturesScope reduced(Reduced ? &FReduced : nullptr);
     own.RenderObjects(t, nullptr, "", EditMode, page, v);
   };
   if (Parallel) {
@@ -189,8 +216,11 @@ void TViewTiles::Draw(TBitmap32& bmp, TPageRenderer& renderer, TPxPageRec& page,
               });
   // Tiles out of view for a while go, the oldest first past a bound.
   constexpr size_t MaxTiles = 192;
-  for (auto it = FTiles.begin(); it != FTiles.end();)
-    it = it->second.LastUsed + 64 < FFrame ? FTiles.erase(it) : std::next(it);
+  for (auto it = FTiles.begin(); it != FTiles.end();) {
+    const bool old = it->second.LastUsed + 64 < FFrame;
+    if (old) Spare(it->second);
+    it = old ? FTiles.erase(it) : std::next(it);
+  }
   while (FTiles.size() > MaxTiles) {
     auto oldest = std::min_element(FTiles.begin(), FTiles.end(),
                                    [](const auto& a, const auto& b) { return a.second.LastUsed < b.second.LastUsed; });

@@ -15,6 +15,7 @@
 #include "document/doc_records.h"
 #include "document/page_view.h"
 #include "imaging/bitmap32.h"
+#include "imaging/transform_draw.h"
 
 class TPageRenderer;
 
@@ -30,6 +31,10 @@ public:
 
   // New tiles drawn at once on the kept threads; off, one after another.
   bool Parallel = true;
+  // Pictures drawn at half their size or less sample reduced copies (kept
+  // for the page's pictures from frame to frame); off, the pictures.
+  bool Reduced = true;
+  const TReducedPictures& ReducedCopies() const { return FReduced; }
   // Tiles drawn and tiles taken again since the start.
   size_t Drawn = 0, Reused = 0;
 
@@ -39,10 +44,13 @@ private:
     uint64_t LastUsed = 0;
   };
   TPxView TileView(const TPxView& view, int32_t i, int32_t j) const;
+  void Spare(TTile& tile);
 
   std::vector<uint8_t> FKey;          // all but the objects' own records
   std::vector<TPxObjRec> FObjs;       // the visible objects as the tiles show them
   std::vector<uint64_t> FPrints;
   std::map<std::pair<int32_t, int32_t>, TTile> FTiles;
   uint64_t FFrame = 0;
+  std::vector<TBitmap32> FSpares;     // dropped tiles' bitmaps, for new tiles
+  TReducedPictures FReduced;          // the page's pictures for small scales
 };

@@ -1,12 +1,15 @@
 #include "imaging/transform_draw.h"
 
 #include <immintrin.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -188,6 +191,8 @@ struct TTransformCache::TImpl {
 namespace {
 
 thread_local TTransformCache* CurrentCache = nullptr;
+thread_local TReducedPictures* CurrentReduced = nullptr;
+constexpr int32_t MaxReduction = 6;  // 64 x 64 blocks: the sums below fit 32 bits
 
 // A 16 x 16 grid of the picture's pixels, corners included.
 uint64_t Fingerprint(const TRows32& rows) {
@@ -392,6 +397,13 @@ __attribute__((target("avx2"))) inline void BilinearQuadAvx2(__m256i row1, __m25
   out = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(top, wy), _mm256_mullo_epi16(bottom, ny)), 8);
 }
 
+// The pixel pairs at base + at[0 .. 3] + off, as four 64-bit words.
+__attribute__((target("avx2"))) inline __m256i PairsAvx2(const uint32_t* base, const int32_t* at, ptrdiff_t off) {
+  auto word = [&](int k) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + at[k] + off)); };
+  const __m128i a = _mm_unpacklo_epi64(word(0), word(1)), b = _mm_unpacklo_epi64(word(2), word(3));
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(a), b, 1);
+}
+
 // As BilinearInteriorSse2, eight samples at a time. The picture's pixel
 // offsets fit 32 bits (checked by the caller).
 __attribute__((target("avx2"))) void BilinearInteriorAvx2(const TRows32& s, int64_t u, int64_t v, int64_t du,
@@ -407,10 +419,9 @@ __attribute__((target("avx2"))) void BilinearInteriorAvx2(const TRows32& s, int6
                   stepV = _mm256_set1_epi32(int32_t(uint32_t(uint64_t(dv) * 8)));
     const __m256i width = _mm256_set1_epi32(s.Width), frac = _mm256_set1_epi32(1023), c255 = _mm256_set1_epi32(255),
                   c256 = _mm256_set1_epi32(256);
-    const __m128i below = _mm_set1_epi32(s.Width);
     const __m256i firstHalf = _mm256_setr_epi32(0, 1, 0, 1, 2, 3, 2, 3),
                   secondHalf = _mm256_setr_epi32(4, 5, 4, 5, 6, 7, 6, 7);
-    const auto* base = reinterpret_cast<const long long*>(s.Top);
+    const uint32_t* top = s.Top;
     for (; i + 8 <= n; i += 8) {
       const __m256i wx = _mm256_sub_epi32(c255, _mm256_srli_epi32(_mm256_and_si256(vu, frac), 2));
       const __m256i wy = _mm256_sub_epi32(c255, _mm256_srli_epi32(_mm256_and_si256(vv, frac), 2));
@@ -418,9 +429,13 @@ __attribute__((target("avx2"))) void BilinearInteriorAvx2(const TRows32& s, int6
       const __m256i yp = _mm256_or_si256(wy, _mm256_slli_epi32(_mm256_sub_epi32(c256, wy), 16));
       const __m256i idx =
           _mm256_sub_epi32(_mm256_srai_epi32(vu, 10), _mm256_mullo_epi32(_mm256_srai_epi32(vv, 10), width));
-      const __m128i lo = _mm256_castsi256_si128(idx), hi = _mm256_extracti128_si256(idx, 1);
-      const __m256i r1a = _mm256_i32gather_epi64(base, lo, 4), r2a = _mm256_i32gather_epi64(base, _mm_sub_epi32(lo, below), 4);
-      const __m256i r1b = _mm256_i32gather_epi64(base, hi, 4), r2b = _mm256_i32gather_epi64(base, _mm_sub_epi32(hi, below), 4);
+      // Each sample's pixel pairs of both rows, loaded one by one: faster
+      // here than gathering them.
+      alignas(32) int32_t at[8];
+      _mm256_store_si256(reinterpret_cast<__m256i*>(at), idx);
+      const ptrdiff_t below = -ptrdiff_t(s.Width);
+      const __m256i r1a = PairsAvx2(top, at, 0), r2a = PairsAvx2(top + below, at, 0);
+      const __m256i r1b = PairsAvx2(top, at + 4, 0), r2b = PairsAvx2(top + below, at + 4, 0);
       __m256i q0, q1;
       BilinearQuadAvx2(r1a, r2a, _mm256_permutevar8x32_epi32(wp, firstHalf), _mm256_permutevar8x32_epi32(yp, firstHalf),
                        q0);
@@ -584,6 +599,17 @@ void DrawTransformedImpl(TBitmap32* dst, const TRect& clipRect, TBitmap32* src, 
   if (scale.X <= 0) {
     if (scale.Y > 0) scale.X = scale.Y;
     else scale.X = scale.Y = 100;
+  }
+  // A picture shrunk to half its size or less: its reduced copy over the
+  // same quad instead.
+  std::shared_ptr<const TBitmap32> reduced;
+  if (CurrentReduced && sampling == 1) {
+    const int32_t level = ReductionLevel(scale, src->Width(), src->Height());
+    if (level > 0 && (reduced = CurrentReduced->Get(*src, level))) {
+      scale = {float(double(scale.X) * src->Width() / reduced->Width()),
+               float(double(scale.Y) * src->Height() / reduced->Height())};
+      src = const_cast<TBitmap32*>(reduced.get());  // only read
+    }
   }
   const int32_t sw = src->Width(), sh = src->Height();
   const float hw = float(double(sw) / 2 * scale.X / 100), hh = float(double(sh) / 2 * scale.Y / 100);
@@ -814,6 +840,183 @@ void ForByteBands(size_t bytes, const std::function<void(size_t, size_t)>& band)
 }
 
 bool SetTransformThreads(bool allowed) { return GThreads.exchange(allowed); }
+
+int32_t ReductionLevel(TFPoint scale, int32_t width, int32_t height) {
+  const double s = std::max(double(scale.X), double(scale.Y)) / 100;
+  if (!(s > 0)) return 0;
+  int32_t k = 0;
+  while (k < MaxReduction && s * double(int64_t(2) << k) <= 1 && (width >> (k + 1)) >= 2 && (height >> (k + 1)) >= 2)
+    ++k;
+  return k;
+}
+
+namespace {
+// A 32-bit bitmap in pages of its own, given back to the system when it
+// goes: copies made on kept threads and dropped from another leave no
+// memory behind in the threads' allocator arenas.
+TBitmap32 MappedBitmap(int32_t w, int32_t h) {
+  const size_t bytes = TBitmap32::BytesFor(w, h, pf32bit);
+  void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) throw std::bad_alloc();
+  std::shared_ptr<void> keeper(p, [bytes](void* q) { munmap(q, bytes); });
+  return TBitmap32::InKeptMemory(w, h, pf32bit, static_cast<uint8_t*>(p), std::move(keeper));
+}
+}  // namespace
+
+TBitmap32 ReducePicture(const TBitmap32& picture, int32_t level) {
+  level = std::clamp(level, 0, MaxReduction);
+  const TBitmap32 converted = picture.PixelFormat() == pf32bit ? TBitmap32() : picture.Converted(pf32bit);
+  const TBitmap32& src = picture.PixelFormat() == pf32bit ? picture : converted;
+  const int32_t sw = src.Width(), sh = src.Height(), f = 1 << level;
+  if (src.Empty()) return {};
+  const int32_t rw = (sw + f - 1) >> level, rh = (sh + f - 1) >> level;
+  TBitmap32 out = MappedBitmap(rw, rh);
+  ForRowBands(rh, int64_t(sw) * sh, [&](int32_t from, int32_t to) {
+    // Per column of the copy: alpha-weighted B, G, R; alpha; plain B, G, R.
+    std::vector<uint32_t> sum(size_t(rw) * 7);
+    for (int32_t oy = from; oy < to; ++oy) {
+      std::fill(sum.begin(), sum.end(), 0u);
+      const int32_t y0 = oy << level, y1 = std::min(sh, y0 + f);
+      for (int32_t y = y0; y < y1; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(src.ScanLine(y));
+        for (int32_t x = 0; x < sw; ++x) {
+          const uint32_t p = row[x], a = p >> 24;
+          const uint32_t b = p & 255, g = (p >> 8) & 255, r = (p >> 16) & 255;
+          uint32_t* s = &sum[size_t(x >> level) * 7];
+          s[0] += a * b;
+          s[1] += a * g;
+          s[2] += a * r;
+          s[3] += a;
+          s[4] += b;
+          s[5] += g;
+          s[6] += r;
+        }
+      }
+      auto* dst = reinterpret_cast<uint32_t*>(out.ScanLine(oy));
+      for (int32_t j = 0; j < rw; ++j) {
+        const uint32_t* s = &sum[size_t(j) * 7];
+        const uint32_t n = uint32_t(std::min(sw, (j + 1) << level) - (j << level)) * uint32_t(y1 - y0);
+        const uint32_t a = s[3];
+        uint32_t c[3];
+        for (int i = 0; i < 3; ++i) c[i] = a ? (s[i] + a / 2) / a : (s[4 + i] + n / 2) / n;
+        dst[j] = ((a + n / 2) / n << 24) | (c[2] << 16) | (c[1] << 8) | c[0];
+      }
+    }
+  });
+  return out;
+}
+
+struct TReducedPictures::TImpl {
+  struct TKey {
+    const TBitmap32* Src;
+    const void* Bits;
+    int32_t W, H, Level;
+    bool operator==(const TKey&) const = default;
+  };
+  struct TEntry {
+    TKey Key{};
+    std::mutex Lock;  // held while the copy is made or checked
+    std::shared_ptr<const TBitmap32> Bmp;
+    uint64_t Print = 0, Checked = 0;  // the picture's grid at the frame last checked
+    uint64_t LastUsed = 0;
+    size_t Bytes = 0;
+  };
+  mutable std::mutex Lock;
+  std::vector<std::shared_ptr<TEntry>> Entries;
+  size_t MaxBytes = 0, Bytes = 0;
+  uint64_t Frame = 1;
+};
+
+TReducedPictures::TReducedPictures(size_t maxBytes) : F(std::make_unique<TImpl>()) { F->MaxBytes = maxBytes; }
+TReducedPictures::~TReducedPictures() = default;
+
+void TReducedPictures::NextFrame() {
+  constexpr uint64_t KeepFrames = 32;
+  std::lock_guard<std::mutex> g(F->Lock);
+  ++F->Frame;
+  auto drop = [&](auto it) {
+    F->Bytes -= (*it)->Bytes;
+    return F->Entries.erase(it);
+  };
+  for (auto it = F->Entries.begin(); it != F->Entries.end();)
+    it = (*it)->LastUsed + KeepFrames < F->Frame ? drop(it) : std::next(it);
+  while (F->Bytes > F->MaxBytes && !F->Entries.empty())
+    drop(std::min_element(F->Entries.begin(), F->Entries.end(),
+                          [](const auto& a, const auto& b) { return a->LastUsed < b->LastUsed; }));
+}
+
+void TReducedPictures::KeepOnly(const std::vector<const TBitmap32*>& pictures) {
+  std::lock_guard<std::mutex> g(F->Lock);
+  std::erase_if(F->Entries, [&](const auto& e) {
+    // The same bitmap object may hold other pixels now: its buffer and size too.
+    const TImpl::TKey& k = e->Key;
+    if (std::any_of(pictures.begin(), pictures.end(), [&](const TBitmap32* b) {
+          return b == k.Src && b->Bits() == k.Bits && b->Width() == k.W && b->Height() == k.H;
+        }))
+      return false;
+    F->Bytes -= e->Bytes;
+    return true;
+  });
+}
+
+void TReducedPictures::Clear() {
+  std::lock_guard<std::mutex> g(F->Lock);
+  F->Entries.clear();
+  F->Bytes = 0;
+}
+
+size_t TReducedPictures::Bytes() const {
+  std::lock_guard<std::mutex> g(F->Lock);
+  return F->Bytes;
+}
+
+size_t TReducedPictures::Count() const {
+  std::lock_guard<std::mutex> g(F->Lock);
+  return F->Entries.size();
+}
+
+std::shared_ptr<const TBitmap32> TReducedPictures::Get(const TBitmap32& src, int32_t level) {
+  if (src.Empty() || level <= 0 || level > MaxReduction || src.PixelFormat() != pf32bit) return nullptr;
+  const TImpl::TKey key{&src, src.Bits(), src.Width(), src.Height(), level};
+  std::shared_ptr<TImpl::TEntry> e;
+  uint64_t frame = 0;
+  {
+    std::lock_guard<std::mutex> g(F->Lock);
+    for (const auto& x : F->Entries)
+      if (x->Key == key) e = x;
+    if (!e) {
+      e = std::make_shared<TImpl::TEntry>();
+      e->Key = key;
+      const int32_t f = 1 << level;
+      e->Bytes = TBitmap32::BytesFor((src.Width() + f - 1) >> level, (src.Height() + f - 1) >> level, pf32bit) +
+                 sizeof(TImpl::TEntry);
+      F->Bytes += e->Bytes;
+      F->Entries.push_back(e);
+    }
+    e->LastUsed = frame = F->Frame;
+  }
+  std::lock_guard<std::mutex> g(e->Lock);
+  if (e->Checked != frame) {
+    // Once a frame: a picture changed in place since is reduced again.
+    const uint64_t print = Fingerprint(TRows32(const_cast<TBitmap32&>(src)));
+    if (!e->Bmp || print != e->Print) {
+      try {
+        e->Bmp = std::make_shared<const TBitmap32>(ReducePicture(src, level));
+      } catch (const std::bad_alloc&) {
+        e->Bmp = nullptr;
+        return nullptr;
+      }
+      e->Print = print;
+    }
+    e->Checked = frame;
+  }
+  return e->Bmp;
+}
+
+TReducedPicturesScope::TReducedPicturesScope(TReducedPictures* store) : FPrevious(CurrentReduced) {
+  CurrentReduced = store;
+}
+TReducedPicturesScope::~TReducedPicturesScope() { CurrentReduced = FPrevious; }
 
 TTransformCacheScope::TTransformCacheScope(TTransformCache* cache) : FPrevious(CurrentCache) { CurrentCache = cache; }
 TTransformCacheScope::~TTransformCacheScope() { CurrentCache = FPrevious; }

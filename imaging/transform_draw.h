@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "foundation/geometry.h"
 #include "imaging/bitmap32.h"
@@ -75,6 +76,62 @@ private:
 
 // While one lives, the drawing calls above on this thread use Cache (may be
 // nullptr: no caching); scopes nest.
+// Reduced copies of pictures for drawing far below their size: with a store
+// in scope (below), DrawTransformed and DrawTransformedMasked sample a
+// picture that bilinear drawing shrinks to half its size or less from a copy
+// reduced by the power of two that leaves it above half size (see
+// ReductionLevel), drawn over the same quad. The samples then come from a
+// small, filtered picture instead of a sparse walk over the whole one; the
+// pixels differ from direct sampling by what the box filter smooths.
+// A store is safe to use from several threads at once; a copy is made by
+// the first drawing that needs it and kept while frames use it.
+class TReducedPictures {
+public:
+  explicit TReducedPictures(size_t maxBytes = size_t(96) << 20);
+  ~TReducedPictures();
+  TReducedPictures(const TReducedPictures&) = delete;
+  TReducedPictures& operator=(const TReducedPictures&) = delete;
+  // Starts a frame (no drawing with the store in progress): copies no frame
+  // used for a while go, then the least recently used past the bound.
+  void NextFrame();
+  // Drops the copies of all pictures but these as they are now (object,
+  // buffer and size; no drawing in progress).
+  void KeepOnly(const std::vector<const TBitmap32*>& pictures);
+  void Clear();
+  size_t Bytes() const;
+  size_t Count() const;
+  // Src reduced by 2 ^ level, made on first use; the same copy while src's
+  // object, buffer, size and a grid of its pixels stay as they are.
+  std::shared_ptr<const TBitmap32> Get(const TBitmap32& src, int32_t level);
+
+  struct TImpl;
+
+private:
+  std::unique_ptr<TImpl> F;
+};
+
+// The level a picture of size (width, height) drawn at scale (percent) is
+// reduced by: the largest k with both scales times 2 ^ k at most 100 %, while
+// the copy keeps at least 2 x 2 pixels; 0 keeps the picture.
+int32_t ReductionLevel(TFPoint scale, int32_t width, int32_t height);
+// Src (32-bit) reduced by 2 ^ level: each pixel the alpha-weighted average of
+// a block of 2 ^ level square (cut short at the right and bottom edges), its
+// alpha the plain average; rounded to nearest.
+TBitmap32 ReducePicture(const TBitmap32& src, int32_t level);
+
+// While one lives, the drawing calls above on this thread use Store (may be
+// nullptr: none); scopes nest.
+class TReducedPicturesScope {
+public:
+  explicit TReducedPicturesScope(TReducedPictures* store);
+  ~TReducedPicturesScope();
+  TReducedPicturesScope(const TReducedPicturesScope&) = delete;
+  TReducedPicturesScope& operator=(const TReducedPicturesScope&) = delete;
+
+private:
+  TReducedPictures* FPrevious;
+};
+
 class TTransformCacheScope {
 public:
   explicit TTransformCacheScope(TTransformCache* cache);

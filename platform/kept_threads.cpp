@@ -18,6 +18,19 @@ namespace KeptThreads {
 namespace {
 
 thread_local bool GOnKept = false;
+thread_local bool GInParts = false;  // the caller of RunParts, running parts
+
+// The caller of RunParts while it runs parts: those split no further, as
+// on the kept threads beside it (a nested split would wake other threads
+// for a share of one part while the pool is busy).
+class TInParts {
+public:
+  TInParts() : FBefore(GInParts) { GInParts = true; }
+  ~TInParts() { GInParts = FBefore; }
+
+private:
+  bool FBefore;
+};
 
 struct TKept {
   std::thread Thread;
@@ -119,7 +132,7 @@ private:
   void Loop(uint32_t seen) {
     GOnKept = true;
     using TClock = std::chrono::steady_clock;
-    constexpr auto SpinFor = std::chrono::microseconds(300);
+    constexpr auto SpinFor = std::chrono::microseconds(50);
     for (;;) {
       uint32_t now = FGeneration.load(std::memory_order_acquire);
       const auto until = TClock::now() + SpinFor;
@@ -276,6 +289,7 @@ void RunParts(size_t n, const std::function<void(size_t)>& part) {
     part(0);
     return;
   }
+  const TInParts inParts;
   if (Set().Parts.Run(n, part)) return;
   TGroup group;
   std::vector<size_t> left;  // parts that got no thread
@@ -286,7 +300,7 @@ void RunParts(size_t n, const std::function<void(size_t)>& part) {
   group.Wait();
 }
 
-bool OnKeptThread() { return GOnKept; }
+bool OnKeptThread() { return GOnKept || GInParts; }
 
 size_t Count() {
   TSet& s = Set();

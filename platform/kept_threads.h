@@ -38,7 +38,8 @@ private:
 // caller's thread, the others on kept threads and the caller, each taken by
 // the first of them that is free (so parts must not wait for each other).
 void RunParts(size_t n, const std::function<void(size_t)>& part);
-// True on a kept thread (its tasks split no further work over others).
+// True on a kept thread, and on the caller of RunParts while it runs parts
+// (work there splits no further over others).
 bool OnKeptThread();
 // Threads kept now (idle or busy).
 size_t Count();

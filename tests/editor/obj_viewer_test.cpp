@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 
 #include <QGuiApplication>
@@ -9,6 +11,7 @@
 
 #include "document/doc_bitmaps.h"
 #include "document/doc_ops.h"
+#include "document/doc_geometry.h"
 #include "editor/qfd_file.h"
 #include "editor/view_tiles.h"
 #include "foundation/language_texts.h"
@@ -246,6 +249,104 @@ TEST_F(ObjViewerTest, TilesDrawnAtOnceEqualTilesDrawnInTurn) {
       V->Redraw(1);
       ASSERT_TRUE(testsupport::SameBitmap(inTurn, Back())) << "round " << round;
     }
+  }
+}
+
+// The background is filled around the page only, where the page's tiles do
+// not cover the frame: every pixel is still painted each frame, whatever
+// the back buffer held (here a colour no layer paints).
+TEST_F(ObjViewerTest, EveryFramePaintsEveryPixel) {
+  V->SetZoomStyle(zsZoomPercent);
+  for (const float zoom : {250.0f, 70.0f, 25.0f, 135.0f}) {
+    SCOPED_TRACE(zoom);
+    V->SetZoom(zoom);
+    int32_t pos = 77;
+    V->HScrollScroll(V->HScroll, scTrack, pos);
+    V->Redraw(1);
+    const TBitmap32 drawn = Back();
+    TBitmap32& bb = *PxView.BackBuffer;
+    for (int32_t y = 0; y < bb.Height(); ++y)
+      for (int32_t x = 0; x < bb.Width(); ++x) bb.Pixel(x, y) = 0xFF00FF01u;
+    V->Redraw(1);
+    EXPECT_TRUE(testsupport::SameBitmap(drawn, Back()));
+  }
+}
+
+// Large pictures drawn small come from reduced copies: tiles drawn at once
+// still equal tiles drawn in turn, and scrolled frames fresh renders; the
+// frame differs from one drawn from the full pictures only inside those
+// pictures, and there by little (bounds below).
+TEST_F(ObjViewerTest, LargePicturesDrawnSmallComeFromReducedCopies) {
+  const int32_t big = StorePicture(*V->FileDB, Gradient(1600, 1200, 7), nullptr, "big.jpg");
+  for (const int32_t obj : {objShapePhoto, objPicture}) {
+    Page().Objs[obj].PiPs[0].ImgID = big;
+    Page().Objs[obj].PiPs[0].DimWH = {1600, 1200};
+  }
+  Show(0);
+  V->SetZoomStyle(zsZoomPercent);
+  for (const float zoom : {70.0f, 135.0f}) {
+    SCOPED_TRACE(zoom);
+    V->SetZoom(zoom);
+    V->Redraw(1);
+    TViewTiles* tiles = V->ViewTiles();
+    ASSERT_NE(tiles, nullptr);
+    EXPECT_GT(tiles->ReducedCopies().Count(), 0u);
+    tiles->Parallel = false;
+    tiles->Clear();
+    V->Redraw(1);
+    const TBitmap32 inTurn = Back();
+    tiles->Parallel = true;
+    for (int round = 0; round < 10; ++round) {
+      tiles->Clear();
+      V->Redraw(1);
+      ASSERT_TRUE(testsupport::SameBitmap(inTurn, Back())) << "round " << round;
+    }
+    for (const int32_t pos : {120, 333}) {
+      int32_t p = pos;
+      V->HScrollScroll(V->HScroll, scTrack, p);
+      V->Redraw(1);
+      const TBitmap32 scrolled = Back();
+      tiles->Clear();
+      V->Redraw(1);
+      ASSERT_TRUE(testsupport::SameBitmap(scrolled, Back())) << pos;
+    }
+    const TBitmap32 reduced = Back();
+    tiles->Reduced = false;
+    V->Redraw(1);
+    const TBitmap32 full = Back();
+    tiles->Reduced = true;
+    // The view rectangles of the pictures drawn below half size (the clip
+    // art too), two pixels wider for their edges.
+    std::vector<TRect> inside;
+    for (const int32_t obj : {objShapePhoto, objPicture, objClipArt}) {
+      TFQuad q{};
+      DocToViewQuad(PxView, unInch, Page().Objs[obj].PiPs[0].ImgQuad, q, 75.0f, false);
+      const TFRect b = FQuadBounds(q, 0);
+      inside.push_back({int32_t(b.Left) - 2, int32_t(b.Top) - 2, int32_t(b.Right) + 3, int32_t(b.Bottom) + 3});
+    }
+    int64_t outside = 0, off = 0, worst = 0, area = 0, sum = 0;
+    for (const TRect& r : inside) area += int64_t(r.Right - r.Left) * (r.Bottom - r.Top);
+    for (int32_t y = 0; y < full.Height(); ++y)
+      for (int32_t x = 0; x < full.Width(); ++x) {
+        const uint32_t a = full.Pixel(x, y), b = reduced.Pixel(x, y);
+        if (a == b) continue;
+        int64_t d = 0;
+        for (int sh = 0; sh < 32; sh += 8)
+          d = std::max<int64_t>(d, std::abs(int32_t((a >> sh) & 255) - int32_t((b >> sh) & 255)));
+        worst = std::max(worst, d);
+        sum += d;
+        const bool in = std::any_of(inside.begin(), inside.end(), [&](const TRect& r) {
+          return x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom;
+        });
+        if (!in) ++outside;
+        else if (d > 8) ++off;
+      }
+    EXPECT_EQ(outside, 0);
+    EXPECT_GT(worst, 0);  // the copies were drawn
+    // Inside: a mean difference under 3 per pixel, and under 4 % of the
+    // pixels off by more than 8 (the pictures' edges, which now fade).
+    EXPECT_LT(sum, 3 * area);
+    EXPECT_LT(off * 25, area);
   }
 }
 

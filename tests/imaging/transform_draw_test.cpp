@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
 #include <random>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "imaging/pixel_primitives.h"
 #include "tests/support/bitmap_support.h"
@@ -448,4 +454,161 @@ TEST(DrawTransformedWithMask, ThreadedRowsMatchOneThread) {
     EXPECT_FALSE(SameBitmap(one, backdrop)) << c.angle;
   }
   SetTransformThreads(threads);
+}
+
+// ---- reduced copies for small scales ------------------------------------------------
+
+TEST(ReducedPictures, LevelIsTheLargestHalvingThatKeepsBothScalesAtMostFull) {
+  const struct {
+    TFPoint scale;
+    int32_t w, h, level;
+  } cases[] = {{{100, 100}, 3000, 2000, 0}, {{51, 30}, 3000, 2000, 0}, {{50, 50}, 3000, 2000, 1},
+               {{26, 49}, 3000, 2000, 1},   {{25, 25}, 3000, 2000, 2}, {{12.4f, 3}, 3000, 2000, 3},
+               {{0.5f, 0.5f}, 3000, 2000, 6},  // at most 64 x 64 blocks
+               {{1, 1}, 5, 400, 1},             // at least 2 x 2 pixels left
+               {{0, 0}, 3000, 2000, 0},       {{-5, 20}, 3000, 2000, 2}};
+  for (const auto& c : cases)
+    EXPECT_EQ(ReductionLevel(c.scale, c.w, c.h), c.level) << c.scale.X << "/" << c.scale.Y << " " << c.w << "x" << c.h;
+}
+
+TEST(ReducedPictures, BlocksAverageColourByAlphaAndCutShortAtTheEdges) {
+  // 5 x 3 at level 1: blocks of 2 x 2, the last column and row of blocks
+  // narrower.
+  TBitmap32 src(5, 3);
+  const uint32_t red = Px(0, 0, 200, 255), blue = Px(240, 0, 0, 0), grey = Px(10, 20, 30, 255);
+  src.Pixel(0, 0) = red;
+  src.Pixel(1, 0) = blue;  // transparent: no say in the colour
+  src.Pixel(0, 1) = red;
+  src.Pixel(1, 1) = blue;
+  src.Pixel(2, 0) = Px(0, 0, 0, 255);
+  src.Pixel(3, 0) = Px(0, 0, 255, 255);
+  src.Pixel(2, 1) = Px(0, 0, 255, 255);
+  src.Pixel(3, 1) = Px(0, 0, 255, 255);  // red (0 + 3 * 255) / 4 rounds to 191
+  src.Pixel(4, 0) = grey;
+  src.Pixel(4, 1) = Px(12, 21, 31, 255);
+  for (int32_t x = 0; x < 4; ++x) src.Pixel(x, 2) = Px(100, 0, 0, 0);  // all transparent: plain average
+  src.Pixel(4, 2) = Px(7, 8, 9, 100);
+  const TBitmap32 r = ReducePicture(src, 1);
+  ASSERT_EQ(r.Width(), 3);
+  ASSERT_EQ(r.Height(), 2);
+  const struct {
+    int32_t x, y;
+    uint32_t want;
+  } cases[] = {{0, 0, Px(0, 0, 200, 128)}, {1, 0, Px(0, 0, 191, 255)}, {2, 0, Px(11, 21, 31, 255)},
+               {0, 1, Px(100, 0, 0, 0)},   {1, 1, Px(100, 0, 0, 0)},   {2, 1, Px(7, 8, 9, 100)}};
+  for (const auto& c : cases) EXPECT_EQ(r.Pixel(c.x, c.y), c.want) << c.x << "," << c.y;
+  EXPECT_TRUE(SameBitmap(ReducePicture(src, 0), src));
+}
+
+namespace {
+// A smooth opaque picture: ramps in both directions.
+TBitmap32 Ramp(int32_t w, int32_t h) {
+  TBitmap32 b(w, h);
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x)
+      b.Pixel(x, y) = Px(uint8_t(x * 255 / (w - 1)), uint8_t(y * 255 / (h - 1)), uint8_t((x + y) / 8), 255);
+  return b;
+}
+}  // namespace
+
+// Drawn far below its size, a picture from its reduced copy differs from
+// the picture drawn directly by at most 3 per channel (a smooth picture)
+// except on its outline, whose edge now fades over a pixel: differences
+// there lie within 2 pixels of the direct drawing's edge. Drawn above half
+// size it is not reduced at all.
+TEST(ReducedPictures, DrawingFromACopyStaysCloseToDrawingFromThePicture) {
+  TBitmap32 src = Ramp(1200, 800);
+  const struct {
+    float angle;
+    TFPoint scale;
+    bool masked;
+    bool reduced;
+  } cases[] = {{0, {20, 20}, false, true},  {0, {7, 9}, false, true},  {13, {24, 18}, false, true},
+               {-32, {11, 11}, true, true}, {0, {60, 45}, false, false}, {5, {100, 100}, true, false}};
+  constexpr int32_t W = 400, H = 300;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.angle) + " at " + std::to_string(c.scale.X) + "/" + std::to_string(c.scale.Y));
+    const TBitmap32 backdrop = Flat(W, H, Px(50, 60, 70, 255));
+    TBitmap32 direct = backdrop, fromCopy = backdrop;
+    auto draw = [&](TBitmap32& dst) {
+      if (c.masked) DrawTransformedMasked(&dst, All, &src, {200, 150}, c.angle, c.scale, 255, 4, 1);
+      else DrawTransformed(&dst, All, &src, {200, 150}, c.angle, c.scale, 255, 4, 1);
+    };
+    draw(direct);
+    TReducedPictures store;
+    {
+      const TReducedPicturesScope scope(&store);
+      draw(fromCopy);
+    }
+    EXPECT_EQ(store.Count(), c.reduced ? 1u : 0u);
+    if (!c.reduced) {
+      EXPECT_TRUE(SameBitmap(direct, fromCopy));
+      continue;
+    }
+    auto drawn = [&](int32_t x, int32_t y) { return direct.Pixel(x, y) != backdrop.Pixel(x, y); };
+    auto nearEdge = [&](int32_t x, int32_t y) {
+      bool in = false, out = false;
+      for (int32_t j = std::max(0, y - 2); j <= std::min(H - 1, y + 2); ++j)
+        for (int32_t i = std::max(0, x - 2); i <= std::min(W - 1, x + 2); ++i) (drawn(i, j) ? in : out) = true;
+      return in && out;
+    };
+    int32_t far = 0, changed = 0;
+    for (int32_t y = 0; y < H; ++y)
+      for (int32_t x = 0; x < W; ++x) {
+        const uint32_t a = direct.Pixel(x, y), b = fromCopy.Pixel(x, y);
+        int32_t d = 0;
+        for (int s = 0; s < 32; s += 8) d = std::max(d, std::abs(int32_t((a >> s) & 255) - int32_t((b >> s) & 255)));
+        if (drawn(x, y)) ++changed;
+        if (d > 3 && !nearEdge(x, y)) ++far;
+      }
+    EXPECT_GT(changed, 1000);
+    EXPECT_EQ(far, 0);
+  }
+}
+
+// One copy per picture and level, shared by threads that ask at once, made
+// again when the picture changes, dropped with pictures no longer shown.
+TEST(ReducedPictures, CopiesAreSharedAndFollowTheirPictures) {
+  TBitmap32 a = Ramp(640, 480), b = Noise(300, 200, 4);
+  TReducedPictures store;
+  std::vector<std::shared_ptr<const TBitmap32>> got(8);
+  {
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < got.size(); ++i) threads.emplace_back([&, i] { got[i] = store.Get(a, 2); });
+    for (auto& t : threads) t.join();
+  }
+  ASSERT_NE(got[0], nullptr);
+  for (const auto& g : got) EXPECT_EQ(g, got[0]);
+  EXPECT_TRUE(SameBitmap(*got[0], ReducePicture(a, 2)));
+  EXPECT_EQ(store.Count(), 1u);
+  const auto bHalf = store.Get(b, 1);
+  EXPECT_EQ(store.Count(), 2u);
+  EXPECT_EQ(store.Bytes() >= size_t(160 * 120 + 150 * 100) * 4, true);
+
+  // Changed in place: the next frame's copy is made from the new pixels.
+  for (int32_t y = 0; y < 480; ++y)
+    for (int32_t x = 0; x < 640; ++x) a.Pixel(x, y) ^= 0x00FFFFFFu;
+  EXPECT_EQ(store.Get(a, 2), got[0]);  // within the frame it was checked in
+  store.NextFrame();
+  const auto again = store.Get(a, 2);
+  EXPECT_NE(again, got[0]);
+  EXPECT_TRUE(SameBitmap(*again, ReducePicture(a, 2)));
+
+  store.KeepOnly({&b});
+  EXPECT_EQ(store.Count(), 1u);
+  EXPECT_EQ(store.Get(b, 1), bHalf);
+  EXPECT_EQ(store.Get(b, 0), nullptr);  // level 0 is the picture itself
+  // The same bitmap object with other pixels (a page's next picture decoded
+  // where the last one lived): its old copy goes too.
+  b = Noise(300, 200, 5);
+  store.KeepOnly({&b});
+  EXPECT_EQ(store.Count(), 0u);
+  const auto bNew = store.Get(b, 1);
+  ASSERT_NE(bNew, nullptr);
+  EXPECT_TRUE(SameBitmap(*bNew, ReducePicture(b, 1)));
+  // Left unused for a while, copies go.
+  EXPECT_EQ(store.Count(), 1u);
+  for (int i = 0; i < 40; ++i) store.NextFrame();
+  EXPECT_EQ(store.Count(), 0u);
+  EXPECT_EQ(store.Bytes(), 0u);
 }
