@@ -219,11 +219,21 @@ int32_t TObjViewer::AutoFillFrames(const std::vector<std::string>& files, bool a
   std::unique_ptr<TPhotoPrefetch> prefetch;
   if (places > 0 && !local.empty())
     prefetch = std::make_unique<TPhotoPrefetch>(
-        local, (std::filesystem::path(GetSpecialFolder(7)) / "Quillfen").string(), 2 * cores);
+        local, (std::filesystem::path(GetSpecialFolder(7)) / "Quillfen").string(), 2 * cores, autoFix);
   Prefetched = prefetch.get();
+  // Each placing and page change would scan the whole document for the
+  // store's unused pictures: one scan at the end drops the same ones (a
+  // picture unused once is never used again, the fill only adds new ones).
+  FPurgesHeld = true;
+  FPurgeSkipped = false;
   struct TUnset {
     TObjViewer& V;
-    ~TUnset() { V.Prefetched = nullptr; }
+    ~TUnset() {
+      V.Prefetched = nullptr;
+      V.FPurgesHeld = false;
+      if (V.FPurgeSkipped) V.PurgeStore();
+      V.FPurgeSkipped = false;
+    }
   } unset{*this};
   int32_t counter = 0;
   size_t position = 0;

@@ -173,7 +173,7 @@ bool TObjViewer::GoToPage(int32_t page, bool keepPictures, TControl* statusLabel
   }
   if (undoMode == 1) {
     ResetUndo();
-    FileDB->Purge(*PxDoc, PxPageUndo);
+    PurgeStore();
   }
   PushUndo();
   Screen.SetCursor(crDefault);
