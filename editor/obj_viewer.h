@@ -601,6 +601,9 @@ private:
   TUIDevice FUIDevice = udMouse;
   int32_t FLastInserted = -1;
   bool FPurgesHeld = false, FPurgeSkipped = false;
+  // Only the current page holds decoded pictures: a page change releases
+  // that page's instead of looking through the whole document.
+  bool FOnlyCurrentDecoded = false;
   std::unique_ptr<TBitmap32> FBackBuffer, FWorkBmp, FShadowCorners[4], FShadowSide;
   std::shared_ptr<TTransformCache> FTransformCache;  // the pictures as the last frame drew them
   std::unique_ptr<TViewTiles> FViewTiles;             // the page as the last frames drew it

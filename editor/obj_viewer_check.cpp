@@ -58,6 +58,17 @@ std::string DownloadName(const std::string& url, const std::string& folder) {
   return target.string();
 }
 
+// The decoded pictures of every page but the current one released, as a
+// page change leaves them.
+void ReleaseOtherPagesBitmaps(TPxDocRec& doc) {
+  const TRecordChanges changes(&doc, sizeof(TPxDocRec));
+  for (int32_t p = 0; p < PxMaxPages; ++p) {
+    if (p == doc.CurPage) continue;
+    for (TPxObjRec& o : doc.Pages[p].Objs)
+      if (changes.Any(&o, sizeof(TPxObjRec))) ReleaseObjBitmaps(o, 0);
+  }
+}
+
 }  // namespace
 
 bool TObjViewer::CheckFrames(TFrameCheck& check, uint8_t flags) {
@@ -233,6 +244,10 @@ int32_t TObjViewer::AutoFillFrames(const std::vector<std::string>& files, bool a
       V.FPurgesHeld = false;
       if (V.FPurgeSkipped) V.PurgeStore();
       V.FPurgeSkipped = false;
+      if (V.FOnlyCurrentDecoded) {
+        V.FOnlyCurrentDecoded = false;
+        ReleaseOtherPagesBitmaps(*PxDoc);
+      }
     }
   } unset{*this};
   int32_t counter = 0;
@@ -241,6 +256,9 @@ int32_t TObjViewer::AutoFillFrames(const std::vector<std::string>& files, bool a
   for (int32_t pg = first; pg <= last && !done; ++pg) {
     if (AllFramesFilled(PxDoc->Pages[pg], counter)) continue;
     GoToPage(pg, false, nullptr, nullptr, 1);
+    // The first change released every page's pictures: from here on only
+    // the current page decodes any.
+    FOnlyCurrentDecoded = true;
     for (int32_t o = 0; o < PageObjCount(PxDoc->Pages[pg]) && !done; ++o) {
       if (progress) progress->StepProgress();
       const TPxObjRec& obj = PxDoc->Pages[pg].Objs[o];

@@ -150,7 +150,8 @@ bool TObjViewer::GoToPage(int32_t page, bool keepPictures, TControl* statusLabel
   // it was made on before that page is left.
   if (FDirty) RenderPending();
   Screen.SetCursor(crHourGlass);
-  FreeDocBitmaps(*PxDoc);
+  if (FOnlyCurrentDecoded) ReleasePageBitmaps(PxDoc->Pages[std::clamp(PxDoc->CurPage, 0, PxMaxPages - 1)], 0);
+  else FreeDocBitmaps(*PxDoc);
   PxDoc->CurPage = page;
   TPxPageRec& p = PxDoc->Pages[page];
   if (std::fabs(p.Dim.Dpi) < 0.01f) p.Dim.Dpi = 300.0f;
