@@ -267,8 +267,8 @@ static bool AddImgFileTo(TObjViewer& v, int32_t page, const std::string& fileNam
   TPhotoPrefetch::TPhoto prepared;
   const bool ahead = pic.Format == fmtJpg && v.Prefetched && v.Prefetched->Take(fileName, prepared) &&
                      (!prepared.Corrected || (autoFix && PxAutoCorrectMode == 1)) &&
-                     v.FileDB->AddEncodedBytes(-1, Utf8ToCp949(fileName), uint8_t(pic.Format),
-                                               std::move(prepared.Bytes), {});
+                     v.FileDB->AddEncodedBlocks(-1, Utf8ToCp949(fileName), uint8_t(pic.Format),
+                                                std::move(prepared.Block), TPictureBlock());
   if (ahead) {
     pic.ID = v.FileDB->Counter();
     pic.Bmp = std::move(prepared.Bmp);

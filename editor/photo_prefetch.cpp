@@ -113,8 +113,9 @@ bool TPhotoPrefetch::Prepare(const std::string& file, const std::string& copyFol
   photo.DecodedSize = DecodedSizeAt(info, scale);
   photo.Corrected = correct && AutoCorrectBitmap(&bmp);
   photo.Bmp = std::move(bmp);
-  photo.Bytes = bytes.TakeBytes();
-  return !photo.Bytes.empty();
+  // Written to the store's block file here, off the fill's thread.
+  photo.Block = TPictureBlock(bytes.TakeBytes());
+  return !photo.Block.empty();
 }
 
 bool TPhotoPrefetch::Take(const std::string& file, TPhoto& photo) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "document/picture_store_file.h"
 #include "foundation/geometry.h"
 #include "imaging/bitmap32.h"
 #include "platform/kept_threads.h"
@@ -21,7 +22,7 @@
 class TPhotoPrefetch {
 public:
   struct TPhoto {
-    std::vector<uint8_t> Bytes;  // the picture block the store keeps
+    TPictureBlock Block;         // the picture block the store keeps
     TBitmap32 Bmp;               // 32-bit, opaque
     TPoint DecodedSize{};        // the bitmap's size at the decoding in force
     bool Corrected = false;      // AutoCorrectBitmap made on Bmp
