@@ -601,9 +601,12 @@ private:
   TUIDevice FUIDevice = udMouse;
   int32_t FLastInserted = -1;
   bool FPurgesHeld = false, FPurgeSkipped = false;
-  // Only the current page holds decoded pictures: a page change releases
-  // that page's instead of looking through the whole document.
+  // Only the current page's objects hold decoded pictures: a page change
+  // releases theirs instead of looking through the whole document, and does
+  // not draw the page it leaves (it only reports it, OnChange).
   bool FOnlyCurrentDecoded = false;
+  // The photo browser hears of the pictures in use once, at the run's end.
+  bool FImageListHeld = false, FImageListSkipped = false;
   std::unique_ptr<TBitmap32> FBackBuffer, FWorkBmp, FShadowCorners[4], FShadowSide;
   std::shared_ptr<TTransformCache> FTransformCache;  // the pictures as the last frame drew them
   std::unique_ptr<TViewTiles> FViewTiles;             // the page as the last frames drew it

@@ -237,6 +237,8 @@ int32_t TObjViewer::AutoFillFrames(const std::vector<std::string>& files, bool a
   // picture unused once is never used again, the fill only adds new ones).
   FPurgesHeld = true;
   FPurgeSkipped = false;
+  FImageListHeld = true;
+  FImageListSkipped = false;
   struct TUnset {
     TObjViewer& V;
     ~TUnset() {
@@ -248,6 +250,9 @@ int32_t TObjViewer::AutoFillFrames(const std::vector<std::string>& files, bool a
         V.FOnlyCurrentDecoded = false;
         ReleaseOtherPagesBitmaps(*PxDoc);
       }
+      V.FImageListHeld = false;
+      if (V.FImageListSkipped) V.NotifyImageList();
+      V.FImageListSkipped = false;
     }
   } unset{*this};
   int32_t counter = 0;
@@ -257,7 +262,8 @@ int32_t TObjViewer::AutoFillFrames(const std::vector<std::string>& files, bool a
     if (AllFramesFilled(PxDoc->Pages[pg], counter)) continue;
     GoToPage(pg, false, nullptr, nullptr, 1);
     // The first change released every page's pictures: from here on only
-    // the current page decodes any.
+    // the current page's objects decode any (the safety net at the end
+    // releases whatever else did).
     FOnlyCurrentDecoded = true;
     for (int32_t o = 0; o < PageObjCount(PxDoc->Pages[pg]) && !done; ++o) {
       if (progress) progress->StepProgress();
