@@ -310,8 +310,9 @@ TEST_F(ObjViewerCheckTest, AutoFillCorrectsEachPhotoOnceAsCorrectingOnTheSpot) {
 
 // The fill holds back the store's clean-up and the release of the pages it
 // leaves until its end: afterwards the store (ids, names, bytes), the undo
-// ring and which pages hold decoded pictures must be what placing each photo
-// by hand, page by page, leaves. Before it, a photo only the undo ring still
+// ring, which pages hold decoded pictures and the pictures in use the photo
+// browser last heard of must be what placing each photo by hand, page by
+// page, leaves. Before it, a photo only the undo ring still
 // names, and the pictures of a page that is not current decoded.
 TEST_F(ObjViewerCheckTest, AutoFillLeavesStoreRingAndPicturesAsPlacingByHand) {
   const std::vector<std::string> files{WriteJpeg("a.jpg"), WriteJpeg("b.jpg"), WriteJpeg("c.jpg"),
@@ -322,6 +323,7 @@ TEST_F(ObjViewerCheckTest, AutoFillLeavesStoreRingAndPicturesAsPlacingByHand) {
     std::vector<std::vector<int32_t>> Ring;  // per state, each object's slot 0
     int32_t RingPosition = -1, CurPage = -1;
     std::vector<std::vector<bool>> Decoded;  // per page and object
+    std::vector<std::string> InUse;          // as the photo browser last heard it
   };
   const auto run = [&](bool byHand) {
     TearDown();
@@ -331,6 +333,8 @@ TEST_F(ObjViewerCheckTest, AutoFillLeavesStoreRingAndPicturesAsPlacingByHand) {
     Add(1, paPoly1, Photo());
     for (int i = 0; i < 2; ++i) Add(2, paPoly1, -1, 0.2f + i);
     Add(2, paPoly1, Photo(), 2.2f);
+    std::vector<std::string> inUse;
+    V->OnImageList = [&](const std::vector<std::string>& names) { inUse = names; };
     V->GoToPage(2, false, nullptr, nullptr, 1);
     EXPECT_TRUE(V->AddImgFileAt(2, 0, 0, undone, false, false));
     EXPECT_TRUE(V->Undo());
@@ -346,6 +350,8 @@ TEST_F(ObjViewerCheckTest, AutoFillLeavesStoreRingAndPicturesAsPlacingByHand) {
       EXPECT_EQ(V->AutoFillFrames(files, false, nullptr, Dir.Path().string(), -1), 1);
     }
     TState s;
+    s.InUse = inUse;
+    V->OnImageList = nullptr;
     for (const TObjFileItem& item : V->FileDB->Items()) s.Store.emplace_back(item.ID, item.Name, item.Frame.Bytes());
     for (int32_t r = 0; r < PxPageUndo->Count; ++r) {
       s.Ring.emplace_back();
@@ -368,5 +374,7 @@ TEST_F(ObjViewerCheckTest, AutoFillLeavesStoreRingAndPicturesAsPlacingByHand) {
   EXPECT_EQ(fill.RingPosition, hand.RingPosition);
   EXPECT_EQ(fill.CurPage, 2);
   EXPECT_EQ(fill.Decoded, hand.Decoded);
+  EXPECT_EQ(fill.InUse, hand.InUse);
+  EXPECT_EQ(hand.InUse.size(), 6u);
   EXPECT_EQ(fill.Decoded[1], std::vector<bool>{false}) << "a page left holds no decoded picture";
 }
