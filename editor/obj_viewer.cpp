@@ -420,6 +420,10 @@ void TObjViewer::NotifySelect(const TPxPageRec& page, int32_t iObj, int32_t iPiP
 
 void TObjViewer::NotifyImageList() {
   if (!OnImageList) return;
+  if (FImageListHeld) {
+    FImageListSkipped = true;
+    return;
+  }
   ImageNames.clear();
   for (int32_t p = 0; p < DocPageCount(*PxDoc); ++p) {
     const TPxPageRec& page = PxDoc->Pages[p];

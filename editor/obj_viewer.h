@@ -275,6 +275,11 @@ public:
   // The size the picture being placed has at the decoding in force, when a
   // smaller decode of it stands in ({0, 0}: the bitmap's own size).
   TPoint PlacedDecodedSize{};
+  // The picture being placed when its adder gives it up: the slot takes it
+  // instead of a copy (nil: copied).
+  TBitmap32* PlacedSpare = nullptr;
+  // The picture being placed had its automatic correction already.
+  bool PlacedCorrected = false;
 
   void MsgEvent(TEventType type, const std::string& text) const;
   void DebugMsg(const std::string& text);
@@ -568,6 +573,9 @@ private:
   bool PlaceListedPhoto(int32_t page, int32_t iObj, int32_t slot, TPxPhotoList& list);
   void RenderPending();
   void LoadPictures();
+  // The store's unused pictures dropped (FileDB->Purge), or only noted while
+  // a run holds the purges for one at its end.
+  void PurgeStore();
   void CreatePopupMenu();
   void GestureMessage(const TGestureInfo& info);
   int32_t FSelObj = -1, FSelPiP = -1;  // object and slot of the last hit
@@ -596,6 +604,13 @@ private:
   TZoomUI FZoomUI = zuNone;
   TUIDevice FUIDevice = udMouse;
   int32_t FLastInserted = -1;
+  bool FPurgesHeld = false, FPurgeSkipped = false;
+  // Only the current page's objects hold decoded pictures: a page change
+  // releases theirs instead of looking through the whole document, and does
+  // not draw the page it leaves (it only reports it, OnChange).
+  bool FOnlyCurrentDecoded = false;
+  // The photo browser hears of the pictures in use once, at the run's end.
+  bool FImageListHeld = false, FImageListSkipped = false;
   std::unique_ptr<TBitmap32> FBackBuffer, FWorkBmp, FShadowCorners[4], FShadowSide;
   std::shared_ptr<TTransformCache> FTransformCache;  // the pictures as the last frame drew them
   std::unique_ptr<TViewTiles> FViewTiles;             // the page as the last frames drew it

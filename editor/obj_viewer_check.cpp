@@ -58,6 +58,17 @@ std::string DownloadName(const std::string& url, const std::string& folder) {
   return target.string();
 }
 
+// The decoded pictures of every page but the current one released, as a
+// page change leaves them.
+void ReleaseOtherPagesBitmaps(TPxDocRec& doc) {
+  const TRecordChanges changes(&doc, sizeof(TPxDocRec));
+  for (int32_t p = 0; p < PxMaxPages; ++p) {
+    if (p == doc.CurPage) continue;
+    for (TPxObjRec& o : doc.Pages[p].Objs)
+      if (changes.Any(&o, sizeof(TPxObjRec))) ReleaseObjBitmaps(o, 0);
+  }
+}
+
 }  // namespace
 
 bool TObjViewer::CheckFrames(TFrameCheck& check, uint8_t flags) {
@@ -219,11 +230,30 @@ int32_t TObjViewer::AutoFillFrames(const std::vector<std::string>& files, bool a
   std::unique_ptr<TPhotoPrefetch> prefetch;
   if (places > 0 && !local.empty())
     prefetch = std::make_unique<TPhotoPrefetch>(
-        local, (std::filesystem::path(GetSpecialFolder(7)) / "Quillfen").string(), 2 * cores);
+        local, (std::filesystem::path(GetSpecialFolder(7)) / "Quillfen").string(), 2 * cores, autoFix);
   Prefetched = prefetch.get();
+  // Each placing and page change would scan the whole document for the
+  // store's unused pictures: one scan at the end drops the same ones (a
+  // picture unused once is never used again, the fill only adds new ones).
+  FPurgesHeld = true;
+  FPurgeSkipped = false;
+  FImageListHeld = true;
+  FImageListSkipped = false;
   struct TUnset {
     TObjViewer& V;
-    ~TUnset() { V.Prefetched = nullptr; }
+    ~TUnset() {
+      V.Prefetched = nullptr;
+      V.FPurgesHeld = false;
+      if (V.FPurgeSkipped) V.PurgeStore();
+      V.FPurgeSkipped = false;
+      if (V.FOnlyCurrentDecoded) {
+        V.FOnlyCurrentDecoded = false;
+        ReleaseOtherPagesBitmaps(*PxDoc);
+      }
+      V.FImageListHeld = false;
+      if (V.FImageListSkipped) V.NotifyImageList();
+      V.FImageListSkipped = false;
+    }
   } unset{*this};
   int32_t counter = 0;
   size_t position = 0;
@@ -231,6 +261,10 @@ int32_t TObjViewer::AutoFillFrames(const std::vector<std::string>& files, bool a
   for (int32_t pg = first; pg <= last && !done; ++pg) {
     if (AllFramesFilled(PxDoc->Pages[pg], counter)) continue;
     GoToPage(pg, false, nullptr, nullptr, 1);
+    // The first change released every page's pictures: from here on only
+    // the current page's objects decode any (the safety net at the end
+    // releases whatever else did).
+    FOnlyCurrentDecoded = true;
     for (int32_t o = 0; o < PageObjCount(PxDoc->Pages[pg]) && !done; ++o) {
       if (progress) progress->StepProgress();
       const TPxObjRec& obj = PxDoc->Pages[pg].Objs[o];

@@ -148,9 +148,19 @@ bool TObjViewer::GoToPage(int32_t page, bool keepPictures, TControl* statusLabel
   if (page < 0 || page >= PxMaxPages) return false;
   // A change still waiting for its render is reported (OnChange) for the page
   // it was made on before that page is left.
-  if (FDirty) RenderPending();
+  if (FDirty && FOnlyCurrentDecoded) {
+    FDirty = false;
+    if (OnChange) OnChange(PxDoc->CurPage);
+  } else if (FDirty) {
+    RenderPending();
+  }
   Screen.SetCursor(crHourGlass);
-  FreeDocBitmaps(*PxDoc);
+  if (FOnlyCurrentDecoded) {
+    TPxPageRec& left = PxDoc->Pages[std::clamp(PxDoc->CurPage, 0, PxMaxPages - 1)];
+    for (int32_t o = 0; o < PageObjCount(left); ++o) ReleaseObjBitmaps(left.Objs[o], 0);
+  } else {
+    FreeDocBitmaps(*PxDoc);
+  }
   PxDoc->CurPage = page;
   TPxPageRec& p = PxDoc->Pages[page];
   if (std::fabs(p.Dim.Dpi) < 0.01f) p.Dim.Dpi = 300.0f;
@@ -176,7 +186,7 @@ bool TObjViewer::GoToPage(int32_t page, bool keepPictures, TControl* statusLabel
   }
   if (undoMode == 1) {
     ResetUndo();
-    FileDB->Purge(*PxDoc, PxPageUndo);
+    PurgeStore();
   }
   PushUndo();
   Screen.SetCursor(crDefault);

@@ -151,7 +151,10 @@ int32_t TObjViewer::PutPictureInObj(int32_t page, TFPoint docPt, int32_t imgID, 
   pip.PrevScale = 100.0f;
   pip.PtUnit = unInch;
   pip.Efts = PxDefEfts;
-  if (bmp) {
+  if (bmp && bmp == PlacedSpare) {
+    SetPiPBmp(pip, std::make_shared<TBitmap32>(std::move(*bmp)));
+    PlacedSpare = nullptr;
+  } else if (bmp) {
     std::shared_ptr<TBitmap32> copy;
     AssignBitmap(copy, *bmp);
     SetPiPBmp(pip, copy);
@@ -166,7 +169,7 @@ bool TObjViewer::InsertBmpObj(int32_t page, TPoint viewPt, int32_t slot, TBitmap
   TFPoint d{};
   const TFPoint vp{float(viewPt.X), float(viewPt.Y)};
   DocPointAt(vp, d);
-  if (autoFix && windows.Count < 1 && bmp) AutoCorrectBitmap(bmp);
+  if (autoFix && windows.Count < 1 && bmp && !PlacedCorrected) AutoCorrectBitmap(bmp);
   if (windows.Count >= 0) {
     for (int32_t i = PageObjCount(*p) - 1; i >= 0; --i) {
       TPxObjRec& obj = p->Objs[i];
@@ -207,7 +210,7 @@ bool TObjViewer::InsertBmpObjAt(int32_t page, int32_t iObj, int32_t slot, TBitma
   TPxPageRec* p = PageAt(page);
   if (!p || p->Attr == ppaCoverProduct || !ObjIndexValid(*p, iObj)) return false;
   const TFPoint d = FPolyCenter(p->Objs[iObj].Poly);
-  if (autoFix && windows.Count < 1 && bmp) AutoCorrectBitmap(bmp);
+  if (autoFix && windows.Count < 1 && bmp && !PlacedCorrected) AutoCorrectBitmap(bmp);
   const int32_t k = windows.Count >= 0 ? PutPictureInObj(page, d, imgID, bmp, slot, iObj) : -1;
   if (k >= 0) {
     TPxObjRec& obj = p->Objs[iObj];
@@ -260,10 +263,12 @@ static bool AddImgFileTo(TObjViewer& v, int32_t page, const std::string& fileNam
   pic.Format = File_Format(fileName, true);
   if (pic.Format == fmtPNG) autoFix = autoFixPng;
   // A photo read and decoded ahead goes into the store as AddFile would put it.
+  // A photo corrected ahead is taken only when this placing corrects it too.
   TPhotoPrefetch::TPhoto prepared;
   const bool ahead = pic.Format == fmtJpg && v.Prefetched && v.Prefetched->Take(fileName, prepared) &&
-                     v.FileDB->AddEncodedBytes(-1, Utf8ToCp949(fileName), uint8_t(pic.Format),
-                                               std::move(prepared.Bytes), {});
+                     (!prepared.Corrected || (autoFix && PxAutoCorrectMode == 1)) &&
+                     v.FileDB->AddEncodedBlocks(-1, Utf8ToCp949(fileName), uint8_t(pic.Format),
+                                                std::move(prepared.Block), TPictureBlock());
   if (ahead) {
     pic.ID = v.FileDB->Counter();
     pic.Bmp = std::move(prepared.Bmp);
@@ -291,8 +296,12 @@ static bool AddImgFileTo(TObjViewer& v, int32_t page, const std::string& fileNam
     if (headerLandscape == shownPortrait) std::swap(pic.Size.X, pic.Size.Y);
   }
   if (ahead) v.PlacedDecodedSize = prepared.DecodedSize;
+  v.PlacedCorrected = ahead && prepared.Corrected;
+  v.PlacedSpare = &pic.Bmp;  // not needed after the insertion
   const bool placed = insert(pic, autoFix);
   v.PlacedDecodedSize = TPoint{};
+  v.PlacedCorrected = false;
+  v.PlacedSpare = nullptr;
   if (!placed) {
     v.DeleteStoreItem(pic.ID);
     return false;

@@ -27,7 +27,7 @@ TPxPageRec& CurrentPage() { return PxDoc->Pages[std::clamp(PxDoc->CurPage, 0, Px
 bool TObjViewer::PushUndo() {
   if (!HasEditOption(eoUndo)) return false;
   const bool taken = PushPageUndo(CurrentPage());
-  if (taken) FileDB->Purge(*PxDoc, PxPageUndo);
+  if (taken) PurgeStore();
   if (DebugSink)
     DebugSink->push_back("Push " + std::to_string(PxPageUndo->Position) + "/" + std::to_string(PxPageUndo->Count));
   if (OnUndoRedo) OnUndoRedo(this, PxPageUndo->Position, PxPageUndo->Count - PxPageUndo->Position - 1);
@@ -68,6 +68,11 @@ bool TObjViewer::StepUndo(int dir) {
 }
 
 void TObjViewer::ResetUndo() { ResetPageUndo(); }
+
+void TObjViewer::PurgeStore() {
+  if (FPurgesHeld) FPurgeSkipped = true;
+  else FileDB->Purge(*PxDoc, PxPageUndo);
+}
 
 bool TObjViewer::AddStoreFile(const std::string& fileName, int32_t& id, TBitmap32& bmp, TBitmap32& mask,
                               bool& hasMask, TPxPiPWindows& windows) {

@@ -31,8 +31,13 @@ TPoint DecodedSizeAt(const TJpegTInfo& info, int32_t scale) {
 
 }  // namespace
 
-TPhotoPrefetch::TPhotoPrefetch(const std::vector<std::string>& files, const std::string& copyFolder, size_t ahead)
-    : FCopyFolder(copyFolder), FScale(PxJpegScale), FAhead(std::max<size_t>(1, ahead)) {
+TPhotoPrefetch::TPhotoPrefetch(const std::vector<std::string>& files, const std::string& copyFolder, size_t ahead,
+                               bool correct)
+    : FCopyFolder(copyFolder),
+      FScale(PxJpegScale),
+      // The tone table is a pure function of the pixels; other corrections stay on the caller's thread.
+      FCorrect(correct && PxAutoCorrectMode == 1),
+      FAhead(std::max<size_t>(1, ahead)) {
   // Two files of one name would share the store's reduced copy: the first only.
   std::set<std::string> names;
   for (const auto& f : files)
@@ -64,7 +69,7 @@ void TPhotoPrefetch::Work() {
     const std::string file = FJobs[j].File;
     l.unlock();
     TPhoto photo;
-    const bool ok = Prepare(file, FCopyFolder, FScale, photo);
+    const bool ok = Prepare(file, FCopyFolder, FScale, FCorrect, photo);
     l.lock();
     TJob& job = FJobs[j];
     job.Ok = ok;
@@ -74,7 +79,8 @@ void TPhotoPrefetch::Work() {
   }
 }
 
-bool TPhotoPrefetch::Prepare(const std::string& file, const std::string& copyFolder, int32_t scale, TPhoto& photo) {
+bool TPhotoPrefetch::Prepare(const std::string& file, const std::string& copyFolder, int32_t scale, bool correct,
+                             TPhoto& photo) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(file, ec) || File_Format(file, true) != fmtJpg) return false;
   // As the store takes a JPEG file in: large or non-sRGB photos as a reduced copy.
@@ -105,9 +111,11 @@ bool TPhotoPrefetch::Prepare(const std::string& file, const std::string& copyFol
   const TPoint expected = PxJpegOrient == jtoAuto ? DecodedSizeAt(info, reduced) : TPoint{-1, -1};
   if (got.X != expected.X || got.Y != expected.Y) return false;
   photo.DecodedSize = DecodedSizeAt(info, scale);
+  photo.Corrected = correct && AutoCorrectBitmap(&bmp);
   photo.Bmp = std::move(bmp);
-  photo.Bytes = bytes.TakeBytes();
-  return !photo.Bytes.empty();
+  // Written to the store's block file here, off the fill's thread.
+  photo.Block = TPictureBlock(bytes.TakeBytes());
+  return !photo.Block.empty();
 }
 
 bool TPhotoPrefetch::Take(const std::string& file, TPhoto& photo) {

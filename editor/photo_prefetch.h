@@ -3,7 +3,9 @@
 // the picture store would take it in (its reduced copy for a large camera
 // photo, the bytes kept as they are) and decoded at the size the editing
 // view needs (JpegScaleForSize) when that is smaller than the decoding in
-// force. Everything else is left to the usual path.
+// force, with the automatic correction made when the fill asks for it and
+// the correction in force is the tone table. Everything else is left to the
+// usual path.
 #pragma once
 #include <condition_variable>
 #include <cstdint>
@@ -12,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "document/picture_store_file.h"
 #include "foundation/geometry.h"
 #include "imaging/bitmap32.h"
 #include "platform/kept_threads.h"
@@ -19,14 +22,17 @@
 class TPhotoPrefetch {
 public:
   struct TPhoto {
-    std::vector<uint8_t> Bytes;  // the picture block the store keeps
+    TPictureBlock Block;         // the picture block the store keeps
     TBitmap32 Bmp;               // 32-bit, opaque
     TPoint DecodedSize{};        // the bitmap's size at the decoding in force
+    bool Corrected = false;      // AutoCorrectBitmap made on Bmp
   };
 
   // files in the order the fill may take them; copyFolder: where the store
-  // puts reduced copies. At most ahead photos wait to be taken.
-  TPhotoPrefetch(const std::vector<std::string>& files, const std::string& copyFolder, size_t ahead);
+  // puts reduced copies; correct: the fill corrects its photos. At most
+  // ahead photos wait to be taken.
+  TPhotoPrefetch(const std::vector<std::string>& files, const std::string& copyFolder, size_t ahead,
+                 bool correct = false);
   ~TPhotoPrefetch();
   TPhotoPrefetch(const TPhotoPrefetch&) = delete;
   TPhotoPrefetch& operator=(const TPhotoPrefetch&) = delete;
@@ -43,11 +49,13 @@ private:
     TPhoto Photo;
   };
   void Work();
-  static bool Prepare(const std::string& file, const std::string& copyFolder, int32_t scale, TPhoto& photo);
+  static bool Prepare(const std::string& file, const std::string& copyFolder, int32_t scale, bool correct,
+                      TPhoto& photo);
 
   std::vector<TJob> FJobs;
   std::string FCopyFolder;
   int32_t FScale = 0;
+  bool FCorrect = false;
   size_t FAhead, FNext = 0, FTaken = 0, FStarted = 0;
   bool FStop = false;
   std::mutex FLock;

@@ -6,14 +6,21 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <tuple>
 
 #include "document/doc_bitmaps.h"
 #include "document/doc_ops.h"
+#include "document/doc_switches.h"
 #include "document/picture_store.h"
 #include "editor/obj_viewer.h"
+#include "editor/qfd_file.h"
+#include "foundation/streams.h"
+#include "imaging/bitmap32_ops.h"
+#include "imaging/jpeg_codec.h"
 #include "foundation/language_texts.h"
 #include "tests/editor/doc_fixture.h"
 #include "tests/foundation/loopback_server.h"
+#include "tests/support/bitmap_support.h"
 #include "tests/support/test_support.h"
 
 using namespace docfixture;
@@ -258,4 +265,116 @@ TEST_F(ObjViewerCheckTest, AutoFillDecodedAheadPlacesAsTakingTheFileIn) {
     ASSERT_NE(PiPBmp(direct), nullptr) << i;
     EXPECT_LT(PiPBmp(ahead)->Width(), PiPBmp(direct)->Width()) << i << ": decoded at the view's size";
   }
+}
+
+// The fill's workers correct the photos they decode ahead when the tone table
+// is the correction in force: each slot must show its photo decoded at the
+// view's size and corrected exactly once, as placing it on the spot would,
+// whichever correction is in force and whether the fill corrects at all.
+TEST_F(ObjViewerCheckTest, AutoFillCorrectsEachPhotoOnceAsCorrectingOnTheSpot) {
+  const std::string file = (Dir / "wide.jpg").string();
+  {
+    QImage img(3203, 1801, QImage::Format_RGB32);
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) img.setPixel(x, y, qRgb(x * 255 / img.width(), (x ^ y) & 255, 90));
+    ASSERT_TRUE(img.save(QString::fromStdString(file), "JPG"));
+  }
+  const int32_t savedMode = PxAutoCorrectMode;
+  const struct {
+    bool AutoFix, ToneTable;
+  } cases[] = {{true, true}, {false, true}, {true, false}, {false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "auto-fix " << c.AutoFix << ", tone table " << c.ToneTable);
+    TearDown();
+    SetUp();
+    V->SetRetouchVirtual(c.ToneTable);
+    Pages({ppaPageSingle});
+    Add(0, paPoly1, -1);
+    ASSERT_EQ(V->AutoFillFrames({file}, c.AutoFix, nullptr, Dir.Path().string(), 0), 1);
+    const TBitmap32* shown = PiPBmp(PxDoc->Pages[0].Objs[0].PiPs[0]);
+    ASSERT_NE(shown, nullptr);
+    TMemoryStream stream;
+    stream.LoadFromFile(file);
+    TBitmap32 expected;
+    ASSERT_TRUE(DecodeJpeg(expected, stream, jtoAuto, std::max(PxJpegScale, JpegScaleForSize({3203, 1801}))));
+    ForceBitmap32(&expected);
+    SetBitmapAlpha(&expected, 255);
+    ASSERT_LT(expected.Width(), 3203) << "the photo is decoded ahead, smaller";
+    if (c.AutoFix) AutoCorrectBitmap(&expected);
+    ASSERT_EQ(shown->Width(), expected.Width());
+    ASSERT_EQ(shown->Height(), expected.Height());
+    EXPECT_TRUE(testsupport::SameBitmap(*shown, expected));
+  }
+  PxAutoCorrectMode = savedMode;
+}
+
+// The fill holds back the store's clean-up and the release of the pages it
+// leaves until its end: afterwards the store (ids, names, bytes), the undo
+// ring, which pages hold decoded pictures and the pictures in use the photo
+// browser last heard of must be what placing each photo by hand, page by
+// page, leaves. Before it, a photo only the undo ring still
+// names, and the pictures of a page that is not current decoded.
+TEST_F(ObjViewerCheckTest, AutoFillLeavesStoreRingAndPicturesAsPlacingByHand) {
+  const std::vector<std::string> files{WriteJpeg("a.jpg"), WriteJpeg("b.jpg"), WriteJpeg("c.jpg"),
+                                       WriteJpeg("d.jpg")};
+  const std::string undone = WriteJpeg("undone.jpg");
+  struct TState {
+    std::vector<std::tuple<int32_t, std::string, std::vector<uint8_t>>> Store;
+    std::vector<std::vector<int32_t>> Ring;  // per state, each object's slot 0
+    int32_t RingPosition = -1, CurPage = -1;
+    std::vector<std::vector<bool>> Decoded;  // per page and object
+    std::vector<std::string> InUse;          // as the photo browser last heard it
+  };
+  const auto run = [&](bool byHand) {
+    TearDown();
+    SetUp();
+    Pages({ppaPageSingle, ppaPageSingle, ppaPageSingle});
+    for (int i = 0; i < 2; ++i) Add(0, paPoly1, -1, 0.2f + i);
+    Add(1, paPoly1, Photo());
+    for (int i = 0; i < 2; ++i) Add(2, paPoly1, -1, 0.2f + i);
+    Add(2, paPoly1, Photo(), 2.2f);
+    std::vector<std::string> inUse;
+    V->OnImageList = [&](const std::vector<std::string>& names) { inUse = names; };
+    V->GoToPage(2, false, nullptr, nullptr, 1);
+    EXPECT_TRUE(V->AddImgFileAt(2, 0, 0, undone, false, false));
+    EXPECT_TRUE(V->Undo());
+    LoadPageImages(*PxDoc, *V->FileDB, 1, nullptr);
+    EXPECT_NE(PiPBmp(PxDoc->Pages[1].Objs[0].PiPs[0]), nullptr);
+    if (byHand) {
+      size_t next = 0;
+      for (int32_t pg : {0, 2}) {
+        V->GoToPage(pg, false, nullptr, nullptr, 1);
+        for (int32_t o = 0; o < 2; ++o) EXPECT_TRUE(V->AddImgFileAt(pg, o, 0, files[next++], false, false));
+      }
+    } else {
+      EXPECT_EQ(V->AutoFillFrames(files, false, nullptr, Dir.Path().string(), -1), 1);
+    }
+    TState s;
+    s.InUse = inUse;
+    V->OnImageList = nullptr;
+    for (const TObjFileItem& item : V->FileDB->Items()) s.Store.emplace_back(item.ID, item.Name, item.Frame.Bytes());
+    for (int32_t r = 0; r < PxPageUndo->Count; ++r) {
+      s.Ring.emplace_back();
+      for (int32_t o = 0; o < PxPageUndo->Ring[r].ObjCount; ++o)
+        s.Ring.back().push_back(PxPageUndo->Ring[r].Objs[o].PiPs[0].ImgID);
+    }
+    s.RingPosition = PxPageUndo->Position;
+    s.CurPage = PxDoc->CurPage;
+    for (int32_t p = 0; p < PxDoc->PageCount; ++p) {
+      s.Decoded.emplace_back();
+      for (int32_t o = 0; o < PxDoc->Pages[p].ObjCount; ++o)
+        s.Decoded.back().push_back(PiPBmp(PxDoc->Pages[p].Objs[o].PiPs[0]) != nullptr);
+    }
+    return s;
+  };
+  const TState hand = run(true), fill = run(false);
+  ASSERT_EQ(hand.Store.size(), 6u) << "the two photos of the design and the four placed";
+  EXPECT_EQ(fill.Store, hand.Store);
+  EXPECT_EQ(fill.Ring, hand.Ring);
+  EXPECT_EQ(fill.RingPosition, hand.RingPosition);
+  EXPECT_EQ(fill.CurPage, 2);
+  EXPECT_EQ(fill.Decoded, hand.Decoded);
+  EXPECT_EQ(fill.InUse, hand.InUse);
+  EXPECT_EQ(hand.InUse.size(), 6u);
+  EXPECT_EQ(fill.Decoded[1], std::vector<bool>{false}) << "a page left holds no decoded picture";
 }
