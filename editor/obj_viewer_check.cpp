@@ -213,7 +213,12 @@ int32_t TObjViewer::AutoFillFrames(const std::vector<std::string>& files, bool a
   SetSmoothLines(3);
   const int32_t count = std::clamp(PxDoc->PageCount, 0, PxMaxPages);
   const int32_t first = page < 0 ? 0 : page, last = page < 0 ? count - 1 : std::min(page, count - 1);
-  if (progress) progress->BeginProgress(std::max(0, last));
+  // The bar counts the range's objects, each step one object, so that it
+  // fills as the pages are worked through (a page already full steps over
+  // its objects at once).
+  int32_t objects = 0;
+  for (int32_t pg = first; pg <= last; ++pg) objects += PageObjCount(PxDoc->Pages[pg]);
+  if (progress) progress->BeginProgress(objects);
   // The photos the empty places will take are read and decoded ahead.
   size_t places = 0;
   for (int32_t pg = first; pg <= last; ++pg)
@@ -259,7 +264,10 @@ int32_t TObjViewer::AutoFillFrames(const std::vector<std::string>& files, bool a
   size_t position = 0;
   bool done = false;
   for (int32_t pg = first; pg <= last && !done; ++pg) {
-    if (AllFramesFilled(PxDoc->Pages[pg], counter)) continue;
+    if (AllFramesFilled(PxDoc->Pages[pg], counter)) {
+      for (int32_t o = 0; progress && o < PageObjCount(PxDoc->Pages[pg]); ++o) progress->StepProgress();
+      continue;
+    }
     GoToPage(pg, false, nullptr, nullptr, 1);
     // The first change released every page's pictures: from here on only
     // the current page's objects decode any (the safety net at the end

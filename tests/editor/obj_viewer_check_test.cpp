@@ -228,6 +228,33 @@ TEST_F(ObjViewerCheckTest, EveryRunThatShowsAProgressHidesItAgain) {
   }
 }
 
+// Counts the steps of a run against the maximum it began with.
+class TStepCount final : public IQfdProgress {
+public:
+  void BeginProgress(int32_t max) override { Max = max; }
+  void StepProgress() override { ++Steps; }
+  int32_t Max = -1, Steps = 0;
+};
+
+TEST_F(ObjViewerCheckTest, AutoFillProgressFillsAsThePagesAreWorkedThrough) {
+  // A full first page, then two pages of three empty shapes each.
+  Pages({ppaPageSingle, ppaPageSingle, ppaPageSingle});
+  Add(0, paPoly1, Photo());
+  for (int pg = 1; pg <= 2; ++pg)
+    for (int i = 0; i < 3; ++i) Add(pg, paPoly1, -1, 0.2f + i);
+  std::vector<std::string> files;
+  for (int i = 0; i < 3; ++i) files.push_back(WriteJpeg("p" + std::to_string(i) + ".jpg"));
+  TStepCount firstTwo;  // three photos: the fill ends on the last page
+  V->AutoFillFrames(files, false, &firstTwo, Dir.Path().string(), -1);
+  EXPECT_EQ(firstTwo.Max, 7);
+  EXPECT_EQ(firstTwo.Steps, 5);  // the full page and page 1, then the first object of page 2
+  for (int i = 0; i < 3; ++i) files.push_back(WriteJpeg("q" + std::to_string(i) + ".jpg"));
+  for (int i = 0; i < 3; ++i) ClearPiP(PxDoc->Pages[1], i, 0, 0);
+  TStepCount whole;
+  V->AutoFillFrames(files, false, &whole, Dir.Path().string(), -1);
+  EXPECT_EQ(whole.Steps, whole.Max);
+}
+
 // The fill reads and decodes its photos ahead, smaller than the decoding in
 // force: what it places must be what taking each file in on the spot
 // places (sizes that the reduction does not divide, a portrait too), and
