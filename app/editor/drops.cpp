@@ -57,6 +57,7 @@ std::string SchemeAndHost(const std::string& url) {
 }
 
 constexpr int RefusalCue = 7;
+constexpr const char* PageFullText = "이 페이지에는 더 이상 개체를 추가할 수 없습니다.\n(한 페이지에 149개까지)";
 
 }  // namespace
 
@@ -222,6 +223,13 @@ void TForm_Editor::OVDragDrop(TComponent* /*Sender*/, TComponent* Source, int32_
   const bool innerPage = pageKind == ppaPageSingle || pageKind == ppaPageDouble;
   const std::string first = DragInfo.Items.empty() ? std::string() : DragInfo.Items.front();
   const auto refuse = [this] { OV->PlaySoundCue(RefusalCue); };
+  // The page editor takes no object more on a full page: the customer hears
+  // and reads why the drop did nothing.
+  const auto refuseFull = [&] {
+    refuse();
+    OV->Redraw(0);
+    ShowInfo("정보", PageFullText);
+  };
   TQfdProgressBar hostProgress(ActivationProgress);
   switch (DragKindOf(DragInfo.Kind)) {
     case 0: {  // a document
@@ -273,10 +281,7 @@ void TForm_Editor::OVDragDrop(TComponent* /*Sender*/, TComponent* Source, int32_
         if (DragInfo.Text == "IL_03_Text") tpl.Attr = paText;
         MulFPoly(tpl.Poly, 5);
         const int32_t iObj = OV->InsertObjRec(page, pt, tpl);
-        if (iObj < 0) {
-          OV->Redraw(0);
-          break;
-        }
+        if (iObj < 0) return refuseFull();
         TPxObjRec& obj = PxDoc->Pages[page].Objs[iObj];
         obj.Visible = 1;
         if (Source == IL_02_Frame || DragInfo.Source == IL_02_Frame) obj.Include_Imgs = NB_Property->Tag == 1;
@@ -302,6 +307,7 @@ void TForm_Editor::OVDragDrop(TComponent* /*Sender*/, TComponent* Source, int32_
         OV->Redraw(0);
         if (!text) OV->ClickAt(pt);
       } else {
+        if (PageObjCount(PxDoc->Pages[page]) >= PxMaxObjs) return refuseFull();
         auto bmp = std::make_unique<TBitmap32>();
         if (!DownloadBitmap(first, *bmp)) return refuse();
         const int32_t id = OV->AddMaskBitmap(*bmp);

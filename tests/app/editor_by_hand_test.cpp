@@ -1025,6 +1025,34 @@ TEST_F(EditorByHand, AFrameDroppedOnAPageWithEveryFrameFilledIsAddedThere) {
   }
 }
 
+// A page the page editor takes no object more on: a frame dragged onto it
+// is refused with a word to the customer, and the page stays as it was.
+TEST_F(EditorByHand, AFrameDroppedOnAFullPageIsRefusedWithAWord) {
+  TPxPageRec& page = Page();
+  const TPxObjRec copy = page.Objs[PageObjCount(page) - 1];
+  while (PageObjCount(page) < PxMaxObjs - 1) page.Objs[page.ObjCount++] = copy;
+  OV().Redraw(0);
+  Settle();
+  Click(*E().Btn_Menu_02_Frame);
+  TImgList& palette = *E().IL_02_Frame;
+  const TImg_Data* item = nullptr;
+  for (const TImg_Data* d = palette.FirstItem(); d && !item; d = d->Next)
+    if (d->Kind == 1) item = d;
+  ASSERT_TRUE(item);
+  const QPoint start = At(palette, TPoint{item->X + item->Bitmap.Width() / 2, item->Y + item->Bitmap.Height() / 2});
+  const TFRect r = PxView.PageRect;
+  const QPoint end = At(OV(), TPoint{int32_t(r.Left) + 30, int32_t(r.Top) + 30});
+  testsupport::TDialogAnswers answers;
+  answers.Queue(IDOK);
+  QTest::mousePress(Win(), Qt::LeftButton, Qt::NoModifier, start);
+  for (int i = 1; i <= 8; ++i) QTest::mouseMove(Win(), start + (end - start) * i / 8);
+  QTest::mouseRelease(Win(), Qt::LeftButton, Qt::NoModifier, end);
+  Settle();
+  EXPECT_EQ(PageObjCount(Page()), PxMaxObjs - 1);
+  ASSERT_EQ(answers.Shown().size(), 1u);
+  EXPECT_EQ(answers.Shown()[0].Text, "이 페이지에는 더 이상 개체를 추가할 수 없습니다.\n(한 페이지에 149개까지)");
+}
+
 // 홈 on a changed design, answered 예, empties the editor and shows the
 // shop's home page; its 이미지로 저장 then says the document is empty over
 // the shop's page (no save dialog, no empty editor shown).
