@@ -32,7 +32,7 @@ struct TViewerPages::TAhead {
   const TObjFileDB* Store = nullptr;
   std::vector<TJob> Jobs;
   std::vector<int32_t> Left;  // pictures of each page not decoded yet
-  size_t Next = 0, Alive = 0, Budget = 2;
+  size_t Next = 0, Budget = 2;
   int32_t Due = 0;  // the pictures of the pages below are decoded whatever the budget
   size_t Turns = 1, Busy = 0;
   std::vector<int32_t> Ready;  // pages whose renders wait for a turn
@@ -42,9 +42,14 @@ struct TViewerPages::TAhead {
   TDecodedPictures Decoded;
   KeptThreads::TGroup Workers;
 
-  // Under Lock.
+  // Under Lock. Jobs start in order: those started for pages from Due on
+  // are the pictures ahead, and at most Budget of them.
   bool MayStart() const {
-    return Next < Jobs.size() && Busy < Turns && Ready.empty() && (Alive < Budget || Jobs[Next].Page < Due);
+    if (Next >= Jobs.size() || Busy >= Turns || !Ready.empty()) return false;
+    if (Jobs[Next].Page < Due) return true;
+    const auto firstAhead = std::partition_point(Jobs.begin(), Jobs.begin() + ptrdiff_t(Next),
+                                                 [&](const TJob& j) { return j.Page < Due; });
+    return size_t(Jobs.begin() + ptrdiff_t(Next) - firstAhead) < Budget;
   }
 
   void Work() {
@@ -53,7 +58,6 @@ struct TViewerPages::TAhead {
       Changed.wait(l, [&] { return Stop || MayStart(); });
       if (Stop) return;
       const TJob job = Jobs[Next++];
-      ++Alive;
       ++Busy;
       l.unlock();
       TDecodedPicture picture;
@@ -63,7 +67,6 @@ struct TViewerPages::TAhead {
       if (ok) Decoded.Add(std::move(picture));
       l.lock();
       --Busy;
-      if (!ok) --Alive;
       --Left[size_t(job.Page)];
       Changed.notify_all();
     }
@@ -210,7 +213,7 @@ void TViewerPages::PageRendered(int32_t page) {
     std::vector<TDecodedPicture> dropped;
     {
       std::lock_guard<std::mutex> g(a.Lock);
-      a.Alive -= std::min(a.Alive, a.Decoded.DropBelow(page, &dropped));
+      a.Decoded.DropBelow(page, &dropped);
       a.Changed.notify_all();
     }
     // Full-size pictures take a while to give back: not on the run's thread.
@@ -260,7 +263,7 @@ void TViewerPages::BeginRender() {
   }
   if (ahead->Jobs.empty() || !store) return;
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  ahead->Budget = std::max<size_t>(2, cores);
+  ahead->Budget = std::max<size_t>(2, cores / 2);
   ahead->Turns = std::max(1u, cores - 1);
   ahead->Store = &FRun->Store;
   FAhead = std::move(ahead);
