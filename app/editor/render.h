@@ -60,6 +60,9 @@ public:
     (void)page;
     return {};
   }
+  // On the run's thread, pages in order, after PageRender(page) and before
+  // its render may have ended: the run has come to the page.
+  virtual void PageReached(int32_t page) { (void)page; }
   // On the run's thread, pages in order, once PageRender's render of page has ended.
   virtual void PageRendered(int32_t page) { (void)page; }
   // Around the run: full-size decoding and applied retouch, then back.
@@ -79,7 +82,8 @@ class IQfdProgress;
 // few at a time, and each is decoded once: the render and the editing view
 // of its page take the same picture. A page renders from a copy of its
 // record, so that renders of several pages run at once off the run's
-// thread; the page editor moves to each page once its render has ended.
+// thread; the page editor moves to each page in turn once the page's
+// pictures are decoded.
 class TViewerPages final : public TPageSource {
 public:
   TViewerPages(TObjViewer& viewer, TObjPreviews* previews, IQfdProgress* progress);
@@ -88,6 +92,7 @@ public:
   bool SaveQfd(const std::string& fileName) override;
   void RenderPage(int32_t page, TBitmap32& bmp) override;
   std::function<void(TBitmap32& bmp)> PageRender(int32_t page) override;
+  void PageReached(int32_t page) override;
   void PageRendered(int32_t page) override;
   void BeginRender() override;
   void EndRender(bool done) override;
@@ -97,6 +102,7 @@ private:
   struct TRun;
   // with turn: for another thread, in turn with the decodes
   std::function<void(TBitmap32& bmp)> PrepareRender(int32_t page, bool turn);
+  void DropPassedPictures();
   void StopAhead();
   TObjViewer& FViewer;
   TObjPreviews* FPreviews;

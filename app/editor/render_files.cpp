@@ -145,8 +145,8 @@ bool SplitUploadUrl(const std::string& url, std::string& host, std::vector<std::
 // Each page's reduction and picture file are made on a kept thread while the
 // next pages render; their results are taken in page order. A source that
 // gives its pages' renders to other threads has them run on kept threads,
-// a page for each core but the run's own; else the pages render here and at
-// most PagesInFlight results wait at a time.
+// up to PagesStarted at a time; else the pages render here and at most
+// PagesInFlight results wait at a time.
 namespace {
 
 struct TPageOut {
@@ -157,6 +157,7 @@ struct TPageOut {
 size_t Cores() { return std::max(1u, std::thread::hardware_concurrency()); }
 size_t PagesInFlight() { return std::clamp<size_t>(Cores(), 1, 4); }
 size_t PagesAside() { return std::max<size_t>(1, Cores() - 1); }
+size_t PagesStarted() { return 2 * PagesAside(); }
 
 }  // namespace
 
@@ -257,16 +258,26 @@ bool RenderPagesToFiles(TPageSource& source, const std::string& tempFolder, cons
       return true;
     };
     if (aside) {
+      // The run comes to each page once it is at most PagesAside ahead of
+      // the first result not taken, with the renders of up to PagesStarted
+      // pages under way; results are taken as they are there.
+      const auto isReady = [&](int32_t i) {
+        std::lock_guard<std::mutex> g(lock);
+        return outs[size_t(i)]->Ready;
+      };
       for (int32_t i = 0; i < n && done; ++i) {
+        while (done && size_t(i - taken) >= PagesAside()) done = take();
+        if (!done) break;
         step(i);
-        while (int32_t(outs.size()) < n && outs.size() - size_t(i) < PagesAside()) {
+        while (int32_t(outs.size()) < n && outs.size() - size_t(taken) < PagesStarted()) {
           const int32_t next = int32_t(outs.size());
           std::function<void(TBitmap32&)> render = next == 0 ? std::move(first) : source.PageRender(next);
           auto page = std::make_shared<TBitmap32>();
           if (!render) source.RenderPage(next, *page);
           start(std::move(page), std::move(render));
         }
-        done = take();
+        source.PageReached(i);
+        while (done && taken <= i && isReady(taken)) done = take();
       }
     } else {
       for (int32_t i = 0; i < n && done; ++i) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <condition_variable>
 #include <mutex>
 #include <system_error>
@@ -21,9 +22,8 @@
 // ring purges it). The pictures of every page whose render waits for them
 // are decoded, and a few more ahead; the run drops a page's pictures once
 // the page editor has moved past it. Decodes and the renders of other
-// threads take turns, at most Turns at once, and a render whose pictures are
-// there goes first, the lowest page first: pages end in page order, as the
-// run takes them.
+// threads take turns, at most Turns at once, the work of the lowest page
+// first: pages end in page order, as the run takes them.
 struct TViewerPages::TAhead {
   struct TJob {
     int32_t Page, ImgID;
@@ -32,8 +32,9 @@ struct TViewerPages::TAhead {
   const TObjFileDB* Store = nullptr;
   std::vector<TJob> Jobs;
   std::vector<int32_t> Left;  // pictures of each page not decoded yet
+  std::vector<char> Ended;    // pages whose renders have ended
   size_t Next = 0, Budget = 2;
-  int32_t Due = 0;  // the pictures of the pages below are decoded whatever the budget
+  int32_t Asked = 0;  // renders wait for the pages below
   size_t Turns = 1, Busy = 0;
   std::vector<int32_t> Ready;  // pages whose renders wait for a turn
   bool Stop = false;
@@ -42,14 +43,32 @@ struct TViewerPages::TAhead {
   TDecodedPictures Decoded;
   KeptThreads::TGroup Workers;
 
-  // Under Lock. Jobs start in order: those started for pages from Due on
-  // are the pictures ahead, and at most Budget of them.
-  bool MayStart() const {
-    if (Next >= Jobs.size() || Busy >= Turns || !Ready.empty()) return false;
-    if (Jobs[Next].Page < Due) return true;
+  // Under Lock. The pictures of the pages below are decoded whatever the
+  // budget: those asked for, up to Turns pages past the first whose render
+  // has not ended.
+  int32_t Due() const {
+    const int32_t ended = int32_t(std::find(Ended.begin(), Ended.end(), 0) - Ended.begin());
+    return std::min(Asked, ended + int32_t(Turns));
+  }
+
+  // Under Lock. The page of the next decode when it may start (jobs start
+  // in order: those for pages from Due on are the pictures ahead, and at
+  // most Budget of them); else past every page.
+  int32_t NextDecode() const {
+    if (Next >= Jobs.size()) return INT32_MAX;
+    const int32_t due = Due(), page = Jobs[Next].Page;
+    if (page < due) return page;
     const auto firstAhead = std::partition_point(Jobs.begin(), Jobs.begin() + ptrdiff_t(Next),
-                                                 [&](const TJob& j) { return j.Page < Due; });
-    return size_t(Jobs.begin() + ptrdiff_t(Next) - firstAhead) < Budget;
+                                                 [&](const TJob& j) { return j.Page < due; });
+    return size_t(Jobs.begin() + ptrdiff_t(Next) - firstAhead) < Budget ? page : INT32_MAX;
+  }
+
+  // Under Lock. The work of the lowest page goes first, a render before a
+  // decode of the same page.
+  int32_t FirstReady() const { return Ready.empty() ? INT32_MAX : *std::min_element(Ready.begin(), Ready.end()); }
+  bool MayStart() const {
+    const int32_t page = NextDecode();
+    return Busy < Turns && page != INT32_MAX && page < FirstReady();
   }
 
   void Work() {
@@ -73,24 +92,25 @@ struct TViewerPages::TAhead {
   }
 
   // Until the page's pictures are decoded; with turn, then until it is the
-  // page's turn (EndTurn gives it back).
+  // page's turn (EndRender gives it back).
   void WaitFor(int32_t page, bool turn) {
     if (page < 0 || size_t(page) >= Left.size()) return;
     std::unique_lock<std::mutex> l(Lock);
-    Due = std::max(Due, page + 1);
+    Asked = std::max(Asked, page + 1);
     Changed.notify_all();
     Changed.wait(l, [&] { return Left[size_t(page)] <= 0; });
     if (!turn) return;
     Ready.push_back(page);
-    Changed.wait(l, [&] { return Stop || (Busy < Turns && page == *std::min_element(Ready.begin(), Ready.end())); });
+    Changed.wait(l, [&] { return Stop || (Busy < Turns && page == FirstReady() && page <= NextDecode()); });
     std::erase(Ready, page);
     ++Busy;
     Changed.notify_all();
   }
 
-  void EndTurn() {
+  void EndRender(int32_t page, bool turn) {
     std::lock_guard<std::mutex> g(Lock);
-    --Busy;
+    if (turn) --Busy;
+    if (page >= 0 && size_t(page) < Ended.size()) Ended[size_t(page)] = 1;
     Changed.notify_all();
   }
 };
@@ -118,6 +138,7 @@ struct TViewerPages::TRun {
   TObjFileDB Store{nullptr};
   bool HasStore = false;
   TPxPageDim ViewDim{};  // the view's page as the moves to the pages before leave it
+  int32_t Reached = -1;  // the page the page editor was moved to last
   std::function<void(const std::string&)> Trace;
   std::vector<std::unique_ptr<TPage>> Pages;
 };
@@ -194,39 +215,53 @@ std::function<void(TBitmap32& bmp)> TViewerPages::PrepareRender(int32_t page, bo
   TAhead* ahead = FAhead.get();
   return [renderer, j, ahead, page, turn](TBitmap32& bmp) mutable {
     if (ahead) ahead->WaitFor(page, turn);
-    struct TTurn {
+    struct TEnd {
       TAhead* Ahead;
-      ~TTurn() {
-        if (Ahead) Ahead->EndTurn();
+      int32_t Page;
+      bool Turn;
+      ~TEnd() {
+        if (Ahead) Ahead->EndRender(Page, Turn);
       }
-    } ended{turn ? ahead : nullptr};
+    } ended{ahead, page, turn};
     renderer.RenderPageAtDpi(bmp, nullptr, "", 216, *j->Page, j->View);
   };
+}
+
+void TViewerPages::PageReached(int32_t page) {
+  if (!FRun || page < 0 || page >= PxMaxPages) return;
+  // The editing view of the page takes the pictures decoded for it.
+  if (FAhead) FAhead->WaitFor(page, false);
+  FViewer.GoToPage(page, true, nullptr, nullptr, 1);
+  FRun->Reached = page;
+  DropPassedPictures();
 }
 
 void TViewerPages::PageRendered(int32_t page) {
   if (!FRun || page < 0 || size_t(page) >= FRun->Pages.size() || !FRun->Pages[size_t(page)]) return;
   const std::unique_ptr<TRun::TPage> job = std::move(FRun->Pages[size_t(page)]);
-  FViewer.GoToPage(page, true, nullptr, nullptr, 1);
-  if (FAhead) {
-    TAhead& a = *FAhead;
-    std::vector<TDecodedPicture> dropped;
-    {
-      std::lock_guard<std::mutex> g(a.Lock);
-      a.Decoded.DropBelow(page, &dropped);
-      a.Changed.notify_all();
-    }
-    // Full-size pictures take a while to give back: not on the run's thread.
-    if (!dropped.empty()) {
-      auto gone = std::make_shared<std::vector<TDecodedPicture>>(std::move(dropped));
-      try {
-        KeptThreads::Run([gone = std::move(gone)]() mutable { gone.reset(); });
-      } catch (const std::system_error&) {
-      }
-    }
-  }
+  if (FRun->Reached < page) PageReached(page);
+  DropPassedPictures();
   if (FRun->Trace)
     for (const std::string& line : job->Traces) FRun->Trace(line);
+}
+
+// The pictures of the pages the page editor has left whose renders have ended.
+void TViewerPages::DropPassedPictures() {
+  if (!FAhead || !FRun) return;
+  TAhead& a = *FAhead;
+  std::vector<TDecodedPicture> dropped;
+  {
+    std::lock_guard<std::mutex> g(a.Lock);
+    const int32_t ended = int32_t(std::find(a.Ended.begin(), a.Ended.end(), 0) - a.Ended.begin());
+    a.Decoded.DropBelow(std::min(FRun->Reached, ended), &dropped);
+  }
+  // Full-size pictures take a while to give back: not on the run's thread.
+  if (dropped.empty()) return;
+  auto gone = std::make_shared<std::vector<TDecodedPicture>>(std::move(dropped));
+  try {
+    KeptThreads::Run([gone = std::move(gone)]() mutable { gone.reset(); });
+  } catch (const std::system_error&) {
+  }
 }
 
 void TViewerPages::BeginRender() {
@@ -244,6 +279,7 @@ void TViewerPages::BeginRender() {
   auto ahead = std::make_unique<TAhead>();
   const int32_t n = std::clamp(PxDoc->PageCount, 0, PxMaxPages);
   ahead->Left.assign(size_t(n), 0);
+  ahead->Ended.assign(size_t(n), 0);
   for (int32_t p = 0; p < n; ++p) {
     const TPxPageRec& page = PxDoc->Pages[p];
     for (int32_t o = 0; o < PageObjCount(page); ++o) {
