@@ -264,4 +264,26 @@ TEST_F(EditorRenderViewer, RunWritesEachPageReducedInPageOrder) {
   EXPECT_TRUE(fs::exists(r.QFDPath));
 }
 
+// A page that is not written stops the run with pages still rendering:
+// nothing is handed over, no temporary file stays, and the page that was
+// current before the run is current again.
+TEST_F(EditorRenderViewer, FailedPageLeavesNothingAndTheFormerPage) {
+  Folders f;
+  TViewerPages pages(*V, nullptr, nullptr);
+  TRender r;
+  r.QFDPath = f.order + "d.qfd";
+  r.ImagePath = f.out + "p.jpg";
+  auto writer = [](const TBitmap32&, TFormat, const std::string& name) {
+    testsupport::WriteFileBytes(name, "half");
+    return name.find("001.bin") == std::string::npos;
+  };
+  std::vector<std::string> names;
+  EXPECT_FALSE(RenderPagesToFiles(pages, f.temp, r, fmtJpg, 1000, r, nullptr, &names, writer));
+  EXPECT_FALSE(r.Done);
+  EXPECT_TRUE(r.Pairs.empty());
+  EXPECT_TRUE(names.empty());
+  EXPECT_TRUE(fs::is_empty(f.temp)) << "no temporary file left";
+  EXPECT_EQ(V->GetCurPage(), 1);
+}
+
 }  // namespace
