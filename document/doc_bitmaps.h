@@ -1,7 +1,9 @@
 // The process-wide table of decoded pictures that picture slots refer to.
 // A slot's Bmp and Msk hold 32-bit handles into it (0 = none), so that page
 // records stay byte images: copies share handles, files and snapshots hold 0.
-// Handles are never reused, so a stale handle finds nothing.
+// Handles are never reused, so a stale handle finds nothing. The table may
+// be used from any thread (pages render on several at once, each into the
+// slots of a record of its own).
 #pragma once
 #include "document/doc_records.h"
 

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include <smmintrin.h>
 
 #include "document/doc_geometry.h"
 #include "document/photo_filters.h"
@@ -288,6 +292,60 @@ void RepeatFirstRow(const TBitmap32& src, TBitmap32& dst) {
   for (int32_t y = 0; y < dst.Height(); ++y) std::copy_n(src.ScanLine(0), bytes, dst.ScanLine(y));
 }
 
+namespace {
+
+// The bilinear weights of a target pixel in 1/32768: its source pixel sx
+// and the one right of it in rows r1 and r2, fx and fy the fractions.
+struct TBilinearColumn {
+  int32_t At, Next;  // byte offsets of sx and of the pixel right of it (the last repeats)
+  uint32_t Fx;
+};
+
+void BilinearRow(const uint8_t* r1, const uint8_t* r2, uint8_t* d, const TBilinearColumn* cols, int32_t w,
+                 uint32_t fy) {
+  for (int32_t i = 0; i < w; ++i, d += 4) {
+    const uint32_t fx = cols[i].Fx;
+    const uint32_t tr = (fx * (32768 - fy)) >> 15;
+    const uint32_t tl = (32768 - fy) - tr;
+    const uint32_t br = (fx * fy) >> 15;
+    const uint32_t bl = fy - br;
+    const uint8_t* ptl = r1 + cols[i].At;
+    const uint8_t* ptr = r1 + cols[i].Next;
+    const uint8_t* pbl = r2 + cols[i].At;
+    const uint8_t* pbr = r2 + cols[i].Next;
+    for (int c = 0; c < 4; ++c) d[c] = uint8_t((tl * ptl[c] + tr * ptr[c] + bl * pbl[c] + br * pbr[c]) >> 15);
+  }
+}
+
+// The same, the four channels at once; the weights add up to 32768, so every
+// sum shifted fits a byte and the packing never saturates.
+__attribute__((target("sse4.1"))) inline __m128i PixelLanes(const uint8_t* p) {
+  int32_t v;
+  std::memcpy(&v, p, 4);
+  return _mm_cvtepu8_epi32(_mm_cvtsi32_si128(v));
+}
+
+__attribute__((target("sse4.1"))) void BilinearRowSse41(const uint8_t* r1, const uint8_t* r2, uint8_t* d,
+                                                         const TBilinearColumn* cols, int32_t w, uint32_t fy) {
+  const auto pixel = PixelLanes;
+  for (int32_t i = 0; i < w; ++i, d += 4) {
+    const uint32_t fx = cols[i].Fx;
+    const uint32_t tr = (fx * (32768 - fy)) >> 15;
+    const uint32_t tl = (32768 - fy) - tr;
+    const uint32_t br = (fx * fy) >> 15;
+    const uint32_t bl = fy - br;
+    __m128i sum = _mm_mullo_epi32(pixel(r1 + cols[i].At), _mm_set1_epi32(int32_t(tl)));
+    sum = _mm_add_epi32(sum, _mm_mullo_epi32(pixel(r1 + cols[i].Next), _mm_set1_epi32(int32_t(tr))));
+    sum = _mm_add_epi32(sum, _mm_mullo_epi32(pixel(r2 + cols[i].At), _mm_set1_epi32(int32_t(bl))));
+    sum = _mm_add_epi32(sum, _mm_mullo_epi32(pixel(r2 + cols[i].Next), _mm_set1_epi32(int32_t(br))));
+    const __m128i v = _mm_srli_epi32(sum, 15);
+    const int32_t px = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packus_epi32(v, v), _mm_setzero_si128()));
+    std::memcpy(d, &px, 4);
+  }
+}
+
+}  // namespace
+
 void BmpResampleBilinear(const TBitmap32& src, TBitmap32& dst) {
   if (src.Empty() || dst.Empty()) return;  // a zero-size target has no step
   if (src.PixelFormat() != pf32bit || dst.PixelFormat() != pf32bit) return;
@@ -295,6 +353,13 @@ void BmpResampleBilinear(const TBitmap32& src, TBitmap32& dst) {
   const int64_t stepX = (int64_t(src.Width() - 1) * 32768) / dst.Width();
   const int64_t stepY = (int64_t(src.Height() - 1) * 32768) / dst.Height();
   const int32_t lastX = src.Width() - 1, lastY = src.Height() - 1;
+  std::vector<TBilinearColumn> cols(size_t(dst.Width()));
+  for (int32_t i = 0; i < dst.Width(); ++i) {
+    const int64_t x = i * stepX;
+    const int32_t sx = int32_t(x >> 15);
+    cols[size_t(i)] = {4 * sx, 4 * std::min(sx + 1, lastX), uint32_t(x & 32767)};
+  }
+  static const bool sse41 = __builtin_cpu_supports("sse4.1");
   // Rows are independent: bands of them on kept threads.
   ForRowBands(dst.Height(), int64_t(dst.Width()) * dst.Height(), [&](int32_t from, int32_t to) {
     for (int32_t j = from; j < to; ++j) {
@@ -303,23 +368,8 @@ void BmpResampleBilinear(const TBitmap32& src, TBitmap32& dst) {
       const uint32_t fy = uint32_t(y & 32767);
       const uint8_t* r1 = src.ScanLine(sy);
       const uint8_t* r2 = src.ScanLine(std::min(sy + 1, lastY));
-      uint8_t* d = dst.ScanLine(j);
-      for (int32_t i = 0; i < dst.Width(); ++i, d += 4) {
-        const int64_t x = i * stepX;
-        const int32_t sx = int32_t(x >> 15);
-        const int32_t sx2 = std::min(sx + 1, lastX);
-        const uint32_t fx = uint32_t(x & 32767);
-        const uint32_t tr = (fx * (32768 - fy)) >> 15;
-        const uint32_t tl = (32768 - fy) - tr;
-        const uint32_t br = (fx * fy) >> 15;
-        const uint32_t bl = fy - br;
-        const uint8_t* ptl = r1 + 4 * sx;
-        const uint8_t* ptr = r1 + 4 * sx2;
-        const uint8_t* pbl = r2 + 4 * sx;
-        const uint8_t* pbr = r2 + 4 * sx2;
-        for (int c = 0; c < 4; ++c)
-          d[c] = uint8_t((tl * ptl[c] + tr * ptr[c] + bl * pbl[c] + br * pbr[c]) >> 15);
-      }
+      if (sse41) BilinearRowSse41(r1, r2, dst.ScanLine(j), cols.data(), dst.Width(), fy);
+      else BilinearRow(r1, r2, dst.ScanLine(j), cols.data(), dst.Width(), fy);
     }
   });
 }
@@ -334,12 +384,25 @@ void BmpShrinkSmooth(TBitmap32& src, TBitmap32& dst, int32_t width) {
   // Halfway between the source and the target; the second and third passes
   // keep that width and only smooth.
   const int32_t w1 = std::max(1, FastRound(float((src.Width() - width) / 2.0 + width)));
-  for (int pass = 0; pass < 3; ++pass) {
-    dst.SetSize(w1, heightFor(w1));
-    BmpResampleBilinear(src, dst);
+  if (&src == &dst) {
+    for (int pass = 0; pass < 3; ++pass) {
+      dst.SetSize(w1, heightFor(w1));
+      BmpResampleBilinear(src, dst);
+      src = dst;
+    }
     src = dst;
+    dst.SetSize(width, heightFor(width));
+    BmpResampleBilinear(src, dst);
+    return;
   }
-  src = dst;
+  // Each pass writes every pixel of its target: the passes take turns
+  // between src and a second bitmap instead of copying.
+  TBitmap32 other;
+  for (int pass = 0; pass < 3; ++pass) {
+    other.SetSize(w1, heightFor(w1));
+    BmpResampleBilinear(src, other);
+    std::swap(src, other);
+  }
   dst.SetSize(width, heightFor(width));
   BmpResampleBilinear(src, dst);
 }

@@ -142,10 +142,14 @@ bool TDecodedPictures::Find(int32_t id, const TPxEfts& efts, TDecodedPicture& ou
   return false;
 }
 
-size_t TDecodedPictures::DropBelow(int32_t tag) {
+size_t TDecodedPictures::DropBelow(int32_t tag, std::vector<TDecodedPicture>* dropped) {
   std::lock_guard<std::mutex> g(FLock);
   const size_t before = FItems.size();
-  std::erase_if(FItems, [&](const TDecodedPicture& p) { return p.Tag < tag; });
+  std::erase_if(FItems, [&](TDecodedPicture& p) {
+    if (p.Tag >= tag) return false;
+    if (dropped) dropped->push_back(std::move(p));
+    return true;
+  });
   return before - FItems.size();
 }
 

@@ -70,8 +70,9 @@ class TDecodedPictures {
 public:
   void Add(TDecodedPicture picture);
   bool Find(int32_t id, const TPxEfts& efts, TDecodedPicture& out) const;
-  // Drops the pictures tagged below tag; how many.
-  size_t DropBelow(int32_t tag);
+  // Drops the pictures tagged below tag (into dropped when given, for the
+  // caller to free where it likes); how many.
+  size_t DropBelow(int32_t tag, std::vector<TDecodedPicture>* dropped = nullptr);
   void Clear();
 
 private:

@@ -13,8 +13,9 @@
 #include "imaging/level_tables.h"
 
 namespace {
-TCurveTable RgbCurveCache;
-TCurveTable HueSatCurveCache;
+// One per thread: pictures are decoded with their effects on several at once.
+thread_local TCurveTable RgbCurveCache;
+thread_local TCurveTable HueSatCurveCache;
 
 bool Is32(const TBitmap32* bmp) { return bmp && !bmp->Empty() && bmp->PixelFormat() == pf32bit; }
 

@@ -53,6 +53,18 @@ public:
   virtual bool SaveQfd(const std::string& fileName) = 0;
   // The page at 216 dpi, 32-bit.
   virtual void RenderPage(int32_t page, TBitmap32& bmp) = 0;
+  // The same render made on the run's thread, pages in order, for any one
+  // thread to run while the run lasts; empty: the pages render by
+  // RenderPage on the run's thread.
+  virtual std::function<void(TBitmap32& bmp)> PageRender(int32_t page) {
+    (void)page;
+    return {};
+  }
+  // On the run's thread, pages in order, after PageRender(page) and before
+  // its render may have ended: the run has come to the page.
+  virtual void PageReached(int32_t page) { (void)page; }
+  // On the run's thread, pages in order, once PageRender's render of page has ended.
+  virtual void PageRendered(int32_t page) { (void)page; }
   // Around the run: full-size decoding and applied retouch, then back.
   virtual void BeginRender() {}
   virtual void EndRender(bool done) { (void)done; }
@@ -68,7 +80,10 @@ class IQfdProgress;
 // virtual retouch, and the remembered page again when the run failed.
 // The run's pictures are decoded ahead on kept threads, page by page and a
 // few at a time, and each is decoded once: the render and the editing view
-// of its page take the same picture.
+// of its page take the same picture. A page renders from a copy of its
+// record, so that renders of several pages run at once off the run's
+// thread; the page editor moves to each page in turn once the page's
+// pictures are decoded.
 class TViewerPages final : public TPageSource {
 public:
   TViewerPages(TObjViewer& viewer, TObjPreviews* previews, IQfdProgress* progress);
@@ -76,17 +91,25 @@ public:
   int32_t PageCount() override;
   bool SaveQfd(const std::string& fileName) override;
   void RenderPage(int32_t page, TBitmap32& bmp) override;
+  std::function<void(TBitmap32& bmp)> PageRender(int32_t page) override;
+  void PageReached(int32_t page) override;
+  void PageRendered(int32_t page) override;
   void BeginRender() override;
   void EndRender(bool done) override;
 
 private:
   struct TAhead;
+  struct TRun;
+  // with turn: for another thread, in turn with the decodes
+  std::function<void(TBitmap32& bmp)> PrepareRender(int32_t page, bool turn);
+  void DropPassedPictures();
   void StopAhead();
   TObjViewer& FViewer;
   TObjPreviews* FPreviews;
   IQfdProgress* FProgress;
   int32_t FPage = 0;
   std::unique_ptr<TAhead> FAhead;
+  std::unique_ptr<TRun> FRun;  // from BeginRender to EndRender
 };
 
 // Writes one page picture; the default is SaveBitmapAs (JPEG quality 100).

@@ -143,19 +143,21 @@ bool SplitUploadUrl(const std::string& url, std::string& host, std::vector<std::
 }
 
 // Each page's reduction and picture file are made on a kept thread while the
-// next pages render; their results are taken in page order. At most
-// InFlight pages wait at a time.
+// next pages render; their results are taken in page order. A source that
+// gives its pages' renders to other threads has them run on kept threads,
+// up to PagesStarted at a time; else the pages render here and at most
+// PagesInFlight results wait at a time.
 namespace {
 
 struct TPageOut {
   TBitmap32 Small;
-  bool Ready = false, Ok = false;
+  bool Ready = false, Rendered = false, Ok = false;
 };
 
-size_t PagesInFlight() {
-  const unsigned cores = std::thread::hardware_concurrency();
-  return std::clamp<size_t>(cores, 1, 4);
-}
+size_t Cores() { return std::max(1u, std::thread::hardware_concurrency()); }
+size_t PagesInFlight() { return std::clamp<size_t>(Cores(), 1, 4); }
+size_t PagesAside() { return std::max<size_t>(1, Cores() - 1); }
+size_t PagesStarted() { return 2 * PagesAside(); }
 
 }  // namespace
 
@@ -184,8 +186,56 @@ bool RenderPagesToFiles(TPageSource& source, const std::string& tempFolder, cons
   std::mutex lock;
   std::condition_variable ready;
   int32_t taken = 0;  // pages whose results were taken
+  const bool ownWriter = !writer;
+  std::function<void(TBitmap32&)> first = n > 0 ? source.PageRender(0) : nullptr;
+  const bool aside = bool(first);
   {
     KeptThreads::TGroup workers;
+    const auto step = [&](int32_t i) {
+      TProgressOSX::StepProgress(bar, i + 1, "렌더링 페이지#" + std::to_string(i + 1) + "/" + std::to_string(n));
+      DebugLog("[App] Render:Save:Page #" + std::to_string(i + 1) + "/" + std::to_string(n));
+    };
+    // The next page on a kept thread: rendered there when render is given,
+    // then reduced and (by the default writer) written.
+    const auto start = [&](std::shared_ptr<TBitmap32> page, std::function<void(TBitmap32&)> render) {
+      const std::string temp = TempPagePath(tempFolder, int32_t(outs.size()));
+      // A stale file of an earlier run never stands for this page.
+      std::error_code ec;
+      fs::remove(temp, ec);
+      started.push_back(temp);
+      outs.push_back(std::make_unique<TPageOut>());
+      TPageOut* o = outs.back().get();
+      auto finish = [&, page, render, o, temp] {
+        if (render) {
+          try {
+            render(*page);
+          } catch (const std::exception& e) {
+            DebugLog(std::string("[Err] Render:Page:") + e.what());
+            page->FreeImage();
+          }
+        }
+        const bool rendered = !page->Empty();
+        TBitmap32 small;
+        bool ok = rendered;
+        if (rendered) {
+          BmpShrinkSmooth(*page, small, widthLimit);
+          page->FreeImage();
+          SetBitmapAlpha(&small, 255);
+          if (ownWriter) {
+            ok = SaveBitmapAs(&small, format, temp, 1, 100);
+            small.FreeImage();
+          }
+        }
+        std::lock_guard<std::mutex> g(lock);
+        o->Small = std::move(small);
+        o->Rendered = rendered;
+        o->Ok = ok;
+        o->Ready = true;
+        ready.notify_all();
+      };
+      page.reset();
+      if (!workers.Start(finish)) finish();
+    };
     // Page taken's result: its file written (by the writer given, here), checked and paired.
     const auto take = [&]() -> bool {
       const int32_t i = taken++;
@@ -194,6 +244,8 @@ bool RenderPagesToFiles(TPageSource& source, const std::string& tempFolder, cons
         std::unique_lock<std::mutex> l(lock);
         ready.wait(l, [&] { return o.Ready; });
       }
+      if (!o.Rendered) return false;
+      if (aside) source.PageRendered(i);
       const std::string temp = TempPagePath(tempFolder, i), final = FinalPagePath(given.ImagePath, i);
       if (writer) o.Ok = writer(o.Small, format, temp);
       o.Small.FreeImage();
@@ -205,42 +257,40 @@ bool RenderPagesToFiles(TPageSource& source, const std::string& tempFolder, cons
       pairs.push_back(temp + "::" + final);
       return true;
     };
-    for (int32_t i = 0; i < n && done; ++i) {
-      TProgressOSX::StepProgress(bar, i + 1, "렌더링 페이지#" + std::to_string(i + 1) + "/" + std::to_string(n));
-      DebugLog("[App] Render:Save:Page #" + std::to_string(i + 1) + "/" + std::to_string(n));
-      auto page = std::make_shared<TBitmap32>();
-      source.RenderPage(i, *page);
-      if (page->Empty()) {
-        done = false;
-        break;
-      }
-      const std::string temp = TempPagePath(tempFolder, i);
-      // A stale file of an earlier run never stands for this page.
-      std::error_code ec;
-      fs::remove(temp, ec);
-      started.push_back(temp);
-      outs.push_back(std::make_unique<TPageOut>());
-      TPageOut* o = outs.back().get();
-      const bool ownWriter = !writer;
-      auto finish = [&, page, o, temp, ownWriter] {
-        TBitmap32 small;
-        BmpShrinkSmooth(*page, small, widthLimit);
-        page->FreeImage();
-        SetBitmapAlpha(&small, 255);
-        bool ok = true;
-        if (ownWriter) {
-          ok = SaveBitmapAs(&small, format, temp, 1, 100);
-          small.FreeImage();
-        }
+    if (aside) {
+      // The run comes to each page once it is at most PagesAside ahead of
+      // the first result not taken, with the renders of up to PagesStarted
+      // pages under way; results are taken as they are there.
+      const auto isReady = [&](int32_t i) {
         std::lock_guard<std::mutex> g(lock);
-        o->Small = std::move(small);
-        o->Ok = ok;
-        o->Ready = true;
-        ready.notify_all();
+        return outs[size_t(i)]->Ready;
       };
-      page.reset();
-      if (!workers.Start(finish)) finish();
-      while (done && size_t(i + 1 - taken) >= PagesInFlight()) done = take();
+      for (int32_t i = 0; i < n && done; ++i) {
+        while (done && size_t(i - taken) >= PagesAside()) done = take();
+        if (!done) break;
+        step(i);
+        while (int32_t(outs.size()) < n && outs.size() - size_t(taken) < PagesStarted()) {
+          const int32_t next = int32_t(outs.size());
+          std::function<void(TBitmap32&)> render = next == 0 ? std::move(first) : source.PageRender(next);
+          auto page = std::make_shared<TBitmap32>();
+          if (!render) source.RenderPage(next, *page);
+          start(std::move(page), std::move(render));
+        }
+        source.PageReached(i);
+        while (done && taken <= i && isReady(taken)) done = take();
+      }
+    } else {
+      for (int32_t i = 0; i < n && done; ++i) {
+        step(i);
+        auto page = std::make_shared<TBitmap32>();
+        source.RenderPage(i, *page);
+        if (page->Empty()) {
+          done = false;
+          break;
+        }
+        start(std::move(page), nullptr);
+        while (done && size_t(i + 1 - taken) >= PagesInFlight()) done = take();
+      }
     }
     while (done && taken < int32_t(outs.size())) done = take();
     // A failed run waits for the files still being written, then removes them all.

@@ -2,12 +2,24 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <thread>
 
+#include "document/doc_bitmaps.h"
+#include "document/doc_ops.h"
+#include "document/obj_geometry.h"
+#include "document/picture_io.h"
+#include "editor/obj_viewer.h"
+#include "editor/page_render.h"
+#include "foundation/language_texts.h"
+#include "imaging/bitmap32_ops.h"
 #include "imaging/jpeg_info.h"
 #include "imaging/picture_reader.h"
+#include "tests/editor/doc_fixture.h"
 #include "tests/support/bitmap_support.h"
 #include "tests/support/test_support.h"
+#include "platform/kept_threads.h"
 
 namespace {
 
@@ -156,6 +168,122 @@ TEST(EditorRender, FailingWriterOverStaleFileLeavesNothing) {
   EXPECT_TRUE(names.empty());
   EXPECT_EQ(pages.Ended, 0);
   EXPECT_TRUE(fs::is_empty(f.temp)) << "no temporary file left";
+}
+
+// A page editor holding four pages of the test spread, each a little
+// different, and their renders as the page editor makes them when it moves
+// to each page in turn (full-size decoding, retouch applied).
+class EditorRenderViewer : public ::testing::Test {
+protected:
+  static constexpr int32_t Pages = 4;
+  void SetUp() override {
+    InitializeLanguageTexts();
+    LoadLanguage(langUS);
+    V = std::make_unique<TObjViewer>(nullptr);
+    V->SetBounds(0, 0, 800, 500);
+    docfixture::BuildSpreadDoc(*PxDoc, *V->FileDB);
+    for (int32_t i = 1; i < Pages; ++i) {
+      TPxPageRec& p = PxDoc->Pages[i];
+      CopyPageNoBitmaps(PxDoc->Pages[0], p);
+      p.Background.Color1 = TColor(0x204060 + 0x181008 * i);
+      p.Objs[docfixture::objText].TextInfo.Text = StrToPxWStr("Summer " + std::to_string(i + 1));
+      TPxObjRec& picture = p.Objs[docfixture::objPicture];
+      for (int32_t k = 0; k < picture.PtsCnt; ++k) picture.Pts[k].X += 0.3f * float(i);
+      OffsetFQuad(picture.PiPs[0].ImgQuad, {0.3f * float(i), 0}, false);
+    }
+    PxDoc->PageCount = Pages;
+    JpegScaleOff();
+    V->SetRetouchVirtual(false);
+    for (int32_t i = 0; i < Pages; ++i) {
+      V->GoToPage(i, true, nullptr, nullptr, 1);
+      V->RenderPage(i, nullptr, 216, InTurn[size_t(i)], "");
+    }
+    JpegScaleOn();
+    V->SetRetouchVirtual(true);
+    V->GoToPage(1, false, nullptr, nullptr, 1);
+  }
+  void TearDown() override { V.reset(); }
+  std::unique_ptr<TObjViewer> V;
+  TBitmap32 InTurn[Pages];
+};
+
+TEST_F(EditorRenderViewer, PagesRenderedAtOnceAreThoseOfThePageEditorInTurn) {
+  ASSERT_FALSE(testsupport::SameBitmap(InTurn[0], InTurn[1]));
+  TViewerPages pages(*V, nullptr, nullptr);
+  pages.BeginRender();
+  std::vector<std::function<void(TBitmap32&)>> renders;
+  for (int32_t i = 0; i < Pages; ++i) {
+    renders.push_back(pages.PageRender(i));
+    ASSERT_TRUE(renders.back()) << i;
+  }
+  TBitmap32 atOnce[Pages];
+  {
+    KeptThreads::TGroup group;
+    std::atomic<int32_t> waiting{Pages};
+    for (int32_t i = Pages - 1; i >= 0; --i)
+      ASSERT_TRUE(group.Start([&, i] {
+        for (--waiting; waiting > 0;) std::this_thread::yield();
+        renders[size_t(i)](atOnce[i]);
+      }));
+    group.Wait();
+  }
+  for (int32_t i = 0; i < Pages; ++i) {
+    pages.PageRendered(i);
+    EXPECT_EQ(V->GetCurPage(), i);
+    EXPECT_TRUE(testsupport::SameBitmap(atOnce[i], InTurn[i])) << "page " << i;
+  }
+  pages.EndRender(true);
+  EXPECT_EQ(V->GetCurPage(), Pages - 1) << "a complete run leaves the last page current";
+}
+
+// The whole run in page order: each page's file is its own page, reduced.
+TEST_F(EditorRenderViewer, RunWritesEachPageReducedInPageOrder) {
+  Folders f;
+  TViewerPages pages(*V, nullptr, nullptr);
+  TRender r;
+  r.QFDPath = f.order + "d.qfd";
+  r.ImagePath = f.out + "p.bmp";
+  std::vector<std::string> written;
+  std::vector<TBitmap32> small;
+  auto writer = [&](const TBitmap32& bmp, TFormat, const std::string& name) {
+    written.push_back(fs::path(name).filename().string());
+    small.push_back(bmp);
+    testsupport::WriteFileBytes(name, "p");
+    return true;
+  };
+  ASSERT_TRUE(RenderPagesToFiles(pages, f.temp, r, fmtBmp, 1000, r, nullptr, nullptr, writer));
+  EXPECT_EQ(written, (std::vector<std::string>{"000.bin", "001.bin", "002.bin", "003.bin"}));
+  ASSERT_EQ(small.size(), size_t(Pages));
+  for (int32_t i = 0; i < Pages; ++i) {
+    TBitmap32 want;
+    BmpShrinkSmooth(InTurn[i], want, 1000);
+    SetBitmapAlpha(&want, 255);
+    EXPECT_TRUE(testsupport::SameBitmap(small[size_t(i)], want)) << "page " << i;
+  }
+  EXPECT_EQ(V->GetCurPage(), Pages - 1);
+  EXPECT_TRUE(fs::exists(r.QFDPath));
+}
+
+// A page that is not written stops the run with pages still rendering:
+// nothing is handed over, no temporary file stays, and the page that was
+// current before the run is current again.
+TEST_F(EditorRenderViewer, FailedPageLeavesNothingAndTheFormerPage) {
+  Folders f;
+  TViewerPages pages(*V, nullptr, nullptr);
+  TRender r;
+  r.QFDPath = f.order + "d.qfd";
+  r.ImagePath = f.out + "p.jpg";
+  auto writer = [](const TBitmap32&, TFormat, const std::string& name) {
+    testsupport::WriteFileBytes(name, "half");
+    return name.find("001.bin") == std::string::npos;
+  };
+  std::vector<std::string> names;
+  EXPECT_FALSE(RenderPagesToFiles(pages, f.temp, r, fmtJpg, 1000, r, nullptr, &names, writer));
+  EXPECT_FALSE(r.Done);
+  EXPECT_TRUE(r.Pairs.empty());
+  EXPECT_TRUE(names.empty());
+  EXPECT_TRUE(fs::is_empty(f.temp)) << "no temporary file left";
+  EXPECT_EQ(V->GetCurPage(), 1);
 }
 
 }  // namespace

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "document/doc_bitmaps.h"
 #include "document/doc_ops.h"
@@ -14,6 +19,7 @@
 #include "editor/qfd_file.h"
 #include "foundation/language_texts.h"
 #include "platform/canvas.h"
+#include "platform/kept_threads.h"
 #include "tests/editor/doc_fixture.h"
 #include "tests/support/bitmap_support.h"
 #include "tests/support/golden_image.h"
@@ -422,4 +428,47 @@ TEST_F(PageRenderTest, EditingFramesStartFromTheLastFrameAndDrawTheSame) {
     EXPECT_EQ(traces, plainTraces) << name;
   }
   EXPECT_GE(reuse.Reused, 3u);  // the second frame of each move and the one after the repaint
+}
+
+// Output renders of several pages at once on kept threads, each from a copy
+// of its page record, give the pixels of the same pages rendered one after
+// another on this thread (whose draws split into bands), and leave no
+// picture behind in the table.
+TEST_F(PageRenderTest, PagesRenderedAtOnceMatchPagesRenderedInTurn) {
+  constexpr int32_t Pages = 4;
+  std::vector<std::unique_ptr<TPxPageRec>> pages;
+  for (int32_t i = 0; i < Pages; ++i) {
+    auto p = std::make_unique<TPxPageRec>(*F.Page);
+    ReleasePageBitmaps(*p, 1);
+    p->Background.Color1 = TColor(0x204060 + 0x181008 * i);
+    p->Objs[objText].TextInfo.Text = StrToPxWStr("Summer " + std::to_string(i + 1));
+    TPxObjRec& picture = p->Objs[objPicture];
+    for (int32_t k = 0; k < picture.PtsCnt; ++k) picture.Pts[k].X += 0.3f * float(i);
+    OffsetFQuad(picture.PiPs[0].ImgQuad, {0.3f * float(i), 0}, false);
+    pages.push_back(std::move(p));
+  }
+  const auto copyOf = [&](int32_t i) { return std::make_unique<TPxPageRec>(*pages[size_t(i)]); };
+  const size_t pictures = PxBitmapCount();
+  std::vector<TBitmap32> inTurn(Pages), atOnce(Pages);
+  for (int32_t i = 0; i < Pages; ++i) {
+    auto page = copyOf(i);
+    Renderer().RenderPageAtDpi(inTurn[size_t(i)], nullptr, "", 150, *page, SpreadView(*page));
+  }
+  ASSERT_FALSE(testsupport::SameBitmap(inTurn[0], inTurn[1]));
+  std::vector<std::unique_ptr<TPxPageRec>> copies;
+  for (int32_t i = 0; i < Pages; ++i) copies.push_back(copyOf(i));
+  {
+    KeptThreads::TGroup group;
+    std::atomic<int32_t> waiting{Pages};
+    for (int32_t i = 0; i < Pages; ++i)
+      ASSERT_TRUE(group.Start([&, i] {
+        // All start together.
+        for (--waiting; waiting > 0;) std::this_thread::yield();
+        TPxPageRec& page = *copies[size_t(i)];
+        Renderer().RenderPageAtDpi(atOnce[size_t(i)], nullptr, "", 150, page, SpreadView(page));
+      }));
+    group.Wait();
+  }
+  for (int32_t i = 0; i < Pages; ++i) EXPECT_TRUE(testsupport::SameBitmap(atOnce[size_t(i)], inTurn[size_t(i)])) << i;
+  EXPECT_EQ(PxBitmapCount(), pictures);
 }
