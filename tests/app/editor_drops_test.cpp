@@ -282,7 +282,10 @@ TEST_F(EditorDrops, ClipArtTemplatesAndBackgrounds) {
   for (int32_t o = 1; o < 149; ++o) Cur().Objs[o] = Cur().Objs[0];
   editor->OV->PushUndo();
   const int32_t position = PxPageUndo->Position, ring = PxPageUndo->Count;
+  testsupport::TDialogAnswers answers;
+  answers.Queue(IDOK);
   Drop("ClipArt", {"URL"}, 3, "IL_02_Frame", editor->IL_02_Frame);
+  EXPECT_EQ(answers.Shown().size(), 1u) << "the customer is told why";
   EXPECT_EQ(PageObjCount(Cur()), 149);
   EXPECT_EQ(PxPageUndo->Position, position);
   EXPECT_EQ(PxPageUndo->Count, ring);
