@@ -228,6 +228,10 @@ public:
   void SetJpegOrient(TJpegTOrient orient);
   bool RetouchVirtual() const { return FRetouchVirtual; }
   void SetRetouchVirtual(bool on);
+  // The editing view samples reduced copies of pictures drawn small; off
+  // while pages render for output, whose full-size pictures the view only
+  // passes through.
+  void SetViewReduced(bool on) { FViewReduced = on; }
   bool SyncAct() const { return FSyncAct; }
   void SetSyncAct(bool on) { FSyncAct = on; }
   TsbrUIStyle UIScrollBar() const { return FUIScrollBar; }
@@ -614,6 +618,7 @@ private:
   std::unique_ptr<TBitmap32> FBackBuffer, FWorkBmp, FShadowCorners[4], FShadowSide;
   std::shared_ptr<TTransformCache> FTransformCache;  // the pictures as the last frame drew them
   std::unique_ptr<TViewTiles> FViewTiles;             // the page as the last frames drew it
+  bool FViewReduced = true;
   const TDecodedPictures* FDecoded = nullptr;
 };
 

@@ -117,6 +117,7 @@ void TObjViewer::PaintPageAndObjects(TPxView& view) {
   const TPxMargins margins = PxDoc->ProductType == 3 ? PxDefMargins : page.Margins;
   CalcPageGuides(view.PageDim, view.PageRect, view.VisRect, view.Guides, margins);
   if (!FViewTiles) FViewTiles = std::make_unique<TViewTiles>();
+  FViewTiles->Reduced = FViewReduced;
   TPageRenderer renderer = MakeRenderer();
   FViewTiles->Draw(bb, renderer, page, view, margins);
   PaintProtected(view);

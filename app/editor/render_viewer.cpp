@@ -268,6 +268,7 @@ void TViewerPages::BeginRender() {
   FPage = FViewer.GetCurPage();
   JpegScaleOff();
   FViewer.SetRetouchVirtual(false);
+  FViewer.SetViewReduced(false);
   FRun = std::make_unique<TRun>();
   FRun->ViewDim = PxView.PageDim;
   FRun->Trace = FViewer.MakeRenderer().Settings.Trace;
@@ -330,5 +331,6 @@ void TViewerPages::EndRender(bool done) {
   FRun.reset();
   JpegScaleOn();
   FViewer.SetRetouchVirtual(true);
+  FViewer.SetViewReduced(true);
   if (!done) FViewer.GoToPage(FPage, true, nullptr, nullptr, 1);
 }
