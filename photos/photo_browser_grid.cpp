@@ -398,17 +398,25 @@ void TPhoto_Browser::Paint() {
     DrawGrid();
     if (empty && OnEmpty) OnEmpty(this);
   }
-  // Scroll bar sync.
+  // Scroll bar sync. Its range follows at once; a change of its place or
+  // of whether it shows waits until the paint is over (a child shown or
+  // moved inside a paint starts a paint of its own on the same window).
   if (!FScroll.ScrollNeeded) {
-    FScrollBar->SetVisible(false);
     FScroll.ScrollPos = 0;
+    if (FScrollBar->Visible()) Application.PostCall(this, [this] { FScrollBar->SetVisible(false); });
   } else {
-    FScrollBar->SetBounds(ClientWidth() - FScrollBar->Width(), 0, FScrollBar->Width(), FScroll.PageHeight);
+    const int32_t left = ClientWidth() - FScrollBar->Width(), width = FScrollBar->Width(), height = FScroll.PageHeight;
     FScrollBar->SetPosition(0);
     FScrollBar->SetMax(FScroll.VirtualHeight);
     FScrollBar->SetPageSize(FScroll.PageHeight);
     FScrollBar->SetPosition(FScroll.ScrollPos);
-    FScrollBar->SetVisible(true);
+    if (!FScrollBar->Visible() || FScrollBar->Left() != left || FScrollBar->Top() != 0 ||
+        FScrollBar->Width() != width || FScrollBar->Height() != height)
+      Application.PostCall(this, [this] {
+        if (!FScroll.ScrollNeeded) return;
+        FScrollBar->SetBounds(ClientWidth() - FScrollBar->Width(), 0, FScrollBar->Width(), FScroll.PageHeight);
+        FScrollBar->SetVisible(true);
+      });
   }
   // Splash, centred in the buffer.
   if (empty && !FSplashBmp.Empty()) {

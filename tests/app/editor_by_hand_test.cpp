@@ -37,6 +37,7 @@
 #include "tests/editor/qfd_old_fixture.h"
 #include "tests/app/pump_fixture.h"
 #include "tests/app/shop_fixture.h"
+#include "tests/app/album_fixture.h"
 #include "tests/server/shop_process.h"
 #include "tests/support/bitmap_support.h"
 #include "tests/support/message_box_hook.h"
@@ -67,74 +68,8 @@ namespace {
 namespace fs = std::filesystem;
 using appfixture::PumpUntil;
 
-class EditorByHand : public ::testing::Test {
+class EditorByHand : public appfixture::AlbumInEditor {
 protected:
-  static void SetUpTestSuite() {
-    dir = new testsupport::TempDir();
-    shop = new TShopProcess();
-    if (!appfixture::StartAgainstShop(dir->Path(), *shop)) return;
-    form = appfixture::ShowLoggedIn(shop->Base, home);
-    ready = Form_Editor && AtHome();
-  }
-  static void TearDownTestSuite() {
-    delete form;
-    form = nullptr;
-    FinalizeDebugLog();
-    delete shop;
-    delete dir;
-  }
-  static bool AtHome() { return appfixture::AtHome(*form, home); }
-
-  // Opens the shop's 11-page album through its download link.
-  void SetUp() override {
-    ASSERT_TRUE(ready);
-    form->ShowPage(0);
-    form->NavigateWebURL(home);
-    ASSERT_TRUE(AtHome());
-    form->Web->RunScript("document.getElementById('download-album01').click()");
-    ASSERT_TRUE(PumpUntil([] { return form->ActivePage() == 1 && !form->CommandBusy(); }));
-    ASSERT_EQ(OV().CountPages(0), 11);
-    Win()->requestActivate();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Win()));
-    Settle();
-  }
-
-  static TForm_Editor& E() { return *Form_Editor; }
-  static TObjViewer& OV() { return *Form_Editor->OV; }
-  static QWindow* Win() { return form->Widget()->windowHandle(); }
-  static TPxPageRec& Page() { return PxDoc->Pages[PxDoc->CurPage]; }
-
-  // Posted renders and calls run.
-  static void Settle() {
-    for (int i = 0; i < 10; ++i) {
-      QCoreApplication::sendPostedEvents();
-      QCoreApplication::processEvents();
-    }
-  }
-  // The point p of control c in the main window's coordinates.
-  static QPoint At(TControl& c, TPoint p) {
-    QWidget* w = c.Widget();
-    return w->mapTo(w->window(), QPoint(p.X, p.Y));
-  }
-  static TPoint Middle(const TControl& c) { return TPoint{c.Width() / 2, c.Height() / 2}; }
-  static void Click(TControl& c, TPoint p) {
-    QTest::mouseClick(Win(), Qt::LeftButton, Qt::NoModifier, At(c, p));
-    Settle();
-  }
-  static void Click(TControl& c) { Click(c, Middle(c)); }
-  static void Key(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-    QTest::keyClick(Win(), key, mods);
-    Settle();
-  }
-  // Each character as its key with its text, as a keyboard sends it.
-  static void Type(const QString& text) {
-    for (QChar ch : text) {
-      const char a = ch.unicode() < 128 ? char(ch.toUpper().unicode()) : 0;
-      const Qt::Key key = a ? Qt::Key(a) : Qt::Key_unknown;
-      QTest::sendKeyEvent(QTest::Click, Win(), key, QString(ch), Qt::NoModifier);
-    }
-    Settle();
-  }
   static void Drag(TControl& c, TPoint from, TPoint to) {
     QTest::mousePress(Win(), Qt::LeftButton, Qt::NoModifier, At(c, from));
     for (int i = 1; i <= 8; ++i)
@@ -216,18 +151,7 @@ protected:
     return TPoint{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
   }
 
-  static testsupport::TempDir* dir;
-  static TShopProcess* shop;
-  static TForm_Brevano* form;
-  static std::string home;
-  static bool ready;
 };
-
-testsupport::TempDir* EditorByHand::dir = nullptr;
-TShopProcess* EditorByHand::shop = nullptr;
-TForm_Brevano* EditorByHand::form = nullptr;
-std::string EditorByHand::home;
-bool EditorByHand::ready = false;
 
 std::string ObjText(const TPxObjRec& obj) {
   std::vector<std::u16string> lines;
@@ -464,6 +388,35 @@ TEST_F(EditorByHand, UndoPressedDuringTheAutoFillKeepsItsPhotos) {
   int32_t total = 0;
   EXPECT_GT(presses, 0);
   EXPECT_EQ(OV().CountPlacedImages(total), 10);
+}
+
+// The window resized after an automatic fill: the view and the strip draw
+// the filled pages again at the new sizes.
+TEST_F(EditorByHand, AutoFillThenTheWindowResizedAndPagesChanged) {
+  const fs::path photos = dir->Path() / "resize";
+  fs::create_directories(photos);
+  for (int i = 0; i < 20; ++i) {
+    const TBitmap32 bmp = testsupport::Noise(400 + 8 * i, 300, uint32_t(i + 1));
+    char name[16];
+    std::snprintf(name, sizeof name, "r%02d.jpg", i);
+    ASSERT_TRUE(SaveJpegFile(&bmp, (photos / name).string(), 90));
+  }
+  Click(*E().Btn_Menu_01_Photo);
+  E().ShellTreeHistory(photos.string());
+  ASSERT_TRUE(PumpUntil([] { return E().BrowserAll->GetFileCount() == 20; }));
+  Click(*E().Btn_Xfer);
+  Settle();
+  QWidget* w = form->Widget();
+  const QSize before = w->size();
+  for (int round = 0; round < 4; ++round) {
+    w->resize(before.width() + 200 * (round % 2 ? -1 : 1), before.height() + 100 * (round % 2 ? -1 : 1));
+    Settle();
+    Key(Qt::Key_Right);
+    Settle();
+  }
+  w->resize(before);
+  Settle();
+  ASSERT_TRUE(Form_Editor);
 }
 
 TEST_F(EditorByHand, AutoFillLeavesEveryThumbnailEqualToItsPage) {

@@ -20,6 +20,7 @@
 #include "platform/edit.h"
 #include "platform/memo.h"
 #include "platform/web_view.h"
+#include "tests/app/album_fixture.h"
 #include "tests/app/logged_in_fixture.h"
 #include "tests/app/pump_fixture.h"
 #include "tests/app/shop_fixture.h"
@@ -44,73 +45,12 @@ namespace {
 
 using appfixture::PumpUntil;
 
-class EditorTextPanel : public ::testing::Test {
+class EditorTextPanel : public appfixture::AlbumInEditor {
 protected:
-  static void SetUpTestSuite() {
-    dir = new testsupport::TempDir();
-    shop = new TShopProcess();
-    if (!appfixture::StartAgainstShop(dir->Path(), *shop)) return;
-    form = appfixture::ShowLoggedIn(shop->Base, home);
-    ready = Form_Editor && AtHome();
-  }
-  static void TearDownTestSuite() {
-    delete form;
-    form = nullptr;
-    FinalizeDebugLog();
-    delete shop;
-    delete dir;
-  }
-  static bool AtHome() { return appfixture::AtHome(*form, home); }
-
-  // Opens the shop's 11-page album through its download link.
-  void SetUp() override {
-    ASSERT_TRUE(ready);
-    form->ShowPage(0);
-    form->NavigateWebURL(home);
-    ASSERT_TRUE(AtHome());
-    form->Web->RunScript("document.getElementById('download-album01').click()");
-    ASSERT_TRUE(PumpUntil([] { return form->ActivePage() == 1 && !form->CommandBusy(); }));
-    ASSERT_EQ(OV().CountPages(0), 11);
-    Win()->requestActivate();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Win()));
-    Settle();
-  }
   void TearDown() override {
     if (Form_Editor && Form_Editor->ObjLayer->Visible()) Click(*E().Img_Layer_H);
   }
 
-  static TForm_Editor& E() { return *Form_Editor; }
-  static TObjViewer& OV() { return *Form_Editor->OV; }
-  static QWindow* Win() { return form->Widget()->windowHandle(); }
-  static TPxPageRec& Page() { return PxDoc->Pages[PxDoc->CurPage]; }
-
-  static void Settle() {
-    for (int i = 0; i < 10; ++i) {
-      QCoreApplication::sendPostedEvents();
-      QCoreApplication::processEvents();
-    }
-  }
-  static QPoint At(TControl& c, TPoint p) {
-    QWidget* w = c.Widget();
-    return w->mapTo(w->window(), QPoint(p.X, p.Y));
-  }
-  static void Click(TControl& c, TPoint p) {
-    QTest::mouseClick(Win(), Qt::LeftButton, Qt::NoModifier, At(c, p));
-    Settle();
-  }
-  static void Click(TControl& c) { Click(c, TPoint{c.Width() / 2, c.Height() / 2}); }
-  static void Key(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-    QTest::keyClick(Win(), key, mods);
-    Settle();
-  }
-  static void Type(const QString& text) {
-    for (QChar ch : text) {
-      const char a = ch.unicode() < 128 ? char(ch.toUpper().unicode()) : 0;
-      const Qt::Key key = a ? Qt::Key(a) : Qt::Key_unknown;
-      QTest::sendKeyEvent(QTest::Click, Win(), key, QString(ch), Qt::NoModifier);
-    }
-    Settle();
-  }
   static void ClickStripPage(int32_t page) {
     TObjPreviews& strip = *E().Previews;
     for (const TPvPage& e : strip.Pages())
@@ -159,18 +99,7 @@ protected:
     return row ? row->ObjIndex : -1;
   }
 
-  static testsupport::TempDir* dir;
-  static TShopProcess* shop;
-  static TForm_Brevano* form;
-  static std::string home;
-  static bool ready;
 };
-
-testsupport::TempDir* EditorTextPanel::dir = nullptr;
-TShopProcess* EditorTextPanel::shop = nullptr;
-TForm_Brevano* EditorTextPanel::form = nullptr;
-std::string EditorTextPanel::home;
-bool EditorTextPanel::ready = false;
 
 // Words typed into the memo for the selected text are one undo step of their
 // own, taken when the next action begins, also when that action is a button

@@ -7,6 +7,7 @@
 #include "controls/scroll_bar_ex.h"
 #include "photos/image_array.h"
 #include "photos/photo_browser.h"
+#include "platform/application.h"
 #include "platform/status_bar.h"
 #include "tests/support/bitmap_support.h"
 #include "tests/support/test_support.h"
@@ -211,7 +212,9 @@ TEST(PhotoBrowserGrid, VisibilityWheelAndBar) {
   t.b.DoMouseWheel(0, -1, TPoint{});  // -0.5 rounds to 0
   EXPECT_EQ(s.ScrollPos, s.VirtualHeight - s.PageHeight);
 
+  // The bar's place and showing follow once the paint is over.
   t.b.PaintToSurface();
+  Application.ProcessMessages();
   EXPECT_TRUE(t.b.ScrollBar()->Visible());
   EXPECT_EQ(t.b.ScrollBar()->Max(), s.VirtualHeight);
   EXPECT_EQ(t.b.ScrollBar()->PageSize(), s.PageHeight);
@@ -224,6 +227,7 @@ TEST(PhotoBrowserGrid, VisibilityWheelAndBar) {
   small.b.DoMouseWheel(0, -120, TPoint{});
   EXPECT_EQ(small.b.GridScroll().ScrollPos, 0);
   small.b.PaintToSurface();
+  Application.ProcessMessages();
   EXPECT_FALSE(small.b.ScrollBar()->Visible());
 }
 
