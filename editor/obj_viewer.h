@@ -231,7 +231,7 @@ public:
   // The editing view samples reduced copies of pictures drawn small; off
   // while pages render for output, whose full-size pictures the view only
   // passes through.
-  void SetViewReduced(bool on) { FViewReduced = on; }
+  void SetViewReduced(bool on);
   bool SyncAct() const { return FSyncAct; }
   void SetSyncAct(bool on) { FSyncAct = on; }
   TsbrUIStyle UIScrollBar() const { return FUIScrollBar; }
@@ -618,7 +618,6 @@ private:
   std::unique_ptr<TBitmap32> FBackBuffer, FWorkBmp, FShadowCorners[4], FShadowSide;
   std::shared_ptr<TTransformCache> FTransformCache;  // the pictures as the last frame drew them
   std::unique_ptr<TViewTiles> FViewTiles;             // the page as the last frames drew it
-  bool FViewReduced = true;
   const TDecodedPictures* FDecoded = nullptr;
 };
 

@@ -109,6 +109,11 @@ void TObjViewer::PrepareBackBuffer(TPxView& view) {
   FillViewBackground(bb, {0, p.Bottom, bw, bh});
 }
 
+void TObjViewer::SetViewReduced(bool on) {
+  if (!FViewTiles) FViewTiles = std::make_unique<TViewTiles>();
+  FViewTiles->Reduced = on;
+}
+
 void TObjViewer::PaintPageAndObjects(TPxView& view) {
   const TTransformCacheScope cached(FTransformCache.get());
   TBitmap32& bb = *FBackBuffer;
@@ -117,7 +122,6 @@ void TObjViewer::PaintPageAndObjects(TPxView& view) {
   const TPxMargins margins = PxDoc->ProductType == 3 ? PxDefMargins : page.Margins;
   CalcPageGuides(view.PageDim, view.PageRect, view.VisRect, view.Guides, margins);
   if (!FViewTiles) FViewTiles = std::make_unique<TViewTiles>();
-  FViewTiles->Reduced = FViewReduced;
   TPageRenderer renderer = MakeRenderer();
   FViewTiles->Draw(bb, renderer, page, view, margins);
   PaintProtected(view);
