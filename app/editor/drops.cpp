@@ -76,7 +76,7 @@ void TForm_Editor::ResetDocument() {
   OV->Redraw(1);
   if (Previews) {
     Previews->Clear();
-    Previews->Repaint();
+    Previews->Redraw(1);  // laid out and drawn anew: the buffer held the old pages
   }
   ObjLayer->Clear();
   ObjLayer->Redraw(1);

@@ -1006,6 +1006,23 @@ TEST_F(EditorByHand, AFrameDroppedOnAFullPageIsRefusedWithAWord) {
   EXPECT_EQ(answers.Shown()[0].Text, "이 페이지에는 더 이상 개체를 추가할 수 없습니다.\n(한 페이지에 149개까지)");
 }
 
+// The editor emptied (after a completed save, or 홈): the page strip shows
+// the one empty page, not the old design's thumbnails it drew before.
+TEST_F(EditorByHand, AnEmptiedEditorsStripShowsNoOldPages) {
+  ASSERT_GE(PhotoInFirstFrame(), 0);
+  TObjPreviews& strip = *E().Previews;
+  strip.Repaint();
+  auto shown = [&] { return strip.Widget()->grab().toImage(); };
+  const QImage filled = shown();
+  E().ResetDocument();
+  Settle();
+  const QImage emptied = shown();
+  strip.Redraw(1);
+  Settle();
+  EXPECT_NE(emptied, filled);
+  EXPECT_EQ(emptied, shown()) << "the strip as drawn anew";
+}
+
 // 홈 on a changed design, answered 예, empties the editor and shows the
 // shop's home page; its 이미지로 저장 then says the document is empty over
 // the shop's page (no save dialog, no empty editor shown).
