@@ -163,7 +163,7 @@ menu_text="286 271"; text_memo="426 167"; text_add="432 238"
 zoom_knob="1093 179"; zoom_more="1165 179"; fit_button="1268 177"
 vscroll_thumb="1316 260"; vscroll_lower="1316 560"; hscroll_thumb="615 787"; hscroll_right="900 787"
 order_button="1316 124"; order_yes="759 590"; web_back_menu="800 600"; web_back="841 609"; order_upload="354 301"
-title_home="412 71"
+title_home="412 71"; message_close="336 231"
 menu_retouch="1060 127"; retouch_help="1159 819"; retouch_close="1284 160"
 menu_photo="286 133"; menu_frame="286 202"; text_font="432 292"; undo_button="868 124"
 auto_fill="432 926"; retouch_button="1060 124"; frame_item="362 330"; page_middle="936 470"
@@ -332,6 +332,16 @@ shot saved
 saved=$(ls "$work/saved" | wc -l)
 [ "$saved" -ge 1 ] || { echo "no page images were saved" >&2; exit 1; }
 cp "$work/saved/summer_05.jpg" "$out/saved_page_05.jpg" 2>/dev/null || cp "$work/saved/summer_01.jpg" "$out/"
+# 7b. The message page's 닫기 shows the emptied editor: its page strip holds
+# no thumbnail of the saved design.
+click $message_close 3
+mouse_away
+shot closed-after-save
+same_region "$out/$(printf '%02d' $((step - 3)))-opened-again.png" "$(last_shot closed-after-save)" "$strip_area" &&
+  fail "the page strip still shows the saved design after 닫기"
+# 홈 from the editor asks first; 예 takes the shop's home page again.
+click $title_home 3
+click $order_yes 3
 
 # 8. Help from the retouch tool (the design opened once more): it comes up
 # on top of the tool, takes the input and gives it back when closed; the

@@ -57,7 +57,7 @@ std::string SchemeAndHost(const std::string& url) {
 }
 
 constexpr int RefusalCue = 7;
-constexpr const char* PageFullText = "이 페이지에는 더 이상 개체를 추가할 수 없습니다.\n(한 페이지에 149개까지)";
+constexpr const char* PageFullText = "이 페이지에는 더 이상 개체를 추가할 수 없습니다.";
 
 }  // namespace
 

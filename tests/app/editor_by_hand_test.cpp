@@ -1003,7 +1003,7 @@ TEST_F(EditorByHand, AFrameDroppedOnAFullPageIsRefusedWithAWord) {
   Settle();
   EXPECT_EQ(PageObjCount(Page()), PxMaxObjs - 1);
   ASSERT_EQ(answers.Shown().size(), 1u);
-  EXPECT_EQ(answers.Shown()[0].Text, "이 페이지에는 더 이상 개체를 추가할 수 없습니다.\n(한 페이지에 149개까지)");
+  EXPECT_EQ(answers.Shown()[0].Text, "이 페이지에는 더 이상 개체를 추가할 수 없습니다.");
 }
 
 // The editor emptied (after a completed save, or 홈): the page strip shows
