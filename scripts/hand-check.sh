@@ -339,9 +339,11 @@ mouse_away
 shot closed-after-save
 same_region "$out/$(printf '%02d' $((step - 3)))-opened-again.png" "$(last_shot closed-after-save)" "$strip_area" &&
   fail "the page strip still shows the saved design after 닫기"
-# 홈 from the editor asks first; 예 takes the shop's home page again.
-click $title_home 3
-click $order_yes 3
+# 홈 from the editor asks first (the question is the active window; its 예
+# sits at 136,143 of it); 예 takes the shop's home page again.
+click $title_home 2
+eval "$(xdotool getactivewindow getwindowgeometry --shell)"
+click $((X + 156)) $((Y + 153)) 3
 
 # 8. Help from the retouch tool (the design opened once more): it comes up
 # on top of the tool, takes the input and gives it back when closed; the
