@@ -85,6 +85,24 @@ protected:
     Settle();
   }
 
+  // A folder of n photos made by make(i), browsed in the photo panel and
+  // put into the design by 사진 자동 담기; false when the panel did not list them.
+  static bool AutoFillFrom(const char* folder, int n, const std::function<TBitmap32(int)>& make) {
+    const fs::path photos = dir->Path() / folder;
+    fs::create_directories(photos);
+    for (int i = 0; i < n; ++i) {
+      const TBitmap32 bmp = make(i);
+      char name[16];
+      std::snprintf(name, sizeof name, "p%02d.jpg", i);
+      if (!SaveJpegFile(&bmp, (photos / name).string(), 90)) return false;
+    }
+    Click(*E().Btn_Menu_01_Photo);
+    E().ShellTreeHistory(photos.string());
+    if (!PumpUntil([n] { return E().BrowserAll->GetFileCount() == n; })) return false;
+    Click(*E().Btn_Xfer);
+    Settle();
+    return true;
+  }
   // A photo dropped from the file manager into the page's first frame; its
   // object index.
   static int32_t PhotoInFirstFrame() {
@@ -393,19 +411,7 @@ TEST_F(EditorByHand, UndoPressedDuringTheAutoFillKeepsItsPhotos) {
 // The window resized after an automatic fill: the view and the strip draw
 // the filled pages again at the new sizes.
 TEST_F(EditorByHand, AutoFillThenTheWindowResizedAndPagesChanged) {
-  const fs::path photos = dir->Path() / "resize";
-  fs::create_directories(photos);
-  for (int i = 0; i < 20; ++i) {
-    const TBitmap32 bmp = testsupport::Noise(400 + 8 * i, 300, uint32_t(i + 1));
-    char name[16];
-    std::snprintf(name, sizeof name, "r%02d.jpg", i);
-    ASSERT_TRUE(SaveJpegFile(&bmp, (photos / name).string(), 90));
-  }
-  Click(*E().Btn_Menu_01_Photo);
-  E().ShellTreeHistory(photos.string());
-  ASSERT_TRUE(PumpUntil([] { return E().BrowserAll->GetFileCount() == 20; }));
-  Click(*E().Btn_Xfer);
-  Settle();
+  ASSERT_TRUE(AutoFillFrom("resize", 20, [](int i) { return testsupport::Noise(400 + 8 * i, 300, uint32_t(i + 1)); }));
   QWidget* w = form->Widget();
   const QSize before = w->size();
   for (int round = 0; round < 4; ++round) {
@@ -420,19 +426,9 @@ TEST_F(EditorByHand, AutoFillThenTheWindowResizedAndPagesChanged) {
 }
 
 TEST_F(EditorByHand, AutoFillLeavesEveryThumbnailEqualToItsPage) {
-  const fs::path photos = dir->Path() / "seventeen";
-  fs::create_directories(photos);
-  for (int i = 0; i < 17; ++i) {
-    const TBitmap32 bmp = testsupport::Flat(200 + 8 * i, 150, testsupport::Px(uint8_t(15 * i), 200, uint8_t(250 - 9 * i), 255));
-    char name[16];
-    std::snprintf(name, sizeof name, "p%02d.jpg", i);
-    ASSERT_TRUE(SaveJpegFile(&bmp, (photos / name).string(), 90));
-  }
-  Click(*E().Btn_Menu_01_Photo);
-  E().ShellTreeHistory(photos.string());
-  ASSERT_TRUE(PumpUntil([] { return E().BrowserAll->GetFileCount() == 17; }));
-  Click(*E().Btn_Xfer);
-  Settle();
+  ASSERT_TRUE(AutoFillFrom("seventeen", 17, [](int i) {
+    return testsupport::Flat(200 + 8 * i, 150, testsupport::Px(uint8_t(15 * i), 200, uint8_t(250 - 9 * i), 255));
+  }));
   int32_t placed = 0, total = 0;
   placed = OV().CountPlacedImages(total);
   ASSERT_EQ(placed, 17);
