@@ -1008,10 +1008,10 @@ def jpeg_size(data):
     raise ValueError('no frame header')
 
 
-def make_jpeg(spec, size):
+def make_jpeg(draw, size):
     with tempfile.TemporaryDirectory() as tmp:
         out = os.path.join(tmp, 'p.jpg')
-        subprocess.run(['convert', '-size', size] + spec + ['-quality', '90', out],
+        subprocess.run(['convert', '-size', size] + draw + ['-quality', '90', out],
                        check=True)
         with open(out, 'rb') as fh:
             return fh.read()
