@@ -27,6 +27,7 @@
 #include "platform/memo.h"
 #include "platform/message_box.h"
 #include "platform/web_view.h"
+#include "tests/app/album_fixture.h"
 #include "tests/app/logged_in_fixture.h"
 #include "tests/app/pump_fixture.h"
 #include "tests/app/shop_fixture.h"
@@ -73,12 +74,10 @@ int StepsFromEnvironment(int fallback) {
   return given && std::atoi(given) > 0 ? std::atoi(given) : fallback;
 }
 
-class Walk : public ::testing::Test {
+class Walk : public appfixture::AlbumInEditor {
 protected:
   static void SetUpTestSuite() {
-    dir = new testsupport::TempDir();
-    shop = new TShopProcess();
-    if (!appfixture::StartAgainstShop(dir->Path(), *shop)) return;
+    AlbumInEditor::SetUpTestSuite();
     // The photos the browser shows, landscape and portrait.
     photos = dir->Path() / "photos";
     fs::create_directories(photos);
@@ -87,38 +86,20 @@ protected:
       const TBitmap32 bmp = testsupport::Noise(wide ? 160 : 120, wide ? 120 : 160, 101 + i);
       char name[32];
       std::snprintf(name, sizeof name, "photo%02d.jpg", i + 1);
-      if (!SaveJpegFile(&bmp, (photos / name).string(), 85)) return;
+      if (!SaveJpegFile(&bmp, (photos / name).string(), 85)) ready = false;
     }
-    form = appfixture::ShowLoggedIn(shop->Base, home);
-    ready = Form_Editor && AtHome();
   }
-  static void TearDownTestSuite() {
-    delete form;
-    form = nullptr;
-    FinalizeDebugLog();
-    delete shop;
-    delete dir;
-  }
-  static bool AtHome() { return appfixture::AtHome(*form, home); }
 
-  // The shop's 11-page album, opened through its download link, with the
-  // photo folder in the browser.
+  // The shop's 11-page album with the photo folder in the browser.
   void SetUp() override {
-    ASSERT_TRUE(ready);
-    form->ShowPage(0);
-    form->NavigateWebURL(home);
-    ASSERT_TRUE(AtHome());
-    form->Web->RunScript("document.getElementById('download-album01').click()");
-    ASSERT_TRUE(PumpUntil([] { return form->ActivePage() == 1 && !form->CommandBusy(); }));
-    QWindow* win = form->Widget()->windowHandle();
-    win->requestActivate();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(win));
+    AlbumInEditor::SetUp();
+    if (HasFatalFailure()) return;
     Form_Editor->ShellTreeHistory(photos.string());
     ASSERT_TRUE(PumpUntil([] {
       return Form_Editor->BrowserAll->GetFileCount() == 8 &&
              Form_Editor->BrowserAll->Busy() == VCL_PhotoBrowser::osIdle;
     }));
-    for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
+    Settle();
   }
 
   // Runs the walk of seed for steps steps; prints the figures.
@@ -134,20 +115,8 @@ protected:
     EXPECT_TRUE(clean) << walker.Report();
   }
 
-  static testsupport::TempDir* dir;
-  static TShopProcess* shop;
-  static TForm_Brevano* form;
-  static std::string home;
-  static fs::path photos;
-  static bool ready;
+  inline static fs::path photos;
 };
-
-testsupport::TempDir* Walk::dir = nullptr;
-TShopProcess* Walk::shop = nullptr;
-TForm_Brevano* Walk::form = nullptr;
-std::string Walk::home;
-fs::path Walk::photos;
-bool Walk::ready = false;
 
 // Seed 1 selects a text whose font the panel then wrote back into it.
 TEST_F(Walk, Seed1) { RunWalk(1, StepsFromEnvironment(DefaultSteps)); }
