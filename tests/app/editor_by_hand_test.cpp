@@ -77,6 +77,15 @@ protected:
     QTest::mouseRelease(Win(), Qt::LeftButton, Qt::NoModifier, At(c, to));
     Settle();
   }
+  // A press on control a at p, moves in eight steps and a release on
+  // control b at q (a drag from a palette or the browser onto the page).
+  static void DragOnto(TControl& a, TPoint p, TControl& b, TPoint q) {
+    const QPoint start = At(a, p), end = At(b, q);
+    QTest::mousePress(Win(), Qt::LeftButton, Qt::NoModifier, start);
+    for (int i = 1; i <= 8; ++i) QTest::mouseMove(Win(), start + (end - start) * i / 8);
+    QTest::mouseRelease(Win(), Qt::LeftButton, Qt::NoModifier, end);
+    Settle();
+  }
   static void Wheel(TControl& c, TPoint p, int notches) {
     const QPoint local = At(c, p);
     QWindowSystemInterface::handleWheelEvent(Win(), QPointF(local), QPointF(Win()->mapToGlobal(local)), QPoint(),
@@ -954,16 +963,12 @@ TEST_F(EditorByHand, AFrameDroppedOnAPageWithEveryFrameFilledIsAddedThere) {
   for (const TImg_Data* d = palette.FirstItem(); d && !item; d = d->Next)
     if (d->Kind == 1) item = d;
   ASSERT_TRUE(item);
-  const QPoint start = At(palette, TPoint{item->X + item->Bitmap.Width() / 2, item->Y + item->Bitmap.Height() / 2});
+  const TPoint start{item->X + item->Bitmap.Width() / 2, item->Y + item->Bitmap.Height() / 2};
   const TFRect page = PxView.PageRect;
   for (const TPoint to : {ViewCentre(frames.front()), TPoint{int32_t(page.Left) + 30, int32_t(page.Top) + 30}}) {
     SCOPED_TRACE("dropped at " + std::to_string(to.X) + "," + std::to_string(to.Y));
     const int32_t before = PageObjCount(Page());
-    const QPoint end = At(OV(), to);
-    QTest::mousePress(Win(), Qt::LeftButton, Qt::NoModifier, start);
-    for (int i = 1; i <= 8; ++i) QTest::mouseMove(Win(), start + (end - start) * i / 8);
-    QTest::mouseRelease(Win(), Qt::LeftButton, Qt::NoModifier, end);
-    Settle();
+    DragOnto(palette, start, OV(), to);
     ASSERT_EQ(PageObjCount(Page()), before + 1);
     const TPxObjRec& added = Page().Objs[before];
     EXPECT_TRUE(added.Include_Imgs);
@@ -983,20 +988,12 @@ TEST_F(EditorByHand, AFrameDroppedOnAFullPageIsRefusedWithAWord) {
   OV().Redraw(0);
   Settle();
   Click(*E().Btn_Menu_02_Frame);
-  TImgList& palette = *E().IL_02_Frame;
-  const TImg_Data* item = nullptr;
-  for (const TImg_Data* d = palette.FirstItem(); d && !item; d = d->Next)
-    if (d->Kind == 1) item = d;
-  ASSERT_TRUE(item);
-  const QPoint start = At(palette, TPoint{item->X + item->Bitmap.Width() / 2, item->Y + item->Bitmap.Height() / 2});
+  const TPoint item = FirstPicture(*E().IL_02_Frame);
+  ASSERT_GE(item.X, 0);
   const TFRect r = PxView.PageRect;
-  const QPoint end = At(OV(), TPoint{int32_t(r.Left) + 30, int32_t(r.Top) + 30});
   testsupport::TDialogAnswers answers;
   answers.Queue(IDOK);
-  QTest::mousePress(Win(), Qt::LeftButton, Qt::NoModifier, start);
-  for (int i = 1; i <= 8; ++i) QTest::mouseMove(Win(), start + (end - start) * i / 8);
-  QTest::mouseRelease(Win(), Qt::LeftButton, Qt::NoModifier, end);
-  Settle();
+  DragOnto(*E().IL_02_Frame, item, OV(), TPoint{int32_t(r.Left) + 30, int32_t(r.Top) + 30});
   EXPECT_EQ(PageObjCount(Page()), PxMaxObjs - 1);
   ASSERT_EQ(answers.Shown().size(), 1u);
   EXPECT_EQ(answers.Shown()[0].Text, "이 페이지에는 더 이상 개체를 추가할 수 없습니다.");
