@@ -299,6 +299,19 @@ void SetLetterShape(TPxAttr& attr, TFPoly& poly) {
 
 // ---- pages and documents --------------------------------------------------
 
+void SetPageDefaults(TPxPageRec& p, const TPxPageDim& viewDim) {
+  if (std::fabs(p.Dim.Dpi) < 0.01f) p.Dim.Dpi = 300.0f;
+  if (p.Dim.Width * p.Dim.Height == 0) {
+    p.Dim.Unit = viewDim.Unit;
+    p.Dim.Width = viewDim.Width;
+    p.Dim.Height = viewDim.Height;
+    p.Background.Style = PxDefBackground.Style;
+    p.Background.Color1 = PxDefBackground.Color1;
+    p.Background.Color2 = PxDefBackground.Color2;
+    p.Background.Color3 = PxDefBackground.Color3;
+  }
+}
+
 void ResizePage(TPxPageRec& page, TFPoint newSize) {
   float w = page.Dim.Width, h = page.Dim.Height;
   float rx = 1, ry = 1;

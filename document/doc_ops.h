@@ -58,6 +58,9 @@ void SetLetterShape(TPxAttr& attr, TFPoly& poly);
 // ---- pages and documents --------------------------------------------------
 
 void ResizePage(TPxPageRec& page, TFPoint newSize);
+// A page shown or rendered gets 300 dpi when it has none, and the view's
+// dimensions with the default background when it has no size.
+void SetPageDefaults(TPxPageRec& page, const TPxPageDim& viewDim);
 void BackgroundsFirst(TPxPageRec& page);
 int32_t FindNextBackground(const TPxPageRec& page, int32_t from, int32_t to);
 bool SamePageRec(const TPxPageRec& a, const TPxPageRec& b);

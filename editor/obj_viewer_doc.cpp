@@ -163,16 +163,7 @@ bool TObjViewer::GoToPage(int32_t page, bool keepPictures, TControl* statusLabel
   }
   PxDoc->CurPage = page;
   TPxPageRec& p = PxDoc->Pages[page];
-  if (std::fabs(p.Dim.Dpi) < 0.01f) p.Dim.Dpi = 300.0f;
-  if (p.Dim.Width * p.Dim.Height == 0) {
-    p.Dim.Unit = PxView.PageDim.Unit;
-    p.Dim.Width = PxView.PageDim.Width;
-    p.Dim.Height = PxView.PageDim.Height;
-    p.Background.Style = PxDefBackground.Style;
-    p.Background.Color1 = PxDefBackground.Color1;
-    p.Background.Color2 = PxDefBackground.Color2;
-    p.Background.Color3 = PxDefBackground.Color3;
-  }
+  SetPageDefaults(p, PxView.PageDim);
   SetupPageView(page);
   if (!keepPictures) LoadPageImages(*PxDoc, *FileDB, page, progress);
   if (progress) progress->EndProgress();

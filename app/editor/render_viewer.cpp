@@ -178,16 +178,7 @@ std::function<void(TBitmap32& bmp)> TViewerPages::PrepareRender(int32_t page, bo
   // The page record and view as GoToPage sets them up for the page.
   CopyPageNoBitmaps(PxDoc->Pages[page], *job->Page);
   TPxPageRec& p = *job->Page;
-  if (std::fabs(p.Dim.Dpi) < 0.01f) p.Dim.Dpi = 300.0f;
-  if (p.Dim.Width * p.Dim.Height == 0) {
-    p.Dim.Unit = run.ViewDim.Unit;
-    p.Dim.Width = run.ViewDim.Width;
-    p.Dim.Height = run.ViewDim.Height;
-    p.Background.Style = PxDefBackground.Style;
-    p.Background.Color1 = PxDefBackground.Color1;
-    p.Background.Color2 = PxDefBackground.Color2;
-    p.Background.Color3 = PxDefBackground.Color3;
-  }
+  SetPageDefaults(p, run.ViewDim);
   run.ViewDim = p.Dim;
   TPxView& v = job->View;
   v = PxView;
