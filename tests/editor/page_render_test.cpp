@@ -143,8 +143,9 @@ TEST_F(PageRenderTest, DrawnBoundsHoldEveryPixelAnObjectDraws) {
       ASSERT_TRUE(r.DrawnBounds(F.Page->Objs[i], EditViewport(), b));
       for (int32_t y = 0; y < one.Height(); ++y)
         for (int32_t x = 0; x < one.Width(); ++x)
-          if (one.Pixel(x, y) != none.Pixel(x, y))
+          if (one.Pixel(x, y) != none.Pixel(x, y)) {
             ASSERT_TRUE(x >= b.Left && x + 1 <= b.Right && y >= b.Top && y + 1 <= b.Bottom) << x << ", " << y;
+          }
       F.Page->Objs[i] = saved;
     }
 }
