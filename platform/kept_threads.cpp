@@ -167,7 +167,7 @@ struct TSet {
   std::vector<std::unique_ptr<TKept>> All;
   std::vector<TKept*> Idle;
   bool Quit = false;
-  const QCoreApplication* App = nullptr;  // the one whose end stops the threads
+  std::atomic<const QCoreApplication*> App{nullptr};  // the one whose end stops the threads
   TPartPool Parts;
 
   ~TSet() { Stop(); }
@@ -220,29 +220,28 @@ TSet& Set() {
   return set;
 }
 
+// The threads stop when the application object that saw them started goes
+// (on its thread), before Qt's per-thread data of them (font engines) is
+// torn down; at static destruction that data would already be gone.
+void StopWithTheApplication(TSet& s) {
+  const QCoreApplication* app = QCoreApplication::instance();
+  if (!app || s.App.load(std::memory_order_acquire) == app ||
+      QThread::currentThread() != app->thread())
+    return;
+  s.App.store(app, std::memory_order_release);  // only its own thread gets here
+  qAddPostRoutine([] {
+    TSet& set = Set();
+    set.Stop();
+    set.App.store(nullptr, std::memory_order_release);
+  });
+}
+
 }  // namespace
 
 void Run(std::function<void()> task, std::function<void()> ended) {
   if (!task) return;
   TSet& s = Set();
-  // The threads stop when the application object that saw them started
-  // goes (on its thread), before Qt's per-thread data of them is torn down.
-  if (const QCoreApplication* app = QCoreApplication::instance();
-      app && QThread::currentThread() == app->thread()) {
-    bool first = false;
-    {
-      std::lock_guard<std::mutex> g(s.Lock);
-      first = s.App != app;
-      s.App = app;
-    }
-    if (first)
-      qAddPostRoutine([] {
-        TSet& set = Set();
-        set.Stop();
-        std::lock_guard<std::mutex> g(set.Lock);
-        set.App = nullptr;
-      });
-  }
+  StopWithTheApplication(s);
   std::lock_guard<std::mutex> g(s.Lock);
   TKept* k = nullptr;
   if (!s.Idle.empty()) {
@@ -290,7 +289,9 @@ void RunParts(size_t n, const std::function<void(size_t)>& part) {
     return;
   }
   const TInParts inParts;
-  if (Set().Parts.Run(n, part)) return;
+  TSet& s = Set();
+  StopWithTheApplication(s);
+  if (s.Parts.Run(n, part)) return;
   TGroup group;
   std::vector<size_t> left;  // parts that got no thread
   for (size_t i = 1; i < n; ++i)

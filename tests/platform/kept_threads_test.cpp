@@ -1,5 +1,6 @@
 #include "platform/kept_threads.h"
 
+#include <QCoreApplication>
 #include <gtest/gtest.h>
 
 #include <pthread.h>
@@ -15,6 +16,9 @@
 #include <set>
 #include <thread>
 #include <vector>
+
+// What the application object's end runs (exported by QtCore).
+void qt_call_post_routines();
 
 namespace {
 
@@ -136,6 +140,24 @@ namespace {
 
 // The child's side of the test below: run once on the part threads, then
 // end the process at once, which stops the threads before they had a turn.
+// Threads that drew text hold font engines in Qt's per-thread data, which is
+// gone by static destruction: they must end with the application object,
+// whichever call made them.
+TEST(KeptThreads, ThreadsOfEitherKindEndWithTheApplication) {
+  ASSERT_NE(QCoreApplication::instance(), nullptr);
+  for (int round = 0; round < 2; ++round) {
+    KeptThreads::RunParts(4, [](size_t) {});
+    EXPECT_GT(KeptThreads::Count(), 0u) << round;
+    qt_call_post_routines();
+    EXPECT_EQ(KeptThreads::Count(), 0u) << round << ": threads made by RunParts outlive the application";
+    TEnds ends;
+    KeptThreads::Run([] {}, [&] { ends.End(); });
+    ends.WaitFor(1);
+    qt_call_post_routines();
+    EXPECT_EQ(KeptThreads::Count(), 0u) << round << ": threads made by Run outlive the application";
+  }
+}
+
 TEST(KeptThreadsChild, RunPartsThenEnd) {
   if (!std::getenv("BREVANO_KEPT_CHILD")) GTEST_SKIP() << "run by ThreadsStartedLateStillEnd";
   // The part threads take this thread's policy when they are made: as idle
