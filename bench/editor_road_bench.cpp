@@ -6,7 +6,8 @@
 //   photo panel, beside decoding those photos once, at the scale the
 //   store decodes them for the pages, on all cores;
 // - images: the page images of the design (1,000 pixels wide, JPEG), beside
-//   one page's render times the page count divided by the cores;
+//   one page's render on one thread times the page count divided by the
+//   cores;
 // - upload: the window's upload of the filled design, beside
 //   `brevano-tool qfd roundtrip` (load and save) plus `brevano-tool upload`
 //   of the same design to the same address;
@@ -59,6 +60,7 @@
 #include "imaging/jpeg_info.h"
 #include "photos/photo_browser.h"
 #include "platform/application.h"
+#include "platform/kept_threads.h"
 #include "platform/message_box.h"
 #include "platform/web_view.h"
 #include "tests/server/shop_process.h"
@@ -298,20 +300,29 @@ void RunRound(TRoad& road, TFigures& fig, bool verbose) {
       fs::copy_file(temp, fs::path(keep) / fs::path(temp).filename(), fs::copy_options::overwrite_existing);
     }
   }
-  // One page with photos, rendered, reduced and written as the run does it
-  // (its pictures decoded at full size on the way).
-  start = TClock::now();
+  // One page with photos, rendered, reduced and written on one thread, its
+  // pictures decoded there at full size (a kept thread: its work splits no
+  // further over the others).
+  double onePage = 0;
   {
     TViewerPages source(*editor.OV, editor.Previews, nullptr);
-    source.BeginRender();
-    TBitmap32 page, small;
-    source.RenderPage(2, page);
-    BmpShrinkSmooth(page, small, 1000);
-    SetBitmapAlpha(&small, 255);
-    SaveBitmapAs(&small, fmtJpg, (road.Dir / "one.bin").string(), 1, 100);
+    source.BeginRender(false);
+    std::function<void(TBitmap32&)> render = source.PageRender(2);
+    if (!render) throw std::runtime_error("page 2 has no render");
+    KeptThreads::TGroup one;
+    one.Start([&] {
+      const auto at = TClock::now();
+      TBitmap32 page, small;
+      render(page);
+      BmpShrinkSmooth(page, small, 1000);
+      SetBitmapAlpha(&small, 255);
+      SaveBitmapAs(&small, fmtJpg, (road.Dir / "one.bin").string(), 1, 100);
+      onePage = Seconds(at);
+    });
+    one.Wait();
+    source.PageRendered(2);
     source.EndRender(true);
   }
-  const double onePage = Seconds(start);
   fig.Add("images", images, onePage * pages / Cores());
 
   // Upload.

@@ -5,13 +5,68 @@
 #include <cassert>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <unordered_map>
 #include <utility>
+
+#include <sys/mman.h>
 
 namespace {
 // 2^31 bytes: far beyond any page the program renders, and keeps every
 // row offset inside int32 arithmetic of the callers.
 constexpr size_t MaxBitmapBytes = size_t(1) << 31;
+
+// Blocks from this size on are mapped here in whole huge pages: one fault
+// and one cleared 2 MB page instead of 512 of each, and fewer misses of the
+// address cache when a large picture is sampled.
+constexpr size_t BigFrom = size_t(4) << 20;
+constexpr size_t HugePage = size_t(2) << 20;
+
+struct TBigBlocks {
+  std::mutex Lock;
+  std::unordered_map<void*, size_t> Mapped;  // block, its length
+
+  // Zero-filled, as fresh mappings are; null when none is to be had.
+  void* Map(size_t bytes) {
+    const size_t length = (bytes + HugePage - 1) / HugePage * HugePage;
+    void* raw = mmap(nullptr, length + HugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) return nullptr;
+    const uintptr_t from = reinterpret_cast<uintptr_t>(raw);
+    const uintptr_t at = (from + HugePage - 1) & ~(HugePage - 1);
+    if (at > from) munmap(raw, at - from);
+    if (const size_t tail = from + HugePage - at) munmap(reinterpret_cast<void*>(at + length), tail);
+    void* block = reinterpret_cast<void*>(at);
+    madvise(block, length, MADV_HUGEPAGE);
+    try {
+      std::lock_guard<std::mutex> g(Lock);
+      Mapped.emplace(block, length);
+    } catch (const std::bad_alloc&) {
+      munmap(block, length);
+      return nullptr;
+    }
+    return block;
+  }
+
+  // False for a block not mapped here.
+  bool Unmap(void* block) {
+    size_t length = 0;
+    {
+      std::lock_guard<std::mutex> g(Lock);
+      const auto it = Mapped.find(block);
+      if (it == Mapped.end()) return false;
+      length = it->second;
+      Mapped.erase(it);
+    }
+    munmap(block, length);
+    return true;
+  }
+};
+
+TBigBlocks& Big() {
+  static TBigBlocks* big = new TBigBlocks;  // bitmaps of static objects may outlive any order
+  return *big;
+}
 
 uint8_t GreyOf(uint8_t b, uint8_t g, uint8_t r) {
   return static_cast<uint8_t>((r * 77u + g * 150u + b * 29u + 128u) >> 8);
@@ -60,7 +115,7 @@ TBitmap32 TBitmap32::InKeptMemory(int32_t width, int32_t height, TPixelFormat fo
 
 void TBitmap32::ReleaseBits() {
   if (FKeeper) FKeeper.reset();
-  else std::free(FBits);
+  else if (FBits && !(ByteSize() >= BigFrom && Big().Unmap(FBits))) std::free(FBits);
   FBits = nullptr;
 }
 
@@ -115,7 +170,8 @@ void TBitmap32::Allocate(int32_t width, int32_t height, TPixelFormat format, boo
     const size_t bytes = static_cast<size_t>(stride) * static_cast<size_t>(height);
     if (bytes / static_cast<size_t>(height) != static_cast<size_t>(stride) || bytes > MaxBitmapBytes)
       throw std::bad_alloc();
-    bits = static_cast<uint8_t*>(zero ? std::calloc(bytes, 1) : std::malloc(bytes));
+    if (bytes >= BigFrom) bits = static_cast<uint8_t*>(Big().Map(bytes));
+    else bits = static_cast<uint8_t*>(zero ? std::calloc(bytes, 1) : std::malloc(bytes));
     if (!bits) throw std::bad_alloc();
   } else {
     width = 0;

@@ -94,7 +94,10 @@ public:
   std::function<void(TBitmap32& bmp)> PageRender(int32_t page) override;
   void PageReached(int32_t page) override;
   void PageRendered(int32_t page) override;
-  void BeginRender() override;
+  void BeginRender() override { BeginRender(true); }
+  // Without decodeAhead each render decodes its pictures itself, on its
+  // own thread.
+  void BeginRender(bool decodeAhead);
   void EndRender(bool done) override;
 
 private:

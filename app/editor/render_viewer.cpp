@@ -255,7 +255,7 @@ void TViewerPages::DropPassedPictures() {
   }
 }
 
-void TViewerPages::BeginRender() {
+void TViewerPages::BeginRender(bool decodeAhead) {
   FPage = FViewer.GetCurPage();
   JpegScaleOff();
   FViewer.SetRetouchVirtual(false);
@@ -289,7 +289,7 @@ void TViewerPages::BeginRender() {
       }
     }
   }
-  if (ahead->Jobs.empty() || !store) return;
+  if (!decodeAhead || ahead->Jobs.empty() || !store) return;
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   ahead->Budget = std::max<size_t>(2, cores / 2);
   ahead->Turns = std::max(1u, cores - 1);

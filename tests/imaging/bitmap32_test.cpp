@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -128,6 +130,56 @@ TEST(Bitmap32, CopiesAreDeepAndMovesEmptyTheSource) {
   EXPECT_EQ(c.Pixel(1, 1), 0xFF000000u | 1001u);
   b.Assign(c);
   EXPECT_EQ(0, std::memcmp(b.Bits(), c.Bits(), c.ByteSize()));
+}
+
+namespace {
+// The process's mapped bytes (VmSize).
+size_t MappedBytes() {
+  FILE* f = std::fopen("/proc/self/statm", "r");
+  if (!f) return 0;
+  unsigned long pages = 0;
+  if (std::fscanf(f, "%lu", &pages) != 1) pages = 0;
+  std::fclose(f);
+  return pages * 4096;
+}
+}  // namespace
+
+// Sizes on both sides of where blocks are mapped on their own: zeroed, kept
+// through resizes, copies and moves, and given back whole.
+TEST(Bitmap32, LargeBitmapsBehaveAsSmallOnesAndGiveTheirMemoryBack) {
+  struct TCase {
+    int32_t W, H;
+    TPixelFormat Format;
+  };
+  for (const TCase c : {TCase{1023, 1024, pf32bit}, TCase{1024, 1024, pf32bit}, TCase{1500, 1001, pf32bit},
+                        TCase{3001, 1999, pf24bit}, TCase{4099, 1025, pf8bit}}) {
+    SCOPED_TRACE(std::to_string(c.W) + " x " + std::to_string(c.H));
+    TBitmap32 dirty(c.W, c.H, c.Format);
+    std::memset(dirty.Bits(), 0xAB, dirty.ByteSize());
+    dirty.FreeImage();
+    TBitmap32 b(c.W, c.H, c.Format);
+    const uint8_t* bits = b.Bits();
+    for (size_t i = 0; i < b.ByteSize(); i += 997) ASSERT_EQ(bits[i], 0) << i;
+    ASSERT_EQ(bits[b.ByteSize() - 1], 0);
+    std::memset(b.Bits(), 0x5C, b.ByteSize());
+    TBitmap32 copy = b;
+    EXPECT_EQ(0, std::memcmp(copy.Bits(), b.Bits(), b.ByteSize()));
+    TBitmap32 moved = std::move(copy);
+    EXPECT_TRUE(copy.Empty());
+    moved.SetSize(c.W + 700, c.H + 3);
+    EXPECT_EQ(moved.ScanLine(c.H - 1)[0], 0x5C);
+    EXPECT_EQ(moved.ScanLine(c.H + 2)[0], 0);
+    moved.SetSize(c.W / 2, c.H / 2);
+    EXPECT_EQ(moved.ScanLine(c.H / 2 - 1)[0], 0x5C);
+  }
+  const size_t before = MappedBytes();
+  for (int round = 0; round < 40; ++round) {
+    TBitmap32 big(6000, 2800);  // 67 MB
+    big.Pixel(5999, 2799) = 1;
+    TBitmap32 other = TBitmap32::Uninitialized(4000, 3000);
+    other.Pixel(0, 0) = 2;
+  }
+  EXPECT_LT(MappedBytes(), before + (size_t(256) << 20)) << "blocks of freed bitmaps stay mapped";
 }
 
 TEST(Bitmap32, KeptMemoryIsHeldUntilTheLastOwnerGoes) {
