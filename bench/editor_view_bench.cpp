@@ -10,7 +10,9 @@
 // decoded pictures with the same transforms into 1920 x 1080 ("vs_qpainter"
 // < 1 means faster). Each runs a second time (/1) with every other core kept
 // busy by a spinning thread of this process, and reports that frame time
-// against the first run's ("busy_vs_idle"; the goal is at most 2).
+// against the first run's ("busy_vs_idle") and against twice the frame goal
+// (16 ms a zoom or scroll step, 8 ms a drag step: "busy_vs_goal", met at
+// most 1). Each idle run reports "ms_vs_goal" the same way.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -161,8 +163,14 @@ private:
 std::map<std::string, double> IdleMs;
 
 void ReportBusy(benchmark::State& state, const char* name, double ms) {
-  if (state.range(0) == 0) IdleMs[name] = ms;
-  else if (IdleMs.count(name)) state.counters["busy_vs_idle"] = ms / IdleMs[name];
+  const double goalMs = std::string(name) == "drag" ? 8.0 : 16.0;
+  if (state.range(0) == 0) {
+    IdleMs[name] = ms;
+    state.counters["ms_vs_goal"] = ms / goalMs;
+    return;
+  }
+  state.counters["busy_vs_goal"] = ms / (2 * goalMs);
+  if (IdleMs.count(name)) state.counters["busy_vs_idle"] = ms / IdleMs[name];
 }
 
 QImage ToImage(const TBitmap32& b) {
