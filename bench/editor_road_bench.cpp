@@ -6,8 +6,8 @@
 //   photo panel, beside decoding those photos once, at the scale the
 //   store decodes them for the pages, on all cores;
 // - images: the page images of the design (1,000 pixels wide, JPEG), beside
-//   one page's render on one thread times the page count divided by the
-//   cores;
+//   the pages rendered one by one on one thread (the mean page times the
+//   page count) divided by the cores;
 // - upload: the window's upload of the filled design, beside
 //   `brevano-tool qfd roundtrip` (load and save) plus `brevano-tool upload`
 //   of the same design to the same address;
@@ -300,30 +300,38 @@ void RunRound(TRoad& road, TFigures& fig, bool verbose) {
       fs::copy_file(temp, fs::path(keep) / fs::path(temp).filename(), fs::copy_options::overwrite_existing);
     }
   }
-  // One page with photos, rendered, reduced and written on one thread, its
-  // pictures decoded there at full size (a kept thread: its work splits no
-  // further over the others).
-  double onePage = 0;
+  // Each page rendered, reduced and written on one thread, one after
+  // another, its pictures decoded there at full size (a kept thread: its
+  // work splits no further over the others). The floor is the mean page
+  // times the pages over the cores; page 2's alone is printed beside it.
+  double allPages = 0, pageTwo = 0;
   {
     TViewerPages source(*editor.OV, editor.Previews, nullptr);
     source.BeginRender(false);
-    std::function<void(TBitmap32&)> render = source.PageRender(2);
-    if (!render) throw std::runtime_error("page 2 has no render");
-    KeptThreads::TGroup one;
-    one.Start([&] {
-      const auto at = TClock::now();
-      TBitmap32 page, small;
-      render(page);
-      BmpShrinkSmooth(page, small, 1000);
-      SetBitmapAlpha(&small, 255);
-      SaveBitmapAs(&small, fmtJpg, (road.Dir / "one.bin").string(), 1, 100);
-      onePage = Seconds(at);
-    });
-    one.Wait();
-    source.PageRendered(2);
+    for (int32_t i = 0; i < pages; ++i) {
+      std::function<void(TBitmap32&)> render = source.PageRender(i);
+      if (!render) throw std::runtime_error("page " + std::to_string(i) + " has no render");
+      double took = 0;
+      KeptThreads::TGroup one;
+      one.Start([&] {
+        const auto at = TClock::now();
+        TBitmap32 page, small;
+        render(page);
+        BmpShrinkSmooth(page, small, 1000);
+        SetBitmapAlpha(&small, 255);
+        SaveBitmapAs(&small, fmtJpg, (road.Dir / "one.bin").string(), 1, 100);
+        took = Seconds(at);
+      });
+      one.Wait();
+      source.PageRendered(i);
+      allPages += took;
+      if (i == 2) pageTwo = took;
+    }
     source.EndRender(true);
   }
-  fig.Add("images", images, onePage * pages / Cores());
+  if (verbose)
+    std::printf("one thread: the %d pages %.3f s, page 2 %.3f s\n", pages, allPages, pageTwo);
+  fig.Add("images", images, allPages / Cores());
 
   // Upload.
   const std::string url = BuildServerURL(ukUpload, 0);
