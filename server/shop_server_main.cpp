@@ -33,7 +33,41 @@
 #include <pthread.h>
 #include <thread>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
+
+// The page library listens with a queue of 5, fixed inside it, while the
+// front connects to it once for every request it hands on (up to
+// MaxServing at once): connections past the queue are dropped and come back
+// only after the kernel's growing waits, seconds later. The library's
+// socket (the one listening on 127.0.0.1:port) gets the longer queue;
+// listen on a listening socket sets its queue anew.
+bool LengthenListenQueue(int port, int queue) {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+    char* end = nullptr;
+    const long fd = std::strtol(entry.path().filename().c_str(), &end, 10);
+    if (!end || *end) continue;
+    struct stat st{};
+    if (::fstat(int(fd), &st) != 0 || !S_ISSOCK(st.st_mode)) continue;
+    int listening = 0;
+    socklen_t len = sizeof listening;
+    if (::getsockopt(int(fd), SOL_SOCKET, SO_ACCEPTCONN, &listening, &len) != 0 || !listening) continue;
+    sockaddr_in addr{};
+    len = sizeof addr;
+    if (::getsockname(int(fd), reinterpret_cast<sockaddr*>(&addr), &len) != 0 || addr.sin_family != AF_INET ||
+        ntohs(addr.sin_port) != port || addr.sin_addr.s_addr != htonl(INADDR_LOOPBACK))
+      continue;
+    return ::listen(int(fd), queue) == 0;
+  }
+  return false;
+}
+
 
 struct TOptions {
   int Port = 8470;
@@ -162,6 +196,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "brevano-shop-server: cannot listen on port %d\n", options.Port);
     return 1;
   }
+  if (!LengthenListenQueue(backendPort, 2 * front.Limits().MaxServing))
+    std::fprintf(stderr, "brevano-shop-server: the page server's listen queue stays short\n");
   server.set_payload_max_length(front.Limits().MaxBody);
   // A thread for every request the front hands on, so that pages never
   // queue behind downloads that go at their clients' pace.
