@@ -31,6 +31,7 @@
 #include <memory>
 #include <mutex>
 #include <pthread.h>
+#include <string>
 #include <thread>
 
 #include <arpa/inet.h>
@@ -50,9 +51,10 @@ namespace {
 bool LengthenListenQueue(int port, int queue) {
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+    const std::string name = entry.path().filename().string();
     char* end = nullptr;
-    const long fd = std::strtol(entry.path().filename().c_str(), &end, 10);
-    if (!end || *end) continue;
+    const long fd = std::strtol(name.c_str(), &end, 10);
+    if (name.empty() || *end) continue;
     struct stat st{};
     if (::fstat(int(fd), &st) != 0 || !S_ISSOCK(st.st_mode)) continue;
     int listening = 0;
