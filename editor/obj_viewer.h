@@ -400,6 +400,13 @@ public:
   // The writer's result; DocModified is cleared only when the file was written.
   bool SaveToFile(const std::string& fileName, TObjPreviews* previews, uint8_t compression, IQfdProgress* progress,
                   bool withPictures);
+  // SaveToFile in three steps, on this thread but for the writing: the
+  // writing only reads the document, the store and the page strip, and
+  // may run on another thread while nothing changes them.
+  using TQfdWriting = std::function<bool()>;
+  TQfdWriting PrepareSave(const std::string& fileName, TObjPreviews* previews, uint8_t compression,
+                          bool withPictures);
+  void EndSave(bool written);
   // The document preview SaveToFile stores: the current page at 30 dpi fitted into maxSide x maxSide.
   void SaveThumb(int32_t maxSide, TBitmap32& thumb);
   void FillProductInfo(TPxDocRec& doc) const;
@@ -423,6 +430,7 @@ public:
   // thumbnail (PreviewDim x PreviewDim), rendered with that page's own view and
   // pictures; the current page and the view stay as they are.
   void FillMissingThumbs(TObjPreviews* previews);
+  void PrepareHeader(TObjPreviews* previews);
   void FillLayerList(int32_t size, TColor backColor, TObjLayerList* layerList);
   void FillLayerList(TPoint size, TColor backColor, TObjLayerList* layerList);
   bool ApplyLayout(int32_t page, const TPxPageRec& layoutPage);

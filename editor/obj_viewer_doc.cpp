@@ -500,6 +500,35 @@ bool TObjViewer::SaveToFile(const std::string& fileName, TObjPreviews* previews,
   Screen.SetCursor(crHourGlass);
   TBitmap32 thumb;
   SaveThumb(300, thumb);
+  PrepareHeader(previews);
+  const bool ok =
+      SaveQfdFile(fileName, *PxDoc, *FileDB, withPictures, progress, compression, previews, &thumb, QfdEnv);
+  if (progress) progress->EndProgress();
+  EndSave(ok);
+  return ok;
+}
+
+TObjViewer::TQfdWriting TObjViewer::PrepareSave(const std::string& fileName, TObjPreviews* previews,
+                                                uint8_t compression, bool withPictures) {
+  Screen.SetCursor(crHourGlass);
+  auto thumb = std::make_shared<TBitmap32>();
+  SaveThumb(300, *thumb);
+  PrepareHeader(previews);
+  return [this, fileName, previews, compression, withPictures, thumb] {
+    return SaveQfdFile(fileName, *PxDoc, *FileDB, withPictures, nullptr, compression, previews, thumb.get(), QfdEnv);
+  };
+}
+
+void TObjViewer::EndSave(bool written) {
+  Screen.SetCursor(crDefault);
+  // A failed save leaves the document marked: the old file is still there.
+  if (written) DocModified = false;
+}
+
+// What a save writes besides the records as they are: the dates, a title,
+// the product, missing page thumbnails; the undo ring goes and the store
+// keeps only what the pages use.
+void TObjViewer::PrepareHeader(TObjPreviews* previews) {
   const TPxDateTime now = DateTimeToPxTime(Now());
   if (PxDoc->Created.Year == 0) PxDoc->Created = now;
   PxDoc->Modified = now;
@@ -512,13 +541,6 @@ bool TObjViewer::SaveToFile(const std::string& fileName, TObjPreviews* previews,
   FillMissingThumbs(previews);
   ResetUndo();
   FileDB->Purge(*PxDoc, PxPageUndo);
-  const bool ok =
-      SaveQfdFile(fileName, *PxDoc, *FileDB, withPictures, progress, compression, previews, &thumb, QfdEnv);
-  if (progress) progress->EndProgress();
-  Screen.SetCursor(crDefault);
-  // A failed save leaves the document marked: the old file is still there.
-  if (ok) DocModified = false;
-  return ok;
 }
 
 void TObjViewer::ClearPagePictures(TPxPageRec& page, bool notify) {

@@ -51,6 +51,15 @@ public:
   virtual ~TPageSource() = default;
   virtual int32_t PageCount() = 0;
   virtual bool SaveQfd(const std::string& fileName) = 0;
+  // SaveQfd with its writing handed out: what needs this thread is done,
+  // the writing (true when written) may run on another thread until
+  // SavedAside hears how it went, while pages render but before any of
+  // PageReached, PageRendered or EndRender. Empty: SaveQfd is called.
+  virtual std::function<bool()> SaveQfdAside(const std::string& fileName) {
+    (void)fileName;
+    return {};
+  }
+  virtual void SavedAside(bool written) { (void)written; }
   // The page at 216 dpi, 32-bit.
   virtual void RenderPage(int32_t page, TBitmap32& bmp) = 0;
   // The same render made on the run's thread, pages in order, for any one
@@ -90,6 +99,8 @@ public:
   ~TViewerPages() override;
   int32_t PageCount() override;
   bool SaveQfd(const std::string& fileName) override;
+  std::function<bool()> SaveQfdAside(const std::string& fileName) override;
+  void SavedAside(bool written) override;
   void RenderPage(int32_t page, TBitmap32& bmp) override;
   std::function<void(TBitmap32& bmp)> PageRender(int32_t page) override;
   void PageReached(int32_t page) override;

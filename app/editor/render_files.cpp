@@ -171,15 +171,21 @@ bool RenderPagesToFiles(TPageSource& source, const std::string& tempFolder, cons
   out.ImagePath = given.ImagePath;
   if (names) names->clear();
   TProgressOSX::StepProgress(bar, 0, "랜더링 준비중...");
-  if (!source.SaveQfd(given.QFDPath)) {
+  // The design file is written beside the first pages' pictures and renders
+  // when the source can hand its writing out, else first.
+  std::function<bool()> writing = source.SaveQfdAside(given.QFDPath);
+  if (!writing && !source.SaveQfd(given.QFDPath)) {
     DebugLog("[App] Render:Save:Error");
     return false;
   }
-  DebugLog("[App] Render:Save:QFD:" + given.QFDPath);
+  const auto saved = [&] {
+    DebugLog("[App] Render:Save:QFD:" + given.QFDPath);
+    DebugLog("[App] Render:Save:Img:" + given.ImagePath);
+  };
+  if (!writing) saved();
   source.BeginRender();
   const int32_t n = source.PageCount();
   TProgressOSX::BeginProgress(bar, n, "렌더링...");
-  DebugLog("[App] Render:Save:Img:" + given.ImagePath);
   std::vector<std::string> pairs, started;
   bool done = n > 0;
   std::vector<std::unique_ptr<TPageOut>> outs;
@@ -189,6 +195,25 @@ bool RenderPagesToFiles(TPageSource& source, const std::string& tempFolder, cons
   const bool ownWriter = !writer;
   std::function<void(TBitmap32&)> first = n > 0 ? source.PageRender(0) : nullptr;
   const bool aside = bool(first);
+  // Until the writing has ended the run touches nothing it reads: the page
+  // editor stays where it is and no progress step lets messages through.
+  bool written = true, writingAside = false;
+  KeptThreads::TGroup saver;
+  if (writing) writingAside = aside && saver.Start([&] { written = writing(); });
+  if (writing && !writingAside) written = writing();
+  const auto endWriting = [&] {
+    if (!writing) return;
+    if (writingAside) saver.Wait();
+    writing = nullptr;
+    source.SavedAside(written);
+    if (written) {
+      saved();
+    } else {
+      DebugLog("[App] Render:Save:Error");
+      done = false;
+    }
+  };
+  if (!writingAside) endWriting();
   {
     KeptThreads::TGroup workers;
     const auto step = [&](int32_t i) {
@@ -265,17 +290,27 @@ bool RenderPagesToFiles(TPageSource& source, const std::string& tempFolder, cons
         std::lock_guard<std::mutex> g(lock);
         return outs[size_t(i)]->Ready;
       };
-      for (int32_t i = 0; i < n && done; ++i) {
-        while (done && size_t(i - taken) >= PagesAside()) done = take();
-        if (!done) break;
-        step(i);
+      // While the design file is being written, only pages that render
+      // away from the page editor start.
+      const auto startMore = [&] {
         while (int32_t(outs.size()) < n && outs.size() - size_t(taken) < PagesStarted()) {
           const int32_t next = int32_t(outs.size());
           std::function<void(TBitmap32&)> render = next == 0 ? std::move(first) : source.PageRender(next);
           auto page = std::make_shared<TBitmap32>();
-          if (!render) source.RenderPage(next, *page);
+          if (!render) {
+            if (writing) break;
+            source.RenderPage(next, *page);
+          }
           start(std::move(page), std::move(render));
         }
+      };
+      startMore();
+      endWriting();
+      for (int32_t i = 0; i < n && done; ++i) {
+        while (done && size_t(i - taken) >= PagesAside()) done = take();
+        if (!done) break;
+        step(i);
+        startMore();
         source.PageReached(i);
         while (done && taken <= i && isReady(taken)) done = take();
       }
@@ -295,6 +330,15 @@ bool RenderPagesToFiles(TPageSource& source, const std::string& tempFolder, cons
     while (done && taken < int32_t(outs.size())) done = take();
     // A failed run waits for the files still being written, then removes them all.
     workers.Wait();
+  }
+  if (!written) {
+    // As a failed save before the run: nothing of it stays.
+    std::error_code ec;
+    for (const std::string& f : started)
+      if (fs::exists(f, ec)) RemoveFile(f, 1);
+    TProgressOSX::EndProgress(bar);
+    source.EndRender(false);
+    return false;
   }
   DebugLog("[App] Render:Save:Img:Done");
   if (done) {

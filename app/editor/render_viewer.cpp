@@ -157,6 +157,13 @@ bool TViewerPages::SaveQfd(const std::string& fileName) {
   return FViewer.SaveToFile(fileName, FPreviews, 2, FProgress, true);
 }
 
+std::function<bool()> TViewerPages::SaveQfdAside(const std::string& fileName) {
+  if (FProgress) return {};  // its steps belong to this thread
+  return FViewer.PrepareSave(fileName, FPreviews, 2, true);
+}
+
+void TViewerPages::SavedAside(bool written) { FViewer.EndSave(written); }
+
 void TViewerPages::RenderPage(int32_t page, TBitmap32& bmp) {
   if (const auto render = PrepareRender(page, false)) {
     render(bmp);

@@ -12,6 +12,8 @@
 #include "document/picture_io.h"
 #include "editor/obj_viewer.h"
 #include "editor/page_render.h"
+#include "editor/qfd_file.h"
+#include "editor/qfd_format.h"
 #include "foundation/language_texts.h"
 #include "imaging/bitmap32_ops.h"
 #include "imaging/jpeg_info.h"
@@ -284,6 +286,91 @@ TEST_F(EditorRenderViewer, FailedPageLeavesNothingAndTheFormerPage) {
   EXPECT_TRUE(names.empty());
   EXPECT_TRUE(fs::is_empty(f.temp)) << "no temporary file left";
   EXPECT_EQ(V->GetCurPage(), 1);
+}
+
+// What a design file holds that a save of the same document must repeat:
+// the pages' records and the pictures.
+struct TDesignFile {
+  std::unique_ptr<TPxDocRec> Doc = std::make_unique<TPxDocRec>();
+  TObjFileDB Store{nullptr};
+  bool Loaded = false;
+  explicit TDesignFile(const std::string& name) {
+    InitDocRec(*Doc);
+    uint8_t kind = 0;
+    Loaded = LoadQfdFile(name, *Doc, Store, 0, kind, nullptr, nullptr, nullptr);
+  }
+};
+
+void ExpectSameDesign(const TDesignFile& a, const TDesignFile& b) {
+  ASSERT_TRUE(a.Loaded && b.Loaded);
+  ASSERT_EQ(a.Doc->PageCount, b.Doc->PageCount);
+  std::vector<uint8_t> ra(QfdPageBytes), rb(QfdPageBytes);
+  for (int32_t i = 0; i < a.Doc->PageCount; ++i) {
+    WritePageRecBytes(a.Doc->Pages[i], ra.data());
+    WritePageRecBytes(b.Doc->Pages[i], rb.data());
+    EXPECT_TRUE(ra == rb) << "page " << i;
+  }
+  ASSERT_EQ(a.Store.Items().size(), b.Store.Items().size());
+  for (size_t k = 0; k < a.Store.Items().size(); ++k) {
+    const TObjFileItem &x = a.Store.Items()[k], &y = b.Store.Items()[k];
+    EXPECT_EQ(x.ID, y.ID);
+    EXPECT_EQ(x.Name, y.Name);
+    EXPECT_TRUE(x.Frame == y.Frame.Bytes()) << "picture " << x.ID;
+    EXPECT_TRUE(x.Mask == y.Mask.Bytes()) << "mask " << x.ID;
+  }
+}
+
+// The run writes the design file while its first pages render: the file
+// holds the design a save of the editor writes, and the run's pages are
+// those of the page editor in turn.
+TEST_F(EditorRenderViewer, DesignFileWrittenWhilePagesRenderIsTheSavedDesign) {
+  Folders f;
+  ASSERT_TRUE(V->SaveToFile(f.order + "saved.qfd", nullptr, 2, nullptr, true));
+  TViewerPages pages(*V, nullptr, nullptr);
+  TRender r;
+  r.QFDPath = f.order + "d.qfd";
+  r.ImagePath = f.out + "p.bmp";
+  std::vector<TBitmap32> small;
+  auto writer = [&](const TBitmap32& bmp, TFormat, const std::string& name) {
+    small.push_back(bmp);
+    testsupport::WriteFileBytes(name, "p");
+    return true;
+  };
+  ASSERT_TRUE(RenderPagesToFiles(pages, f.temp, r, fmtBmp, 1000, r, nullptr, nullptr, writer));
+  ExpectSameDesign(TDesignFile(f.order + "saved.qfd"), TDesignFile(r.QFDPath));
+  ASSERT_EQ(small.size(), size_t(Pages));
+  TBitmap32 want;
+  BmpShrinkSmooth(InTurn[Pages - 1], want, 1000);
+  SetBitmapAlpha(&want, 255);
+  EXPECT_TRUE(testsupport::SameBitmap(small.back(), want));
+  EXPECT_FALSE(V->DocModified);
+}
+
+// A design file that cannot be written fails the run as before: no page is
+// handed over, no temporary file stays, the former page is current and the
+// document is still marked changed.
+TEST_F(EditorRenderViewer, DesignFileThatCannotBeWrittenFailsTheRun) {
+  Folders f;
+  testsupport::WriteFileBytes(f.order + "plainfile", "x");
+  V->DocModified = true;
+  TViewerPages pages(*V, nullptr, nullptr);
+  TRender r;
+  r.QFDPath = f.order + "plainfile/d.qfd";
+  r.ImagePath = f.out + "p.jpg";
+  int handed = 0;
+  auto writer = [&](const TBitmap32&, TFormat, const std::string& name) {
+    ++handed;
+    testsupport::WriteFileBytes(name, "p");
+    return true;
+  };
+  std::vector<std::string> names;
+  EXPECT_FALSE(RenderPagesToFiles(pages, f.temp, r, fmtJpg, 1000, r, nullptr, &names, writer));
+  EXPECT_FALSE(r.Done);
+  EXPECT_EQ(handed, 0);
+  EXPECT_TRUE(names.empty());
+  EXPECT_TRUE(fs::is_empty(f.temp)) << "no temporary file left";
+  EXPECT_EQ(V->GetCurPage(), 1);
+  EXPECT_TRUE(V->DocModified);
 }
 
 }  // namespace
