@@ -405,7 +405,7 @@ public:
   // may run on another thread while nothing changes them.
   using TQfdWriting = std::function<bool()>;
   TQfdWriting PrepareSave(const std::string& fileName, TObjPreviews* previews, uint8_t compression,
-                          bool withPictures);
+                          IQfdProgress* progress, bool withPictures);
   void EndSave(bool written);
   // The document preview SaveToFile stores: the current page at 30 dpi fitted into maxSide x maxSide.
   void SaveThumb(int32_t maxSide, TBitmap32& thumb);
@@ -430,7 +430,6 @@ public:
   // thumbnail (PreviewDim x PreviewDim), rendered with that page's own view and
   // pictures; the current page and the view stay as they are.
   void FillMissingThumbs(TObjPreviews* previews);
-  void PrepareHeader(TObjPreviews* previews);
   void FillLayerList(int32_t size, TColor backColor, TObjLayerList* layerList);
   void FillLayerList(TPoint size, TColor backColor, TObjLayerList* layerList);
   bool ApplyLayout(int32_t page, const TPxPageRec& layoutPage);
@@ -588,6 +587,10 @@ private:
   // The store's unused pictures dropped (FileDB->Purge), or only noted while
   // a run holds the purges for one at its end.
   void PurgeStore();
+  // What a save changes before the writing: the dates, a title, the
+  // product, missing page thumbnails; the undo ring goes and the store
+  // keeps only what the pages use.
+  void PrepareHeader(TObjPreviews* previews);
   void CreatePopupMenu();
   void GestureMessage(const TGestureInfo& info);
   int32_t FSelObj = -1, FSelPiP = -1;  // object and slot of the last hit

@@ -497,25 +497,20 @@ void TObjViewer::SaveThumb(int32_t maxSide, TBitmap32& thumb) {
 
 bool TObjViewer::SaveToFile(const std::string& fileName, TObjPreviews* previews, uint8_t compression,
                             IQfdProgress* progress, bool withPictures) {
-  Screen.SetCursor(crHourGlass);
-  TBitmap32 thumb;
-  SaveThumb(300, thumb);
-  PrepareHeader(previews);
-  const bool ok =
-      SaveQfdFile(fileName, *PxDoc, *FileDB, withPictures, progress, compression, previews, &thumb, QfdEnv);
+  const bool ok = PrepareSave(fileName, previews, compression, progress, withPictures)();
   if (progress) progress->EndProgress();
   EndSave(ok);
   return ok;
 }
 
 TObjViewer::TQfdWriting TObjViewer::PrepareSave(const std::string& fileName, TObjPreviews* previews,
-                                                uint8_t compression, bool withPictures) {
+                                                uint8_t compression, IQfdProgress* progress, bool withPictures) {
   Screen.SetCursor(crHourGlass);
   auto thumb = std::make_shared<TBitmap32>();
   SaveThumb(300, *thumb);
   PrepareHeader(previews);
-  return [this, fileName, previews, compression, withPictures, thumb] {
-    return SaveQfdFile(fileName, *PxDoc, *FileDB, withPictures, nullptr, compression, previews, thumb.get(), QfdEnv);
+  return [this, fileName, previews, compression, progress, withPictures, thumb] {
+    return SaveQfdFile(fileName, *PxDoc, *FileDB, withPictures, progress, compression, previews, thumb.get(), QfdEnv);
   };
 }
 
@@ -525,9 +520,6 @@ void TObjViewer::EndSave(bool written) {
   if (written) DocModified = false;
 }
 
-// What a save writes besides the records as they are: the dates, a title,
-// the product, missing page thumbnails; the undo ring goes and the store
-// keeps only what the pages use.
 void TObjViewer::PrepareHeader(TObjPreviews* previews) {
   const TPxDateTime now = DateTimeToPxTime(Now());
   if (PxDoc->Created.Year == 0) PxDoc->Created = now;

@@ -331,16 +331,9 @@ bool RenderPagesToFiles(TPageSource& source, const std::string& tempFolder, cons
     // A failed run waits for the files still being written, then removes them all.
     workers.Wait();
   }
-  if (!written) {
-    // As a failed save before the run: nothing of it stays.
-    std::error_code ec;
-    for (const std::string& f : started)
-      if (fs::exists(f, ec)) RemoveFile(f, 1);
-    TProgressOSX::EndProgress(bar);
-    source.EndRender(false);
-    return false;
-  }
-  DebugLog("[App] Render:Save:Img:Done");
+  // A design file not written ends the run as a failed save before it did:
+  // nothing of it stays and nothing more is logged.
+  if (written) DebugLog("[App] Render:Save:Img:Done");
   if (done) {
     out.Done = true;
     for (const std::string& p : pairs) {
@@ -353,7 +346,7 @@ bool RenderPagesToFiles(TPageSource& source, const std::string& tempFolder, cons
       if (fs::exists(f, ec)) RemoveFile(f, 1);
     if (names) names->clear();
   }
-  DebugLog("[App] Render:Save:Done");
+  if (written) DebugLog("[App] Render:Save:Done");
   TProgressOSX::EndProgress(bar);
   source.EndRender(out.Done);
   return out.Done;

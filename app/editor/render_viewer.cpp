@@ -159,7 +159,7 @@ bool TViewerPages::SaveQfd(const std::string& fileName) {
 
 std::function<bool()> TViewerPages::SaveQfdAside(const std::string& fileName) {
   if (FProgress) return {};  // its steps belong to this thread
-  return FViewer.PrepareSave(fileName, FPreviews, 2, true);
+  return FViewer.PrepareSave(fileName, FPreviews, 2, nullptr, true);
 }
 
 void TViewerPages::SavedAside(bool written) { FViewer.EndSave(written); }
