@@ -1,16 +1,19 @@
 #include "imaging/tone_effects.h"
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <utility>
 #include <vector>
 
 #include "imaging/bitmap32_ops.h"
 #include "imaging/level_tables.h"
+#include "imaging/transform_draw.h"
 
 namespace {
 // One per thread: pictures are decoded with their effects on several at once.
@@ -357,6 +360,64 @@ void ConvolveRowSse2(const uint8_t* u, const uint8_t* m, const uint8_t* d, uint8
     out[j] = (j & 3) == 3 ? m[j] : uint8_t(std::clamp(sum / (1 << shift), 0, 255));
   }
 }
+
+// A kernel whose four corners share one weight and whose four edges share
+// another (every sharpening kernel of the program): 32 bytes at once, three
+// products per lane instead of nine. The sums are the same integers as the
+// nine-term ones (each partial sum stays within the 16-bit lanes, as the
+// whole does), so the pixels are too.
+__attribute__((target("avx2"))) inline __m256i Load32(const uint8_t* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+// One half of the lanes (the low or high bytes of each 16, widened): the
+// weighted sum, divided truncating toward zero (negative sums are biased up
+// first).
+template <bool High>
+__attribute__((target("avx2"))) inline __m256i SymmetricHalf(const __m256i (&v)[9], __m256i wc, __m256i we,
+                                                             __m256i wm, __m256i round, __m128i count) {
+  const __m256i zero = _mm256_setzero_si256();
+  auto wide = [&](int i) __attribute__((target("avx2"))) {
+    return High ? _mm256_unpackhi_epi8(v[i], zero) : _mm256_unpacklo_epi8(v[i], zero);
+  };
+  const __m256i corners = _mm256_add_epi16(_mm256_add_epi16(wide(0), wide(2)), _mm256_add_epi16(wide(6), wide(8)));
+  const __m256i edges = _mm256_add_epi16(_mm256_add_epi16(wide(1), wide(7)), _mm256_add_epi16(wide(3), wide(5)));
+  __m256i sum = _mm256_add_epi16(_mm256_mullo_epi16(wide(4), wm),
+                                 _mm256_add_epi16(_mm256_mullo_epi16(edges, we), _mm256_mullo_epi16(corners, wc)));
+  sum = _mm256_add_epi16(sum, _mm256_and_si256(_mm256_srai_epi16(sum, 15), round));
+  return _mm256_sra_epi16(sum, count);
+}
+
+// A kernel whose four corners share one weight and whose four edges share
+// another (every sharpening kernel of the program): 32 bytes at once, three
+// products per lane instead of nine. The sums are the same integers as the
+// nine-term ones (each partial sum stays within the 16-bit lanes, as the
+// whole does), so the pixels are too.
+__attribute__((target("avx2"))) void ConvolveRowSymmetricAvx2(const uint8_t* u, const uint8_t* m, const uint8_t* d,
+                                                              uint8_t* out, size_t from, size_t to,
+                                                              const int32_t k[9], int shift) {
+  const __m256i wc = _mm256_set1_epi16(int16_t(k[0])), we = _mm256_set1_epi16(int16_t(k[1])),
+                wm = _mm256_set1_epi16(int16_t(k[4]));
+  const __m256i round = _mm256_set1_epi16(int16_t((1 << shift) - 1));
+  const __m256i alpha = _mm256_set1_epi32(int32_t(0xFF000000u));
+  const __m128i count = _mm_cvtsi32_si128(shift);
+  size_t j = from;
+  for (; j + 32 <= to; j += 32) {
+    const __m256i v[9] = {Load32(u + j - 4), Load32(u + j), Load32(u + j + 4),
+                          Load32(m + j - 4), Load32(m + j), Load32(m + j + 4),
+                          Load32(d + j - 4), Load32(d + j), Load32(d + j + 4)};
+    const __m256i lo = SymmetricHalf<false>(v, wc, we, wm, round, count);
+    const __m256i hi = SymmetricHalf<true>(v, wc, we, wm, round, count);
+    const __m256i px = _mm256_packus_epi16(lo, hi);  // clamps to 0..255; undoes the unpacks lane by lane
+    const __m256i res = _mm256_or_si256(_mm256_andnot_si256(alpha, px), _mm256_and_si256(alpha, v[4]));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j), res);
+  }
+  ConvolveRowSse2(u, m, d, out, j, to, k, shift);
+}
+
+bool Symmetric(const int32_t k[9]) {
+  return k[0] == k[2] && k[0] == k[6] && k[0] == k[8] && k[1] == k[3] && k[1] == k[5] && k[1] == k[7];
+}
 }  // namespace
 
 void Convolve3x3(TBitmap32& bmp, const int32_t kernel[9], int32_t divisor) {
@@ -369,19 +430,16 @@ void Convolve3x3(TBitmap32& bmp, const int32_t kernel[9], int32_t divisor) {
   for (int s = 0; s < 15; ++s)
     if (divisor == (1 << s)) shift = s;
   const bool packed = weight <= 128 && shift >= 0;
-  // Originals of the rows above and at the current one; the row below is
-  // still unchanged in the picture.
-  std::vector<uint8_t> above(rowBytes), middle(rowBytes);
-  std::memcpy(above.data(), bmp.ScanLine(0), rowBytes);
-  std::memcpy(middle.data(), bmp.ScanLine(1), rowBytes);
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  const bool symmetric = packed && avx2 && Symmetric(kernel);
   const int32_t k0 = kernel[0], k1 = kernel[1], k2 = kernel[2], k3 = kernel[3], k4 = kernel[4], k5 = kernel[5],
                 k6 = kernel[6], k7 = kernel[7], k8 = kernel[8];
-  for (int32_t y = 1; y < h - 1; ++y) {
-    const uint8_t* u = above.data();
-    const uint8_t* m = middle.data();
-    const uint8_t* d = bmp.ScanLine(y + 1);
-    uint8_t* out = bmp.ScanLine(y);
-    if (packed) {
+  // The pixels of row y from the originals of rows y - 1, y and y + 1 (not
+  // the first and last pixel, which stay).
+  const auto convolve = [&](const uint8_t* u, const uint8_t* m, const uint8_t* d, uint8_t* out) {
+    if (symmetric) {
+      ConvolveRowSymmetricAvx2(u, m, d, out, 4, rowBytes - 4, kernel, shift);
+    } else if (packed) {
       ConvolveRowSse2(u, m, d, out, 4, rowBytes - 4, kernel, shift);
     } else {
       for (size_t j = 4; j < rowBytes - 4; ++j) {
@@ -390,9 +448,33 @@ void Convolve3x3(TBitmap32& bmp, const int32_t kernel[9], int32_t divisor) {
         out[j] = (j & 3) == 3 ? m[j] : uint8_t(std::clamp(sum / divisor, 0, 255));
       }
     }
-    std::swap(above, middle);
-    if (y + 1 < h - 1) std::memcpy(middle.data(), bmp.ScanLine(y + 1), rowBytes);
-  }
+  };
+  // Rows 1 .. h - 2 change, in bands at once. A band writes its inner rows
+  // in place as it goes (the originals of the row above and the current one
+  // kept aside, the row below still unchanged), but keeps its first and last
+  // rows apart until every band has ended: the bands beside read them.
+  std::mutex lock;
+  std::vector<std::pair<int32_t, std::vector<uint8_t>>> edges;
+  ForRowBands(h - 2, int64_t(h - 2) * w, [&](int32_t from, int32_t to) {
+    const int32_t first = from + 1, last = to;  // rows first .. last
+    std::vector<uint8_t> above(rowBytes), middle(rowBytes), head, tail;
+    std::memcpy(above.data(), bmp.ScanLine(first - 1), rowBytes);
+    std::memcpy(middle.data(), bmp.ScanLine(first), rowBytes);
+    for (int32_t y = first; y <= last; ++y) {
+      const bool edge = y == first || y == last;
+      std::vector<uint8_t>& kept = y == first ? head : tail;
+      if (edge) kept = middle;
+      uint8_t* out = edge ? kept.data() : bmp.ScanLine(y);
+      convolve(above.data(), middle.data(), bmp.ScanLine(y + 1), out);
+      if (y == last) break;
+      std::swap(above, middle);
+      std::memcpy(middle.data(), bmp.ScanLine(y + 1), rowBytes);
+    }
+    std::lock_guard<std::mutex> g(lock);
+    edges.emplace_back(first, std::move(head));
+    if (last != first) edges.emplace_back(last, std::move(tail));
+  });
+  for (const auto& [y, row] : edges) std::memcpy(bmp.ScanLine(y), row.data(), rowBytes);
 }
 
 void SharpenBitmap(TBitmap32* bmp, uint8_t kind) {

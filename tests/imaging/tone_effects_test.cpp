@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "imaging/level_tables.h"
 #include "tests/support/bitmap_support.h"
 
@@ -320,23 +322,26 @@ TEST(Sharpen, ConvolutionMatchesPerPixelSumsOnNoise) {
                                 {0, -1, 0, -1, 5, -1, 0, -1, 0},       {1, 2, 1, 2, 4, 2, 1, 2, 1},
                                 {-9, 0, 9, -30, 100, 30, -9, 0, 9}};
   const int32_t divisors[] = {16, 2, 1, 16, 3};
+  // Narrow rows take the scalar ends only; the large picture is cut into
+  // bands of rows drawn at once.
+  const std::pair<int32_t, int32_t> sizes[] = {{3, 6}, {4, 6}, {5, 6}, {8, 6}, {37, 6}, {45, 3}, {211, 317}};
   for (int k = 0; k < 5; ++k)
-    for (int32_t w : {3, 4, 5, 8, 37}) {
-      const TBitmap32 src = Noise(w, 6, uint32_t(k * 100 + w));
+    for (const auto& [w, h] : sizes) {
+      const TBitmap32 src = Noise(w, h, uint32_t(k * 100 + w));
       TBitmap32 got = src;
       Convolve3x3(got, kernels[k], divisors[k]);
-      for (int32_t y = 0; y < 6; ++y)
+      for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x)
           for (int sh = 0; sh < 32; sh += 8) {
             int want = int((src.Pixel(x, y) >> sh) & 255);
-            if (sh < 24 && x > 0 && y > 0 && x < w - 1 && y < 5) {
+            if (sh < 24 && x > 0 && y > 0 && x < w - 1 && y < h - 1) {
               int sum = 0;
               for (int dy = -1; dy <= 1; ++dy)
                 for (int dx = -1; dx <= 1; ++dx)
                   sum += kernels[k][(dy + 1) * 3 + dx + 1] * int((src.Pixel(x + dx, y + dy) >> sh) & 255);
               want = std::clamp(sum / divisors[k], 0, 255);
             }
-            ASSERT_EQ(int((got.Pixel(x, y) >> sh) & 255), want) << k << " w" << w << " " << x << "," << y;
+            ASSERT_EQ(int((got.Pixel(x, y) >> sh) & 255), want) << k << " " << w << "x" << h << " " << x << "," << y;
           }
     }
 }
