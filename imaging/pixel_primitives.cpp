@@ -50,7 +50,25 @@ void MovePixels32(const uint32_t* src, uint32_t* dst, int32_t count) {
 
 void SetAlphaPixels32(uint32_t* dst, uint8_t alpha, int32_t count) {
   const uint32_t a = uint32_t(alpha) << 24;
-  for (int32_t i = 0; i < count; ++i) dst[i] = (dst[i] & 0x00FFFFFFu) | a;
+  int32_t i = 0;
+#if defined(__SSE2__)
+  // Sixteen pixels (a cache line) at a time, stored only when one of them
+  // changes: the lines of a picture that has the alpha already stay clean
+  // and need not be written back.
+  const __m128i colour = _mm_set1_epi32(0x00FFFFFF), av = _mm_set1_epi32(int32_t(a));
+  for (; i + 16 <= count; i += 16) {
+    __m128i* at = reinterpret_cast<__m128i*>(dst + i);
+    __m128i v[4], same = _mm_set1_epi32(-1);
+    for (int k = 0; k < 4; ++k) {
+      const __m128i p = _mm_loadu_si128(at + k);
+      v[k] = _mm_or_si128(_mm_and_si128(p, colour), av);
+      same = _mm_and_si128(same, _mm_cmpeq_epi32(p, v[k]));
+    }
+    if (_mm_movemask_epi8(same) != 0xFFFF)
+      for (int k = 0; k < 4; ++k) _mm_storeu_si128(at + k, v[k]);
+  }
+#endif
+  for (; i < count; ++i) dst[i] = (dst[i] & 0x00FFFFFFu) | a;
 }
 
 void MixColorPixels32(uint32_t* dst, uint32_t color, int32_t count) {

@@ -160,6 +160,17 @@ TEST(PixelPrimitives, RunRoutines) {
   EXPECT_EQ(px[0] >> 24, 7u);
   EXPECT_EQ(px[1] >> 24, 7u);
   EXPECT_EQ(px[2] >> 24, 0u);
+  // Long runs go by whole lines: one pixel of another alpha in a line that
+  // has it otherwise, and in the tail, still changes.
+  std::vector<uint32_t> line(37);
+  for (size_t i = 0; i < line.size(); ++i) line[i] = Px(uint8_t(i), uint8_t(2 * i), 5, 9);
+  line[21] = Px(1, 2, 3, 0);
+  line[35] = Px(4, 5, 6, 200);
+  SetAlphaPixels32(line.data(), 9, int32_t(line.size()));
+  for (size_t i = 0; i < line.size(); ++i) {
+    const uint32_t colour = i == 21 ? Px(1, 2, 3, 0) : i == 35 ? Px(4, 5, 6, 0) : Px(uint8_t(i), uint8_t(2 * i), 5, 0);
+    EXPECT_EQ(line[i], colour | 9u << 24) << i;
+  }
 
   std::vector<uint32_t> run = {1, 2, 3, 4, 5};
   MovePixels32(run.data(), run.data() + 1, 4);  // overlapping
