@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
+#include <condition_variable>
+#include <iterator>
+#include <thread>
+#include <vector>
 #include <cassert>
 #include <cstdlib>
 #include <cstring>
@@ -23,13 +28,63 @@ constexpr size_t MaxBitmapBytes = size_t(1) << 31;
 constexpr size_t BigFrom = size_t(4) << 20;
 constexpr size_t HugePage = size_t(2) << 20;
 
+// Freed blocks are kept a while for the next blocks of the same size (a
+// run of pages frees and maps the same sizes over and over): pages the
+// process has touched lately come back without a fault or the kernel's
+// clearing, which on a virtual machine that hands freed memory back to its
+// host also means without the host's own faults. A block missing from the
+// kept ones first gives back kept blocks of at least its size, so the
+// blocks mapped plus kept never exceed what they would be without keeping;
+// the rest go back once unused for KeepFor.
 struct TBigBlocks {
+  using TClock = std::chrono::steady_clock;
+  static constexpr auto KeepFor = std::chrono::seconds(10);
+  struct TKept {
+    void* Block;
+    size_t Length;
+    TClock::time_point Since;
+  };
   std::mutex Lock;
+  std::condition_variable Kept;  // a block was kept: the trimming thread looks again
   std::unordered_map<void*, size_t> Mapped;  // block, its length
+  std::vector<TKept> Free;                    // oldest first
+  bool Trimming = false;
 
-  // Zero-filled, as fresh mappings are; null when none is to be had.
-  void* Map(size_t bytes) {
+  // Zero-filled when zero says so; null when none is to be had.
+  void* Map(size_t bytes, bool zero) {
     const size_t length = (bytes + HugePage - 1) / HugePage * HugePage;
+    std::vector<TKept> gone;
+    void* block = nullptr;
+    {
+      std::lock_guard<std::mutex> g(Lock);
+      const auto same = std::find_if(Free.rbegin(), Free.rend(), [&](const TKept& k) { return k.Length == length; });
+      if (same != Free.rend()) {
+        block = same->Block;
+        Free.erase(std::next(same).base());
+        try {
+          Mapped.emplace(block, length);
+        } catch (const std::bad_alloc&) {
+          munmap(block, length);
+          return nullptr;
+        }
+      } else {
+        size_t given = 0;
+        while (!Free.empty() && given < length) {
+          given += Free.front().Length;
+          gone.push_back(Free.front());
+          Free.erase(Free.begin());
+        }
+      }
+    }
+    for (const TKept& k : gone) munmap(k.Block, k.Length);
+    if (block) {
+      if (zero) std::memset(block, 0, length);
+      return block;
+    }
+    return MapFresh(length);
+  }
+
+  void* MapFresh(size_t length) {
     void* raw = mmap(nullptr, length + HugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (raw == MAP_FAILED) return nullptr;
     const uintptr_t from = reinterpret_cast<uintptr_t>(raw);
@@ -57,9 +112,41 @@ struct TBigBlocks {
       if (it == Mapped.end()) return false;
       length = it->second;
       Mapped.erase(it);
+      try {
+        Free.push_back({block, length, TClock::now()});
+        if (!Trimming) {
+          std::thread([this] { Trim(); }).detach();
+          Trimming = true;
+        }
+        Kept.notify_one();
+        return true;
+      } catch (const std::exception&) {  // no room or no thread: given back at once
+        if (!Free.empty() && Free.back().Block == block) Free.pop_back();
+      }
     }
     munmap(block, length);
     return true;
+  }
+
+  // The thread that gives back blocks kept longer than KeepFor.
+  void Trim() {
+    std::unique_lock<std::mutex> g(Lock);
+    for (;;) {
+      if (Free.empty()) {
+        Kept.wait(g);
+        continue;
+      }
+      const auto due = Free.front().Since + KeepFor;
+      if (TClock::now() < due) {
+        Kept.wait_until(g, due);
+        continue;
+      }
+      const TKept k = Free.front();
+      Free.erase(Free.begin());
+      g.unlock();
+      munmap(k.Block, k.Length);
+      g.lock();
+    }
   }
 };
 
@@ -170,7 +257,7 @@ void TBitmap32::Allocate(int32_t width, int32_t height, TPixelFormat format, boo
     const size_t bytes = static_cast<size_t>(stride) * static_cast<size_t>(height);
     if (bytes / static_cast<size_t>(height) != static_cast<size_t>(stride) || bytes > MaxBitmapBytes)
       throw std::bad_alloc();
-    if (bytes >= BigFrom) bits = static_cast<uint8_t*>(Big().Map(bytes));
+    if (bytes >= BigFrom) bits = static_cast<uint8_t*>(Big().Map(bytes, zero));
     else bits = static_cast<uint8_t*>(zero ? std::calloc(bytes, 1) : std::malloc(bytes));
     if (!bits) throw std::bad_alloc();
   } else {

@@ -315,8 +315,7 @@ TOutKind RunDecode(TDecodeJob& job) {
     const int32_t bw = turned ? h0 : w0, bh = turned ? w0 : h0;
     if (job.Bmp->PixelFormat() != format || job.Bmp->Width() != bw || job.Bmp->Height() != bh) {
       job.Bmp->FreeImage();
-      job.Bmp->SetPixelFormat(format);
-      job.Bmp->SetSize(bw, bh);
+      *job.Bmp = TBitmap32::Uninitialized(bw, bh, format);
     }
     if (kind == okGrey) job.Bmp->SetGreyPalette();
     job.Row.resize(static_cast<size_t>(w0) * bpp);

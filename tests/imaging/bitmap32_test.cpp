@@ -182,6 +182,34 @@ TEST(Bitmap32, LargeBitmapsBehaveAsSmallOnesAndGiveTheirMemoryBack) {
   EXPECT_LT(MappedBytes(), before + (size_t(256) << 20)) << "blocks of freed bitmaps stay mapped";
 }
 
+// A freed large block serves the next bitmap of its size (its old pixels
+// left only where the bitmap is uninitialized); a bitmap of another size
+// first gives back what is kept, so keeping never maps more than not.
+TEST(Bitmap32, FreedLargeBlocksServeTheNextOfTheirSizeWithoutMappingMore) {
+  const uint8_t* first = nullptr;
+  {
+    TBitmap32 a = TBitmap32::Uninitialized(6000, 2800);  // 67 MB
+    std::memset(a.Bits(), 0xAB, a.ByteSize());
+    first = a.Bits();
+  }
+  {
+    TBitmap32 again = TBitmap32::Uninitialized(6000, 2800);
+    EXPECT_EQ(again.Bits(), first);
+    EXPECT_EQ(again.Bits()[again.ByteSize() - 1], 0xAB);
+  }
+  {
+    TBitmap32 zeroed(6000, 2800);
+    EXPECT_EQ(zeroed.Bits(), first);
+    for (size_t i = 0; i < zeroed.ByteSize(); i += 4093) ASSERT_EQ(zeroed.Bits()[i], 0) << i;
+  }
+  const size_t keeping = MappedBytes();
+  {
+    TBitmap32 other = TBitmap32::Uninitialized(4000, 3000);  // 48 MB
+    other.Pixel(3999, 2999) = 1;
+    EXPECT_LE(MappedBytes(), keeping);
+  }
+}
+
 TEST(Bitmap32, KeptMemoryIsHeldUntilTheLastOwnerGoes) {
   auto block = std::make_shared<std::vector<uint8_t>>(TBitmap32::BytesFor(3, 2, pf32bit));
   std::weak_ptr<std::vector<uint8_t>> watch = block;
