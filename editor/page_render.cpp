@@ -142,11 +142,12 @@ bool TDecodedPictures::Find(int32_t id, const TPxEfts& efts, TDecodedPicture& ou
   return false;
 }
 
-size_t TDecodedPictures::DropBelow(int32_t tag, std::vector<TDecodedPicture>* dropped) {
+size_t TDecodedPictures::DropTagged(const std::function<bool(int32_t tag)>& drop,
+                                    std::vector<TDecodedPicture>* dropped) {
   std::lock_guard<std::mutex> g(FLock);
   const size_t before = FItems.size();
   std::erase_if(FItems, [&](TDecodedPicture& p) {
-    if (p.Tag >= tag) return false;
+    if (!drop(p.Tag)) return false;
     if (dropped) dropped->push_back(std::move(p));
     return true;
   });

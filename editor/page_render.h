@@ -70,9 +70,9 @@ class TDecodedPictures {
 public:
   void Add(TDecodedPicture picture);
   bool Find(int32_t id, const TPxEfts& efts, TDecodedPicture& out) const;
-  // Drops the pictures tagged below tag (into dropped when given, for the
-  // caller to free where it likes); how many.
-  size_t DropBelow(int32_t tag, std::vector<TDecodedPicture>* dropped = nullptr);
+  // Drops the pictures whose tag drop says so (into dropped when given, for
+  // the caller to free where it likes); how many.
+  size_t DropTagged(const std::function<bool(int32_t tag)>& drop, std::vector<TDecodedPicture>* dropped = nullptr);
   void Clear();
 
 private:

@@ -19,6 +19,7 @@ namespace {
 
 thread_local bool GOnKept = false;
 thread_local bool GInParts = false;  // the caller of RunParts, running parts
+thread_local bool GSplits = false;   // a kept thread whose work may split over the part pool
 
 // The caller of RunParts while it runs parts: those split no further, as
 // on the kept threads beside it (a nested split would wake other threads
@@ -288,10 +289,15 @@ void RunParts(size_t n, const std::function<void(size_t)>& part) {
     part(0);
     return;
   }
+  const bool splitHere = GOnKept && GSplits;
   const TInParts inParts;
   TSet& s = Set();
   StopWithTheApplication(s);
   if (s.Parts.Run(n, part)) return;
+  if (splitHere) {
+    for (size_t i = 0; i < n; ++i) part(i);
+    return;
+  }
   TGroup group;
   std::vector<size_t> left;  // parts that got no thread
   for (size_t i = 1; i < n; ++i)
@@ -301,7 +307,10 @@ void RunParts(size_t n, const std::function<void(size_t)>& part) {
   group.Wait();
 }
 
-bool OnKeptThread() { return GOnKept || GInParts; }
+bool OnKeptThread() { return (GOnKept && !GSplits) || GInParts; }
+
+TSplitHere::TSplitHere(bool splits) : FBefore(GSplits) { GSplits = GOnKept && splits; }
+TSplitHere::~TSplitHere() { GSplits = FBefore; }
 
 size_t Count() {
   TSet& s = Set();

@@ -41,6 +41,20 @@ void RunParts(size_t n, const std::function<void(size_t)>& part);
 // True on a kept thread, and on the caller of RunParts while it runs parts
 // (work there splits no further over others).
 bool OnKeptThread();
+// On a kept thread, while it lasts and splits is true, its work splits as
+// the GUI thread's does, over the part pool when no other caller has it
+// (else its parts run on this thread). For the last jobs of a batch, when
+// cores would be idle otherwise.
+class TSplitHere {
+public:
+  explicit TSplitHere(bool splits);
+  ~TSplitHere();
+  TSplitHere(const TSplitHere&) = delete;
+  TSplitHere& operator=(const TSplitHere&) = delete;
+
+private:
+  bool FBefore;
+};
 // Threads kept now (idle or busy).
 size_t Count();
 

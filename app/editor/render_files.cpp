@@ -1,6 +1,7 @@
 #include "app/editor/render.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
@@ -192,6 +193,7 @@ bool RenderPagesToFiles(TPageSource& source, const std::string& tempFolder, cons
   std::mutex lock;
   std::condition_variable ready;
   int32_t taken = 0;  // pages whose results were taken
+  std::atomic<int32_t> unrendered{n};  // pages whose renders have not ended
   const bool ownWriter = !writer;
   std::function<void(TBitmap32&)> first = n > 0 ? source.PageRender(0) : nullptr;
   const bool aside = bool(first);
@@ -239,6 +241,8 @@ bool RenderPagesToFiles(TPageSource& source, const std::string& tempFolder, cons
             page->FreeImage();
           }
         }
+        // The reductions of the last pages split over the cores the others have left.
+        const KeptThreads::TSplitHere split(--unrendered < int32_t(Cores() / 2));
         const bool rendered = !page->Empty();
         TBitmap32 small;
         bool ok = rendered;

@@ -20,10 +20,11 @@
 // The pictures of the run in page order, decoded on workers from the run's
 // own store (the editor's store changes while pages are visited: the undo
 // ring purges it). The pictures of every page whose render waits for them
-// are decoded, and a few more ahead; the run drops a page's pictures once
-// the page editor has moved past it. Decodes and the renders of other
-// threads take turns, at most Turns at once, the work of the lowest page
-// first: pages end in page order, as the run takes them.
+// are decoded, and a few more ahead; a page's pictures are dropped as soon
+// as its render has ended and the page editor has moved past it (so later
+// pictures take the memory of earlier ones). Decodes and the renders of
+// other threads take turns, at most Turns at once, the work of the lowest
+// page first: pages end in page order, as the run takes them.
 struct TViewerPages::TAhead {
   struct TJob {
     int32_t Page, ImgID;
@@ -33,6 +34,7 @@ struct TViewerPages::TAhead {
   std::vector<TJob> Jobs;
   std::vector<int32_t> Left;  // pictures of each page not decoded yet
   std::vector<char> Ended;    // pages whose renders have ended
+  int32_t Passed = 0;         // the page editor has moved past the pages below
   size_t Next = 0, Budget = 2;
   int32_t Asked = 0;  // renders wait for the pages below
   size_t Turns = 1, Busy = 0;
@@ -107,10 +109,26 @@ struct TViewerPages::TAhead {
     Changed.notify_all();
   }
 
+  // The renders not ended are few enough to split over the cores left.
+  bool LastRenders() {
+    std::lock_guard<std::mutex> g(Lock);
+    return std::count(Ended.begin(), Ended.end(), 0) <= std::max<ptrdiff_t>(1, ptrdiff_t(Turns / 2));
+  }
+
+  // Under Lock. The pictures of pages rendered and passed, into dropped.
+  void DropDone(std::vector<TDecodedPicture>& dropped) {
+    Decoded.DropTagged(
+        [&](int32_t page) { return page < Passed && page >= 0 && size_t(page) < Ended.size() && Ended[size_t(page)]; },
+        &dropped);
+  }
+
+  // The page's pictures go here when the page editor has passed it already.
   void EndRender(int32_t page, bool turn) {
+    std::vector<TDecodedPicture> dropped;
     std::lock_guard<std::mutex> g(Lock);
     if (turn) --Busy;
     if (page >= 0 && size_t(page) < Ended.size()) Ended[size_t(page)] = 1;
+    DropDone(dropped);
     Changed.notify_all();
   }
 };
@@ -221,6 +239,7 @@ std::function<void(TBitmap32& bmp)> TViewerPages::PrepareRender(int32_t page, bo
         if (Ahead) Ahead->EndRender(Page, Turn);
       }
     } ended{ahead, page, turn};
+    const KeptThreads::TSplitHere split(ahead && ahead->LastRenders());
     renderer.RenderPageAtDpi(bmp, nullptr, "", 216, *j->Page, j->View);
   };
 }
@@ -250,8 +269,8 @@ void TViewerPages::DropPassedPictures() {
   std::vector<TDecodedPicture> dropped;
   {
     std::lock_guard<std::mutex> g(a.Lock);
-    const int32_t ended = int32_t(std::find(a.Ended.begin(), a.Ended.end(), 0) - a.Ended.begin());
-    a.Decoded.DropBelow(std::min(FRun->Reached, ended), &dropped);
+    a.Passed = std::max(a.Passed, FRun->Reached);
+    a.DropDone(dropped);
   }
   // Full-size pictures take a while to give back: not on the run's thread.
   if (dropped.empty()) return;

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <condition_variable>
@@ -112,6 +113,61 @@ TEST(KeptThreads, RunPartsFromSeveralCallersAtOnce) {
     });
   for (auto& t : callers) t.join();
   EXPECT_EQ(wrong.load(), 0);
+}
+
+// A kept thread's work splits only inside TSplitHere(true): over the part
+// pool when it is free, else on the kept thread alone (no thread is made
+// for it).
+TEST(KeptThreads, AKeptThreadSplitsOnlyWhereItIsLetTo) {
+  std::mutex lock;
+  std::set<std::thread::id> free, held;
+  bool keptBefore = false, keptInside = true, keptRefused = false, keptAfter = false;
+  std::atomic<bool> holding{false}, release{false};
+  size_t threadsBefore = 0, threadsAfter = 0;
+  TEnds ends;
+  KeptThreads::Run(
+      [&] {
+        keptBefore = KeptThreads::OnKeptThread();
+        {
+          const KeptThreads::TSplitHere no(false);
+          keptRefused = KeptThreads::OnKeptThread();
+        }
+        {
+          const KeptThreads::TSplitHere split(true);
+          keptInside = KeptThreads::OnKeptThread();
+          KeptThreads::RunParts(16, [&](size_t) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            std::lock_guard<std::mutex> g(lock);
+            free.insert(std::this_thread::get_id());
+          });
+          // Another caller has the pool now.
+          std::thread other([&] {
+            KeptThreads::RunParts(4, [&](size_t) {
+              holding = true;
+              while (!release) std::this_thread::yield();
+            });
+          });
+          while (!holding) std::this_thread::yield();
+          threadsBefore = KeptThreads::Count();
+          KeptThreads::RunParts(8, [&](size_t) {
+            std::lock_guard<std::mutex> g(lock);
+            held.insert(std::this_thread::get_id());
+          });
+          threadsAfter = KeptThreads::Count();
+          release = true;
+          other.join();
+        }
+        keptAfter = KeptThreads::OnKeptThread();
+      },
+      [&] { ends.End(); });
+  ends.WaitFor(1);
+  EXPECT_TRUE(keptBefore);
+  EXPECT_TRUE(keptRefused);
+  EXPECT_FALSE(keptInside);
+  EXPECT_TRUE(keptAfter);
+  EXPECT_GT(free.size(), 1u) << "the free pool takes parts";
+  EXPECT_EQ(held.size(), 1u) << "with the pool held, the parts run on the kept thread";
+  EXPECT_EQ(threadsAfter, threadsBefore);
 }
 
 // A forked child has none of the parent's threads; its jobs still end.
