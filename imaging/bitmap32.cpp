@@ -32,10 +32,10 @@ constexpr size_t HugePage = size_t(2) << 20;
 // run of pages frees and maps the same sizes over and over): pages the
 // process has touched lately come back without a fault or the kernel's
 // clearing, which on a virtual machine that hands freed memory back to its
-// host also means without the host's own faults. A block missing from the
-// kept ones first gives back kept blocks of at least its size, so the
-// blocks mapped plus kept never exceed what they would be without keeping;
-// the rest go back once unused for KeepFor.
+// host also means without the host's own faults. A smaller block is cut
+// from the head of a kept one; a larger one first gives back kept blocks of
+// at least its size. So the blocks mapped plus kept never exceed what they
+// would be without keeping; kept ones go back once unused for KeepFor.
 struct TBigBlocks {
   using TClock = std::chrono::steady_clock;
   static constexpr auto KeepFor = std::chrono::seconds(10);
@@ -57,10 +57,24 @@ struct TBigBlocks {
     void* block = nullptr;
     {
       std::lock_guard<std::mutex> g(Lock);
-      const auto same = std::find_if(Free.rbegin(), Free.rend(), [&](const TKept& k) { return k.Length == length; });
-      if (same != Free.rend()) {
-        block = same->Block;
-        Free.erase(std::next(same).base());
+      // The newest block of the size, else the head of the smallest larger
+      // one (its tail stays kept).
+      auto fit = std::find_if(Free.rbegin(), Free.rend(), [&](const TKept& k) { return k.Length == length; }).base();
+      if (fit == Free.begin()) {
+        fit = Free.end();
+        for (auto k = Free.begin(); k != Free.end(); ++k)
+          if (k->Length > length && (fit == Free.end() || k->Length < fit->Length)) fit = k;
+      } else {
+        --fit;
+      }
+      if (fit != Free.end()) {
+        block = fit->Block;
+        if (fit->Length == length) {
+          Free.erase(fit);
+        } else {
+          fit->Block = static_cast<uint8_t*>(block) + length;
+          fit->Length -= length;
+        }
         try {
           Mapped.emplace(block, length);
         } catch (const std::bad_alloc&) {

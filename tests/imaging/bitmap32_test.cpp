@@ -183,30 +183,38 @@ TEST(Bitmap32, LargeBitmapsBehaveAsSmallOnesAndGiveTheirMemoryBack) {
 }
 
 // A freed large block serves the next bitmap of its size (its old pixels
-// left only where the bitmap is uninitialized); a bitmap of another size
-// first gives back what is kept, so keeping never maps more than not.
+// left only where the bitmap is uninitialized) or a smaller one from its
+// head; a larger one first gives back what is kept: keeping never maps
+// more than not.
 TEST(Bitmap32, FreedLargeBlocksServeTheNextOfTheirSizeWithoutMappingMore) {
   const uint8_t* first = nullptr;
   {
-    TBitmap32 a = TBitmap32::Uninitialized(6000, 2800);  // 67 MB
+    TBitmap32 a = TBitmap32::Uninitialized(8000, 2500);  // 80 MB (sizes no other test here frees)
     std::memset(a.Bits(), 0xAB, a.ByteSize());
     first = a.Bits();
   }
   {
-    TBitmap32 again = TBitmap32::Uninitialized(6000, 2800);
+    TBitmap32 again = TBitmap32::Uninitialized(8000, 2500);
     EXPECT_EQ(again.Bits(), first);
     EXPECT_EQ(again.Bits()[again.ByteSize() - 1], 0xAB);
   }
   {
-    TBitmap32 zeroed(6000, 2800);
+    TBitmap32 zeroed(8000, 2500);
     EXPECT_EQ(zeroed.Bits(), first);
     for (size_t i = 0; i < zeroed.ByteSize(); i += 4093) ASSERT_EQ(zeroed.Bits()[i], 0) << i;
   }
   const size_t keeping = MappedBytes();
   {
-    TBitmap32 other = TBitmap32::Uninitialized(4000, 3000);  // 48 MB
-    other.Pixel(3999, 2999) = 1;
+    TBitmap32 smaller = TBitmap32::Uninitialized(6000, 3000);  // 72 MB, cut from the kept block
+    smaller.Pixel(5999, 2999) = 1;
+    EXPECT_EQ(smaller.Bits(), first);
     EXPECT_LE(MappedBytes(), keeping);
+  }
+  {
+    TBitmap32 larger = TBitmap32::Uninitialized(9000, 4000);  // 144 MB
+    larger.Pixel(8999, 3999) = 1;
+    // The 80 MB kept (the smaller bitmap's and the tail) went back first.
+    EXPECT_LE(MappedBytes(), keeping + (size_t(144 - 80 + 2) << 20));
   }
 }
 
