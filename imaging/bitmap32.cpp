@@ -2,18 +2,17 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <chrono>
 #include <condition_variable>
-#include <iterator>
-#include <thread>
-#include <vector>
-#include <cassert>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <thread>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include <sys/mman.h>
 
@@ -57,16 +56,11 @@ struct TBigBlocks {
     void* block = nullptr;
     {
       std::lock_guard<std::mutex> g(Lock);
-      // The newest block of the size, else the head of the smallest larger
-      // one (its tail stays kept).
-      auto fit = std::find_if(Free.rbegin(), Free.rend(), [&](const TKept& k) { return k.Length == length; }).base();
-      if (fit == Free.begin()) {
-        fit = Free.end();
-        for (auto k = Free.begin(); k != Free.end(); ++k)
-          if (k->Length > length && (fit == Free.end() || k->Length < fit->Length)) fit = k;
-      } else {
-        --fit;
-      }
+      // The smallest kept block that holds it, the newest of those; a
+      // larger one gives its head and keeps its tail.
+      auto fit = Free.end();
+      for (auto k = Free.begin(); k != Free.end(); ++k)
+        if (k->Length >= length && (fit == Free.end() || k->Length <= fit->Length)) fit = k;
       if (fit != Free.end()) {
         block = fit->Block;
         if (fit->Length == length) {
@@ -74,12 +68,6 @@ struct TBigBlocks {
         } else {
           fit->Block = static_cast<uint8_t*>(block) + length;
           fit->Length -= length;
-        }
-        try {
-          Mapped.emplace(block, length);
-        } catch (const std::bad_alloc&) {
-          munmap(block, length);
-          return nullptr;
         }
       } else {
         size_t given = 0;
@@ -91,14 +79,21 @@ struct TBigBlocks {
       }
     }
     for (const TKept& k : gone) munmap(k.Block, k.Length);
-    if (block) {
-      if (zero) std::memset(block, 0, length);
-      return block;
+    if (block && zero) std::memset(block, 0, length);
+    if (!block) block = MapFresh(length);
+    if (!block) return nullptr;
+    try {
+      std::lock_guard<std::mutex> g(Lock);
+      Mapped.emplace(block, length);
+    } catch (const std::bad_alloc&) {
+      munmap(block, length);
+      return nullptr;
     }
-    return MapFresh(length);
+    return block;
   }
 
-  void* MapFresh(size_t length) {
+  // A fresh mapping in whole huge pages (zero-filled); null when none is to be had.
+  static void* MapFresh(size_t length) {
     void* raw = mmap(nullptr, length + HugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (raw == MAP_FAILED) return nullptr;
     const uintptr_t from = reinterpret_cast<uintptr_t>(raw);
@@ -107,13 +102,6 @@ struct TBigBlocks {
     if (const size_t tail = from + HugePage - at) munmap(reinterpret_cast<void*>(at + length), tail);
     void* block = reinterpret_cast<void*>(at);
     madvise(block, length, MADV_HUGEPAGE);
-    try {
-      std::lock_guard<std::mutex> g(Lock);
-      Mapped.emplace(block, length);
-    } catch (const std::bad_alloc&) {
-      munmap(block, length);
-      return nullptr;
-    }
     return block;
   }
 

@@ -361,11 +361,6 @@ void ConvolveRowSse2(const uint8_t* u, const uint8_t* m, const uint8_t* d, uint8
   }
 }
 
-// A kernel whose four corners share one weight and whose four edges share
-// another (every sharpening kernel of the program): 32 bytes at once, three
-// products per lane instead of nine. The sums are the same integers as the
-// nine-term ones (each partial sum stays within the 16-bit lanes, as the
-// whole does), so the pixels are too.
 __attribute__((target("avx2"))) inline __m256i Load32(const uint8_t* p) {
   return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
 }

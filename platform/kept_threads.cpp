@@ -289,7 +289,7 @@ void RunParts(size_t n, const std::function<void(size_t)>& part) {
     part(0);
     return;
   }
-  const bool splitHere = GOnKept && GSplits;
+  const bool splitHere = GSplits;  // only ever set on a kept thread
   const TInParts inParts;
   TSet& s = Set();
   StopWithTheApplication(s);

@@ -117,9 +117,8 @@ struct TViewerPages::TAhead {
 
   // Under Lock. The pictures of pages rendered and passed, into dropped.
   void DropDone(std::vector<TDecodedPicture>& dropped) {
-    Decoded.DropTagged(
-        [&](int32_t page) { return page < Passed && page >= 0 && size_t(page) < Ended.size() && Ended[size_t(page)]; },
-        &dropped);
+    // Tags are the pages of Jobs.
+    Decoded.DropTagged([&](int32_t page) { return page < Passed && Ended[size_t(page)]; }, &dropped);
   }
 
   // The page's pictures go here when the page editor has passed it already.
