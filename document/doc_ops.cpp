@@ -496,9 +496,12 @@ std::vector<int32_t> CollectUsedImageIDs(const TPxDocRec& doc, const TPxPageUndo
 
 void RepairDoc(TPxDocRec& doc) {
   doc.PageCount = DocPageCount(doc);
+  // Pages past the count never written since the block was made are the
+  // defaults already: not read, so they stay unmapped.
+  const TRecordChanges changes(&doc, sizeof(TPxDocRec));
   for (int32_t i = 0; i < PxMaxPages; ++i) {
-    if (i >= doc.PageCount) InitPageRec(doc.Pages[i], true);
-    else RepairPage(doc.Pages[i]);
+    if (i < doc.PageCount) RepairPage(doc.Pages[i]);
+    else if (changes.Any(&doc.Pages[i], sizeof(TPxPageRec))) InitPageRec(doc.Pages[i], true);
   }
 }
 

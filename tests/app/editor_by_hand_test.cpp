@@ -408,7 +408,7 @@ TEST_F(EditorByHand, UndoPressedDuringTheAutoFillKeepsItsPhotos) {
     if (E().Btn_Menu_Undo->Visible()) Click(*E().Btn_Menu_Undo);
     else Key(Qt::Key_Z, Qt::ControlModifier);
   });
-  presser.start(5);
+  presser.start(0);
   Click(*E().Btn_Xfer);
   presser.stop();
   Settle();
