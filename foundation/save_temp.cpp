@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <random>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,7 +15,7 @@ namespace {
 
 constexpr const char* TempMark = ".saving-";
 constexpr size_t TempMarkLen = 8;
-constexpr size_t UniqueLen = 6;  // mkostemp's XXXXXX
+constexpr size_t UniqueLen = 6;
 
 std::string FolderOf(const std::string& target) {
   const std::filesystem::path p(target);
@@ -22,6 +23,15 @@ std::string FolderOf(const std::string& target) {
 }
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// UniqueLen letters and digits, as mkstemp would pick them.
+std::string UniquePart() {
+  static constexpr char Digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  thread_local std::mt19937_64 random{std::random_device{}()};
+  std::string s(UniqueLen, 'X');
+  for (char& c : s) c = Digits[random() % (sizeof Digits - 1)];
+  return s;
+}
 
 }  // namespace
 
@@ -65,19 +75,17 @@ TSaveTemp::TSaveTemp(const std::string& target) : FTarget(target) {
   const std::string base = std::filesystem::path(target).filename().string();
   if (base.empty()) return;
   RemoveStaleSaveTemps(folder);
+  // A new file takes 0666 less the umask from the kernel: the umask is
+  // never read by setting it, which would race with saves on other threads.
   struct stat st {};
-  mode_t mode;
-  if (::stat(target.c_str(), &st) == 0) {
-    mode = st.st_mode & 07777;
-  } else {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0666 & ~mask;
-  }
-  for (int attempt = 0; attempt < 8; ++attempt) {
-    std::string name = folder + "/." + base + TempMark + "XXXXXX";
-    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0) return;
+  const bool replaces = ::stat(target.c_str(), &st) == 0;
+  for (int attempt = 0; attempt < 64; ++attempt) {
+    const std::string name = folder + "/." + base + TempMark + UniquePart();
+    const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, replaces ? 0600 : 0666);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return;
+    }
     // A clean-up elsewhere may have taken the file between its creation
     // and the lock; it is unlinked then, and another one is made.
     struct stat own {};
@@ -85,7 +93,7 @@ TSaveTemp::TSaveTemp(const std::string& target) : FTarget(target) {
       ::close(fd);
       continue;
     }
-    ::fchmod(fd, mode);
+    if (replaces) ::fchmod(fd, st.st_mode & 07777);
     FFd = fd;
     FName = name;
     return;
