@@ -2,10 +2,13 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QDir>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 #include <cstdio>
@@ -38,17 +41,7 @@ QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast
 std::string U(const QString& s) { return s.toUtf8().toStdString(); }
 
 // "Pictures|*.jpg;*.png|All|*.*" -> "Pictures (*.jpg *.png);;All (*)".
-QString QtFilter(const std::string& filter) {
-  const QStringList parts = Q(filter).split(QLatin1Char('|'));
-  QStringList out;
-  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-    QString patterns = parts[i + 1];
-    patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-    patterns.replace(QStringLiteral("*.*"), QStringLiteral("*"));
-    out << parts[i] + QStringLiteral(" (") + patterns + QLatin1Char(')');
-  }
-  return out.join(QStringLiteral(";;"));
-}
+QString QtFilter(const std::string& filter) { return QString::fromUtf8(QtFileFilter(filter).c_str()); }
 
 // A box opened while a modal window is up belongs to that window, so that it
 // comes up above it, whoever asked for it.
@@ -96,10 +89,26 @@ TDialogAnswer ShowQtMessageBox(const TDialogRequest& r) {
   return a;
 }
 
+// The folder of the last file or folder chosen in a file dialog this session.
+QString& LastFolder() {
+  static QString folder;
+  return folder;
+}
+
+// Where a dialog given no folder starts: the last one chosen, else the
+// customer's pictures (else home), never the program's working folder.
+QString StartFolder() {
+  if (!LastFolder().isEmpty() && QFileInfo(LastFolder()).isDir()) return LastFolder();
+  const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+  return !pictures.isEmpty() && QFileInfo(pictures).isDir() ? pictures : QDir::homePath();
+}
+
 TDialogAnswer ShowQtFileDialog(const TDialogRequest& r) {
   TDialogAnswer a;
   QString start = Q(r.InitialDir);
-  if (!r.FileName.empty()) start = start.isEmpty() ? Q(r.FileName) : start + QLatin1Char('/') + Q(r.FileName);
+  const QString name = Q(r.FileName);
+  if (start.isEmpty() && !QFileInfo(name).isAbsolute()) start = StartFolder();
+  if (!name.isEmpty()) start = QFileInfo(name).isAbsolute() ? name : start + QLatin1Char('/') + name;
   QString chosen;
   const QStringList filters = QtFilter(r.Filter).split(QStringLiteral(";;"));
   QString selected = filters.value(r.FilterIndex - 1);
@@ -110,6 +119,7 @@ TDialogAnswer ShowQtFileDialog(const TDialogRequest& r) {
   else
     chosen = QFileDialog::getExistingDirectory(OwnerWidget(r), Q(r.Caption), start);
   if (chosen.isEmpty()) return a;
+  LastFolder() = r.Kind == dkSelectFolder ? chosen : QFileInfo(chosen).absolutePath();
   if (r.Kind == dkSaveFile && !r.DefaultExt.empty() && !chosen.section(QLatin1Char('/'), -1).contains(QLatin1Char('.')))
     chosen += QLatin1Char('.') + Q(r.DefaultExt);
   a.Result = IDOK;
@@ -132,6 +142,22 @@ TDialogAnswer ShowQtColorDialog(const TDialogRequest& r) {
 }
 
 }  // namespace
+
+std::string QtFileFilter(const std::string& filter) {
+  const QStringList parts = Q(filter).split(QLatin1Char('|'));
+  QStringList out;
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    QString patterns = parts[i + 1];
+    patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+    patterns.replace(QStringLiteral("*.*"), QStringLiteral("*"));
+    // A name that shows its patterns already ("JPEG (*.jpg)") shows them once.
+    QString name = parts[i].trimmed();
+    if (name.endsWith(QLatin1Char(')')))
+      if (const qsizetype open = name.lastIndexOf(QStringLiteral(" (")); open > 0) name.truncate(open);
+    out << name + QStringLiteral(" (") + patterns + QLatin1Char(')');
+  }
+  return U(out.join(QStringLiteral(";;")));
+}
 
 int RefusalFor(const TDialogRequest& request) {
   if (request.Kind == dkQuestion || (request.Kind == dkMessageBox && (request.Flags & MB_TYPEMASK) == MB_YESNO))

@@ -115,6 +115,10 @@ void SetDialogPresenter(TDialogKind kind, TDialogPresenter presenter);
 // How a request is shown without a presenter (a presenter falls back on it).
 TDialogAnswer ShowDefaultDialog(const TDialogRequest& request);
 
+// A filter of "name|patterns|..." pairs (patterns split by ';') as a Qt file
+// dialog takes it: "name (patterns);;...".
+std::string QtFileFilter(const std::string& filter);
+
 // The refusal a request gets when nobody answers it: IDNO for yes/no sets,
 // IDCANCEL otherwise (also for OK-only boxes, so that callers never take a
 // missing answer for consent).

@@ -79,3 +79,20 @@ TEST(MessageBoxHook, ColorDialogStartsOnTheColourAndKeepsItWhenCancelled) {
   EXPECT_EQ(answers.Shown()[0].Kind, dkColor);
   EXPECT_EQ(answers.Shown()[0].Color, 0x00AABBu);
 }
+
+// A file dialog's filter names each pattern list once, whether or not the
+// name shows it already.
+TEST(FileDialogFilter, NamesAndPatternsAsTheQtDialogTakesThem) {
+  const struct {
+    const char* Filter;
+    const char* Qt;
+  } cases[] = {
+      {"JPEG (*.jpg)|*.jpg|PNG (*.png)|*.png", "JPEG (*.jpg);;PNG (*.png)"},
+      {"Design|*.qfd", "Design (*.qfd)"},
+      {"Pictures|*.jpg;*.png", "Pictures (*.jpg *.png)"},
+      {"All files (*.*)|*.*", "All files (*)"},
+      {"(old)|*.txt", "(old) (*.txt)"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(QtFileFilter(c.Filter), c.Qt) << c.Filter;
+}
