@@ -647,16 +647,18 @@ void TForm_Brevano::RunFileSave() {
   if (!render.Done) return;
   const std::string message = BuildServerURL(ukMessage, 0);
   if (ConfirmFileSave()) {
-    std::string reason;
-    const bool moved = MoveRenderedFiles(render.Pairs, reason);
-    FEditor->ResetDocument();
-    ShowPage(0);
-    if (!moved) {
-      // A final name was taken: the save did not complete.
+    std::string reason, failed;
+    if (!MoveRenderedFiles(render.Pairs, reason, failed)) {
+      // A final name was taken meanwhile or a file would not move: the save
+      // did not complete, and the design stays in the editor.
       Log("[App] Editor_RenderToFile:Fail (" + reason + ")");
+      MessageBox(nullptr, "이미지 파일을 저장하지 못했습니다.\n" + failed, "오류", MB_OK | MB_ICONERROR);
       SetWebSchedule(Timer_Web, 1, message + "edit::order::N");
+      ShowPage(0);
       return;
     }
+    FEditor->ResetDocument();
+    ShowPage(0);
     SetWebSchedule(Timer_Web, 1, message + "edit::order::Y");
     Log("[App] Editor_RenderToFile:Success Web_Schedule:" + MaskPasswordInUrl(Server_Info.Schedule.URL));
     OpenFolderInShell(std::filesystem::path(render.ImagePath).parent_path().string());

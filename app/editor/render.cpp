@@ -45,10 +45,19 @@ void TForm_Editor::SaveAsImages(TRender& render) {
   if (RefuseEmptyDesign(*OV)) return;
   std::string name = DefaultSaveName(Now());
   int32_t filter = 1;
-  if (!SaveFileDialogFilter(this, SaveImagesFilter, name, filter, "jpg")) return;
-  // The chosen filter sets the type, never a ".png" elsewhere in the path.
-  const TFormat format = SaveFilterFormat(filter);
-  render.ImagePath = FolderOf(name) + NameWithoutExt(name) + SaveFormatExt(format);
+  TFormat format = fmtJpg;
+  for (;;) {
+    if (!SaveFileDialogFilter(this, SaveImagesFilter, name, filter, "jpg")) return;
+    // The chosen filter sets the type, never a ".png" elsewhere in the path.
+    format = SaveFilterFormat(filter);
+    render.ImagePath = FolderOf(name) + NameWithoutExt(name) + SaveFormatExt(format);
+    // The page files never replace the customer's own: a name whose page
+    // files are there already is asked for again before anything is written.
+    const std::string taken = TakenPagePath(render.ImagePath, OV->CountPages(0));
+    if (taken.empty()) break;
+    MessageBox(this, "같은 이름의 파일이 이미 있습니다.\n" + taken + "\n다른 이름으로 저장해 주세요.", "오류",
+               MB_OK | MB_ICONERROR);
+  }
   render.QFDPath = RenderQfdPath(PathWSs.Order, Server_Info.QFD.DesignName, name);
   RenderPagesToFiles(render, 1000, render, HostBar(), nullptr, format);
 }

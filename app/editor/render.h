@@ -39,6 +39,8 @@ std::string TempPagePath(const std::string& tempFolder, int32_t page);
 int32_t RemoveLeftPageFiles(const std::string& tempFolder);
 // The image path without its extension + "_" + two-digit (page + 1) + its extension.
 std::string FinalPagePath(const std::string& imagePath, int32_t page);
+// The first of the pages' final files that is there already; empty when none is.
+std::string TakenPagePath(const std::string& imagePath, int32_t pages);
 
 // Host part (up to and including the "/" of the first "/?"; an https
 // address keeps its scheme) and the query's fields up to "&upload". False

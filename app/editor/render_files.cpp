@@ -114,6 +114,13 @@ std::string FinalPagePath(const std::string& imagePath, int32_t page) {
   return base + buf + imagePath.substr(base.size());
 }
 
+std::string TakenPagePath(const std::string& imagePath, int32_t pages) {
+  std::error_code ec;
+  for (int32_t i = 0; i < pages; ++i)
+    if (const std::string final = FinalPagePath(imagePath, i); fs::exists(fs::symlink_status(final, ec))) return final;
+  return {};
+}
+
 bool SplitUploadUrl(const std::string& url, std::string& host, std::vector<std::string>& fields) {
   host.clear();
   fields.clear();

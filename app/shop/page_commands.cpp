@@ -307,8 +307,9 @@ bool ConfirmFileSave() {
   return posted && SaveCheckAllows(answer);
 }
 
-bool MoveRenderedFiles(const std::vector<std::string>& pairs, std::string& reason) {
+bool MoveRenderedFiles(const std::vector<std::string>& pairs, std::string& reason, std::string& failedName) {
   reason.clear();
+  failedName.clear();
   std::vector<std::pair<std::string, std::string>> moves;
   for (const auto& line : pairs) {
     TbpTokens items;
@@ -320,12 +321,14 @@ bool MoveRenderedFiles(const std::vector<std::string>& pairs, std::string& reaso
   for (const auto& [temp, final] : moves)
     if (std::filesystem::exists(final, ec)) {
       reason = final + " exists already";
+      failedName = final;
       DeleteRenderedFiles(pairs);
       return false;
     }
   for (size_t i = 0; i < moves.size(); ++i) {
     if (MoveFileTo(moves[i].first, moves[i].second, true)) continue;
     reason = "cannot move " + moves[i].first + " to " + moves[i].second;
+    failedName = moves[i].second;
     // The pages moved so far are no save of their own.
     for (size_t j = 0; j < i; ++j) RemoveFile(moves[j].second, 1);
     DeleteRenderedFiles(pairs);

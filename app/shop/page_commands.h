@@ -77,9 +77,10 @@ void SetSaveCheckPoster(TSaveCheckPoster poster);
 bool ConfirmFileSave();
 
 // Pairs "temporary::final": every temporary file moved to its final name
-// (never over an existing file). False with the reason at the first one
-// that fails; the temporary files left are then deleted.
-bool MoveRenderedFiles(const std::vector<std::string>& pairs, std::string& reason);
+// (never over an existing file). False at the first one that fails, with
+// the reason (for the log) and the final name concerned; the temporary
+// files left are then deleted.
+bool MoveRenderedFiles(const std::vector<std::string>& pairs, std::string& reason, std::string& failedName);
 void DeleteRenderedFiles(const std::vector<std::string>& pairs);
 
 // "&Option=" + the six upload values of info.QFD joined by "::".

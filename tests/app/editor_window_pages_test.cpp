@@ -141,6 +141,35 @@ TEST_F(EditorPagesWindow, SaveAsImagesTakesTheChosenFilter) {
   EXPECT_TRUE(cancelled.Pairs.empty());
 }
 
+// A name whose page files are there already is refused before anything is
+// written, and the dialog comes again.
+TEST_F(EditorPagesWindow, SaveAsImagesAsksAgainForANameWhosePageFilesAreThere) {
+  Pages(2);
+  AddShape(0);
+  Server_Info.QFD.DesignName = "album01.qfd";
+  fs::create_directories(dir / "out");
+  testsupport::WriteFileBytes(dir / "out/taken_02.jpg", "the customer's own");
+  testsupport::TDialogAnswers answers;
+  answers.Queue(IDOK, (dir / "out/taken.jpg").string(), 1).Queue(IDOK).Queue(IDOK, (dir / "out/free.jpg").string(), 1);
+  TRender r;
+  editor->SaveAsImages(r);
+  ASSERT_EQ(answers.Shown().size(), 3u);
+  EXPECT_EQ(answers.Shown()[1].Kind, dkMessageBox);
+  EXPECT_NE(answers.Shown()[1].Text.find((dir / "out/taken_02.jpg").string()), std::string::npos);
+  EXPECT_EQ(answers.Shown()[2].Kind, dkSaveFile);
+  ASSERT_TRUE(r.Done);
+  EXPECT_EQ(r.ImagePath, (dir / "out/free.jpg").string());
+  EXPECT_FALSE(fs::exists(PathWSs.Order + "album01_taken.qfd"));
+  EXPECT_TRUE(fs::exists(r.QFDPath));
+  EXPECT_EQ(testsupport::ReadFileBytes(dir / "out/taken_02.jpg"), "the customer's own");
+
+  answers.Queue(IDOK, (dir / "out/taken.jpg").string(), 1).Queue(IDOK).Queue(IDCANCEL);
+  TRender cancelled;
+  editor->SaveAsImages(cancelled);
+  EXPECT_FALSE(cancelled.Done);
+  EXPECT_TRUE(cancelled.Pairs.empty());
+}
+
 TEST_F(EditorPagesWindow, OrderQuestionNoNavigatesNowhere) {
   Pages(2);
   TPxObjRec& frame = PxDoc->Pages[1].Objs[0];

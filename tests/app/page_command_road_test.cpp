@@ -15,6 +15,7 @@
 #include "tests/app/pump_fixture.h"
 #include "tests/app/shop_fixture.h"
 #include "tests/server/shop_process.h"
+#include "tests/support/message_box_hook.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -147,17 +148,30 @@ TEST(PageCommandRoad, LoginDownloadSaveAndUploadAgainstTheShop) {
     ASSERT_EQ(HttpFetch(shop.Base + std::string("/_shop/set?savecheck=") + s.Check).Status, 200);
     editor.NextName = s.Name;
     const std::string taken = editor.Out + "/" + s.Name + "_02.jpg";
-    if (s.TakeName) testsupport::WriteFileBytes(taken, "the customer's own file");
+    testsupport::TDialogAnswers boxes;
+    if (s.TakeName) {
+      testsupport::WriteFileBytes(taken, "the customer's own file");
+      boxes.Queue(IDOK);
+    }
     form->NavigateWebURL(home);
     ASSERT_TRUE(at(home));
     opened.clear();
+    const size_t callsBefore = editor.Calls.size();
     click("save");
     const std::string message = shop.Base + "/message.html?id=kim&pw=pa%20ss&msg=" + s.Word;
     ASSERT_TRUE(at(message)) << s.Check << " " << form->Web->LocationURL();
     const bool saved = std::string(s.Word) == "edit::order::Y";
     EXPECT_EQ(std::filesystem::exists(editor.Out + "/" + s.Name + "_01.jpg"), saved) << s.Name;
     EXPECT_EQ(opened, saved ? std::vector<std::string>{editor.Out} : std::vector<std::string>{}) << s.Name;
-    if (s.TakeName) EXPECT_EQ(testsupport::ReadFileBytes(taken), "the customer's own file");
+    // Only a complete save empties the editor.
+    bool reset = false;
+    for (size_t k = callsBefore; k < editor.Calls.size(); ++k) reset |= editor.Calls[k].What == "ResetDocument";
+    EXPECT_EQ(reset, saved) << s.Name;
+    if (s.TakeName) {
+      EXPECT_EQ(testsupport::ReadFileBytes(taken), "the customer's own file");
+      ASSERT_EQ(boxes.Shown().size(), 1u);
+      EXPECT_NE(boxes.Shown()[0].Text.find(taken), std::string::npos) << boxes.Shown()[0].Text;
+    }
     for (const auto& e : std::filesystem::directory_iterator(PathWSs.Temp)) ADD_FAILURE() << "left: " << e.path();
   }
 
