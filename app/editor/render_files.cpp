@@ -20,7 +20,8 @@
 #include "imaging/bitmap32_ops.h"
 #include "platform/kept_threads.h"
 
-const char* const SaveImagesFilter = "JPEG (*.jpg)|*.jpg|PNG (*.png)|*.png|BMP (*.bmp)|*.bmp";
+const char* const SaveImagesFilter =
+    "JPEG Image File (*.jpg)|*.jpg|Portable Network Graphics (*.png)|*.png|Bitmaps (*.bmp)|*.bmp";
 
 namespace {
 
