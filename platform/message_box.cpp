@@ -41,7 +41,21 @@ QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast
 std::string U(const QString& s) { return s.toUtf8().toStdString(); }
 
 // "Pictures|*.jpg;*.png|All|*.*" -> "Pictures (*.jpg *.png);;All (*)".
-QString QtFilter(const std::string& filter) { return QString::fromUtf8(QtFileFilter(filter).c_str()); }
+QString QtFilter(const std::string& filter) {
+  const QStringList parts = Q(filter).split(QLatin1Char('|'));
+  QStringList out;
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    QString patterns = parts[i + 1];
+    patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+    patterns.replace(QStringLiteral("*.*"), QStringLiteral("*"));
+    // A name that shows its patterns already ("JPEG (*.jpg)") shows them once.
+    QString name = parts[i].trimmed();
+    if (name.endsWith(QLatin1Char(')')))
+      if (const qsizetype open = name.lastIndexOf(QStringLiteral(" (")); open > 0) name.truncate(open);
+    out << name + QStringLiteral(" (") + patterns + QLatin1Char(')');
+  }
+  return out.join(QStringLiteral(";;"));
+}
 
 // A box opened while a modal window is up belongs to that window, so that it
 // comes up above it, whoever asked for it.
@@ -110,12 +124,13 @@ TDialogAnswer ShowQtFileDialog(const TDialogRequest& r) {
   if (start.isEmpty() && !QFileInfo(name).isAbsolute()) start = StartFolder();
   if (!name.isEmpty()) start = QFileInfo(name).isAbsolute() ? name : start + QLatin1Char('/') + name;
   QString chosen;
-  const QStringList filters = QtFilter(r.Filter).split(QStringLiteral(";;"));
+  const QString filter = QtFilter(r.Filter);
+  const QStringList filters = filter.split(QStringLiteral(";;"));
   QString selected = filters.value(r.FilterIndex - 1);
   if (r.Kind == dkOpenFile)
-    chosen = QFileDialog::getOpenFileName(OwnerWidget(r), Q(r.Caption), start, QtFilter(r.Filter), &selected);
+    chosen = QFileDialog::getOpenFileName(OwnerWidget(r), Q(r.Caption), start, filter, &selected);
   else if (r.Kind == dkSaveFile)
-    chosen = QFileDialog::getSaveFileName(OwnerWidget(r), Q(r.Caption), start, QtFilter(r.Filter), &selected);
+    chosen = QFileDialog::getSaveFileName(OwnerWidget(r), Q(r.Caption), start, filter, &selected);
   else
     chosen = QFileDialog::getExistingDirectory(OwnerWidget(r), Q(r.Caption), start);
   if (chosen.isEmpty()) return a;
@@ -143,21 +158,7 @@ TDialogAnswer ShowQtColorDialog(const TDialogRequest& r) {
 
 }  // namespace
 
-std::string QtFileFilter(const std::string& filter) {
-  const QStringList parts = Q(filter).split(QLatin1Char('|'));
-  QStringList out;
-  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-    QString patterns = parts[i + 1];
-    patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-    patterns.replace(QStringLiteral("*.*"), QStringLiteral("*"));
-    // A name that shows its patterns already ("JPEG (*.jpg)") shows them once.
-    QString name = parts[i].trimmed();
-    if (name.endsWith(QLatin1Char(')')))
-      if (const qsizetype open = name.lastIndexOf(QStringLiteral(" (")); open > 0) name.truncate(open);
-    out << name + QStringLiteral(" (") + patterns + QLatin1Char(')');
-  }
-  return U(out.join(QStringLiteral(";;")));
-}
+std::string QtFileFilter(const std::string& filter) { return U(QtFilter(filter)); }
 
 int RefusalFor(const TDialogRequest& request) {
   if (request.Kind == dkQuestion || (request.Kind == dkMessageBox && (request.Flags & MB_TYPEMASK) == MB_YESNO))
