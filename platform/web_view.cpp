@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QWebEngineDownloadRequest>
+#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
@@ -48,6 +49,14 @@ TWebView::TWebView(TComponent* AOwner) : TControl(AOwner) {
   FPage = new TWebPage(profile, this);
   FView->setPage(FPage);
   QObject::connect(FPage, &QWebEnginePage::loadFinished, [this](bool ok) { LoadFinished(ok); });
+  // Busy ends with the load of the URL asked for, not with any load: a
+  // cancelled link's load may end after a Navigate, and a Navigate made while
+  // a load runs ends both with one completion.
+  QObject::connect(FPage, &QWebEnginePage::loadingChanged, [this](const QWebEngineLoadingInfo& info) {
+    if (FBusy && info.status() != QWebEngineLoadingInfo::LoadStartedStatus &&
+        info.url().toString(QUrl::FullyEncoded).toStdString() == FBusyURL)
+      FBusy = false;
+  });
   QObject::connect(FPage, &QWebEnginePage::renderProcessTerminated,
                    [this](QWebEnginePage::RenderProcessTerminationStatus status, int) {
                      if (status != QWebEnginePage::NormalTerminationStatus && OnError) OnError(this, "Edge Error");
@@ -62,8 +71,10 @@ TWebView::~TWebView() {
 }
 
 void TWebView::Navigate(const std::string& url) {
+  const QUrl target = QUrl::fromEncoded(QByteArray::fromStdString(url));
   FBusy = true;
-  FPage->load(QUrl::fromEncoded(QByteArray::fromStdString(url)));
+  FBusyURL = target.toString(QUrl::FullyEncoded).toStdString();
+  FPage->load(target);
 }
 
 std::string TWebView::LocationURL() const { return FPage->url().toString(QUrl::FullyEncoded).toStdString(); }
@@ -80,16 +91,18 @@ void TWebView::Resize() {
 }
 
 bool TWebView::BeforeNavigate(const std::string& url, bool redirect) {
-  if (!OnBeforeNavigate2) return true;
   bool cancel = false;
-  TNavigationInfo info;
-  info.FromURL = FPage->url().toString(QUrl::FullyEncoded).toStdString();
-  info.Redirect = redirect;
-  OnBeforeNavigate2(this, url, info, cancel);
+  if (OnBeforeNavigate2) {
+    TNavigationInfo info;
+    info.FromURL = FPage->url().toString(QUrl::FullyEncoded).toStdString();
+    info.Redirect = redirect;
+    OnBeforeNavigate2(this, url, info, cancel);
+  }
+  // A redirect or another navigation taken meanwhile replaces the load Busy waits for.
+  if (FBusy && !cancel) FBusyURL = url;
   return !cancel;
 }
 
 void TWebView::LoadFinished(bool ok) {
-  FBusy = false;
   if (OnDocumentComplete) OnDocumentComplete(this, ok);
 }

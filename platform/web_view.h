@@ -24,8 +24,8 @@ public:
   explicit TWebView(TComponent* AOwner);
   ~TWebView() override;
 
-  // Starts a navigation and sets Busy until the next completion. A call made
-  // before the view is on screen is kept and carried out as soon as it is.
+  // Starts a navigation and sets Busy until it completes (or fails, or is
+  // cancelled). A call made before the view is on screen is kept and carried out as soon as it is.
   void Navigate(const std::string& url);
   bool Busy() const { return FBusy; }
   // The URL of the current page (encoded).
@@ -48,6 +48,7 @@ private:
   QWebEngineView* FView = nullptr;
   TWebPage* FPage = nullptr;
   bool FBusy = false;
+  std::string FBusyURL;  // encoded; the load Busy waits for
 };
 
 // Sets up the web profile under folder before the first view is made:

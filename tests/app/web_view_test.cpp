@@ -1,6 +1,7 @@
 // The web view on the shop's pages: every command link reaches the
 // before-navigate hook byte for byte as the page wrote it, cancelling keeps
-// the page, and a Navigate made before the view is shown is carried out.
+// the page, Busy holds until the page asked for is there, and a Navigate made
+// before the view is shown is carried out.
 #include "platform/application.h"
 #include "platform/web_view.h"
 #include "tests/app/pump_fixture.h"
@@ -109,6 +110,25 @@ TEST_F(WebViewTest, LoginFormSendsTheEncodedFields) {
       "document.getElementById('id').value='a@b';document.getElementById('pw').value='p&w ';"
       "document.getElementById('login').click()");
   EXPECT_EQ(url, Shop.Base + "/PCApp/CmdType=Login&id=a%40b&pw=p%26w%20&NextURL=Y");
+}
+
+// A cancelled command link's load ends late, as a failure: a Navigate to the
+// same page made at any moment after it stays busy until the page is loaded anew.
+TEST_F(WebViewTest, NavigateRightAfterACancelledLinkIsBusyUntilItsPageLoadsAnew) {
+  Form->Show();
+  const std::string home = Shop.Base + "/home.html?id=u&pw=p%20q";
+  LoadPage("/home.html?id=u&pw=p%20q");
+  for (int wait : {0, 1, 4, 16}) {
+    Script("window.oldPage = 1");
+    Seen.clear();
+    Script("document.getElementById('save').click()");
+    ASSERT_TRUE(PumpUntil([&] { return !Seen.empty(); }));
+    if (wait) Application.WaitMessages(wait);
+    View->Navigate(home);
+    ASSERT_TRUE(PumpUntil([&] { return !View->Busy(); })) << wait;
+    EXPECT_EQ(View->LocationURL(), home) << wait;
+    EXPECT_EQ(Script("typeof window.oldPage"), "undefined") << wait;
+  }
 }
 
 TEST_F(WebViewTest, NavigateBeforeTheFirstShowIsKept) {
