@@ -10,6 +10,8 @@
 
 namespace {
 QWebEngineProfile* SharedProfile = nullptr;
+
+std::string Encoded(const QUrl& url) { return url.toString(QUrl::FullyEncoded).toStdString(); }
 }
 
 class TWebPage final : public QWebEnginePage {
@@ -19,7 +21,7 @@ public:
 protected:
   bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
     if (!isMainFrame || !FOwner) return true;
-    return FOwner->BeforeNavigate(url.toString(QUrl::FullyEncoded).toStdString(), type == NavigationTypeRedirect);
+    return FOwner->BeforeNavigate(Encoded(url), type == NavigationTypeRedirect);
   }
   // Pop-ups (window.open, target=_blank) load in this page, through the same hook.
   QWebEnginePage* createWindow(WebWindowType) override { return this; }
@@ -53,8 +55,7 @@ TWebView::TWebView(TComponent* AOwner) : TControl(AOwner) {
   // cancelled link's load may end after a Navigate, and a Navigate made while
   // a load runs ends both with one completion.
   QObject::connect(FPage, &QWebEnginePage::loadingChanged, [this](const QWebEngineLoadingInfo& info) {
-    if (FBusy && info.status() != QWebEngineLoadingInfo::LoadStartedStatus &&
-        info.url().toString(QUrl::FullyEncoded).toStdString() == FBusyURL)
+    if (FBusy && info.status() != QWebEngineLoadingInfo::LoadStartedStatus && Encoded(info.url()) == FBusyURL)
       FBusy = false;
   });
   QObject::connect(FPage, &QWebEnginePage::renderProcessTerminated,
@@ -73,11 +74,11 @@ TWebView::~TWebView() {
 void TWebView::Navigate(const std::string& url) {
   const QUrl target = QUrl::fromEncoded(QByteArray::fromStdString(url));
   FBusy = true;
-  FBusyURL = target.toString(QUrl::FullyEncoded).toStdString();
+  FBusyURL = Encoded(target);
   FPage->load(target);
 }
 
-std::string TWebView::LocationURL() const { return FPage->url().toString(QUrl::FullyEncoded).toStdString(); }
+std::string TWebView::LocationURL() const { return Encoded(FPage->url()); }
 
 void TWebView::RunScript(const std::string& script, std::function<void(const std::string&)> done) {
   FPage->runJavaScript(QString::fromStdString(script), [done](const QVariant& result) {
@@ -94,7 +95,7 @@ bool TWebView::BeforeNavigate(const std::string& url, bool redirect) {
   bool cancel = false;
   if (OnBeforeNavigate2) {
     TNavigationInfo info;
-    info.FromURL = FPage->url().toString(QUrl::FullyEncoded).toStdString();
+    info.FromURL = Encoded(FPage->url());
     info.Redirect = redirect;
     OnBeforeNavigate2(this, url, info, cancel);
   }

@@ -25,7 +25,8 @@ public:
   ~TWebView() override;
 
   // Starts a navigation and sets Busy until it completes (or fails, or is
-  // cancelled). A call made before the view is on screen is kept and carried out as soon as it is.
+  // cancelled). A call made before the view is on screen is kept and carried
+  // out as soon as it is.
   void Navigate(const std::string& url);
   bool Busy() const { return FBusy; }
   // The URL of the current page (encoded).
