@@ -375,14 +375,8 @@ void TForm_Brevano::PutDesktopEntry() {
   const std::filesystem::path file = std::filesystem::path(folder) / "Brevano.desktop";
   std::error_code ec;
   if (folder.empty() || !std::filesystem::is_directory(folder, ec) || std::filesystem::exists(file, ec)) return;
-  const std::filesystem::path part = file.string() + ".part";
-  {
-    std::ofstream out(part, std::ios::trunc);
-    out << DesktopEntryText(ExeFileName());
-    if (!out) return;
-  }
-  std::filesystem::permissions(part, std::filesystem::perms::owner_exec, std::filesystem::perm_options::add, ec);
-  std::filesystem::rename(part, file, ec);
+  if (!WriteFileReplacing(file.string(), DesktopEntryText(ExeFileName()))) return;
+  std::filesystem::permissions(file, std::filesystem::perms::owner_exec, std::filesystem::perm_options::add, ec);
 }
 
 void TForm_Brevano::CreateChildWindows() {
@@ -562,6 +556,8 @@ void TForm_Brevano::RunWebCommand(const TPageCommand& command, bool& cancel) {
       return;
     }
   }
+  // A Download that fails gives the design in the editor its own record back.
+  if (command.Kind == wcDownload) FQfdBeforeDownload = Server_Info.QFD;
   // The callback only parses and cancels; the work runs after it returned.
   switch (ApplyPageCommand(command, Server_Info)) {
     case wcLogin:
@@ -612,8 +608,15 @@ void TForm_Brevano::OpenDownloadedDesign() {
   const std::string local = PathWSs.Editor + DesignFileName(designURL);
   // Only a complete download opens: an older file of that name never does.
   std::error_code ec;
-  if (!DownloadToFile(designURL, local) || !std::filesystem::is_regular_file(local, ec)) {
-    Log("[Err] Web:Navi.Before:Down failed " + MaskPasswordInUrl(designURL));
+  std::string reason;
+  if (!DownloadToFile(designURL, local, &reason) || !std::filesystem::is_regular_file(local, ec)) {
+    Log("[Err] Web:Navi.Before:Down failed " + MaskPasswordInUrl(designURL) + " (" + reason + ")");
+    // The editor keeps the design it shows, and that design its own record:
+    // nothing is saved or ordered under the name that was not downloaded.
+    const std::string name = Server_Info.QFD.DesignName.empty() ? DesignFileName(designURL) : Server_Info.QFD.DesignName;
+    Server_Info.QFD = FQfdBeforeDownload;
+    MessageBox(nullptr, "디자인을 내려받지 못했습니다.\n" + name + (reason.empty() ? "" : "\n" + reason), "오류",
+               MB_OK | MB_ICONERROR);
     return;
   }
   ShowPage(1);
@@ -644,15 +647,24 @@ void TForm_Brevano::RunFileSave() {
   TRender render;
   ShowPage(1);
   FEditor->SaveAsImages(render);
-  if (!render.Done) return;
   const std::string message = BuildServerURL(ukMessage, 0);
+  if (!render.Done) {
+    // Only the customer's own cancel ends here without a word.
+    if (render.Failed.empty()) return;
+    Log("[App] Editor_RenderToFile:Fail (render)");
+    MessageBox(nullptr, "이미지 파일을 저장하지 못했습니다.\n" + render.Failed, "오류", MB_OK | MB_ICONERROR);
+    SetWebSchedule(Timer_Web, 1, message + "edit::order::N");
+    ShowPage(0);
+    return;
+  }
   if (ConfirmFileSave()) {
-    std::string reason, failed;
-    if (!MoveRenderedFiles(render.Pairs, reason, failed)) {
+    std::string reason, failed, why;
+    if (!MoveRenderedFiles(render.Pairs, reason, failed, &why)) {
       // A final name was taken meanwhile or a file would not move: the save
       // did not complete, and the design stays in the editor.
       Log("[App] Editor_RenderToFile:Fail (" + reason + ")");
-      MessageBox(nullptr, "이미지 파일을 저장하지 못했습니다.\n" + failed, "오류", MB_OK | MB_ICONERROR);
+      MessageBox(nullptr, "이미지 파일을 저장하지 못했습니다.\n" + failed + (why.empty() ? "" : "\n" + why), "오류",
+                 MB_OK | MB_ICONERROR);
       SetWebSchedule(Timer_Web, 1, message + "edit::order::N");
       ShowPage(0);
       return;

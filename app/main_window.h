@@ -128,6 +128,7 @@ private:
   bool FEditorPending = false;    // FinishStartup is still to run
   bool FClosedInStartup = false;
   bool FCommandBusy = false;
+  TServer_QFD FQfdBeforeDownload;  // the record of the design shown when a Download came
   std::vector<TPageCommand> FDeferredCommands;  // page commands that arrived during start-up
   std::chrono::steady_clock::time_point FLastUploadStep{};
   TEditorCommands* FEditor = nullptr;

@@ -201,18 +201,6 @@ std::vector<uint8_t> PsdFileBytes(const TBitmap32& src) {
   return out;
 }
 
-bool WriteFileReplacing(const std::string& fileName, const std::vector<uint8_t>& bytes) {
-  TSaveTemp temp(fileName);
-  if (!temp.Valid()) return false;
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(temp.Fd(), bytes.data() + done, bytes.size() - done);
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return temp.Commit();
-}
-
 std::string SpreadHalfName(const std::string& fileName, char half) {
   const size_t slash = fileName.find_last_of("/\\");
   const size_t dot = fileName.find_last_of('.');

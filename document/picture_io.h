@@ -6,6 +6,7 @@
 #pragma once
 #include "document/doc_records.h"
 #include "foundation/geometry.h"
+#include "foundation/save_temp.h"  // WriteFileReplacing
 #include "foundation/streams.h"
 
 #include <cstdint>
@@ -54,6 +55,3 @@ void MakeShadowCorner(TBitmap32& bmp, uint8_t corner);
 void BmpFillChecker(TBitmap32* bmp, int32_t cell, TColor color);
 // pf32bit: c := round(c * alpha / 255) + offset, clamped; alpha unchanged.
 void BmpPremultiply(TBitmap32* bmp, int32_t offset);
-
-// Writes bytes to a temporary file beside fileName and renames it over it.
-bool WriteFileReplacing(const std::string& fileName, const std::vector<uint8_t>& bytes);

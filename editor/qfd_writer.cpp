@@ -173,18 +173,14 @@ namespace {
 // Writes to a file descriptor as a TStream would (write-only use).
 class TFdWriteStream final : public TStream {
 public:
-  explicit TFdWriteStream(int fd) : FFd(fd) {}
+  explicit TFdWriteStream(TSaveTemp& temp) : FTemp(temp) {}
   int64_t Read(void*, int64_t) override { return 0; }
+  // All or nothing: a short write ends the save (the temporary keeps its errno).
   int64_t Write(const void* buffer, int64_t count) override {
-    const uint8_t* p = static_cast<const uint8_t*>(buffer);
-    int64_t done = 0;
-    while (done < count) {
-      const ssize_t n = ::write(FFd, p + done, static_cast<size_t>(count - done));
-      if (n <= 0) break;
-      done += n;
-    }
-    FPos += done;
-    return done;
+    if (count <= 0) return 0;
+    if (!FTemp.Write(buffer, static_cast<size_t>(count))) return 0;
+    FPos += count;
+    return count;
   }
   int64_t Seek(int64_t offset, TSeekOrigin origin) override {
     if (origin == soCurrent && offset == 0) return FPos;
@@ -193,7 +189,7 @@ public:
   void SetSize(int64_t) override { throw EStreamError("resize of a write stream"); }
 
 private:
-  int FFd;
+  TSaveTemp& FTemp;
   int64_t FPos = 0;
 };
 
@@ -290,10 +286,9 @@ bool SaveQfdFile(const std::string& fileName, const TPxDocRec& doc, const TObjFi
   if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ec);
   TSaveTemp temp(target.has_parent_path() ? fileName : (std::filesystem::path(".") / target).string());
   if (!temp.Valid()) return false;
-  const int fd = temp.Fd();
   bool ok = false;
   try {
-    TFdWriteStream s(fd);
+    TFdWriteStream s(temp);
     const int32_t pageCount = DocPageCount(doc);
     if (progress) progress->BeginProgress(CountUsedPictures(doc, store) + pageCount + 2);
     int32_t totalCount = 0, totalBytes = 0;

@@ -1,16 +1,14 @@
 #include "foundation/archive_extract.h"
 
+#include "foundation/save_temp.h"
+
 #include <archive.h>
 #include <archive_entry.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <random>
-
 
 namespace fs = std::filesystem;
 
@@ -49,11 +47,9 @@ bool WriteEntry(archive* a, const fs::path& target) {
   if (ec) return false;
   // A link planted at the target is replaced, never followed.
   if (fs::is_symlink(fs::symlink_status(target, ec))) fs::remove(target, ec);
-  std::random_device rd;
-  const fs::path temp = target.parent_path() / (".part-" + std::to_string(rd()) + "-" + target.filename().string());
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  bool ok = true;
+  // Written beside the target by the one save path, renamed over it when whole.
+  TSaveTemp temp(target.string());
+  if (!temp.Valid()) return false;
   const void* buf = nullptr;
   size_t size = 0;
   la_int64_t offset = 0;
@@ -61,29 +57,12 @@ bool WriteEntry(archive* a, const fs::path& target) {
     const int rc = archive_read_data_block(a, &buf, &size, &offset);
     if (rc == ARCHIVE_EOF) break;
     if (rc != ARCHIVE_OK) {
-      ok = false;
-      break;
+      SetLastSaveError(0);
+      return false;
     }
-    if (::lseek(fd, offset, SEEK_SET) < 0) {
-      ok = false;
-      break;
-    }
-    const char* p = static_cast<const char*>(buf);
-    while (size > 0) {
-      const ssize_t n = ::write(fd, p, size);
-      if (n <= 0) {
-        ok = false;
-        break;
-      }
-      p += n;
-      size -= static_cast<size_t>(n);
-    }
-    if (!ok) break;
+    if (::lseek(temp.Fd(), offset, SEEK_SET) < 0 || !temp.Write(buf, size)) return false;
   }
-  if (::close(fd) != 0) ok = false;
-  if (ok && std::rename(temp.c_str(), target.c_str()) != 0) ok = false;
-  if (!ok) fs::remove(temp, ec);
-  return ok;
+  return temp.Commit();
 }
 
 }  // namespace

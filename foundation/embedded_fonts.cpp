@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "foundation/charset.h"
+#include "foundation/save_temp.h"
 #include "platform/fonts.h"
 #include "platform/resources.h"
 
@@ -96,12 +97,10 @@ bool InstallFontFromArchive(TComp7z& Comp, const std::string& Folder, const std:
   if (!intact && !archive.empty()) {
     Log(LogLines, "\xed\x8f\xb0\xed\x8a\xb8 \xec\x9b\x90\xeb\xb3\xb8 \xec\x9c\xa0\xeb\xac\xb4");  // 폰트 원본 유무
     const fs::path arc = fs::path(Folder) / (ResName + ".7z");
-    {
-      std::ofstream out(arc, std::ios::binary | std::ios::trunc);
-      out.write(archive.data(), static_cast<std::streamsize>(archive.size()));
-    }
+    // A copy that cannot be written whole leaves no cut one behind.
+    const bool copied = WriteFileReplacing(arc.string(), archive);
     Log(LogLines, "\xed\x8f\xb0\xed\x8a\xb8:" + arc.string());  // 폰트:
-    if (!fs::exists(arc, ec)) return false;
+    if (!copied || !fs::exists(arc, ec)) return false;
     Log(LogLines, "No File Exists " + arc.string());
     Comp.ExtractAll(arc.string(), Folder);
   }
@@ -124,16 +123,27 @@ bool InstallFontFrom7z(TComp7z& Comp, const std::string& Folder, const std::stri
   return InstallFontFromArchive(Comp, Folder, ResName, archive, LogLines, List, DisplayName, FileName);
 }
 
-void InstallEmbeddedFonts(uint8_t Edition, const std::string& Folder, std::vector<std::string>& List, TFontLog* LogLines) {
+TFontWriteFailure InstallEmbeddedFonts(uint8_t Edition, const std::string& Folder, std::vector<std::string>& List,
+                                       TFontLog* LogLines) {
+  TFontWriteFailure failure;
   List.clear();
   if (Edition == 3) {
     TComp7z comp;
     comp.LoadDLL();
     Log(LogLines, "FPath:" + Folder);
-    for (const auto& row : EmbeddedFontTable())
-      InstallFontFrom7z(comp, Folder, row.ResName, LogLines, List, row.DisplayName, row.FileName);
+    for (const auto& row : EmbeddedFontTable()) {
+      SetLastSaveError(0);
+      if (InstallFontFrom7z(comp, Folder, row.ResName, LogLines, List, row.DisplayName, row.FileName)) continue;
+      const int err = LastSaveError();
+      if (err == 0) continue;
+      if (failure.Count++ == 0) {
+        failure.File = (fs::path(Folder) / row.FileName).string();
+        failure.Error = err;
+      }
+    }
   }
   for (const auto& s : StandardFaceNames()) List.push_back(s);
+  return failure;
 }
 
 void AddInstalledFontNames(std::vector<std::string>& List) {

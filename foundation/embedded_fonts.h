@@ -21,8 +21,17 @@ const std::vector<std::string>& StandardFaceNames();
 
 using TFontLog = std::vector<std::string>;
 
+// The fonts whose files could not be written (a full or read-only folder):
+// how many, the first one and its errno.
+struct TFontWriteFailure {
+  int32_t Count = 0;
+  std::string File;
+  int Error = 0;
+};
+
 // Empties List, installs the edition's fonts, then appends the standard faces.
-void InstallEmbeddedFonts(uint8_t Edition, const std::string& Folder, std::vector<std::string>& List, TFontLog* Log);
+TFontWriteFailure InstallEmbeddedFonts(uint8_t Edition, const std::string& Folder, std::vector<std::string>& List,
+                                       TFontLog* Log);
 // One face from its resource; DisplayName is appended when it registered.
 bool InstallFontFrom7z(TComp7z& Comp, const std::string& Folder, const std::string& ResName, TFontLog* Log,
                        std::vector<std::string>& List, const std::string& DisplayName, const std::string& FileName);

@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include "foundation/charset.h"
+#include "foundation/fault_hook.h"
+#include "foundation/save_temp.h"
 #include "foundation/text_routines.h"
 #include "platform/special_folders.h"
 #include "platform/trash.h"
@@ -42,10 +44,18 @@ bool SetModifiedTime(const std::string& name, const struct timespec* mtime) {
   return ::utimensat(AT_FDCWD, name.c_str(), times, 0) == 0;
 }
 
+// A call the fault hook fails: its errno, as the system call would leave it.
+bool Faulted(TFaultKind kind) {
+  errno = FaultErrno(kind);
+  SetLastSaveError(errno);
+  return false;
+}
+
 // Copies src into a new file dst (fails when dst exists when exclusive),
 // through a temporary file in dst's folder renamed into place when complete.
 bool CopyThroughTemp(const std::string& src, const std::string& dst, bool exclusive,
                      bool stampNow) {
+  if (const auto fault = FaultFor(foWrite, dst)) return Faulted(*fault);
   int in = ::open(src.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return false;
   struct stat st;
@@ -160,6 +170,7 @@ bool ClearReadOnly(const std::string& fileName) {
 bool RenameFileTo(const std::string& oldName, const std::string& newName) {
   if (oldName == newName) return true;
   if (oldName.empty() || newName.empty()) return false;
+  if (const auto fault = FaultFor(foRename, newName)) return Faulted(*fault);
   if (::renameat2(AT_FDCWD, oldName.c_str(), AT_FDCWD, newName.c_str(), RENAME_NOREPLACE) == 0)
     return true;
   if (errno != EINVAL && errno != ENOSYS) return false;
@@ -176,6 +187,7 @@ bool CopyFileTo(const std::string& src, const std::string& dst, bool stampNow) {
 
 bool MoveFileTo(const std::string& src, const std::string& dst, bool stampNow) {
   if (src.empty() || dst.empty() || !Exists(src)) return false;
+  if (const auto fault = FaultFor(foRename, dst)) return Faulted(*fault);
   bool moved = ::renameat2(AT_FDCWD, src.c_str(), AT_FDCWD, dst.c_str(), RENAME_NOREPLACE) == 0;
   if (!moved && (errno == EINVAL || errno == ENOSYS)) {
     // File systems without RENAME_NOREPLACE: link refuses an existing name too.

@@ -1,5 +1,6 @@
 #include "foundation/http_transfer.h"
 
+#include "foundation/fault_hook.h"
 #include "foundation/save_temp.h"
 
 #include <curl/curl.h>
@@ -387,6 +388,27 @@ bool TSimpleHTTP::RunTransfer(const std::function<bool()>& steps) {
 }
 
 bool TSimpleHTTP::Get(const std::string& url, THttpStream& response) {
+  const auto fault = FaultFor(foDownload, url);
+  if (fault && *fault == fkNotFound) {
+    // The shop's answer to a file it does not have, taken as a real one is.
+    if (FBusy) return RefuseBusy();
+    response.Rewind();
+    FStatusCode = 404;
+    Fail(WINERR_INTERNAL, "HTTP status 404 from " + HostName);
+    return false;
+  }
+  if (fault && *fault == fkCutShort) {
+    // The connection ends after half of the body: what came is handed on,
+    // and the transfer fails as a cut one does.
+    THttpMemoryStream whole;
+    const bool got = RunTransfer([&] {
+      FBusy = SendRequest(url, "GET");
+      return FBusy && ReceiveResponse(whole);
+    });
+    response.Rewind();
+    if (got) response.Write(whole.Data.data(), whole.Data.size() / 2);
+    return false;
+  }
   return RunTransfer([&] {
     FBusy = SendRequest(url, "GET");
     return FBusy && ReceiveResponse(response);

@@ -1,5 +1,7 @@
 #include "foundation/save_temp.h"
 
+#include "foundation/fault_hook.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <dirent.h>
@@ -12,6 +14,8 @@
 #include <vector>
 
 namespace {
+
+thread_local int LastError = 0;
 
 constexpr const char* TempMark = ".saving-";
 constexpr size_t TempMarkLen = 8;
@@ -70,10 +74,49 @@ int32_t RemoveStaleSaveTemps(const std::string& folder) {
   return removed;
 }
 
+int LastSaveError() { return LastError; }
+void SetLastSaveError(int err) { LastError = err; }
+
+std::string SaveErrorText(int err) {
+  switch (err) {
+    case 0: return std::string();
+    case ENOSPC:
+    case EDQUOT: return "저장 공간이 부족합니다.";
+    case EACCES:
+    case EPERM: return "파일을 쓸 권한이 없습니다.";
+    case EROFS: return "읽기 전용 폴더입니다.";
+    case EIO: return "디스크 입출력 오류가 났습니다.";
+    case ENOENT:
+    case ENOTDIR: return "폴더가 없습니다.";
+    case ENAMETOOLONG: return "파일 이름이 너무 깁니다.";
+    case EEXIST: return "같은 이름의 파일이 이미 있습니다.";
+    default: return "파일 오류 (" + std::to_string(err) + ").";
+  }
+}
+
+bool TSaveTemp::Fail(int err) {
+  if (FError == 0) FError = err ? err : EIO;
+  LastError = FError;
+  return false;
+}
+
 TSaveTemp::TSaveTemp(const std::string& target) : FTarget(target) {
+  LastError = 0;
   const std::string folder = FolderOf(target);
   const std::string base = std::filesystem::path(target).filename().string();
-  if (base.empty()) return;
+  if (base.empty()) {
+    Fail(EINVAL);
+    return;
+  }
+  // A folder that cannot be written refuses the file at its creation; a
+  // full or failing disk takes the file and fails its writes.
+  if (const auto fault = FaultFor(foWrite, target)) {
+    if (*fault == fkNoPermission || *fault == fkReadOnly) {
+      Fail(FaultErrno(*fault));
+      return;
+    }
+    FWriteFault = FaultErrno(*fault);
+  }
   RemoveStaleSaveTemps(folder);
   // A new file takes 0666 less the umask from the kernel: the umask is
   // never read by setting it, which would race with saves on other threads.
@@ -84,6 +127,7 @@ TSaveTemp::TSaveTemp(const std::string& target) : FTarget(target) {
     const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, replaces ? 0600 : 0666);
     if (fd < 0) {
       if (errno == EEXIST) continue;
+      Fail(errno);
       return;
     }
     // A clean-up elsewhere may have taken the file between its creation
@@ -98,21 +142,59 @@ TSaveTemp::TSaveTemp(const std::string& target) : FTarget(target) {
     FName = name;
     return;
   }
+  Fail(EEXIST);
 }
 
 TSaveTemp::~TSaveTemp() {
   if (FFd < 0) return;
+  const int saved = errno;
   if (!FCommitted) ::unlink(FName.c_str());
   ::close(FFd);
+  errno = saved;
+}
+
+bool TSaveTemp::Write(const void* data, size_t size) {
+  if (FFd < 0 || FCommitted) return Fail(EBADF);
+  if (FError) return Fail(FError);
+  const char* p = static_cast<const char*>(data);
+  // A faulted disk takes about half of what is written, as a full one would.
+  if (FWriteFault) {
+    if (size > 1 && ::write(FFd, p, size / 2) < 0) return Fail(errno);
+    return Fail(FWriteFault);
+  }
+  while (size > 0) {
+    const ssize_t n = ::write(FFd, p, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return Fail(n < 0 ? errno : ENOSPC);
+    p += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
 }
 
 bool TSaveTemp::Commit() {
-  if (FFd < 0 || FCommitted) return false;
-  if (::fsync(FFd) != 0) return false;
+  if (FFd < 0 || FCommitted) return Fail(FError ? FError : EBADF);
+  if (FError) return Fail(FError);
+  if (FWriteFault) return Fail(FWriteFault);
+  if (::fsync(FFd) != 0) return Fail(errno);
+  if (const auto fault = FaultFor(foRename, FTarget)) return Fail(FaultErrno(*fault));
   // The lock is held over the rename, so no clean-up can take the file first.
-  if (::rename(FName.c_str(), FTarget.c_str()) != 0) return false;
+  if (::rename(FName.c_str(), FTarget.c_str()) != 0) return Fail(errno);
   FCommitted = true;
   ::close(FFd);
   FFd = -1;
   return true;
+}
+
+bool WriteFileReplacing(const std::string& fileName, const void* data, size_t size) {
+  TSaveTemp temp(fileName);
+  return temp.Valid() && temp.Write(data, size) && temp.Commit();
+}
+
+bool WriteFileReplacing(const std::string& fileName, const std::vector<uint8_t>& bytes) {
+  return WriteFileReplacing(fileName, bytes.data(), bytes.size());
+}
+
+bool WriteFileReplacing(const std::string& fileName, const std::string& bytes) {
+  return WriteFileReplacing(fileName, bytes.data(), bytes.size());
 }

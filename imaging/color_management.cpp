@@ -2,6 +2,8 @@
 
 #include <lcms2.h>
 
+#include "foundation/save_temp.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -279,19 +281,7 @@ void PlaceFile(const std::filesystem::path& target, const std::vector<uint8_t>& 
   std::error_code ec;
   const auto size = std::filesystem::file_size(target, ec);
   if (!ec && size == bytes.size()) return;
-  const std::filesystem::path tmp = target.string() + ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) return;
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out) {
-      out.close();
-      std::filesystem::remove(tmp, ec);
-      return;
-    }
-  }
-  std::filesystem::rename(tmp, target, ec);
-  if (ec) std::filesystem::remove(tmp, ec);
+  WriteFileReplacing(target.string(), bytes);
 }
 
 // Profiles are made on first use: a decode that needs only sRGB (or none)

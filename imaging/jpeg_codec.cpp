@@ -410,20 +410,19 @@ bool RunEncode(const TBitmap32& bmp, TStream& stream, int32_t quality, bool pseu
   return true;
 }
 
-// Writes through the save path's temporary beside the target, renamed over
-// it only when complete; the target's permissions are kept.
+// The encoded file goes whole through the one writer: beside the target,
+// renamed over it only when complete; the target's permissions are kept.
 template <typename Fn>
 bool WriteFileSafely(const std::string& fileName, Fn write) {
-  TSaveTemp temp(fileName);
-  if (!temp.Valid()) return false;
+  TMemoryStream bytes;
   bool ok = false;
   try {
-    TFileStream file(temp.Name(), fmCreate);
-    ok = write(static_cast<TStream&>(file)) && file.Flush();
+    ok = write(static_cast<TStream&>(bytes));
   } catch (const EStreamError&) {
     ok = false;
   }
-  return ok && temp.Commit();
+  if (!ok) SetLastSaveError(0);
+  return ok && WriteFileReplacing(fileName, bytes.Memory(), static_cast<size_t>(bytes.Size()));
 }
 
 bool FileExists(const std::string& name) {

@@ -89,7 +89,7 @@ int CmdEffect(const TToolArgs& args) {
   InitializeToneEffects();
   effect->Run(bmp, values);
   if (!SaveToolPicture(args[1], bmp)) {
-    std::fprintf(stderr, "effect: cannot write %s\n", args[1].c_str());
+    std::fprintf(stderr, "effect: cannot write %s: %s\n", args[1].c_str(), ToolWriteReason().c_str());
     return 1;
   }
   std::printf("size: %dx%d\n", bmp.Width(), bmp.Height());

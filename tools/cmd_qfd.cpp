@@ -10,6 +10,7 @@
 #include "document/doc_ops.h"
 #include "editor/qfd_file.h"
 #include "imaging/jpeg_codec.h"
+#include "tools/tool_pictures.h"
 
 namespace {
 
@@ -189,7 +190,7 @@ int MakeSample(const std::string& out, int32_t pages, uint8_t compression, int32
   }
   const TBitmap32 preview = Gradient(previewW, previewH, 0x808080u);
   if (!SaveQfdFile(out, *doc, store, true, nullptr, compression, &strip, &preview, ToolEnv())) {
-    std::fprintf(stderr, "error: cannot write %s\n", out.c_str());
+    std::fprintf(stderr, "error: cannot write %s: %s\n", out.c_str(), ToolWriteReason().c_str());
     return 1;
   }
   std::printf("written: %s\npages: %d\npictures: %d\n", out.c_str(), pages, pages);
@@ -217,7 +218,7 @@ int RoundTrip(const std::string& in, const std::string& out) {
     if (compression > qcLzh) compression = qcLzh;
   }
   if (!SaveQfdFile(out, *doc, store, true, nullptr, compression, &strip, &preview, env)) {
-    std::fprintf(stderr, "error: cannot write %s\n", out.c_str());
+    std::fprintf(stderr, "error: cannot write %s: %s\n", out.c_str(), ToolWriteReason().c_str());
     return 1;
   }
   int32_t count = 0, bytes = 0;

@@ -55,7 +55,7 @@ bool RenderOne(TObjViewer& viewer, int32_t index, float dpi, bool small, const s
   else
     viewer.RenderPage(index, nullptr, dpi, bmp, dump);
   if (!SaveToolPicture(out, bmp)) {
-    std::fprintf(stderr, "error: cannot write %s\n", out.c_str());
+    std::fprintf(stderr, "error: cannot write %s: %s\n", out.c_str(), ToolWriteReason().c_str());
     return false;
   }
   std::printf("page %d: %s %dx%d\n", index, out.c_str(), bmp.Width(), bmp.Height());
@@ -118,7 +118,7 @@ int QfdThumb(const TToolArgs& args) {
   TBitmap32 bmp;
   viewer.RenderPageThumb(TPoint{maxSide, maxSide}, bmp);
   if (!SaveToolPicture(args[1], bmp)) {
-    std::fprintf(stderr, "error: cannot write %s\n", args[1].c_str());
+    std::fprintf(stderr, "error: cannot write %s: %s\n", args[1].c_str(), ToolWriteReason().c_str());
     return 1;
   }
   std::printf("thumb: %s %dx%d\n", args[1].c_str(), bmp.Width(), bmp.Height());

@@ -73,7 +73,7 @@ int QfdView(const TToolArgs& args) {
   }
   const TBitmap32* bb = PxView.BackBuffer;
   if (!bb || !SaveToolPicture(args[1], *bb)) {
-    std::fprintf(stderr, "error: cannot write %s\n", args[1].c_str());
+    std::fprintf(stderr, "error: cannot write %s: %s\n", args[1].c_str(), ToolWriteReason().c_str());
     return 1;
   }
   std::printf("view: %s %dx%d zoom %.1f\n", args[1].c_str(), bb->Width(), bb->Height(), double(PxView.Zoom));

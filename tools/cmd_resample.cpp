@@ -24,7 +24,7 @@ int CmdResample(const TToolArgs& args) {
     return 1;
   }
   if (!SaveToolPicture(args[1], dst)) {
-    std::fprintf(stderr, "resample: cannot write %s\n", args[1].c_str());
+    std::fprintf(stderr, "resample: cannot write %s: %s\n", args[1].c_str(), ToolWriteReason().c_str());
     return 1;
   }
   std::printf("size: %dx%d\n", dst.Width(), dst.Height());

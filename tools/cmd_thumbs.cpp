@@ -73,7 +73,7 @@ int CmdThumbs(const TToolArgs& args) {
                 FormatName(static_cast<TFormat>(e.Format)), px.X, px.Y, e.Orientation, PaperSizeName(e.PaperSize),
                 ext.X, ext.Y, off.X, off.Y, thumb.Empty() ? "empty" : "");
     if (!thumb.Empty() && !SaveToolPicture(args[1] + "/" + name + ".png", thumb)) {
-      std::fprintf(stderr, "thumbs: cannot write %s.png\n", name.c_str());
+      std::fprintf(stderr, "thumbs: cannot write %s.png: %s\n", name.c_str(), ToolWriteReason().c_str());
       allMade = false;
     }
   }

@@ -16,7 +16,7 @@ int CmdTurn(const TToolArgs& args) {
   }
   RotateBitmap(&bmp, uint8_t(n));
   if (!SaveToolPicture(args[1], bmp)) {
-    std::fprintf(stderr, "turn: cannot write %s\n", args[1].c_str());
+    std::fprintf(stderr, "turn: cannot write %s: %s\n", args[1].c_str(), ToolWriteReason().c_str());
     return 1;
   }
   std::printf("size: %dx%d\n", bmp.Width(), bmp.Height());

@@ -1,6 +1,9 @@
 #include "tools/tool_files.h"
 
+#include "foundation/save_temp.h"
+
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -19,10 +22,8 @@ bool ReadToolFile(const std::string& path, std::vector<uint8_t>& bytes) {
 }
 
 bool WriteToolFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream f(path, std::ios::binary | std::ios::trunc);
-  f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (!f) {
-    std::fprintf(stderr, "error: cannot write %s\n", path.c_str());
+  if (!WriteFileReplacing(path, bytes)) {
+    std::fprintf(stderr, "error: cannot write %s: %s\n", path.c_str(), std::strerror(LastSaveError()));
     return false;
   }
   return true;

@@ -1,5 +1,6 @@
 // Whole-file byte I/O for the tool's subcommands. On failure both print
-// "error: cannot read|write PATH" to stderr and return false.
+// "error: cannot read PATH" or "error: cannot write PATH: REASON" to stderr
+// and return false. Writes replace the file only once complete.
 #pragma once
 #include <cstdint>
 #include <string>

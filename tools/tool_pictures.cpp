@@ -1,7 +1,13 @@
 #include "tools/tool_pictures.h"
 
+#include "foundation/save_temp.h"
+
+#include <QBuffer>
+#include <QFileInfo>
 #include <QImage>
+#include <QImageWriter>
 #include <QString>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 
@@ -24,7 +30,22 @@ bool SaveToolPicture(const std::string& path, const TBitmap32& bmp) {
   QImage image(pixels.Width(), pixels.Height(), QImage::Format_ARGB32);
   for (int32_t y = 0; y < pixels.Height(); ++y)
     std::memcpy(image.scanLine(y), pixels.ScanLine(y), size_t(pixels.Width()) * 4);
-  return image.save(QString::fromStdString(path));
+  // Encoded whole in memory, then written by the one writer: the old file
+  // stays until the new one is complete.
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, QFileInfo(QString::fromStdString(path)).suffix().toLower().toLatin1());
+  if (!writer.write(image)) {
+    SetLastSaveError(0);
+    return false;
+  }
+  return WriteFileReplacing(path, bytes.constData(), size_t(bytes.size()));
+}
+
+std::string ToolWriteReason() {
+  const int err = LastSaveError();
+  return err ? std::strerror(err) : "cannot encode the picture";
 }
 
 bool ParseToolInt(const std::string& text, int32_t& value) {

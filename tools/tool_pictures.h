@@ -7,6 +7,9 @@
 #include "imaging/bitmap32.h"
 
 bool LoadToolPicture(const std::string& path, TBitmap32& bmp);
+// Written beside path and renamed over it once complete (the old file stays
+// on any failure); ToolWriteReason then says why, as strerror does.
 bool SaveToolPicture(const std::string& path, const TBitmap32& bmp);
+std::string ToolWriteReason();
 // Whole-string decimal int32.
 bool ParseToolInt(const std::string& text, int32_t& value);

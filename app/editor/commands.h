@@ -12,6 +12,9 @@ struct TRender {
   std::string QFDPath;     // the document saved before rendering
   std::string ImagePath;   // chosen folder + name + extension
   std::vector<std::string> Pairs;  // one per page: temporary file "::" final file
+  // Why a run that was asked for did not complete: the file concerned and the
+  // reason, in the customer's words. Empty when done or cancelled by the customer.
+  std::string Failed;
 };
 
 class TEditorCommands {

@@ -12,6 +12,7 @@
 #include "editor/obj_viewer.h"
 #include "foundation/debug_log.h"
 #include "foundation/file_format.h"
+#include "foundation/save_temp.h"
 #include "photos/photo_browser.h"
 #include "platform/application.h"
 #include "platform/std_controls.h"
@@ -60,19 +61,9 @@ const TPaletteRow PaletteTable[] = {
 void WriteIndexFile(const std::string& folder, const std::vector<std::string>& lines) {
   if (folder.empty()) return;
   const std::filesystem::path target = std::filesystem::path(folder) / "index.txt";
-  const std::filesystem::path part = target.string() + ".part";
-  {
-    std::ofstream out(part, std::ios::binary | std::ios::trunc);
-    for (const auto& line : lines) out << line << "\r\n";
-    if (!out) {
-      std::error_code ec;
-      std::filesystem::remove(part, ec);
-      return;
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(part, target, ec);
-  if (ec) std::filesystem::remove(part, ec);
+  std::string text;
+  for (const auto& line : lines) text += line + "\r\n";
+  WriteFileReplacing(target.string(), text);
 }
 
 // The layout picker's rows: filter and count filter.

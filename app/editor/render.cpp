@@ -10,6 +10,7 @@
 #include "editor/obj_previews.h"
 #include "editor/obj_viewer.h"
 #include "foundation/debug_log.h"
+#include "foundation/save_temp.h"
 #include "foundation/window_helpers.h"
 #include "platform/message_box.h"
 
@@ -39,6 +40,7 @@ std::string NameWithoutExt(const std::string& path) {
 
 void TForm_Editor::SaveAsImages(TRender& render) {
   render.Done = false;
+  render.Failed.clear();
   render.QFDPath.clear();
   render.ImagePath.clear();
   render.Pairs.clear();
@@ -87,6 +89,7 @@ uint8_t TForm_Editor::UploadDesign(const std::string& url) {
   TProgressOSX::StepProgress(bar, 0, "파일 저장...");
   const std::string qfd = UploadQfdPath(PathWSs.Order, Server_Info.QFD.DesignName, Now());
   const bool saved = OV->SaveToFile(qfd, Previews, 2, nullptr, true);
+  const int saveError = saved ? 0 : LastSaveError();
   DebugLog("[App] Render:Save:QFD:" + qfd);
   bool ok = false;
   if (saved && Form_Brevano) {
@@ -95,5 +98,13 @@ uint8_t TForm_Editor::UploadDesign(const std::string& url) {
   }
   TProgressOSX::EndProgress(bar);
   FreeDimmer(dimmer);
+  // The shop hears the result from the main window; the customer hears why here.
+  if (!saved) {
+    const std::string why = SaveErrorText(saveError);
+    MessageBox(this, "주문 파일을 저장하지 못했습니다.\n" + qfd + (why.empty() ? "" : "\n" + why), "오류",
+               MB_OK | MB_ICONERROR);
+  } else if (!ok && Form_Brevano) {
+    MessageBox(this, "주문 파일을 보내지 못했습니다.\n" + qfd, "오류", MB_OK | MB_ICONERROR);
+  }
   return ok ? 1 : 0;
 }

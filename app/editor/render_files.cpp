@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
@@ -161,7 +162,12 @@ namespace {
 struct TPageOut {
   TBitmap32 Small;
   bool Ready = false, Rendered = false, Ok = false;
+  int Error = 0;  // the write's errno
 };
+
+std::string FailureText(const std::string& file, const std::string& why) {
+  return why.empty() ? file : file + "\n" + why;
+}
 
 size_t Cores() { return std::max(1u, std::thread::hardware_concurrency()); }
 size_t PagesInFlight() { return std::clamp<size_t>(Cores(), 1, 4); }
@@ -175,6 +181,7 @@ bool RenderPagesToFiles(TPageSource& source, const std::string& tempFolder, cons
                         const TPageWriter& writer) {
   const TRender given = in;  // in and out may be one record
   out.Done = false;
+  out.Failed.clear();
   out.Pairs.clear();
   out.QFDPath = given.QFDPath;
   out.ImagePath = given.ImagePath;
@@ -185,6 +192,7 @@ bool RenderPagesToFiles(TPageSource& source, const std::string& tempFolder, cons
   std::function<bool()> writing = source.SaveQfdAside(given.QFDPath);
   if (!writing && !source.SaveQfd(given.QFDPath)) {
     DebugLog("[App] Render:Save:Error");
+    out.Failed = FailureText(given.QFDPath, SaveErrorText(LastSaveError()));
     return false;
   }
   const auto saved = [&] {
@@ -208,9 +216,14 @@ bool RenderPagesToFiles(TPageSource& source, const std::string& tempFolder, cons
   // Until the writing has ended the run touches nothing it reads: the page
   // editor stays where it is and no progress step lets messages through.
   bool written = true, writingAside = false;
+  int writeError = 0;
   KeptThreads::TGroup saver;
-  if (writing) writingAside = aside && saver.Start([&] { written = writing(); });
-  if (writing && !writingAside) written = writing();
+  const auto write = [&] {
+    written = writing();
+    if (!written) writeError = LastSaveError();
+  };
+  if (writing) writingAside = aside && saver.Start(write);
+  if (writing && !writingAside) write();
   const auto endWriting = [&] {
     if (!writing) return;
     if (writingAside) saver.Wait();
@@ -220,6 +233,7 @@ bool RenderPagesToFiles(TPageSource& source, const std::string& tempFolder, cons
       saved();
     } else {
       DebugLog("[App] Render:Save:Error");
+      if (out.Failed.empty()) out.Failed = FailureText(given.QFDPath, SaveErrorText(writeError));
       done = false;
     }
   };
@@ -254,12 +268,14 @@ bool RenderPagesToFiles(TPageSource& source, const std::string& tempFolder, cons
         const bool rendered = !page->Empty();
         TBitmap32 small;
         bool ok = rendered;
+        int error = 0;
         if (rendered) {
           BmpShrinkSmooth(*page, small, widthLimit);
           page->FreeImage();
           SetBitmapAlpha(&small, 255);
           if (ownWriter) {
             ok = SaveBitmapAs(&small, format, temp, 1, 100);
+            if (!ok) error = LastSaveError();
             small.FreeImage();
           }
         }
@@ -267,6 +283,7 @@ bool RenderPagesToFiles(TPageSource& source, const std::string& tempFolder, cons
         o->Small = std::move(small);
         o->Rendered = rendered;
         o->Ok = ok;
+        o->Error = error;
         o->Ready = true;
         ready.notify_all();
       };
@@ -281,14 +298,21 @@ bool RenderPagesToFiles(TPageSource& source, const std::string& tempFolder, cons
         std::unique_lock<std::mutex> l(lock);
         ready.wait(l, [&] { return o.Ready; });
       }
-      if (!o.Rendered) return false;
-      if (aside) source.PageRendered(i);
       const std::string temp = TempPagePath(tempFolder, i), final = FinalPagePath(given.ImagePath, i);
-      if (writer) o.Ok = writer(o.Small, format, temp);
+      if (!o.Rendered) {
+        if (out.Failed.empty()) out.Failed = FailureText(final, "페이지를 그리지 못했습니다.");
+        return false;
+      }
+      if (aside) source.PageRendered(i);
+      if (writer) {
+        o.Ok = writer(o.Small, format, temp);
+        if (!o.Ok) o.Error = LastSaveError();
+      }
       o.Small.FreeImage();
       if (names) names->push_back(final);
       if (!o.Ok || File_Size(temp) <= 0) {
         DebugLog("[App] Render:Save:Error");
+        if (out.Failed.empty()) out.Failed = FailureText(temp, SaveErrorText(o.Error ? o.Error : EIO));
         return false;
       }
       pairs.push_back(temp + "::" + final);
@@ -332,6 +356,7 @@ bool RenderPagesToFiles(TPageSource& source, const std::string& tempFolder, cons
         auto page = std::make_shared<TBitmap32>();
         source.RenderPage(i, *page);
         if (page->Empty()) {
+          if (out.Failed.empty()) out.Failed = FailureText(FinalPagePath(given.ImagePath, i), "페이지를 그리지 못했습니다.");
           done = false;
           break;
         }

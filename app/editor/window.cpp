@@ -25,6 +25,7 @@
 #include "foundation/embedded_fonts.h"
 #include "foundation/host_params.h"
 #include "foundation/language_texts.h"
+#include "foundation/save_temp.h"
 #include "foundation/text_fitting.h"
 #include "foundation/url_routines.h"
 #include "foundation/window_helpers.h"
@@ -713,7 +714,16 @@ void TForm_Editor::FormActivate() {
   Log("[Res] Font Init");
   {
     std::vector<std::string> names;
-    InstallEmbeddedFonts(3, PathWSs.Font, names, nullptr);
+    const TFontWriteFailure fonts = InstallEmbeddedFonts(3, PathWSs.Font, names, nullptr);
+    if (fonts.Count > 0) {
+      // Told once: the faces that are there stay usable.
+      Log("[Err] Font Init: " + std::to_string(fonts.Count) + " not written, first " + fonts.File);
+      MessageBox(this,
+                 "글꼴 파일을 저장하지 못했습니다.\n" + fonts.File +
+                     (fonts.Count > 1 ? " 외 " + std::to_string(fonts.Count - 1) + "개" : std::string()) + "\n" +
+                     SaveErrorText(fonts.Error),
+                 "오류", MB_OK | MB_ICONERROR);
+    }
     AddInstalledFontNames(names);
     // The box's own item ("나눔바른고딕") is in the list too: each face once.
     for (const std::string& name : names) {

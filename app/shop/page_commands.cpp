@@ -2,11 +2,14 @@
 
 #include "foundation/file_helpers.h"
 #include "foundation/http_transfer.h"
+#include "foundation/save_temp.h"
 #include "foundation/text_routines.h"
 #include "foundation/tokens.h"
 #include "foundation/url_routines.h"
 
 #include <QUrl>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 namespace {
@@ -307,9 +310,11 @@ bool ConfirmFileSave() {
   return posted && SaveCheckAllows(answer);
 }
 
-bool MoveRenderedFiles(const std::vector<std::string>& pairs, std::string& reason, std::string& failedName) {
+bool MoveRenderedFiles(const std::vector<std::string>& pairs, std::string& reason, std::string& failedName,
+                       std::string* why) {
   reason.clear();
   failedName.clear();
+  if (why) why->clear();
   std::vector<std::pair<std::string, std::string>> moves;
   for (const auto& line : pairs) {
     TbpTokens items;
@@ -322,13 +327,16 @@ bool MoveRenderedFiles(const std::vector<std::string>& pairs, std::string& reaso
     if (std::filesystem::exists(final, ec)) {
       reason = final + " exists already";
       failedName = final;
+      if (why) *why = SaveErrorText(EEXIST);
       DeleteRenderedFiles(pairs);
       return false;
     }
   for (size_t i = 0; i < moves.size(); ++i) {
     if (MoveFileTo(moves[i].first, moves[i].second, true)) continue;
-    reason = "cannot move " + moves[i].first + " to " + moves[i].second;
+    const int err = errno;
+    reason = "cannot move " + moves[i].first + " to " + moves[i].second + ": " + std::strerror(err);
     failedName = moves[i].second;
+    if (why) *why = SaveErrorText(err);
     // The pages moved so far are no save of their own.
     for (size_t j = 0; j < i; ++j) RemoveFile(moves[j].second, 1);
     DeleteRenderedFiles(pairs);

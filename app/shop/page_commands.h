@@ -78,9 +78,10 @@ bool ConfirmFileSave();
 
 // Pairs "temporary::final": every temporary file moved to its final name
 // (never over an existing file). False at the first one that fails, with
-// the reason (for the log) and the final name concerned; the temporary
-// files left are then deleted.
-bool MoveRenderedFiles(const std::vector<std::string>& pairs, std::string& reason, std::string& failedName);
+// the reason (for the log), the final name concerned and, when why is given,
+// the reason in the customer's words; the temporary files left are then deleted.
+bool MoveRenderedFiles(const std::vector<std::string>& pairs, std::string& reason, std::string& failedName,
+                       std::string* why = nullptr);
 void DeleteRenderedFiles(const std::vector<std::string>& pairs);
 
 // "&Option=" + the six upload values of info.QFD joined by "::".

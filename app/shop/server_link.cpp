@@ -1,6 +1,7 @@
 #include "app/shop/server_link.h"
 
 #include "foundation/http_transfer.h"
+#include "foundation/save_temp.h"
 #include "foundation/text_routines.h"
 #include "foundation/tokens.h"
 #include "foundation/url_routines.h"
@@ -336,28 +337,29 @@ bool HttpGetLines(const std::string& url, std::vector<std::string>& lines) {
   return !lines.empty();
 }
 
-bool DownloadToFile(const std::string& url, const std::string& fileName) {
+bool DownloadToFile(const std::string& url, const std::string& fileName, std::string* reason) {
   TSimpleHTTP http;
   THttpMemoryStream body;
+  bool got = false;
   try {
-    if (!http.Get(url, body) || http.StatusCode() != 200) return false;
+    got = http.Get(url, body);
   } catch (const std::exception&) {  // the client reports some failures this way
+    got = false;
+  }
+  const long status = http.StatusCode();
+  if (!got || status != 200) {
+    if (reason) {
+      if (status == 200) *reason = "내려받는 중에 연결이 끊겼습니다.";
+      else if (status > 0) *reason = "쇼핑몰 서버 응답: HTTP " + std::to_string(status);
+      else *reason = "쇼핑몰 서버에 연결하지 못했습니다.";
+    }
     return false;
   }
-  const std::string part = fileName + ".part";
-  {
-    std::ofstream out(part, std::ios::binary | std::ios::trunc);
-    out.write(body.Data.data(), static_cast<std::streamsize>(body.Data.size()));
-    if (!out) {
-      std::error_code ec;
-      std::filesystem::remove(part, ec);
-      return false;
-    }
+  if (!WriteFileReplacing(fileName, body.Data)) {
+    if (reason) *reason = SaveErrorText(LastSaveError());
+    return false;
   }
-  std::error_code ec;
-  std::filesystem::rename(part, fileName, ec);
-  if (ec) std::filesystem::remove(part, ec);
-  return !ec;
+  return true;
 }
 
 void SetWebSchedule(TTimer* timer, uint8_t on, const std::string& url) {

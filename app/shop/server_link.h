@@ -131,9 +131,11 @@ std::string DecodeQueryValue(const std::string& value);
 
 // GET of text lines; true when the answer had at least one line.
 bool HttpGetLines(const std::string& url, std::vector<std::string>& lines);
-// GET into fileName through "<fileName>.part", renamed only after a complete
+// GET into fileName through the one writer, replaced only after a complete
 // answer with status 200; an older file of that name never counts as success.
-bool DownloadToFile(const std::string& url, const std::string& fileName);
+// On false, reason (when given) says why in the customer's words: the shop's
+// HTTP answer, a cut transfer, no connection, or why the file was not written.
+bool DownloadToFile(const std::string& url, const std::string& fileName, std::string* reason = nullptr);
 
 void SetWebSchedule(TTimer* timer, uint8_t on, const std::string& url);
 bool IsLoggedIn();

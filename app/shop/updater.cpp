@@ -3,12 +3,14 @@
 #include "app/shop/server_link.h"
 #include "app/shop/update_key.h"
 #include "foundation/http_transfer.h"
+#include "foundation/save_temp.h"
 
 #include <QProcess>
 #include <QString>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sodium.h>
@@ -156,24 +158,14 @@ bool FetchUpdate(const std::string& url, std::string& data, std::string& signatu
 bool InstallUpdate(const std::string& programPath, const std::string& data, std::string& error) {
   namespace fs = std::filesystem;
   const fs::path target(programPath);
-  const fs::path part = target.parent_path() / (target.filename().string() + ".update");
-  {
-    std::ofstream out(part, std::ios::binary | std::ios::trunc);
-    out.write(data.data(), static_cast<std::streamsize>(data.size()));
-    if (!out) {
-      error = "cannot write " + part.string();
-      return false;
-    }
-  }
-  std::error_code ec;
-  fs::permissions(part, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                            fs::perms::others_read | fs::perms::others_exec, ec);
-  fs::rename(part, target, ec);
-  if (ec) {
-    error = "cannot replace " + target.string() + ": " + ec.message();
-    fs::remove(part, ec);
+  // The program file keeps its mode; it is replaced only once the new one is whole.
+  if (!WriteFileReplacing(target.string(), data)) {
+    error = "cannot replace " + target.string() + ": " + std::strerror(LastSaveError());
     return false;
   }
+  std::error_code ec;
+  fs::permissions(target, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec, ec);
   return true;
 }
 

@@ -1,5 +1,7 @@
 #include "app/shop/upload_socket.h"
 
+#include "foundation/fault_hook.h"
+
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
@@ -165,6 +167,10 @@ bool TUploadSocket::WaitFor(short events, int timeoutMs) {
 bool TUploadSocket::Open(const std::string& host, int port, bool tls, int timeoutMs, const std::string& caFile) {
   Close();
   SetError(0, {});
+  if (FaultFor(foUpload, host + ":" + std::to_string(port))) {
+    SetError(10061, host);  // the shop refuses the connection
+    return false;
+  }
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;

@@ -11,6 +11,7 @@
 #include "editor/obj_previews.h"
 #include "editor/obj_viewer.h"
 #include "foundation/debug_log.h"
+#include "foundation/fault_hook.h"
 #include "foundation/host_params.h"
 #include "platform/std_controls.h"
 #include "tests/support/message_box_hook.h"
@@ -194,6 +195,23 @@ TEST_F(EditorPagesWindow, UploadWithoutAnAddressSendsNothing) {
   Pages(1);
   AddShape(0);
   EXPECT_EQ(editor->UploadDesign("http://shop.example/upload.asp?id=1"), 0);
+}
+
+// The order file cannot be written (a full data folder): nothing is sent, the
+// customer is told which file and why; the shop hears N from the main window.
+TEST_F(EditorPagesWindow, UploadOnAFullDataFolderIsTold) {
+  Pages(1);
+  AddShape(0);
+  Server_Info.QFD.DesignName = "album01";
+  SetFaults({{foWrite, fkNoSpace, PathWSs.Order}});
+  testsupport::TDialogAnswers answers;
+  EXPECT_EQ(editor->UploadDesign("http://127.0.0.1:1/upload/?id=1&pw=2"), 0);
+  ClearFaults();
+  ASSERT_EQ(answers.Shown().size(), 1u);
+  const std::string& text = answers.Shown()[0].Text;
+  EXPECT_EQ(text.rfind("주문 파일을 저장하지 못했습니다.\n" + PathWSs.Order, 0), 0u) << text;
+  EXPECT_NE(text.find("\n저장 공간이 부족합니다."), std::string::npos) << text;
+  for (const auto& e : fs::directory_iterator(PathWSs.Order)) ADD_FAILURE() << "left: " << e.path();
 }
 
 }  // namespace

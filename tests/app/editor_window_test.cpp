@@ -21,10 +21,13 @@
 #include "editor/obj_previews.h"
 #include "editor/obj_viewer.h"
 #include "foundation/debug_log.h"
+#include "foundation/embedded_fonts.h"
+#include "foundation/fault_hook.h"
 #include "foundation/host_params.h"
 #include "foundation/language_texts.h"
 #include "photos/shell_tree.h"
 #include "platform/application.h"
+#include "platform/resources.h"
 #include "platform/edit.h"
 #include "platform/std_controls.h"
 #include "platform/notebook.h"
@@ -171,6 +174,35 @@ TEST_F(EditorWindow, FirstActivationAgainstTheShop) {
   delete editor;
   editor = nullptr;
   EXPECT_EQ(MsgBoxOwner, nullptr);
+}
+
+// A first start on a full data folder: the built-in fonts that cannot be
+// written are told once, in one box, and none is left cut.
+TEST_F(EditorWindow, FontsOnAFullDataFolderAreToldOnce) {
+  std::string packed;
+  if (!LoadResourceData("Res_Font", EmbeddedFontTable().front().ResName, packed) || packed.empty())
+    GTEST_SKIP() << "no built-in fonts in this build";
+  SetResourceFetcher([](const std::string&, std::vector<std::string>& lines) {
+    lines.clear();
+    return true;
+  });
+  Server_Info.URL_Resources = "no address";
+  TForm_Editor& e = *Make();
+  SetFaults({{foWrite, fkNoSpace, PathWSs.Font}});
+  testsupport::TDialogAnswers boxes;
+  e.FormActivate();
+  e.FormActivate();
+  ClearFaults();
+  size_t told = 0;
+  for (const auto& b : boxes.Shown())
+    if (b.Text.rfind("글꼴 파일을 저장하지 못했습니다.\n" + PathWSs.Font, 0) == 0) {
+      ++told;
+      EXPECT_NE(b.Text.find("\n저장 공간이 부족합니다."), std::string::npos) << b.Text;
+    }
+  EXPECT_EQ(told, 1u);
+  EXPECT_EQ(boxes.Shown().size(), 1u);
+  std::error_code ec;
+  for (const auto& f : std::filesystem::directory_iterator(PathWSs.Font, ec)) ADD_FAILURE() << "left: " << f.path();
 }
 
 TEST_F(EditorWindow, EmptyIndexLeavesPalettesEmptyButFillsTheFrames) {

@@ -6,9 +6,12 @@
 // refused and its save check gets nothing.
 #include "app/dialogs/debug_window.h"
 #include "app/editor/commands.h"
+#include "app/editor/render.h"
 #include "app/main_window.h"
 #include "app/shop/server_link.h"
 #include "foundation/debug_log.h"
+#include "foundation/fault_hook.h"
+#include "foundation/save_temp.h"
 #include "platform/application.h"
 #include "platform/shell_open.h"
 #include "platform/web_view.h"
@@ -20,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <regex>
@@ -47,7 +51,20 @@ public:
   void OP_Body_Menu_TopResize() override { Record("TopResize"); }
   void SaveAsImages(TRender& render) override {
     Record("SaveAsImages");
+    SavedUnder = Server_Info.QFD.DesignName;
     if (During) During();
+    if (Cancel) {
+      render = TRender{};
+      return;
+    }
+    if (RealRender) {
+      // The program's own run: pages written to the temporary folder by its writer.
+      TFlatPages pages;
+      render.ImagePath = Out + "/" + NextName + ".jpg";
+      render.QFDPath = PathWSs.Order + NextName + ".qfd";
+      RenderPagesToFiles(pages, PathWSs.Temp, render, fmtJpg, 200, render, nullptr, nullptr);
+      return;
+    }
     // Two rendered pages into the temporary folder, final names in Out.
     render.ImagePath = Out + "/" + NextName + ".jpg";
     for (int i = 0; i < 2; ++i) {
@@ -70,8 +87,19 @@ public:
     return false;
   }
 
+  // Two small pages and a one-line design file.
+  struct TFlatPages final : TPageSource {
+    int32_t PageCount() override { return 2; }
+    bool SaveQfd(const std::string& fileName) override { return WriteFileReplacing(fileName, std::string("QFD")); }
+    void RenderPage(int32_t page, TBitmap32& bmp) override {
+      bmp = TBitmap32(400, 300, pf32bit);
+      std::fill(bmp.Bits(), bmp.Bits() + 400 * 300 * 4, uint8_t(60 + page));
+    }
+  };
+
   std::vector<TCall> Calls;
-  std::string Opened, Out, NextName = "first";
+  std::string Opened, Out, NextName = "first", SavedUnder;
+  bool Cancel = false, RealRender = false;
   uint8_t UploadResult = 1;
   // Runs inside the long calls, as the editor's own pumping would.
   std::function<void()> During;
@@ -296,6 +324,163 @@ TEST(PageCommandRoad, CommandsFiredInABurstRunOnlyOnce) {
   form.reset();
   SetShellOpenRecorder({});
   FinalizeDebugLog();
+}
+
+// The program against the shop, logged in as kim on the home page, with the
+// stand-in editor; the fixture of the failure tests below.
+struct TLoggedInRoad {
+  testsupport::TempDir Dir;
+  TShopProcess Shop;
+  TStandInEditor Editor;
+  std::unique_ptr<TForm_Brevano> Form;
+  std::string Home;
+
+  bool Start() {
+    if (!appfixture::StartAgainstShop(Dir.Path(), Shop)) return false;
+    SetShellOpenRecorder([](const std::string&) {});
+    Editor.Out = (Dir / "out").string();
+    std::filesystem::create_directories(Editor.Out);
+    Form = std::make_unique<TForm_Brevano>(nullptr);
+    Form->SetEditor(&Editor);
+    Form->Show();
+    const std::string logFile = appfixture::ProgramLogFile();
+    if (!PumpUntil([&] {
+          return Form->StartupDone() &&
+                 testsupport::ReadFileBytes(logFile).find("[App] Web:Navi.Complete:") != std::string::npos;
+        }))
+      return false;
+    Form->Web->RunScript("document.getElementById('id').value='kim';document.getElementById('pw').value='pw';"
+                         "document.getElementById('login').click()");
+    Home = Shop.Base + "/home.html?id=kim&pw=pw";
+    return At(Home);
+  }
+  ~TLoggedInRoad() {
+    ClearFaults();
+    Form.reset();
+    SetShellOpenRecorder({});
+    FinalizeDebugLog();
+  }
+  bool At(const std::string& url) {
+    return PumpUntil([&] { return Form->Web->LocationURL() == url && !Form->Web->Busy() && !Form->CommandBusy(); });
+  }
+  void Click(const std::string& id) { Form->Web->RunScript("document.getElementById('" + id + "').click()"); }
+  // A Download command from the home page, as its links send it.
+  void Download(const std::string& design) {
+    const std::string url = Shop.Base + "/PCApp/CmdType=Download&Option=Board::" + design +
+                            "::1::9000::0::30x40&FileName=" + Shop.Base + "/designs/" + design + ".qfd";
+    bool cancel = false;
+    Form->WebBeforeNavigate2(url, TNavigationInfo{Home, false}, cancel);
+    PumpUntil([&] { return !Form->CommandBusy(); });
+  }
+  std::string Message(const std::string& word) const { return Shop.Base + "/message.html?id=kim&pw=pw&msg=" + word; }
+};
+
+std::vector<std::string> HiddenFiles(const std::string& folder) {
+  std::vector<std::string> hidden;
+  for (const auto& e : std::filesystem::directory_iterator(folder))
+    if (e.path().filename().string()[0] == '.') hidden.push_back(e.path().string());
+  return hidden;
+}
+
+// A Download that fails while a design is open (the shop answers 404, the
+// transfer is cut, the data folder is full): a box names the design and the
+// reason; the editor keeps its design and the server record stays that
+// design's, so a later FileSave saves it under its own name.
+TEST(PageCommandRoad, FailedDownloadKeepsTheOpenDesignAndItsRecord) {
+  TLoggedInRoad road;
+  ASSERT_TRUE(road.Start());
+  road.Click("download-album01");
+  ASSERT_TRUE(PumpUntil([&] { return !road.Editor.Opened.empty() && !road.Form->CommandBusy(); }));
+  const TServer_QFD album = Server_Info.QFD;
+  ASSERT_EQ(album.DesignName, "album01");
+
+  const struct {
+    const char* Design;
+    std::vector<TFaultRule> Faults;
+    const char* Reason;
+  } cases[] = {
+      {"missing01", {}, "쇼핑몰 서버 응답: HTTP 404"},  // the shop has no such file
+      {"calendar01", {{foDownload, fkCutShort, "/designs/calendar01.qfd"}}, "내려받는 중에 연결이 끊겼습니다."},
+      {"board01", {{foWrite, fkNoSpace, PathWSs.Editor}}, "저장 공간이 부족합니다."},
+  };
+  for (const auto& c : cases) {
+    const size_t calls = road.Editor.Calls.size();
+    SetFaults(c.Faults);
+    testsupport::TDialogAnswers boxes;
+    road.Download(c.Design);
+    ClearFaults();
+    ASSERT_EQ(boxes.Shown().size(), 1u) << c.Design;
+    const std::string& text = boxes.Shown()[0].Text;
+    EXPECT_EQ(text, std::string("디자인을 내려받지 못했습니다.\n") + c.Design + "\n" + c.Reason);
+    EXPECT_EQ(road.Editor.Calls.size(), calls) << c.Design << ": the editor was touched";
+    EXPECT_EQ(road.Editor.Opened, PathWSs.Editor + "album01.qfd");
+    EXPECT_EQ(Server_Info.QFD.DesignName, "album01") << c.Design;
+    EXPECT_EQ(Server_Info.QFD.Option, album.Option) << c.Design;
+    EXPECT_EQ(Server_Info.QFD.FileName, album.FileName) << c.Design;
+    EXPECT_EQ(Server_Info.QFD.BasePrice, album.BasePrice) << c.Design;
+    EXPECT_FALSE(std::filesystem::exists(PathWSs.Editor + c.Design + ".qfd")) << c.Design;
+    EXPECT_TRUE(HiddenFiles(PathWSs.Editor).empty()) << c.Design;
+  }
+
+  // The save that follows is the open design's, under its own name.
+  ASSERT_EQ(HttpFetch(road.Shop.Base + "/_shop/set?savecheck=Y").Status, 200);
+  road.Form->NavigateWebURL(road.Home);
+  ASSERT_TRUE(road.At(road.Home));
+  road.Click("save");
+  ASSERT_TRUE(road.At(road.Message("edit::order::Y"))) << road.Form->Web->LocationURL();
+  EXPECT_EQ(road.Editor.SavedUnder, "album01");
+}
+
+// Page images on a full data folder: the run's failure is told with the file
+// and the reason, the shop hears edit::order::N, nothing is left behind and
+// the design stays; the customer's own cancel stays silent and reports nothing.
+TEST(PageCommandRoad, FileSaveOnAFullDataFolderIsToldAndAnsweredN) {
+  TLoggedInRoad road;
+  ASSERT_TRUE(road.Start());
+  road.Click("download-album01");
+  ASSERT_TRUE(PumpUntil([&] { return !road.Editor.Opened.empty() && !road.Form->CommandBusy(); }));
+  ASSERT_EQ(HttpFetch(road.Shop.Base + "/_shop/set?savecheck=Y").Status, 200);
+  road.Editor.RealRender = true;
+
+  const struct {
+    const char* Name;
+    TFaultRule Fault;
+    std::string File;  // named in the box
+    const char* Reason;
+  } cases[] = {
+      {"pages", {foWrite, fkNoSpace, PathWSs.Temp}, PathWSs.Temp + "000.bin", "저장 공간이 부족합니다."},
+      {"design", {foWrite, fkReadOnly, PathWSs.Order}, PathWSs.Order + "design.qfd", "읽기 전용 폴더입니다."},
+  };
+  for (const auto& c : cases) {
+    road.Editor.NextName = c.Name;
+    const size_t calls = road.Editor.Calls.size();
+    road.Form->NavigateWebURL(road.Home);
+    ASSERT_TRUE(road.At(road.Home));
+    SetFaults({c.Fault});
+    testsupport::TDialogAnswers boxes;
+    road.Click("save");
+    ASSERT_TRUE(road.At(road.Message("edit::order::N"))) << c.Name << " " << road.Form->Web->LocationURL();
+    ClearFaults();
+    ASSERT_EQ(boxes.Shown().size(), 1u) << c.Name;
+    EXPECT_EQ(boxes.Shown()[0].Text, "이미지 파일을 저장하지 못했습니다.\n" + c.File + "\n" + c.Reason);
+    for (size_t k = calls; k < road.Editor.Calls.size(); ++k)
+      EXPECT_NE(road.Editor.Calls[k].What, "ResetDocument") << c.Name;
+    EXPECT_TRUE(std::filesystem::is_empty(road.Editor.Out)) << c.Name;
+    for (const auto& e : std::filesystem::directory_iterator(PathWSs.Temp)) ADD_FAILURE() << "left: " << e.path();
+    EXPECT_TRUE(HiddenFiles(PathWSs.Order).empty()) << c.Name;
+  }
+
+  // A cancelled dialog: no box, no answer to the shop.
+  road.Editor.Cancel = true;
+  road.Editor.Calls.clear();
+  road.Form->NavigateWebURL(road.Home);
+  ASSERT_TRUE(road.At(road.Home));
+  testsupport::TDialogAnswers boxes;
+  road.Click("save");
+  ASSERT_TRUE(PumpUntil([&] { return road.Editor.Called("SaveAsImages") && !road.Form->CommandBusy(); }));
+  Application.ProcessMessages();
+  EXPECT_TRUE(boxes.Shown().empty());
+  EXPECT_EQ(road.Form->Web->LocationURL(), road.Home);
 }
 
 }  // namespace

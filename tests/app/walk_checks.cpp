@@ -1,5 +1,6 @@
 // The promises the customer walk holds the editor window to after every step.
 #include "tests/app/walk_checks.h"
+#include "tests/app/walk_faults.h"
 
 #include "app/editor/window.h"
 #include "app/main_window.h"
@@ -505,6 +506,8 @@ std::vector<std::string> TChecker::After(const TStepRecord& step) {
   FLogSize = log.size();
   if (step.MustAnswer && !pageChange && !pageChanged(cur) && DialogTestHook::Shown().size() == FShown)
     out.push_back("invariant 6: the click changed nothing and showed no message");
+  // 7. A failure made by a fault step is told and loses nothing (walk_faults.cpp).
+  for (std::string& f : CheckFaultPromise()) out.push_back(std::move(f));
   return out;
 }
 

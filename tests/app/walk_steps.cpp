@@ -2,6 +2,7 @@
 // system on the top-level windows (QTest presses, moves and releases, keys,
 // the wheel, the window system's close), picked by weight.
 #include "tests/app/walk_checks.h"
+#include "tests/app/walk_faults.h"
 
 #include "app/editor/window.h"
 #include "app/main_window.h"
@@ -866,6 +867,7 @@ void TWalker::AddActions() {
                         PumpFor([] { return !Form_Editor->OV->Dirty(); }, 5000);
                         return true;
                       }});
+  for (TFaultAction& a : FaultActions(FDir, FRng)) FActions.push_back({a.Name, a.Weight, std::move(a.Run)});
 }
 
 }  // namespace walk

@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "foundation/fault_hook.h"
+#include "foundation/save_temp.h"
 #include "platform/canvas.h"
 #include "platform/fonts.h"
 #include "tests/support/test_support.h"
@@ -126,4 +129,37 @@ TEST(EmbeddedFonts, EveryStandardFaceDrawsInAnInstalledFace) {
   // Documents name these faces; none may fall back to the missing-face look.
   for (const auto& face : StandardFaceNames())
     EXPECT_TRUE(IsFontInstalled(SubstituteFontName(face))) << face << " -> " << SubstituteFontName(face);
+}
+
+// A full font folder: no archive copy or font is left cut, and the failures
+// are counted with the first file and its errno for the one box the editor shows.
+TEST(EmbeddedFonts, FullFolderLeavesNothingCutAndIsCounted) {
+  testsupport::TempDir dir;
+  const std::string font(200000, 'f');
+  const std::string arc = Pack7z("Face.ttf", font);
+  TComp7z comp;
+  std::vector<std::string> list;
+  SetFaults({{foWrite, fkNoSpace, dir.Path().string()}});
+  EXPECT_FALSE(InstallFontFromArchive(comp, dir.Path().string(), "Font_Embed_Brevano_98", arc, nullptr, list, "Face",
+                                      "Face.ttf"));
+  EXPECT_EQ(LastSaveError(), ENOSPC);
+  EXPECT_TRUE(list.empty());
+  EXPECT_TRUE(fs::is_empty(dir.Path())) << "a cut archive copy or font is left";
+
+  // The whole edition: as many failures as faces that install on a sound folder.
+  testsupport::TempDir sound, full;
+  ClearFaults();
+  std::vector<std::string> names;
+  EXPECT_EQ(InstallEmbeddedFonts(3, sound.Path().string(), names, nullptr).Count, 0);
+  const int32_t faces = int32_t(names.size() - StandardFaceNames().size());
+  SetFaults({{foWrite, fkNoSpace, full.Path().string()}});
+  const TFontWriteFailure failure = InstallEmbeddedFonts(3, full.Path().string(), names, nullptr);
+  ClearFaults();
+  EXPECT_EQ(failure.Count, faces);
+  if (faces > 0) {
+    EXPECT_EQ(failure.Error, ENOSPC);
+    EXPECT_EQ(fs::path(failure.File).parent_path(), full.Path());
+  }
+  EXPECT_EQ(names.size(), StandardFaceNames().size());
+  EXPECT_TRUE(fs::is_empty(full.Path()));
 }
