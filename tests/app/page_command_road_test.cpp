@@ -407,6 +407,7 @@ TEST(PageCommandRoad, FailedDownloadKeepsTheOpenDesignAndItsRecord) {
     const size_t calls = road.Editor.Calls.size();
     SetFaults(c.Faults);
     testsupport::TDialogAnswers boxes;
+    boxes.Queue(IDOK);
     road.Download(c.Design);
     ClearFaults();
     ASSERT_EQ(boxes.Shown().size(), 1u) << c.Design;
@@ -458,6 +459,7 @@ TEST(PageCommandRoad, FileSaveOnAFullDataFolderIsToldAndAnsweredN) {
     ASSERT_TRUE(road.At(road.Home));
     SetFaults({c.Fault});
     testsupport::TDialogAnswers boxes;
+    boxes.Queue(IDOK);
     road.Click("save");
     ASSERT_TRUE(road.At(road.Message("edit::order::N"))) << c.Name << " " << road.Form->Web->LocationURL();
     ClearFaults();
