@@ -205,6 +205,7 @@ TEST_F(EditorPagesWindow, UploadOnAFullDataFolderIsTold) {
   Server_Info.QFD.DesignName = "album01";
   SetFaults({{foWrite, fkNoSpace, PathWSs.Order}});
   testsupport::TDialogAnswers answers;
+  answers.Queue(IDOK);
   EXPECT_EQ(editor->UploadDesign("http://127.0.0.1:1/upload/?id=1&pw=2"), 0);
   ClearFaults();
   ASSERT_EQ(answers.Shown().size(), 1u);

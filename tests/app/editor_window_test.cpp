@@ -190,6 +190,7 @@ TEST_F(EditorWindow, FontsOnAFullDataFolderAreToldOnce) {
   TForm_Editor& e = *Make();
   SetFaults({{foWrite, fkNoSpace, PathWSs.Font}});
   testsupport::TDialogAnswers boxes;
+  boxes.Queue(IDOK);
   e.FormActivate();
   e.FormActivate();
   ClearFaults();

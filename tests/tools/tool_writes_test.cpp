@@ -100,4 +100,21 @@ TEST(ToolWrites, FailedDesignWriteKeepsTheOldDesign) {
   EXPECT_EQ(FolderNames(dir.Path()), (std::vector<std::string>{"copy.qfd", "design.qfd"}));
 }
 
+// The built-in faces on a full folder (the first start of the editor): every
+// face that could not be written is counted, none is left cut.
+TEST(ToolWrites, FontsOnAFullFolderAreReportedAndLeaveNothingCut) {
+  testsupport::TempDir dir;
+  const fs::path fonts = dir / "Font";
+  const TRun sound = RunTool({"fonts", Q(dir / "sound")}, "");
+  ASSERT_EQ(sound.Exit, 0) << sound.Err;
+  size_t packed = 0;
+  for (const auto& e : fs::directory_iterator(dir / "sound")) packed += e.path().extension() == ".7z";
+  if (packed == 0) GTEST_SKIP() << "no built-in fonts in this build";
+  const TRun run = RunTool({"fonts", Q(fonts)}, "write:nospace:" + fonts.string());
+  EXPECT_EQ(run.Exit, 1);
+  EXPECT_NE(run.Err.find("error: " + std::to_string(packed) + " font files not written"), std::string::npos) << run.Err;
+  EXPECT_NE(run.Err.find("No space left on device"), std::string::npos) << run.Err;
+  EXPECT_TRUE(FolderNames(fonts).empty());
+}
+
 }  // namespace
