@@ -499,14 +499,18 @@ TStoredPicture StoredPicture(const std::string& file, const std::string& suffix)
 }  // namespace
 
 // A circle frame from the frame palette with a photo dropped into it, over
-// a photo that covers the page: the design saved as the order saves it and
-// opened again draws at 216 dpi what the editor drew, the photo beneath
-// showing around the circle.
+// a photo that covers the page. The circle is the frame's outline in the
+// page record (the photo's picture block holds no mask). The design saved as
+// the order saves it and opened again draws at 216 dpi what the editor drew,
+// alpha included: around the circle the page shows the photo beneath, opaque,
+// as a render of the page without the frame shows it.
 TEST_F(EditorDrops, CircleFrameDrawsTheSameFromTheSavedDesign) {
   Open(1);
   const int32_t page = PxDoc->CurPage;
   Cur().ObjCount = 0;
   ASSERT_TRUE(editor->OV->AddBackImgFile(page, Photo("under.jpg", 5), PxPiPWindows));
+  TBitmap32 beneath;
+  editor->OV->RenderPage(page, nullptr, 216, beneath, "");
   editor->NB_Property->Tag = 1;
   ASSERT_EQ(ShortStrText(PxObjTplPage->Objs[14].Name), "Circle");
   Drop("ClipArt", {"URL"}, 14, "IL_02_Frame", editor->IL_02_Frame);
@@ -514,13 +518,15 @@ TEST_F(EditorDrops, CircleFrameDrawsTheSameFromTheSavedDesign) {
   Drop("Img", {Photo("inside.jpg", 9)}, 100);
   ASSERT_EQ(PageObjCount(Cur()), 2);
   ASSERT_GE(Cur().Objs[1].PiPs[0].ImgID, 0) << "the photo is in the frame";
+  ASSERT_GE(ObjPtsCount(Cur().Objs[1]), 80) << "a circle of many points";
   TBitmap32 shown;
   editor->OV->RenderPage(page, nullptr, 216, shown, "");
   const std::string file = (dir.Path() / "order.qfd").string();
   ASSERT_TRUE(editor->OV->SaveToFile(file, editor->Previews, 2, nullptr, true));
   const TStoredPicture stored = StoredPicture(testsupport::ReadFileBytes(file), "inside.jpg");
-  EXPECT_TRUE(stored.Found);
-  std::printf("mask %d picture %d\n", stored.MaskLength, stored.PictureLength);
+  ASSERT_TRUE(stored.Found);
+  EXPECT_EQ(stored.MaskLength, 0);
+  EXPECT_GT(stored.PictureLength, 0);
 
   editor->OV->NewDocument(true);
   ASSERT_TRUE(editor->OV->LoadFromFile(file, nullptr, nullptr, nullptr, 0));
@@ -528,16 +534,21 @@ TEST_F(EditorDrops, CircleFrameDrawsTheSameFromTheSavedDesign) {
   editor->OV->RenderPage(page, nullptr, 216, reopened, "");
   ASSERT_EQ(reopened.Width(), shown.Width());
   ASSERT_EQ(reopened.Height(), shown.Height());
-  int32_t worst = 0;
+  ASSERT_EQ(beneath.Width(), shown.Width());
+  // Where the photo beneath shows (its colour as the page without the frame
+  // has it), the page is as opaque as there: the frame's square leaves no
+  // trace in the alpha around the circle.
+  int32_t worst = 0, beneathShows = 0, clearedAlpha = 0;
   for (int32_t y = 0; y < shown.Height(); ++y)
     for (int32_t x = 0; x < shown.Width(); ++x) {
-      const uint32_t a = shown.Pixel(x, y), b = reopened.Pixel(x, y);
-      for (int s = 0; s < 24; s += 8)
+      const uint32_t a = shown.Pixel(x, y), b = reopened.Pixel(x, y), under = beneath.Pixel(x, y);
+      for (int s = 0; s < 32; s += 8)
         worst = std::max(worst, std::abs(int32_t((a >> s) & 0xFF) - int32_t((b >> s) & 0xFF)));
+      if ((b & 0xFFFFFF) != (under & 0xFFFFFF)) continue;
+      ++beneathShows;
+      clearedAlpha += std::abs(int32_t(b >> 24) - int32_t(under >> 24)) > 1;
     }
-  EXPECT_LE(worst, 2);
-  if (worst > 2) {
-    SaveJpegFile(&shown, "/tmp/h92_shown.jpg", 90);
-    SaveJpegFile(&reopened, "/tmp/h92_reopened.jpg", 90);
-  }
+  EXPECT_LE(worst, 2) << "the reopened design draws what the editor drew";
+  ASSERT_GT(beneathShows, shown.Width() * shown.Height() / 4) << "the photo beneath shows around the circle";
+  EXPECT_EQ(clearedAlpha, 0);
 }
