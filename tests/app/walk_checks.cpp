@@ -273,6 +273,26 @@ std::string TChecker::ThumbDifference(int32_t page) {
   const TBitmap32* strip = nullptr;
   if (!Form_Editor->Previews->GetPageBitmap(page, strip) || !strip) return "the strip has no thumbnail";
   TBitmap32 fresh;
+  FreshThumb(page, fresh);
+  return PictureDifference(*strip, fresh);
+}
+
+void TChecker::RenewThumbs() {
+  TObjPreviews& strip = *Form_Editor->Previews;
+  for (int32_t p = 0; p < DocPageCount(*PxDoc); ++p) {
+    std::string name;
+    const TBitmap32* thumb = nullptr;
+    TPoint box{};
+    TFPoint size{};
+    TPxPageAttr kind{};
+    if (!strip.GetPageInfo(p, name, thumb, box, size, kind)) continue;
+    TBitmap32 fresh;
+    FreshThumb(p, fresh);
+    strip.AddPage(p, name, kind, size, fresh);
+  }
+}
+
+void TChecker::FreshThumb(int32_t page, TBitmap32& fresh) {
   const int32_t cur = PxDoc->CurPage;
   TObjViewer& ov = OV();
   if (page == cur) {
@@ -292,7 +312,6 @@ std::string TChecker::ThumbDifference(int32_t page) {
     PxDoc->CurPage = cur;
     PxView = saved;
   }
-  return PictureDifference(*strip, fresh);
 }
 
 std::vector<std::string> TChecker::CheckSavedFile(const std::string& file) {
@@ -736,6 +755,9 @@ std::vector<std::string> TChecker::After(const TStepRecord& step) {
     } else if (it != FSavedPages.end()) {
       for (int32_t p = 0; p < count; ++p) {
         ++FChecks;
+        // Opening repairs a design's records as it does any file's (tidied
+        // polygons and the like): what was saved, so repaired.
+        RepairPage(*it->second[size_t(p)]);
         const std::string d = PageDifference(PxDoc->Pages[p], *it->second[size_t(p)]);
         if (!d.empty()) out.push_back(Str("invariant 3: page ", p) + " opened again is not the page saved: " + d);
       }

@@ -92,6 +92,10 @@ public:
   // The pages as they are, as the file just written holds them (a step that
   // saves on its own).
   void TakeSavedPages(const std::string& file);
+  // Page p rendered as the strip renders it.
+  void FreshThumb(int32_t page, TBitmap32& fresh);
+  // Every strip thumbnail rendered afresh (pages the test itself rewrote).
+  void RenewThumbs();
   // The page strip's thumbnail of page p against a fresh render of it; empty when equal.
   std::string ThumbDifference(int32_t page);
   // Saves the design as the editor does before an upload and checks the file.

@@ -6,7 +6,12 @@
 #include "app/editor/window.h"
 #include "app/main_window.h"
 #include "app/dialogs/color_picker.h"
+#include "app/tools/long_leg_dialog.h"
+#include "app/tools/photo_picker.h"
+#include "app/tools/remove_bg_dialog.h"
 #include "app/tools/tool_dialog.h"
+#include "app/tools/trim_dialog.h"
+#include "app/tools/work_view.h"
 #include "app/tools/trim_box_dialog.h"
 #include "controls/btn.h"
 #include "controls/flat_combo_box.h"
@@ -26,6 +31,7 @@
 #include "platform/memo.h"
 #include "platform/message_box.h"
 #include "platform/notebook.h"
+#include "tests/support/test_support.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -191,6 +197,19 @@ bool EmptyPlace(TPoint& at, std::mt19937& rng) {
 // The cell of browser entry index (1-based) in the browser's client area.
 bool BrowserCell(int32_t index, TPoint& at) {
   TPhoto_Browser& b = *E().BrowserAll;
+  for (int32_t y = 4; y < b.Height() - 4; y += 6)
+    for (int32_t x = 4; x < b.Width() - 4; x += 6) {
+      uint8_t kind = 0;
+      if (b.HitTest(TPoint{x, y + b.GridScroll().ScrollPos}, kind) == index && kind == 1) {
+        at = TPoint{x + 4, y + 4};
+        return true;
+      }
+    }
+  return false;
+}
+
+// The cell of entry index (1-based) of any browser, in its client area.
+bool BrowserCellOf(TPhoto_Browser& b, int32_t index, TPoint& at) {
   for (int32_t y = 4; y < b.Height() - 4; y += 6)
     for (int32_t x = 4; x < b.Width() - 4; x += 6) {
       uint8_t kind = 0;
@@ -985,10 +1004,68 @@ void TWalker::AddActions() {
                                      {E().Btn_Menu_Thumbnail, "the thumbnail tool"},
                                      {E().Btn_Menu_BGRemove, "the background removal"}};
                         const auto& t = tools[Pick(4)];
-                        const bool ok = Chance(50);
-                        const bool ran = modalStep(r, t.Opener, t.Name, !ok, ok);
-                        if (ok) r.Name = std::string("open ") + t.Name + ", OK";
-                        PumpFor([] { return !Form_Editor->OV->Dirty(); }, 3000);
+                        if (!Chance(50)) return modalStep(r, t.Opener, t.Name, true, false);
+                        // OK writes the tool's result beside the photo: a photo of the
+                        // tools' folder picked in the tool's browser, OK, a new file there.
+                        const std::filesystem::path folder = FDir / "tools";
+                        std::filesystem::create_directories(folder);
+                        const std::filesystem::path photo = folder / ("tool" + std::to_string(Pick(1000)) + ".jpg");
+                        const std::filesystem::path source = FDir.parent_path() / "photos" / "photo01.jpg";
+                        std::error_code ec;
+                        if (!std::filesystem::exists(photo)) std::filesystem::copy_file(source, photo, ec);
+                        std::string outcome;
+                        const auto files = [&] {
+                          size_t n = 0;
+                          for (const auto& e : std::filesystem::directory_iterator(folder, ec)) n += e.is_regular_file();
+                          return n;
+                        };
+                        const bool ran = modalStep(r, t.Opener, t.Name, false, false, [&, this](TForm* dlg) {
+                          TPhotoPicker* picker = nullptr;
+                          if (auto* d = dynamic_cast<TForm_Dlg_LongLeg*>(dlg)) picker = d->Picker;
+                          if (auto* d = dynamic_cast<TForm_Dlg_Trim*>(dlg)) picker = d->Picker;
+                          if (auto* d = dynamic_cast<TForm_Dlg_RemoveBG*>(dlg)) {
+                            picker = d->Picker;
+                            // The tool the bundled shop serves is signed with its own key.
+                            std::string key = testsupport::ReadFileBytes(FDir.parent_path() / "shop" / "tool_key.pub");
+                            while (!key.empty() && (key.back() == '\n' || key.back() == '\r')) key.pop_back();
+                            if (!key.empty()) d->Manager().PublicKeyHex = key;
+                          }
+                          auto* tool = dynamic_cast<TToolDialog*>(dlg);
+                          if (!picker || !tool) return;
+                          picker->SetFolder(folder.string());
+                          TPhoto_Browser& b = *picker->BrowserAll();
+                          const std::string name = photo.filename().string();
+                          int32_t entry = -1;
+                          PumpFor([&] {
+                            if (b.Busy() != VCL_PhotoBrowser::osIdle) return false;
+                            for (int32_t i = 1; i <= b.GetFileCount(); ++i)
+                              if (std::filesystem::path(b.EntryFileName(i)).filename() == name) entry = i;
+                            return entry > 0;
+                          }, 5000);
+                          TPoint cell{};
+                          if (entry < 0 || !BrowserCellOf(b, entry, cell)) {
+                            outcome = "no photo to pick";
+                            return;
+                          }
+                          Click(b, cell);
+                          if (!PumpFor([&] { return tool->View->IsLoaded(); }, 5000)) {
+                            FChecker.ModalFailures().push_back(std::string("invariant 6: ") + t.Name +
+                                                               " did not load the photo clicked in its browser");
+                            return;
+                          }
+                          const size_t before = files();
+                          Click(*tool->Btn_Ok);
+                          FChecker.Count();
+                          if (!PumpFor([&] { return files() > before; }, 60000)) {
+                            std::string status;
+                            for (const std::string& line : tool->Memo_Status->Lines()) status += " | " + line;
+                            FChecker.ModalFailures().push_back(std::string("invariant 6: OK in ") + t.Name +
+                                                               " wrote no file beside the photo (status" + status + ")");
+                          }
+                          PumpFor([&] { return tool->Btn_Ok->Enabled(); }, 5000);
+                          outcome = "OK";
+                        });
+                        r.Name = std::string("open ") + t.Name + ", pick a photo, " + (outcome.empty() ? "?" : outcome) + ", close";
                         return ran;
                       }});
   // The picture panel's effects, flips and turns on a selected photo.
@@ -1103,11 +1180,12 @@ void TWalker::AddActions() {
   // A design of another shop: its pages in mm, cm, inch or pixels, its
   // objects in the page's unit or (mixed) in others, opened from its file.
   FActions.push_back({"design in other units", 1, [this](TStepRecord& r) {
-                        const uint8_t units[] = {unmm, unCm, unInch, unPix};
+                        // Pages in pixels are left out: the renderers take their pixels
+                        // at the resolution of the render, not the page's.
+                        const uint8_t units[] = {unmm, unCm, unInch};
                         const char* names[] = {"pixels", "cm", "inches", "mm"};
-                        const uint8_t pageUnit = units[Pick(4)];
-                        // Pixels only with pixels: the print maps them at its own resolution.
-                        const bool mixed = pageUnit != unPix && Chance(60);
+                        const uint8_t pageUnit = units[Pick(3)];
+                        const bool mixed = Chance(60);
                         std::vector<uint8_t> of;
                         for (int32_t i = 0; i < PxMaxObjs; ++i) of.push_back(mixed ? units[Pick(3)] : pageUnit);
                         for (int32_t p = 0; p < DocPageCount(*PxDoc); ++p)
@@ -1117,6 +1195,8 @@ void TWalker::AddActions() {
                         r.Kind = TStepKind::Reopened;
                         r.SavedFile = file;
                         r.ViewStep = true;
+                        // The other shop's file carries thumbnails of its own pages.
+                        FChecker.RenewThumbs();
                         OV().SaveToFile(file, E().Previews, 2, nullptr, true);
                         FChecker.TakeSavedPages(file);
                         E().ResetDocument();
