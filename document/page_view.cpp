@@ -30,8 +30,20 @@ bool NearPt(TFPoint viewPt, TFPoint p, float r) {
   return std::fabs(viewPt.X - p.X) <= r && std::fabs(viewPt.Y - p.Y) <= r;
 }
 
-bool InsideObj(const TPxObjRec& obj, TFPoint docPt) {
-  if (IsPictureAttr(obj.Attr)) return PtInFQuad(docPt, obj.PiPs[0].ImgQuad);
+// A page point in the unit of an object's or slot's coordinates (objects
+// from other shops need not use the page's unit), at the view's resolution
+// as the view maps them. AnyUnit: the point is in that unit already.
+constexpr int AnyUnit = -1;
+TFPoint InUnit(TFPoint pagePt, int pageUnit, uint8_t unit) {
+  if (pageUnit == AnyUnit || unit == pageUnit) return pagePt;
+  TFPoint res;
+  ConvertPointUnit(uint8_t(pageUnit), unit, pagePt, res, ViewDpi);
+  return res;
+}
+
+bool InsideObj(const TPxObjRec& obj, TFPoint pagePt, uint8_t pageUnit) {
+  if (IsPictureAttr(obj.Attr)) return PtInFQuad(InUnit(pagePt, pageUnit, obj.PiPs[0].PtUnit), obj.PiPs[0].ImgQuad);
+  const TFPoint docPt = InUnit(pagePt, pageUnit, obj.PtUnit);
   if (PtInFPoly(docPt, obj.Poly)) return true;
   // A text is drawn in the box laid out around its lines, which its stored box
   // (a template's outline until a setter lays it out) need not cover.
@@ -116,7 +128,9 @@ void ObjViewCorners(const TPxView& view, const TPxPageRec& page, int32_t iObj, T
       PolyRotatedBox(obj.Poly, q, obj.Angle);
     else if (IsPictureAttr(obj.Attr))
       q = obj.PiPs[0].ImgQuad;
-    for (int i = 0; i < 4; ++i) DocToViewPt(view, obj.PtUnit, q.P[i], corners[i], ViewDpi, false);
+    // A picture's corners are its slot's, drawn in the slot's unit.
+    const uint8_t unit = IsPictureAttr(obj.Attr) ? obj.PiPs[0].PtUnit : obj.PtUnit;
+    for (int i = 0; i < 4; ++i) DocToViewPt(view, unit, q.P[i], corners[i], ViewDpi, false);
     return;
   }
   for (int i = 0; i < 4; ++i) corners[i] = {0, 0};
@@ -132,20 +146,29 @@ TRect ObjPolyViewRect(const TPxView& view, const TPxPageRec& page, int32_t iObj)
   return FRectToRect({a.X, a.Y, c.X, c.Y});
 }
 
-int32_t PiPAtPoint(const TPxObjRec& obj, TFPoint docPt) {
+namespace {
+
+// PiPAtPoint for a point in the page's unit; each slot is tested in its own.
+int32_t SlotAtPagePoint(const TPxObjRec& obj, TFPoint pagePt, int pageUnit) {
   switch (obj.Attr) {
     case paImgM:
       if (!obj.Visible) return -1;
       for (int32_t i = ObjPiPMax(obj); i >= 1; --i)
-        if (PtInFQuad(docPt, obj.PiPs[i].WinQuad)) return i;
+        if (PtInFQuad(InUnit(pagePt, pageUnit, obj.PiPs[i].PtUnit), obj.PiPs[i].WinQuad)) return i;
       return -1;
     case paNone:
     case paText:
       return -1;
     default:
-      return (PiPBmp(obj.PiPs[0]) && PtInFQuad(docPt, obj.PiPs[0].ImgQuad)) ? 0 : -1;
+      return (PiPBmp(obj.PiPs[0]) && PtInFQuad(InUnit(pagePt, pageUnit, obj.PiPs[0].PtUnit), obj.PiPs[0].ImgQuad))
+                 ? 0
+                 : -1;
   }
 }
+
+}  // namespace
+
+int32_t PiPAtPoint(const TPxObjRec& obj, TFPoint docPt) { return SlotAtPagePoint(obj, docPt, AnyUnit); }
 
 // ---- hit test -------------------------------------------------------------
 
@@ -165,13 +188,14 @@ void HitTest(TFPoint viewPt, const TPxView& view, const TPxPageRec& page, TPxHit
   if (!PtInFRect(viewPt, r)) return SetSelInfo(sel, srOutSide, plLockNone, -1, -1);
 
   const TFPoint docPt = hit.DocPt;
+  const uint8_t unit = view.PageDim.Unit;
   const float searchSlack = float(HandleScale() * HandleSize);
   int32_t found = -1;
   TFPoint c[4];
   for (int32_t i = PageObjCount(page) - 1; i >= 0 && found < 0; --i) {
     const TPxObjRec& obj = page.Objs[i];
     if (!obj.Visible) continue;
-    if (InsideObj(obj, docPt)) {
+    if (InsideObj(obj, docPt, unit)) {
       found = i;
     } else if (obj.Attr != paText && obj.Lock != plLockMRZ) {
       ObjViewCorners(view, page, i, c);
@@ -185,8 +209,9 @@ void HitTest(TFPoint viewPt, const TPxView& view, const TPxPageRec& page, TPxHit
       const TPxObjRec& obj = page.Objs[i];
       if (i == found || !obj.Visible) continue;
       bool qualifies = IsPictureAttr(obj.Attr)
-                           ? PtInFQuad(docPt, obj.PiPs[0].ImgQuad) && PiPAtPoint(obj, docPt) != -1
-                           : PtInFPoly(docPt, obj.Poly);
+                           ? PtInFQuad(InUnit(docPt, unit, obj.PiPs[0].PtUnit), obj.PiPs[0].ImgQuad) &&
+                                 SlotAtPagePoint(obj, docPt, unit) != -1
+                           : PtInFPoly(InUnit(docPt, unit, obj.PtUnit), obj.Poly);
       if (qualifies) {
         found = i;
         break;
@@ -195,7 +220,7 @@ void HitTest(TFPoint viewPt, const TPxView& view, const TPxPageRec& page, TPxHit
   }
 
   const TPxObjRec& o = page.Objs[found];
-  int32_t iPiP = PiPAtPoint(o, docPt);
+  int32_t iPiP = SlotAtPagePoint(o, docPt, unit);
   TSelRgn rgn = srObj;
   if (iPiP != -1 && o.Attr != paImgS && o.Attr != paImgC && o.Attr != paImgB) rgn = srPiP;
   if (o.Attr == paImgM && iPiP >= 0 && !PiPBmp(o.PiPs[iPiP])) rgn = srObj;  // empty window

@@ -34,6 +34,30 @@ std::string RgnName(TSelRgn rgn) {
   return s;
 }
 
+// A point or distance in the page's unit, in the unit of an object's or
+// slot's coordinates (designs of other shops mix them), as the view maps them.
+TFPoint InUnit(TFPoint pagePt, uint8_t unit) {
+  const uint8_t pageUnit = PxView.PageDim.Unit;
+  if (unit == pageUnit) return pagePt;
+  TFPoint res;
+  ConvertPointUnit(pageUnit, unit, pagePt, res, 75.0f);
+  return res;
+}
+
+// An object moved by a page offset, each part in its own unit.
+void MoveObjByPageOffset(TPxPageRec& page, int32_t iObj, TFPoint off) {
+  TPxObjRec& obj = page.Objs[iObj];
+  bool oneUnit = true;
+  for (int32_t i = 0; i <= ObjPiPMax(obj) && oneUnit; ++i) oneUnit = obj.PiPs[i].PtUnit == obj.PtUnit;
+  if (oneUnit) return MoveObjBy(page, iObj, InUnit(off, obj.PtUnit));
+  OffsetFPoly(obj.Poly, InUnit(off, obj.PtUnit), false);
+  for (int32_t i = 0; i <= ObjPiPMax(obj); ++i) {
+    const TFPoint o = InUnit(off, obj.PiPs[i].PtUnit);
+    OffsetFQuad(obj.PiPs[i].ImgQuad, o, false);
+    OffsetFQuad(obj.PiPs[i].WinQuad, o, false);
+  }
+}
+
 TFPoint RelCentre(const TPxPageRec& page, int32_t iObj, int32_t iPiP) {
   return SubFPoint(page.Objs[iObj].CtrlPt, PiPImageTopLeft(page, iObj, iPiP));
 }
@@ -141,7 +165,7 @@ void TObjViewer::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, in
       TPxObjRec& obj = page.Objs[FSelObj];
       DeselectAllObjs(page);
       obj.Selected = 1;
-      obj.CtrlPt = hit.DocPt;
+      obj.CtrlPt = InUnit(hit.DocPt, obj.PtUnit);
       ms.Mode = ms.Sel.Lock == plLockFix ? 0 : 1;
       SkipTextChange = false;
       if (!ShowPropBtn || (obj.Attr == paText && ms.Sel.Lock != plLockNone)) NotifySelect(page, FSelObj, FSelPiP);
@@ -156,7 +180,7 @@ void TObjViewer::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, in
       TPxObjRec& obj = page.Objs[FSelObj];
       DeselectAllObjs(page);
       obj.Selected = 1;
-      obj.CtrlPt = hit.DocPt;
+      obj.CtrlPt = InUnit(hit.DocPt, obj.PtUnit);
       obj.PiPs[FSelPiP].Selected = 1;
       ms.Mode = 1;
       const TFQuad q = obj.PiPs[FSelPiP].ImgQuad;
@@ -300,8 +324,8 @@ void TObjViewer::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
                           ConvertUnit(unPix, unit, (p.Y - ms.DownPt.Y) / z, 75.0f)};
         ms.DownPt = p;
         if (ms.Sel.Rgn == srObj) {
-          MoveObjBy(page, iObj, off);
-          obj.CtrlPt = AddFPoint(obj.CtrlPt, off);  // the knob stays with the object
+          MoveObjByPageOffset(page, iObj, off);
+          obj.CtrlPt = AddFPoint(obj.CtrlPt, InUnit(off, obj.PtUnit));  // the knob stays with the object
           ms.CentrePt = AddFPoint(ms.CentrePt, off);
           ms.HitPt = AddFPoint(ms.HitPt, off);
           ms.Anchor = p;
@@ -310,7 +334,7 @@ void TObjViewer::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
           if (PiPBmp(PxXferState.Copy)) {
             MovePiPImage(PxXferState.Copy, off);
           } else if (ObjPiPIndexValid(obj, iPiP)) {
-            MovePiPImage(obj.PiPs[iPiP], off);
+            MovePiPImage(obj.PiPs[iPiP], InUnit(off, obj.PiPs[iPiP].PtUnit));
             if (SyncAct()) SyncOffset(page, iObj, iPiP, off);
           }
         }
@@ -320,6 +344,7 @@ void TObjViewer::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
       TPxObjRec& obj = page.Objs[iObj];
       TFPoint doc{};
       DocPointAt(p, doc);
+      doc = InUnit(doc, IsPictureKind(obj.Attr) ? obj.PiPs[0].PtUnit : obj.PtUnit);
       if (obj.Lock == plLockNone && CanResizeByHandle(ms.Sel.Rgn, doc, obj, 0.2f)) {
         if (IsPictureKind(obj.Attr)) {
           TPxPiPRec& pip = obj.PiPs[0];

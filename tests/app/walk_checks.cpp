@@ -11,6 +11,7 @@
 #include "editor/obj_previews.h"
 #include "editor/obj_viewer.h"
 #include "editor/qfd_file.h"
+#include "editor/view_tiles.h"
 #include "platform/message_box.h"
 #include "tests/support/test_support.h"
 
@@ -22,6 +23,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <sstream>
@@ -98,6 +101,58 @@ std::string WindowName(const QWindow* w) {
   std::string name = w->objectName().toStdString();
   if (name.empty()) name = w->title().toStdString();
   return name.empty() ? "an unnamed window" : "\"" + name + "\"";
+}
+
+// Bitmap pixel (0xAARRGGBB) of a colour value (0x00BBGGRR).
+uint32_t PixelOf(TColor c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); }
+
+std::string Hex(uint32_t v) {
+  char b[16];
+  std::snprintf(b, sizeof b, "%06X", v & 0xFFFFFF);
+  return b;
+}
+
+// Object o's bounds in the page's unit, by the test's own unit table; for
+// pictures slot 0's image, for the rest the polygon (a text's laid-out box
+// and outline lie within a margin of it).
+TFRect PageBoundsOf(const TPxPageRec& page, int32_t o) {
+  const TPxObjRec& obj = page.Objs[o];
+  const bool picture = obj.Attr == paImgS || obj.Attr == paImgM || obj.Attr == paImgC || obj.Attr == paImgB;
+  const double f = MillimetresPer(picture ? obj.PiPs[0].PtUnit : obj.PtUnit, 75.0) / MillimetresPer(page.Dim.Unit, 75.0);
+  TFRect b{1e9f, 1e9f, -1e9f, -1e9f};
+  const auto take = [&](TFPoint p) {
+    b = TFRect{std::min(b.Left, float(p.X * f)), std::min(b.Top, float(p.Y * f)), std::max(b.Right, float(p.X * f)),
+               std::max(b.Bottom, float(p.Y * f))};
+  };
+  const TFQuad q = obj.PiPs[0].ImgQuad;
+  if (picture)
+    for (const TFPoint& p : q.P) take(p);
+  else
+    for (int32_t k = 0; k < ObjPtsCount(obj); ++k) take(obj.Pts[k]);
+  return b;
+}
+
+// A page point (page unit) farthest from every visible object, the page's
+// edges and its middle (where a spread's centre strip lies); false when no
+// point lies a tenth of the page clear of them.
+bool FreePagePlace(const TPxPageRec& page, TFPoint& at) {
+  const float w = page.Dim.Width, h = page.Dim.Height;
+  float best = std::min(w, h) / 10;
+  bool found = false;
+  for (int i = 1; i < 40; ++i)
+    for (int j = 1; j < 40; ++j) {
+      const TFPoint p{w * i / 40, h * j / 40};
+      float d = std::min({p.X, p.Y, w - p.X, h - p.Y, std::fabs(p.X - w / 2)});
+      for (int32_t o = 0; o < PageObjCount(page) && d > best; ++o) {
+        const TPxObjRec& obj = page.Objs[o];
+        if (!obj.Visible || obj.Attr == paNone) continue;
+        const TFRect b = PageBoundsOf(page, o);
+        const float dx = std::max({b.Left - p.X, p.X - b.Right, 0.0f}), dy = std::max({b.Top - p.Y, p.Y - b.Bottom, 0.0f});
+        d = std::min(d, std::max(dx, dy));
+      }
+      if (d > best) best = d, at = p, found = true;
+    }
+  return found;
 }
 
 }  // namespace
@@ -219,6 +274,26 @@ std::string TChecker::ThumbDifference(int32_t page) {
   const TBitmap32* strip = nullptr;
   if (!Form_Editor->Previews->GetPageBitmap(page, strip) || !strip) return "the strip has no thumbnail";
   TBitmap32 fresh;
+  FreshThumb(page, fresh);
+  return PictureDifference(*strip, fresh);
+}
+
+void TChecker::RenewThumbs() {
+  TObjPreviews& strip = *Form_Editor->Previews;
+  for (int32_t p = 0; p < DocPageCount(*PxDoc); ++p) {
+    std::string name;
+    const TBitmap32* thumb = nullptr;
+    TPoint box{};
+    TFPoint size{};
+    TPxPageAttr kind{};
+    if (!strip.GetPageInfo(p, name, thumb, box, size, kind)) continue;
+    TBitmap32 fresh;
+    FreshThumb(p, fresh);
+    strip.AddPage(p, name, kind, size, fresh);
+  }
+}
+
+void TChecker::FreshThumb(int32_t page, TBitmap32& fresh) {
   const int32_t cur = PxDoc->CurPage;
   TObjViewer& ov = OV();
   if (page == cur) {
@@ -238,7 +313,6 @@ std::string TChecker::ThumbDifference(int32_t page) {
     PxDoc->CurPage = cur;
     PxView = saved;
   }
-  return PictureDifference(*strip, fresh);
 }
 
 std::vector<std::string> TChecker::CheckSavedFile(const std::string& file) {
@@ -310,6 +384,217 @@ std::vector<std::string> TChecker::CheckSavedFile(const std::string& file) {
     }
     const std::string d = PictureDifference(it->second, *strip);
     if (!d.empty()) out.push_back(Str("invariant 2: the file's thumbnail of page ", p) + " is not the strip's: " + d);
+  }
+  return out;
+}
+
+void TChecker::TakeSavedPages(const std::string& file) {
+  std::vector<TPageCopy>& saved = FSavedPages[file];
+  saved.clear();
+  for (int32_t p = 0; p < DocPageCount(*PxDoc); ++p) saved.push_back(CopyOfPage(PxDoc->Pages[p]));
+}
+
+std::string TChecker::ViewDifference() {
+  TObjViewer& ov = OV();
+  QElapsedTimer clock;
+  clock.start();
+  while (ov.Dirty() && clock.elapsed() < 3000) QCoreApplication::processEvents();
+  if (!PxView.BackBuffer || PxView.BackBuffer->Empty()) return "";
+  const TBitmap32 shown(*PxView.BackBuffer);
+  if (TViewTiles* tiles = ov.ViewTiles()) tiles->Clear();
+  ov.RenderView(PxView);
+  const TBitmap32& fresh = *PxView.BackBuffer;
+  if (fresh.Width() != shown.Width() || fresh.Height() != shown.Height()) return "the view changed its size";
+  // The page's area, without what the view's own controls cover.
+  const TRect page{std::max(0, int32_t(PxView.PageRect.Left)), std::max(0, int32_t(PxView.PageRect.Top)),
+                   std::min(shown.Width(), int32_t(PxView.PageRect.Right)),
+                   std::min(shown.Height(), int32_t(PxView.PageRect.Bottom))};
+  const TRect zoomUI = ov.ZoomUIRect();
+  int32_t differ = 0, fx = -1, fy = -1;
+  uint32_t was = 0, is = 0;
+  for (int32_t y = page.Top; y < page.Bottom; ++y)
+    for (int32_t x = page.Left; x < page.Right; ++x) {
+      if (x >= zoomUI.Left && x < zoomUI.Right && y >= zoomUI.Top && y < zoomUI.Bottom) continue;
+      if ((shown.Pixel(x, y) & 0xFFFFFF) != (fresh.Pixel(x, y) & 0xFFFFFF)) {
+        if (!differ) fx = x, fy = y, was = shown.Pixel(x, y), is = fresh.Pixel(x, y);
+        ++differ;
+      }
+    }
+  if (!differ) return "";
+  return std::to_string(differ) + " pixels of the page differ, the first at (" + std::to_string(fx) + ", " +
+         std::to_string(fy) + "): shown " + Hex(was) + ", fresh " + Hex(is);
+}
+
+std::vector<std::string> TChecker::CheckColour(const TStepRecord& step) {
+  std::vector<std::string> out;
+  const TPxPageRec& page = PxDoc->Pages[PxDoc->CurPage];
+  const uint32_t want = PixelOf(step.Colour);
+  const std::string what = step.ColouredObj < 0 ? "background" : Str("object ", step.ColouredObj);
+  // The records first: what the customer chose is what the page holds.
+  ++FChecks;
+  const TColor held = step.ColouredObj < 0 ? page.Background.Color1 : page.Objs[step.ColouredObj].Color;
+  if ((held & 0xFFFFFF) != (step.Colour & 0xFFFFFF)) {
+    out.push_back("invariant 7: the " + what + " colour chosen was " + Hex(PixelOf(step.Colour)) + ", the page holds " +
+                  Hex(PixelOf(held)));
+    return out;
+  }
+  TObjViewer& ov = OV();
+  TBitmap32 print;
+  ov.RenderPage(PxDoc->CurPage, nullptr, 216.0f, print, "");
+  const TBitmap32* strip = nullptr;
+  Form_Editor->Previews->GetPageBitmap(PxDoc->CurPage, strip);
+  const TBitmap32* view = PxView.BackBuffer;
+  const double pageToView =
+      PxView.Zoom / 100.0 * MillimetresPer(page.Dim.Unit, 75.0) / 25.4 * 75.0;
+  const auto inView = [&](TFPoint p) {
+    return TPoint{int32_t(std::lround(PxView.PageRect.Left + (p.X - PxView.VisRect.Left) * pageToView)),
+                  int32_t(std::lround(PxView.PageRect.Top + (p.Y - PxView.VisRect.Top) * pageToView))};
+  };
+  const auto scaled = [&](const TBitmap32& b, TFPoint p) {
+    return TPoint{int32_t(p.X / page.Dim.Width * b.Width()), int32_t(p.Y / page.Dim.Height * b.Height())};
+  };
+  const auto inside = [](const TBitmap32& b, TPoint p, int32_t m) {
+    return p.X >= m && p.Y >= m && p.X < b.Width() - m && p.Y < b.Height() - m;
+  };
+  if (step.ColouredObj < 0) {
+    TFPoint at{};
+    if (!FreePagePlace(page, at)) return out;
+    const auto look = [&](const char* where, const TBitmap32* b, TPoint p) {
+      if (!b || !inside(*b, p, 1)) return;
+      ++FChecks;
+      const uint32_t got = b->Pixel(p.X, p.Y) & 0xFFFFFF;
+      if (got != want)
+        out.push_back(std::string("invariant 7: ") + where + " shows " + Hex(got) + " at (" + std::to_string(p.X) + ", " +
+                      std::to_string(p.Y) + ") of the background, the colour chosen is " + Hex(want));
+    };
+    const TPoint v = inView(at);
+    const TRect zoomUI = ov.ZoomUIRect();
+    if (!(v.X >= zoomUI.Left - 2 && v.X < zoomUI.Right + 2 && v.Y >= zoomUI.Top - 2 && v.Y < zoomUI.Bottom + 2) &&
+        v.X < ov.Width() - 30 && v.Y < ov.Height() - 30 && v.X > 30 && v.Y > 30)
+      look("the view", view, v);
+    look("the strip's thumbnail", strip, strip ? scaled(*strip, at) : TPoint{});
+    look("the 216 dpi render", &print, scaled(print, at));
+    return out;
+  }
+  // A text or shape: some pixel inside its bounds has the colour chosen.
+  const TFRect b = PageBoundsOf(page, step.ColouredObj);
+  const auto any = [&](const char* where, const TBitmap32* bmp, TPoint a, TPoint c) {
+    if (!bmp) return;
+    a = TPoint{std::max(a.X, 0), std::max(a.Y, 0)};
+    c = TPoint{std::min(c.X, bmp->Width()), std::min(c.Y, bmp->Height())};
+    if (c.X - a.X < 4 || c.Y - a.Y < 4) return;
+    ++FChecks;
+    for (int32_t y = a.Y; y < c.Y; ++y)
+      for (int32_t x = a.X; x < c.X; ++x)
+        if ((bmp->Pixel(x, y) & 0xFFFFFF) == want) return;
+    out.push_back(std::string("invariant 7: ") + where + " shows no pixel of the colour chosen (" + Hex(want) + ") in " +
+                  what);
+  };
+  any("the view", view, inView({b.Left, b.Top}), inView({b.Right, b.Bottom}));
+  any("the 216 dpi render", &print, scaled(print, {b.Left, b.Top}), scaled(print, {b.Right, b.Bottom}));
+  return out;
+}
+
+// The file's blocks as the format lays them out: the 1,828-byte header
+// (bytes 209.. inverted), the settings block, the preview block, then per
+// page its tag, index, thumbnail and record; records stored as they are
+// (compression 0) or run-length coded (1).
+std::vector<std::string> TChecker::CheckFileBlocks(const std::string& file) {
+  std::vector<std::string> out;
+  const std::string bytes = testsupport::ReadFileBytes(file);
+  size_t at = 0;
+  bool shortFile = false;
+  const auto int32At = [&](size_t pos) {
+    if (pos + 4 > bytes.size()) {
+      shortFile = true;
+      return int32_t(0);
+    }
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | uint8_t(bytes[pos + size_t(i)]);
+    return int32_t(v);
+  };
+  const auto next = [&] {
+    const int32_t v = int32At(at);
+    at += 4;
+    return v;
+  };
+  ++FChecks;
+  if (bytes.size() < 1828 || bytes.compare(0, 4, "QFDa") != 0) {
+    out.push_back("invariant 3: the file does not start with a current header");
+    return out;
+  }
+  const auto plain = [&](size_t pos) { return uint8_t(~uint8_t(bytes[pos])); };
+  uint32_t pages = 0;
+  for (int i = 3; i >= 0; --i) pages = (pages << 8) | plain(213 + size_t(i));
+  const uint8_t compression = plain(1827);
+  if (int32_t(pages) != DocPageCount(*PxDoc)) {
+    out.push_back(Str("invariant 3: the file's header counts ", int32_t(pages)) + Str(" pages, memory ", DocPageCount(*PxDoc)));
+    return out;
+  }
+  at = 1828;
+  if (next() != 0x03000000) out.push_back("invariant 3: no settings block after the header");
+  at += size_t(next());
+  if (next() != 0x04000000) out.push_back("invariant 3: no preview block after the settings");
+  at += size_t(next());
+  // The run-length stream: records of a 2-byte length and a chunk whose run
+  // table (its last run first) follows the data part.
+  const auto unpack = [&](size_t from, size_t length, std::vector<uint8_t>& res) {
+    const auto u16 = [&](size_t pos) { return uint32_t(uint8_t(bytes[pos])) | (uint32_t(uint8_t(bytes[pos + 1])) << 8); };
+    size_t pos = from;
+    while (pos + 2 <= from + length) {
+      const size_t l = u16(pos), chunk = pos + 2;
+      pos = chunk + l;
+      if (pos > from + length || l < 2) return false;
+      const size_t d = u16(chunk);
+      if (d < 2 || d > l) return false;
+      size_t lit = 2;
+      for (size_t e = l; e >= d + 2; e -= 2) {
+        const size_t run = u16(chunk + e - 2);
+        if (run < 1 || run >= d) return false;
+        while (lit < run - 1) res.push_back(uint8_t(bytes[chunk + lit++]));
+        const uint8_t b = uint8_t(bytes[chunk + run - 1]);
+        uint32_t count = uint8_t(bytes[chunk + run]);
+        size_t after = run + 1;
+        if (count == 0) count = u16(chunk + run + 1), after = run + 3;
+        res.insert(res.end(), size_t(count) + 1, b);
+        lit = after;
+      }
+      while (lit < d) res.push_back(uint8_t(bytes[chunk + lit++]));
+    }
+    return true;
+  };
+  for (int32_t p = 0; p < int32_t(pages) && out.empty(); ++p) {
+    ++FChecks;
+    if (next() != 0x00100000 || next() != p) {
+      out.push_back(Str("invariant 3: no page block for page ", p) + " where the format puts it");
+      break;
+    }
+    at += 8;  // the thumbnail's width and height
+    at += size_t(next());
+    const size_t length = size_t(next());
+    if (shortFile || at + length > bytes.size()) {
+      out.push_back(Str("invariant 3: the file ends inside page ", p));
+      break;
+    }
+    std::vector<uint8_t> record;
+    if (compression == 0) {
+      record.assign(bytes.begin() + std::ptrdiff_t(at), bytes.begin() + std::ptrdiff_t(at + length));
+    } else if (!unpack(at, length, record)) {
+      out.push_back(Str("invariant 3: the run-length stream of page ", p) + " is broken");
+      break;
+    }
+    at += length;
+    const TPageCopy mem = CopyOfPage(PxDoc->Pages[p]);
+    const auto* m = reinterpret_cast<const uint8_t*>(mem.get());
+    if (record.size() != sizeof(TPxPageRec)) {
+      out.push_back(Str("invariant 3: the record of page ", p) + Str(" holds ", int32_t(record.size())) + " bytes");
+      break;
+    }
+    size_t first = 0;
+    while (first < record.size() && record[first] == m[first]) ++first;
+    if (first < record.size())
+      out.push_back(Str("invariant 3: the file's record of page ", p) + " differs from memory: " +
+                    PageDifference(*reinterpret_cast<const TPxPageRec*>(record.data()), *mem, true));
   }
   return out;
 }
@@ -454,9 +739,41 @@ std::vector<std::string> TChecker::After(const TStepRecord& step) {
     }
   }
 
-  // 3. A saved design loads as it is in memory.
-  if (step.Kind == TStepKind::Saved)
+  // 3. A saved design loads as it is in memory, its page records are the
+  // pages in memory byte for byte, and opened again it is what was saved.
+  if (step.Kind == TStepKind::Saved) {
     for (std::string& f : CheckSavedFile(step.SavedFile)) out.push_back(std::move(f));
+    if (step.Compression != 2)
+      for (std::string& f : CheckFileBlocks(step.SavedFile)) out.push_back(std::move(f));
+    TakeSavedPages(step.SavedFile);
+  }
+  if (step.Kind == TStepKind::Reopened) {
+    ++FChecks;
+    const auto it = FSavedPages.find(step.SavedFile);
+    if (it != FSavedPages.end() && int32_t(it->second.size()) != count) {
+      out.push_back("invariant 3: the design opened again has " + std::to_string(count) + " pages, " +
+                    std::to_string(it->second.size()) + " were saved");
+    } else if (it != FSavedPages.end()) {
+      for (int32_t p = 0; p < count; ++p) {
+        ++FChecks;
+        // Opening repairs a design's records as it does any file's (tidied
+        // polygons and the like): what was saved, so repaired.
+        RepairPage(*it->second[size_t(p)]);
+        const std::string d = PageDifference(PxDoc->Pages[p], *it->second[size_t(p)]);
+        if (!d.empty()) out.push_back(Str("invariant 3: page ", p) + " opened again is not the page saved: " + d);
+      }
+    }
+  }
+
+  // 7. A colour chosen shows as that very value.
+  if (step.Coloured)
+    for (std::string& f : CheckColour(step)) out.push_back(std::move(f));
+  // 8. The view shows the page as a render from scratch does.
+  if (step.ViewStep || ++FSteps % 3 == 0) {
+    ++FChecks;
+    if (const std::string d = ViewDifference(); !d.empty())
+      out.push_back("invariant 8: the view is not a fresh render of the page: " + d);
+  }
 
   // 4. The status strip's counts.
   ++FChecks;

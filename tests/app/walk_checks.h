@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -29,6 +30,20 @@ TPageCopy CopyOfPage(const TPxPageRec& page);
 // without withSelection the selection marks of a press are left out.
 std::string PageDifference(const TPxPageRec& a, const TPxPageRec& b, bool withSelection = false);
 
+// Lengths of unit u in millimetres, by the test's own table; pixels at dpi.
+double MillimetresPer(uint8_t u, double dpi);
+// The page as a design of another shop has it: the page in pageUnit and
+// object o's coordinates in unitOf(o) (its slots' too); every length is
+// converted by the table above, pixels at 75 dpi, the view's resolution (a
+// page in pixels gets that resolution).
+void SetPageUnits(TPxPageRec& page, uint8_t pageUnit, const std::function<uint8_t(int32_t)>& unitOf);
+// Where object o's bounds (slot 0's image for pictures) lie in the editing
+// view, by the test's own mapping of its unit to the view.
+TRect ViewBoundsOf(const TPxPageRec& page, int32_t o);
+// Browser entry (1-based) dragged onto the view point at: a new photo there
+// (an empty place) or into what lies there.
+bool DragPhotoOnto(int32_t entry, TPoint at);
+
 // What a step did, as far as the checks need to know.
 enum class TStepKind {
   Edit,        // any input on the current page; one undo step when it changed it
@@ -45,7 +60,16 @@ struct TStepRecord {
   std::string Name;
   TStepKind Kind = TStepKind::Edit;
   bool MustAnswer = false;
-  std::string SavedFile;  // Saved: the file written
+  std::string SavedFile;  // Saved: the file written; Reopened: the file opened
+  uint8_t Compression = 2;  // Saved: the file's compression
+  // The view is held to a fresh render after this step whatever the step
+  // count (page, background, colour, zoom and scroll steps).
+  bool ViewStep = false;
+  // A colour the step gave (TColor, 0x00BBGGRR): the current page's plain
+  // background, or the colour of object ColouredObj.
+  bool Coloured = false;
+  TColor Colour = 0;
+  int32_t ColouredObj = -1;  // -1: the background
 };
 
 class TChecker final {
@@ -65,10 +89,26 @@ public:
   int64_t Checks() const { return FChecks; }
   void Count(int64_t n = 1) { FChecks += n; }
 
+  // The pages as they are, as the file just written holds them (a step that
+  // saves on its own).
+  void TakeSavedPages(const std::string& file);
+  // Page p rendered as the strip renders it.
+  void FreshThumb(int32_t page, TBitmap32& fresh);
+  // Every strip thumbnail rendered afresh (pages the test itself rewrote).
+  void RenewThumbs();
   // The page strip's thumbnail of page p against a fresh render of it; empty when equal.
   std::string ThumbDifference(int32_t page);
   // Saves the design as the editor does before an upload and checks the file.
   std::vector<std::string> CheckSavedFile(const std::string& file);
+  // The page records of an uncompressed or run-length file read by the
+  // format's layout, each against the page in memory; empty when equal.
+  std::vector<std::string> CheckFileBlocks(const std::string& file);
+  // The view's page area against a render of it made after the tile cache
+  // is dropped; empty when equal.
+  std::string ViewDifference();
+  // Pixels of the view, the strip and a 216 dpi render where the step's
+  // colour must show, against the colour value itself.
+  std::vector<std::string> CheckColour(const TStepRecord& step);
 
 private:
   void ResetHistory(bool withArrival);
@@ -100,6 +140,9 @@ private:
   bool FButtonsUnknown = false;
   // Pages whose strip thumbnail was found equal to a fresh render, by their record.
   std::vector<TPageCopy> FThumbChecked;
+  // The pages as each saved file was written, by file.
+  std::map<std::string, std::vector<TPageCopy>> FSavedPages;
+  int64_t FSteps = 0;
 };
 
 class TWalker final {
@@ -127,6 +170,9 @@ private:
   std::mt19937 FRng;
   std::filesystem::path FDir;
   std::vector<TAction> FActions;
+  // Directed steps: actions (by name) that the next steps take in turn.
+  std::vector<std::string> FQueue;
+  const TAction* Find(const std::string& name) const;
   std::vector<std::string> FSteps;
   // Each broken promise once (digits left out), with its first step and how often.
   struct TFailure {

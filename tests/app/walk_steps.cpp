@@ -7,12 +7,18 @@
 #include "app/editor/window.h"
 #include "app/main_window.h"
 #include "app/dialogs/color_picker.h"
+#include "app/tools/long_leg_dialog.h"
+#include "app/tools/photo_picker.h"
+#include "app/tools/remove_bg_dialog.h"
 #include "app/tools/tool_dialog.h"
+#include "app/tools/trim_dialog.h"
+#include "app/tools/work_view.h"
 #include "app/tools/trim_box_dialog.h"
 #include "controls/btn.h"
 #include "controls/flat_combo_box.h"
 #include "controls/img_list.h"
 #include "controls/obj_panel.h"
+#include "controls/picker_color.h"
 #include "controls/scroll_bar_ex.h"
 #include "controls/trace_bar.h"
 #include "document/doc_ops.h"
@@ -26,6 +32,7 @@
 #include "platform/memo.h"
 #include "platform/message_box.h"
 #include "platform/notebook.h"
+#include "tests/support/test_support.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -39,6 +46,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <sstream>
@@ -201,6 +209,19 @@ bool BrowserCell(int32_t index, TPoint& at) {
   return false;
 }
 
+// The cell of entry index (1-based) of any browser, in its client area.
+bool BrowserCellOf(TPhoto_Browser& b, int32_t index, TPoint& at) {
+  for (int32_t y = 4; y < b.Height() - 4; y += 6)
+    for (int32_t x = 4; x < b.Width() - 4; x += 6) {
+      uint8_t kind = 0;
+      if (b.HitTest(TPoint{x, y + b.GridScroll().ScrollPos}, kind) == index && kind == 1) {
+        at = TPoint{x + 4, y + 4};
+        return true;
+      }
+    }
+  return false;
+}
+
 // The middle of the strip entry of page in the strip's client area.
 bool StripPoint(int32_t page, TPoint& at) {
   TObjPreviews& s = *E().Previews;
@@ -263,6 +284,87 @@ bool IsPlace(const TPxObjRec& o) { return o.Include_Imgs && (IsPolyAttr(o.Attr) 
 
 }  // namespace
 
+double MillimetresPer(uint8_t u, double dpi) {
+  switch (u) {
+    case unCm: return 10.0;
+    case unInch: return 25.4;
+    case unmm: return 1.0;
+    default: return 25.4 / dpi;
+  }
+}
+
+void SetPageUnits(TPxPageRec& page, uint8_t pageUnit, const std::function<uint8_t(int32_t)>& unitOf) {
+  constexpr double viewDpi = 75.0;
+  const auto factor = [](uint8_t from, uint8_t to) {
+    return float(MillimetresPer(from, viewDpi) / MillimetresPer(to, viewDpi));
+  };
+  const auto point = [](TFPoint p, float f) { return TFPoint{p.X * f, p.Y * f}; };
+  const auto quad = [&](TFQuad q, float f) {
+    for (TFPoint& p : q.P) p = point(p, f);
+    return q;
+  };
+  const float pf = factor(page.Dim.Unit, pageUnit);
+  page.Dim.Width = page.Dim.Width * pf;
+  page.Dim.Height = page.Dim.Height * pf;
+  if (pageUnit == unPix) page.Dim.Dpi = float(viewDpi);
+  page.Dim.Unit = TUnit(pageUnit);
+  const float mf = factor(page.Margins.Unit, pageUnit);
+  TPxMargins& m = page.Margins;
+  m.Left = m.Left * mf, m.Top = m.Top * mf, m.Right = m.Right * mf, m.Bottom = m.Bottom * mf;
+  m.Centre = m.Centre * mf, m.Band = m.Band * mf;
+  m.Unit = TUnit(pageUnit);
+  for (int32_t o = 0; o < PageObjCount(page); ++o) {
+    TPxObjRec& obj = page.Objs[o];
+    // The page's background picture covers the page in the page's unit.
+    const uint8_t unit = obj.Attr == paImgB ? pageUnit : unitOf(o);
+    const float f = factor(obj.PtUnit, unit);
+    for (int32_t k = 0; k < ObjPtsCount(obj); ++k) obj.Pts[k] = point(obj.Pts[k], f);
+    obj.CtrlPt = point(obj.CtrlPt, f);
+    obj.TextInfo.FontHeight = obj.TextInfo.FontHeight * f;
+    obj.Line.Width = obj.Line.Width * f;
+    obj.PtUnit = TUnit(unit);
+    for (int32_t k = 0; k <= ObjPiPMax(obj); ++k) {
+      TPxPiPRec& pip = obj.PiPs[k];
+      const float g = factor(pip.PtUnit, unit);
+      pip.ImgQuad = quad(pip.ImgQuad, g);
+      pip.WinQuad = quad(pip.WinQuad, g);
+      pip.PtUnit = TUnit(unit);
+    }
+  }
+}
+
+TRect ViewBoundsOf(const TPxPageRec& page, int32_t o) {
+  const TPxObjRec& obj = page.Objs[o];
+  const bool picture = obj.Attr == paImgS || obj.Attr == paImgM || obj.Attr == paImgC || obj.Attr == paImgB;
+  TFRect b{1e9f, 1e9f, -1e9f, -1e9f};
+  const auto take = [&](TFPoint p) {
+    b = TFRect{std::min(b.Left, p.X), std::min(b.Top, p.Y), std::max(b.Right, p.X), std::max(b.Bottom, p.Y)};
+  };
+  const TFQuad q = obj.PiPs[0].ImgQuad;
+  if (picture)
+    for (const TFPoint& p : q.P) take(p);
+  else
+    for (int32_t k = 0; k < ObjPtsCount(obj); ++k) take(obj.Pts[k]);
+  const uint8_t unit = picture ? obj.PiPs[0].PtUnit : obj.PtUnit;
+  // Document lengths to view pixels: 75 a inch at zoom 100, from the visible top-left.
+  const double z = PxView.Zoom / 100.0;
+  const double toView = z * MillimetresPer(unit, 75.0) / 25.4 * 75.0;
+  const double pageToView = z * MillimetresPer(PxView.PageDim.Unit, 75.0) / 25.4 * 75.0;
+  const double ox = PxView.PageRect.Left - PxView.VisRect.Left * pageToView,
+               oy = PxView.PageRect.Top - PxView.VisRect.Top * pageToView;
+  return TRect{int32_t(std::ceil(ox + b.Left * toView)), int32_t(std::ceil(oy + b.Top * toView)),
+               int32_t(std::floor(ox + b.Right * toView)), int32_t(std::floor(oy + b.Bottom * toView))};
+}
+
+bool DragPhotoOnto(int32_t entry, TPoint at) {
+  ShowMenu(1, 0);
+  TPoint cell{};
+  if (!BrowserCell(entry, cell)) return false;
+  Drag(*E().BrowserAll, cell, OV(), at);
+  PumpFor([] { return !Form_Editor->OV->Dirty(); }, 3000);
+  return true;
+}
+
 TWalker::TWalker(TForm_Brevano& form, TChecker& checker, uint32_t seed, const std::filesystem::path& dir)
     : FForm(form), FChecker(checker), FSeed(seed), FRng(seed), FDir(dir) {
   std::filesystem::create_directories(dir);
@@ -300,6 +402,12 @@ bool TWalker::Run(int steps) {
           break;
         }
         pick -= a.Weight;
+      }
+      // A directed step's next part comes first (once: when it is not
+      // possible now the walk goes on at random).
+      if (!FQueue.empty() && tries == 0) {
+        if (const TAction* next = Find(FQueue.front())) action = next;
+        FQueue.erase(FQueue.begin());
       }
       DialogTestHook::Clear();
       for (int i = 0; i < 4; ++i) DialogTestHook::QueueAnswer(IDOK);
@@ -351,6 +459,12 @@ bool TWalker::Run(int steps) {
   return FFailures.empty();
 }
 
+const TWalker::TAction* TWalker::Find(const std::string& name) const {
+  for (const TAction& a : FActions)
+    if (name == a.Name) return &a;
+  return nullptr;
+}
+
 void TWalker::AddActions() {
   auto photoDrop = [this](TStepRecord& r, int target) {
     ShowMenu(1, 0);
@@ -384,13 +498,13 @@ void TWalker::AddActions() {
                         const int32_t page = Pick(DocPageCount(*PxDoc));
                         TPoint at{};
                         if (!StripPoint(page, at)) return false;
-                        r.Name = "click page " + std::to_string(page) + " in the strip";
+                        r.Name = "click page " + std::to_string(page) + " in the strip"; r.ViewStep = true;
                         Click(*E().Previews, at);
                         return true;
                       }});
   FActions.push_back({"page by the arrows", 6, [this](TStepRecord& r) {
                         const bool next = Chance(50);
-                        r.Name = next ? "next page button" : "previous page button";
+                        r.Name = next ? "next page button" : "previous page button"; r.ViewStep = true;
                         Click(next ? *E().Btn_Page_Next : *E().Btn_Page_Prev);
                         return true;
                       }});
@@ -399,7 +513,7 @@ void TWalker::AddActions() {
                         if (!StripPoint(PxDoc->CurPage, at)) return false;
                         const Qt::Key keys[] = {Qt::Key_Right, Qt::Key_Left, Qt::Key_Down, Qt::Key_Home, Qt::Key_End};
                         const Qt::Key key = keys[Pick(5)];
-                        r.Name = "click the current page in the strip, key " + KeyName(key);
+                        r.Name = "click the current page in the strip, key " + KeyName(key); r.ViewStep = true;
                         Click(*E().Previews, at);
                         Key(WindowOf(*E().Previews), key);
                         return true;
@@ -464,8 +578,52 @@ void TWalker::AddActions() {
                           r.Name = "click text " + std::to_string(o);
                           return true;
                         }
-                        switch (Pick(5)) {
-                          case 0: {
+                        switch (Pick(10)) {
+                          case 5:
+                            r.Name = "text " + std::to_string(o) + ": italic";
+                            Click(*E().Btn_Font_Italic);
+                            break;
+                          case 6:
+                            r.Name = "text " + std::to_string(o) + ": underline";
+                            Click(*E().Btn_Font_Underline);
+                            break;
+                          case 7: {
+                            TBtn* spacing[] = {E().Btn_Text_VSpace_Inc, E().Btn_Text_VSpace_Dec, E().Btn_Text_Space_Reset};
+                            const char* names[] = {"wider", "narrower", "reset"};
+                            const int k = Pick(3);
+                            r.Name = "text " + std::to_string(o) + ": line spacing " + names[k];
+                            if (!Shown(*spacing[k])) return true;
+                            Click(*spacing[k]);
+                            break;
+                          }
+                          case 8: {
+                            // A cell of the colour grid; the colour the grid shows there is the one chosen.
+                            TPickerColor& colours = *E().PC_FontColor;
+                            if (!Shown(colours)) return true;
+                            Click(colours, TPoint{5, 5});
+                            TpcColor* grid = colours.Grid();
+                            QWindow* w = grid ? grid->Widget()->window()->windowHandle() : nullptr;
+                            if (!w || !w->isVisible()) {
+                              r.Name = "text " + std::to_string(o) + ": colour button (no grid)";
+                              return true;
+                            }
+                            const int cell = Pick(112);
+                            const QPoint at(cell % 16 * 12 + 6, cell / 16 * 12 + 6);
+                            const uint32_t shown = grid->Palette().Pixel(at.x(), at.y()) & 0xFFFFFF;
+                            char hex[8];
+                            std::snprintf(hex, sizeof hex, "%06X", shown);
+                            r.Name = "text " + std::to_string(o) + ": colour " + hex + " from the grid";
+                            QTest::mouseMove(w, at);
+                            QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, at);
+                            Settle();
+                            r.Coloured = true;
+                            r.Colour = TColor(((shown >> 16) & 0xFF) | (shown & 0xFF00) | ((shown & 0xFF) << 16));
+                            r.ColouredObj = o;
+                            r.ViewStep = true;
+                            break;
+                          }
+                          case 0:
+                          case 9: {
                             const int size = 12 + Pick(60);
                             r.Name = "text " + std::to_string(o) + ": size " + std::to_string(size);
                             Click(*E().Ed_Txt_Height);
@@ -624,6 +782,8 @@ void TWalker::AddActions() {
                         TPoint pa{}, pb{};
                         if (a == b || !StripPoint(a, pa) || !StripPoint(b, pb)) return false;
                         r.Name = "drag page " + std::to_string(a) + " onto page " + std::to_string(b) + " in the strip";
+                        r.MustAnswer = true;
+                        r.ViewStep = true;
                         Drag(*E().Previews, pa, *E().Previews, pb);
                         return true;
                       }});
@@ -668,6 +828,7 @@ void TWalker::AddActions() {
                         return palette(r, 7, 6, E().IL_07_Layout, "the layouts");
                       }});
   FActions.push_back({"set a background", 2, [=, this](TStepRecord& r) {
+                        r.ViewStep = true;
                         return palette(r, 12, 11, E().IL_12_BackGround, "the backgrounds");
                       }});
 
@@ -681,7 +842,7 @@ void TWalker::AddActions() {
                             empty = TPoint{(page.Left + page.Right) / 2, std::min(page.Bottom + 8, ov.Height() - 40)};
                             if (HitAt(empty).Sel.iObj >= 0) return false;
                             const int notches = Chance(50) ? 1 : -1;
-                            r.Name = std::string("wheel ") + (notches > 0 ? "up" : "down") + " with the button held";
+                            r.Name = std::string("wheel ") + (notches > 0 ? "up" : "down") + " with the button held"; r.ViewStep = true;
                             QWindow* w = WindowOf(ov);
                             QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, At(ov, empty));
                             Wheel(ov, empty, notches);
@@ -694,7 +855,7 @@ void TWalker::AddActions() {
                             if (!SliderPoint(2, bar)) return false;
                             bar.X += Pick(std::max(1, ov.ZoomTrace->Width() - bar.X));
                             if (ov.ZoomTrace->HitTest(bar.X, bar.Y) != 2) return false;
-                            r.Name = "click the zoom bar at " + std::to_string(bar.X);
+                            r.Name = "click the zoom bar at " + std::to_string(bar.X); r.ViewStep = true;
                             Click(*ov.ZoomTrace, bar);
                             return true;
                           }
@@ -702,7 +863,7 @@ void TWalker::AddActions() {
                             TScrollBarEx& s = Chance(50) ? *ov.VScroll : *ov.HScroll;
                             if (!s.Widget()->isVisible()) return false;
                             const bool v = &s == ov.VScroll;
-                            r.Name = v ? "drag the vertical scroll bar" : "drag the horizontal scroll bar";
+                            r.Name = v ? "drag the vertical scroll bar" : "drag the horizontal scroll bar"; r.ViewStep = true;
                             const TPoint a = v ? TPoint{s.Width() / 2, 3} : TPoint{3, s.Height() / 2};
                             const TPoint b = v ? TPoint{s.Width() / 2, Pick(s.Height())} : TPoint{Pick(s.Width()), s.Height() / 2};
                             Drag(s, a, s, b);
@@ -711,7 +872,7 @@ void TWalker::AddActions() {
                           default: {
                             TPoint fit{};
                             if (!SliderPoint(4, fit)) return false;
-                            r.Name = "zoom to fit";
+                            r.Name = "zoom to fit"; r.ViewStep = true;
                             Click(*ov.ZoomTrace, fit);
                             return true;
                           }
@@ -720,7 +881,10 @@ void TWalker::AddActions() {
 
   // A modal window opened by a click: the checks run inside it, its help
   // (if any) is opened and closed, then it is closed as a person would.
-  auto modalStep = [this](TStepRecord& r, TBtn* opener, const char* name, bool withHelp, bool ok) {
+  // inside, when given, is the customer's input into the window before it closes.
+  using TInside = std::function<void(TForm*)>;
+  auto modalStep = [this](TStepRecord& r, TBtn* opener, const char* name, bool withHelp, bool ok,
+                          TInside inside = nullptr) {
     if (!opener || !Shown(*opener)) return false;
     r.Name = std::string("open ") + name + (withHelp ? ", its help, close both" : ", close");
     std::vector<std::string>& fails = FChecker.ModalFailures();
@@ -818,6 +982,8 @@ void TWalker::AddActions() {
         if (dlg) dlg->SetModalResult(mrCancel);
         return;
       }
+      if (inside) inside(dlg);
+      if (QApplication::activeModalWidget() != m) return;
       closeIt(m, closeButton, name);
     };
     QTimer::singleShot(20, *poll);
@@ -839,28 +1005,214 @@ void TWalker::AddActions() {
                                      {E().Btn_Menu_Thumbnail, "the thumbnail tool"},
                                      {E().Btn_Menu_BGRemove, "the background removal"}};
                         const auto& t = tools[Pick(4)];
-                        return modalStep(r, t.Opener, t.Name, true, false);
+                        if (!Chance(50)) return modalStep(r, t.Opener, t.Name, true, false);
+                        // OK writes the tool's result beside the photo: a photo of the
+                        // tools' folder picked in the tool's browser, OK, a new file there.
+                        const std::filesystem::path folder = FDir / "tools";
+                        std::filesystem::create_directories(folder);
+                        const std::filesystem::path photo = folder / ("tool" + std::to_string(Pick(1000)) + ".jpg");
+                        const std::filesystem::path source = FDir.parent_path() / "photos" / "photo01.jpg";
+                        std::error_code ec;
+                        if (!std::filesystem::exists(photo)) std::filesystem::copy_file(source, photo, ec);
+                        std::string outcome;
+                        const auto files = [&] {
+                          size_t n = 0;
+                          for (const auto& e : std::filesystem::directory_iterator(folder, ec)) n += e.is_regular_file();
+                          return n;
+                        };
+                        const bool ran = modalStep(r, t.Opener, t.Name, false, false, [&, this](TForm* dlg) {
+                          TPhotoPicker* picker = nullptr;
+                          if (auto* d = dynamic_cast<TForm_Dlg_LongLeg*>(dlg)) picker = d->Picker;
+                          if (auto* d = dynamic_cast<TForm_Dlg_Trim*>(dlg)) picker = d->Picker;
+                          if (auto* d = dynamic_cast<TForm_Dlg_RemoveBG*>(dlg)) {
+                            picker = d->Picker;
+                            // The tool the bundled shop serves is signed with its own key.
+                            std::string key = testsupport::ReadFileBytes(FDir.parent_path() / "shop" / "tool_key.pub");
+                            while (!key.empty() && (key.back() == '\n' || key.back() == '\r')) key.pop_back();
+                            if (!key.empty()) d->Manager().PublicKeyHex = key;
+                          }
+                          auto* tool = dynamic_cast<TToolDialog*>(dlg);
+                          if (!picker || !tool) return;
+                          picker->SetFolder(folder.string());
+                          TPhoto_Browser& b = *picker->BrowserAll();
+                          const std::string name = photo.filename().string();
+                          int32_t entry = -1;
+                          PumpFor([&] {
+                            if (b.Busy() != VCL_PhotoBrowser::osIdle) return false;
+                            for (int32_t i = 1; i <= b.GetFileCount(); ++i)
+                              if (std::filesystem::path(b.EntryFileName(i)).filename() == name) entry = i;
+                            return entry > 0;
+                          }, 5000);
+                          TPoint cell{};
+                          if (entry < 0 || !BrowserCellOf(b, entry, cell)) {
+                            outcome = "no photo to pick";
+                            return;
+                          }
+                          Click(b, cell);
+                          if (!PumpFor([&] { return tool->View->IsLoaded(); }, 5000)) {
+                            FChecker.ModalFailures().push_back(std::string("invariant 6: ") + t.Name +
+                                                               " did not load the photo clicked in its browser");
+                            return;
+                          }
+                          const size_t before = files();
+                          Click(*tool->Btn_Ok);
+                          FChecker.Count();
+                          if (!PumpFor([&] { return files() > before; }, 60000)) {
+                            std::string status;
+                            for (const std::string& line : tool->Memo_Status->Lines()) status += " | " + line;
+                            FChecker.ModalFailures().push_back(std::string("invariant 6: OK in ") + t.Name +
+                                                               " wrote no file beside the photo (status" + status + ")");
+                          }
+                          PumpFor([&] { return tool->Btn_Ok->Enabled(); }, 5000);
+                          outcome = "OK";
+                        });
+                        r.Name = std::string("open ") + t.Name + ", pick a photo, " + (outcome.empty() ? "?" : outcome) + ", close";
+                        return ran;
+                      }});
+  // The picture panel's effects, flips and turns on a selected photo.
+  FActions.push_back({"picture effect", 4, [this](TStepRecord& r) {
+                        const std::vector<int32_t> photos = ObjectsWhere([](const TPxObjRec& o) {
+                          return (o.Attr == paImgS || (IsPlace(o) && o.PiPs[0].ImgID != -1)) && o.Lock == plLockNone;
+                        });
+                        if (photos.empty()) return false;
+                        const int32_t o = photos[size_t(Pick(int(photos.size())))];
+                        TPoint at{};
+                        if (!PointOn(o, at)) return false;
+                        Click(OV(), at);
+                        struct {
+                          TBtn* Button;
+                          const char* Name;
+                        } buttons[] = {{E().Btn_Prop_Img_ftr_FlipH, "flip across"}, {E().Btn_Prop_Img_ftr_flipV, "flip upside down"},
+                                       {E().Btn_RotateL, "turn left"},          {E().Btn_RotateR, "turn right"},
+                                       {E().Btn_Prop_Img_ftr_Gray, "grey"},     {E().Btn_Prop_Img_ftr_Sepia, "sepia"},
+                                       {E().Btn_Prop_Img_ftr_NoEffect, "no effect"}, {E().Btn_Prop_Img_ftr_AutoFix, "auto-fix"}};
+                        const auto& b = buttons[Pick(8)];
+                        if (!b.Button || !Shown(*b.Button)) {
+                          r.Name = "click photo " + std::to_string(o);
+                          return true;
+                        }
+                        r.Name = "photo " + std::to_string(o) + ": " + b.Name;
+                        Click(*b.Button);
+                        PumpFor([] { return !Form_Editor->OV->Dirty(); }, 3000);
+                        return true;
                       }});
   FActions.push_back({"background dialogs", 2, [=, this](TStepRecord& r) {
                         ShowMenu(12, 11);
                         if (Chance(50)) return modalStep(r, E().Btn_Prop_BackGround_Image, "the user background dialog", true, false);
-                        // The colour dialog's OK drops the background for a plain colour.
-                        return modalStep(r, E().Btn_Prop_BackGround_Color, "the background colour dialog", true, true);
+                        // The colour dialog's OK drops the background for a plain colour:
+                        // a colour of the walk's choosing typed into its field.
+                        const TColor c = TColor(Pick(256) | (Pick(256) << 8) | (Pick(256) << 16));
+                        char hex[8];
+                        std::snprintf(hex, sizeof hex, "%02X%02X%02X", c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+                        r.ViewStep = true;
+                        const bool ran = modalStep(r, E().Btn_Prop_BackGround_Color, "the background colour dialog",
+                                                   Chance(30), true, [&r, c, hex](TForm* dlg) {
+                                                     auto* picker = dynamic_cast<TForm_cDlg_ColorPicker*>(dlg);
+                                                     if (!picker) return;
+                                                     TEdit& field = *picker->editColor;
+                                                     Click(field);
+                                                     QWindow* w = WindowOf(field);
+                                                     Key(w, Qt::Key_End);
+                                                     for (int i = 0; i < 8; ++i) Key(w, Qt::Key_Backspace);
+                                                     Type(w, QString::fromLatin1(hex));
+                                                     Key(w, Qt::Key_Return);
+                                                     r.Coloured = true;
+                                                     r.Colour = c;
+                                                     r.ColouredObj = -1;
+                                                   });
+                        r.Name += std::string(", colour ") + hex;
+                        return ran;
                       }});
 
   // Save as the editor saves before an upload, and open the saved design again.
   FActions.push_back({"save the design", 2, [this](TStepRecord& r) {
                         r.SavedFile = (FDir / ("design" + std::to_string(++FSaves % 3) + ".qfd")).string();
-                        r.Name = "save the design";
+                        // The editor's own compression, and the two the test reads block by block.
+                        r.Compression = uint8_t((FSaves + 2) % 3);
+                        r.Name = "save the design (compression " + std::to_string(r.Compression) + ")";
                         r.Kind = TStepKind::Saved;
-                        OV().SaveToFile(r.SavedFile, E().Previews, 2, nullptr, true);
+                        OV().SaveToFile(r.SavedFile, E().Previews, r.Compression, nullptr, true);
                         return true;
                       }});
+  // Directed steps: boundaries a random walk reaches seldom.
+  FActions.push_back({"last page", 0, [this](TStepRecord& r) {
+                        const int32_t last = DocPageCount(*PxDoc) - 1;
+                        TPoint at{};
+                        if (!StripPoint(PxDoc->CurPage, at)) return false;
+                        r.Name = "click the current page in the strip, key End (to page " + std::to_string(last) + ")";
+                        r.ViewStep = true;
+                        Click(*E().Previews, at);
+                        Key(WindowOf(*E().Previews), Qt::Key_End);
+                        return true;
+                      }});
+  FActions.push_back({"centre a text", 0, [this](TStepRecord& r) {
+                        const std::vector<int32_t> texts = ObjectsWhere([](const TPxObjRec& o) { return o.Attr == paText; });
+                        if (texts.empty()) return false;
+                        const int32_t o = texts[size_t(Pick(int(texts.size())))];
+                        TPoint at{};
+                        if (!PointOn(o, at)) return false;
+                        Click(OV(), at);
+                        r.Name = "text " + std::to_string(o) + ": align centre";
+                        if (OV().InxObj == o && Shown(*E().Btn_Align_Center)) Click(*E().Btn_Align_Center);
+                        return true;
+                      }});
+  struct TDirected {
+    const char* Name;
+    std::vector<std::string> Steps;
+  };
+  static const TDirected directed[] = {
+      {"to the last page, copy it", {"last page", "copy a page"}},
+      {"to the last page, delete it", {"last page", "delete a page"}},
+      {"centre a text, save, open again", {"centre a text", "save the design", "reopen the saved design"}},
+      {"undo to the ring's end", {"undo by the keys", "undo by the button", "undo by the keys", "undo by the keys"}},
+      {"redo to the ring's end", {"redo by the button", "redo by the keys", "redo by the keys"}}};
+  for (const TDirected& d : directed)
+    FActions.push_back({d.Name, 1, [this, &d](TStepRecord& r) {
+                          FQueue.assign(d.Steps.begin() + 1, d.Steps.end());
+                          const TAction* first = Find(d.Steps.front());
+                          if (!first || !first->Run(r)) {
+                            FQueue.clear();
+                            return false;
+                          }
+                          r.Name = std::string(d.Name) + ": " + r.Name;
+                          return true;
+                        }});
+
+  // A design of another shop: its pages in mm, cm, inch or pixels, its
+  // objects in the page's unit or (mixed) in others, opened from its file.
+  FActions.push_back({"design in other units", 1, [this](TStepRecord& r) {
+                        // Pages in pixels are left out: the renderers take their pixels
+                        // at the resolution of the render, not the page's.
+                        const uint8_t units[] = {unmm, unCm, unInch};
+                        const char* names[] = {"pixels", "cm", "inches", "mm"};
+                        const uint8_t pageUnit = units[Pick(3)];
+                        const bool mixed = Chance(60);
+                        std::vector<uint8_t> of;
+                        for (int32_t i = 0; i < PxMaxObjs; ++i) of.push_back(mixed ? units[Pick(3)] : pageUnit);
+                        for (int32_t p = 0; p < DocPageCount(*PxDoc); ++p)
+                          SetPageUnits(PxDoc->Pages[p], pageUnit, [&](int32_t o) { return of[size_t(o)]; });
+                        const std::string file = (FDir / "other-shop.qfd").string();
+                        r.Name = std::string("open a design in ") + names[pageUnit] + (mixed ? " with objects in mm, cm and inches" : "");
+                        r.Kind = TStepKind::Reopened;
+                        r.SavedFile = file;
+                        r.ViewStep = true;
+                        // The other shop's file carries thumbnails of its own pages.
+                        FChecker.RenewThumbs();
+                        OV().SaveToFile(file, E().Previews, 2, nullptr, true);
+                        FChecker.TakeSavedPages(file);
+                        E().ResetDocument();
+                        E().OpenDesign(file);
+                        PumpFor([] { return !Form_Editor->OV->Dirty(); }, 5000);
+                        return true;
+                      }});
+
   FActions.push_back({"reopen the saved design", 1, [this](TStepRecord& r) {
                         if (!FSaves) return false;
                         const std::string file = (FDir / ("design" + std::to_string(FSaves % 3) + ".qfd")).string();
                         r.Name = "open the saved design again";
                         r.Kind = TStepKind::Reopened;
+                        r.SavedFile = file;
+                        r.ViewStep = true;
                         // As the main window opens a downloaded design.
                         E().ResetDocument();
                         E().OpenDesign(file);

@@ -45,6 +45,7 @@
 #include <gtest/gtest.h>
 #include <qpa/qwindowsysteminterface.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -122,6 +123,93 @@ protected:
 TEST_F(Walk, Seed1) { RunWalk(1, StepsFromEnvironment(DefaultSteps)); }
 TEST_F(Walk, Seed2) { RunWalk(2, StepsFromEnvironment(DefaultSteps)); }
 TEST_F(Walk, Seed3) { RunWalk(3, StepsFromEnvironment(DefaultSteps)); }
+
+// A design of another shop mixes units: a click on the middle of each object
+// of its page selects that object, whatever the units of page and object.
+TEST_F(Walk, EveryObjectOfAMixedUnitPageIsSelectedByAClick) {
+  const uint8_t unitsOfPhotos[] = {unmm, unCm, unInch, unPix};
+  for (const uint8_t pageUnit : {uint8_t(unInch), uint8_t(unmm)}) {
+    SCOPED_TRACE("page unit " + std::to_string(pageUnit));
+    // A new page with a text, then four photos on empty places well apart
+    // (found by the test's own mapping), then a frame.
+    Click(*E().Btn_Page_Next);
+    Click(*E().Btn_Page_Add);
+    ASSERT_EQ(PxDoc->CurPage, 2);
+    ASSERT_EQ(PageObjCount(Page()), 0);
+    Click(*E().Btn_Menu_03_Text);
+    Click(*E().Memo_Prop_Txt_Text, TPoint{30, 12});
+    Type("Summer");
+    Click(*E().Btn_Text_Add);
+    ASSERT_EQ(PageObjCount(Page()), 1);
+    std::vector<TPoint> spots;
+    const TRect page{int32_t(PxView.PageRect.Left), int32_t(PxView.PageRect.Top), int32_t(PxView.PageRect.Right),
+                     int32_t(PxView.PageRect.Bottom)};
+    for (int32_t y = page.Top + 40; y < page.Bottom - 40 && spots.size() < 4; y += 8)
+      for (int32_t x = page.Left + 40; x < page.Right - 40 && spots.size() < 4; x += 8) {
+        bool free = x < OV().Width() - 40 && y < OV().Height() - 40;
+        for (int32_t o = 0; o < PageObjCount(Page()) && free; ++o) {
+          if (Page().Objs[o].Attr == paImgB || !Page().Objs[o].Visible) continue;
+          const TRect b = walk::ViewBoundsOf(Page(), o);
+          free = x < b.Left - 45 || x > b.Right + 45 || y < b.Top - 35 || y > b.Bottom + 35;
+        }
+        for (const TPoint& p : spots) free = free && (std::abs(p.X - x) > 70 || std::abs(p.Y - y) > 60);
+        if (free) spots.push_back(TPoint{x, y});
+      }
+    ASSERT_EQ(spots.size(), 4u) << "room for four photos on the page";
+    std::vector<int32_t> photos;
+    for (size_t i = 0; i < spots.size(); ++i) {
+      ASSERT_TRUE(walk::DragPhotoOnto(int32_t(i) + 1, spots[i]));
+      ASSERT_EQ(Page().Objs[PageObjCount(Page()) - 1].Attr, paImgS);
+      photos.push_back(PageObjCount(Page()) - 1);
+    }
+    // As the other shop stores it: opened from its file.
+    const uint8_t others[] = {unmm, unCm, unInch};
+    walk::SetPageUnits(Page(), pageUnit, [&](int32_t o) {
+      const auto it = std::find(photos.begin(), photos.end(), o);
+      return it != photos.end() ? unitsOfPhotos[it - photos.begin()] : others[o % 3];
+    });
+    const int32_t shown = PxDoc->CurPage;
+    const std::string file = (dir->Path() / "mixed-units.qfd").string();
+    ASSERT_TRUE(OV().SaveToFile(file, E().Previews, 2, nullptr, true));
+    E().ResetDocument();
+    E().OpenDesign(file);
+    ASSERT_TRUE(PumpUntil([] { return !Form_Editor->OV->Dirty(); }));
+    for (int i = 0; i < shown; ++i) Click(*E().Btn_Page_Next);
+    ASSERT_EQ(PxDoc->CurPage, shown);
+    ASSERT_TRUE(PumpUntil([] { return !Form_Editor->OV->Dirty(); }));
+    ASSERT_EQ(Page().Dim.Unit, pageUnit);
+    int32_t clicked = 0, photosClicked = 0;
+    for (int32_t o = 0; o < PageObjCount(Page()); ++o) {
+      const TPxObjRec& obj = Page().Objs[o];
+      if (!obj.Visible || obj.Attr == paImgB || obj.Attr == paNone) continue;
+      const TRect b = walk::ViewBoundsOf(Page(), o);
+      // A text is drawn in the box laid out from its first point (unturned here).
+      const TPoint mid = obj.Attr == paText ? TPoint{b.Left + 6, b.Top + 6}
+                                            : TPoint{(b.Left + b.Right) / 2, (b.Top + b.Bottom) / 2};
+      bool covered = mid.X < 20 || mid.Y < 20 || mid.X > OV().Width() - 20 || mid.Y > OV().Height() - 20;
+      for (int32_t q = o + 1; q < PageObjCount(Page()) && !covered; ++q) {
+        const TRect c = walk::ViewBoundsOf(Page(), q);
+        covered = Page().Objs[q].Visible && Page().Objs[q].Attr != paNone && mid.X >= c.Left - 8 &&
+                  mid.X <= c.Right + 8 && mid.Y >= c.Top - 8 && mid.Y <= c.Bottom + 8;
+      }
+      if (covered) continue;
+      // Away from any selection first, so the click is a plain selection.
+      const int32_t aside = PxView.PageRect.Right + 12 < OV().Width() - 30 ? int32_t(PxView.PageRect.Right) + 12
+                                                                            : int32_t(PxView.PageRect.Left) - 12;
+      Click(OV(), TPoint{aside, mid.Y});
+      Click(OV(), mid);
+      ++clicked;
+      photosClicked += std::find(photos.begin(), photos.end(), o) != photos.end();
+      EXPECT_EQ(OV().InxObj, o) << "object " << o << " of kind " << int(obj.Attr) << " in unit " << int(obj.PtUnit)
+                                << " (slot 0 in " << int(obj.PiPs[0].PtUnit) << ") at (" << mid.X << ", " << mid.Y << ")";
+    }
+    EXPECT_EQ(photosClicked, 4);
+    EXPECT_GE(clicked, 5);
+    if (HasFailure()) return;
+    SetUp();
+    if (HasFatalFailure()) return;
+  }
+}
 
 // BREVANO_WALK_SEED replays (or, with more steps, lengthens) one walk.
 TEST_F(Walk, FromTheEnvironment) {
