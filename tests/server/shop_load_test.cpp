@@ -88,6 +88,26 @@ std::string ReadFor(int s, int ms) {
   return answer;
 }
 
+// Sends request on a fresh connection and closes it as soon as the
+// answer's head is there, as a client that has what it wanted does.
+std::string AnswerHead(int port, const std::string& request) {
+  const int s = ConnectTo("127.0.0.1", port);
+  if (s < 0) return "<refused>";
+  SendText(s, request);
+  std::string answer;
+  const auto end = TClock::now() + std::chrono::seconds(3);
+  while (answer.find("\r\n\r\n") == std::string::npos && TClock::now() < end) {
+    pollfd p{s, POLLIN, 0};
+    if (::poll(&p, 1, 100) <= 0) continue;
+    char buf[4096];
+    const ssize_t n = ::recv(s, buf, sizeof buf, 0);
+    if (n <= 0) break;
+    answer.append(buf, static_cast<size_t>(n));
+  }
+  ::close(s);
+  return answer;
+}
+
 std::string UploadHead(int port, size_t length) {
   return "POST /upload/ HTTP/1.1\r\nContent-Length: " + std::to_string(length) +
          "\r\nContent-Type: multipart/form-data; boundary=----FormBoundaryAAB3agAAcowAAFUQ\r\nHost: 127.0.0.1:" +
@@ -138,8 +158,9 @@ TEST_F(ShopLoadTest, HeadsThePageServerRefusesAreRefusedAtTheFrontAndHoldNoSlot)
       const auto start = TClock::now();
       for (int i = 0; i < 62; ++i) {
         std::this_thread::sleep_until(start + std::chrono::milliseconds(40 * i));
-        const auto& kind = kinds[(t + i) % 3];
-        const std::string answer = RawExchange(Shop.Port, kind.Request, 3000);
+        // Mostly oversized header lines, the kind a client sends most easily.
+        const auto& kind = kinds[(t + i) % 5 < 3 ? 0 : (t + i) % 5 - 2];
+        const std::string answer = AnswerHead(Shop.Port, kind.Request);
         ++sent;
         if (answer.rfind(kind.Status, 0) != 0) ++wrong;
       }
