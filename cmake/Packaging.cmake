@@ -11,7 +11,7 @@ install(TARGETS brevano brevano-tool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
 # The desktop entry names the installed program; the prefix is known only
 # when installing (--prefix, or the package's /usr).
 install(CODE "set(BREVANO_DESKTOP_IN \"${PROJECT_SOURCE_DIR}/packaging/brevano.desktop.in\")
-  set(BREVANO_DESKTOP_OUT \"${PROJECT_BINARY_DIR}/packaging/brevano.desktop\")
+  set(BREVANO_DESKTOP_DIR \"${PROJECT_BINARY_DIR}/packaging\")
   set(BREVANO_BINDIR \"${CMAKE_INSTALL_BINDIR}\")
   set(BREVANO_DATADIR \"${CMAKE_INSTALL_DATADIR}\")")
 install(SCRIPT ${PROJECT_SOURCE_DIR}/packaging/desktop_entry.cmake)

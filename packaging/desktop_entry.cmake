@@ -10,6 +10,10 @@ if(exe MATCHES "[ \t'<>~|&;*?#()]")
 endif()
 file(READ "${BREVANO_DESKTOP_IN}" entry)
 string(REPLACE "@BREVANO_EXEC@" "${exe}" entry "${entry}")
-file(WRITE "${BREVANO_DESKTOP_OUT}" "${entry}")
-file(INSTALL DESTINATION "${CMAKE_INSTALL_PREFIX}/${BREVANO_DATADIR}/applications" TYPE FILE
-     FILES "${BREVANO_DESKTOP_OUT}")
+# One folder for each destination, so that installs into several at once
+# (a package build beside a plain install) do not share the file.
+string(MD5 destination "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
+set(written "${BREVANO_DESKTOP_DIR}/${destination}/brevano.desktop")
+file(WRITE "${written}" "${entry}")
+file(INSTALL DESTINATION "${CMAKE_INSTALL_PREFIX}/${BREVANO_DATADIR}/applications" TYPE FILE FILES "${written}")
+file(REMOVE_RECURSE "${BREVANO_DESKTOP_DIR}/${destination}")
