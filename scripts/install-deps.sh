@@ -14,6 +14,8 @@ PACKAGES=(
   xvfb xauth
   # the hand check: a window manager, input sent through the X server, screenshots (scripts/hand-check.sh)
   openbox xdotool imagemagick python3
+  # the install test checks the desktop entry; cpack's Debian package reads its dependencies with dpkg-shlibdeps
+  desktop-file-utils dpkg-dev
   # window system and web view
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev libqt6opengl6-dev libgl-dev
   # Qt's own texts (file dialogs, standard buttons) in the UI languages

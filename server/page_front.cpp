@@ -1,5 +1,6 @@
 #include "server/page_front.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cctype>
 #include <cerrno>
@@ -25,6 +26,11 @@ struct TWaiting {
   std::string Bytes;
   size_t HeadEnd = 0;  // 0 until the head is complete; then the offset of the body
   size_t Need = 0;     // head and body
+  TClock::time_point Deadline;
+};
+
+struct TLingering {
+  int Fd = -1;
   TClock::time_point Deadline;
 };
 
@@ -61,9 +67,32 @@ struct THead {
   std::string Forward;    // the head as handed on: one request, then the connection closes
 };
 
-THead ParseHead(const std::string& head, size_t maxBody) {
+// The page server's form of a request line: method, target and version
+// between single blanks, a method it knows and HTTP/1.0 or 1.1.
+bool RequestLineOk(const std::string& line) {
+  static const char* const methods[] = {"GET", "HEAD", "POST", "PUT", "DELETE", "CONNECT", "OPTIONS", "TRACE", "PATCH"};
+  const size_t sp1 = line.find(' ');
+  const size_t sp2 = sp1 == std::string::npos ? sp1 : line.find(' ', sp1 + 1);
+  if (sp2 == std::string::npos || sp2 == sp1 + 1 || line.find(' ', sp2 + 1) != std::string::npos) return false;
+  if (line.find('\0') != std::string::npos) return false;
+  const std::string method = line.substr(0, sp1), version = line.substr(sp2 + 1);
+  return std::any_of(std::begin(methods), std::end(methods), [&](const char* m) { return method == m; }) &&
+         (version == "HTTP/1.1" || version == "HTTP/1.0");
+}
+
+// Refuses here whatever the page server would refuse: it answers those
+// without reading the connection's end and holds it for its keep-alive wait.
+THead ParseHead(const std::string& head, size_t maxBody, size_t maxLine) {
   THead h;
   size_t pos = head.find("\r\n");
+  if (pos + 2 > maxLine) {
+    h.Refusal = "414 URI Too Long";
+    return h;
+  }
+  if (!RequestLineOk(head.substr(0, pos))) {
+    h.Refusal = "400 Bad Request";
+    return h;
+  }
   h.Forward = head.substr(0, pos + 2);
   bool haveLength = false;
   for (pos += 2; pos < head.size();) {
@@ -72,6 +101,14 @@ THead ParseHead(const std::string& head, size_t maxBody) {
     const std::string line = head.substr(pos, end - pos);
     pos = end + 2;
     if (line.empty()) break;
+    if (line.size() + 2 > maxLine) {
+      h.Refusal = "431 Request Header Fields Too Large";
+      return h;
+    }
+    if (line.find('\0') != std::string::npos) {
+      h.Refusal = "400 Bad Request";
+      return h;
+    }
     const size_t colon = line.find(':');
     if (colon == std::string::npos || colon == 0) {
       h.Refusal = "400 Bad Request";
@@ -129,6 +166,8 @@ bool SendAll(int fd, const char* data, size_t size, int stallMs) {
   return true;
 }
 
+bool HasLength(const std::string& head) { return Lower(head).find("\r\ncontent-length:") != std::string::npos; }
+
 // The Content-Length of an answer head; 0 without one.
 size_t AnswerLength(const std::string& head) {
   const std::string lower = Lower(head);
@@ -165,6 +204,7 @@ void TPageFront::Start(int backendPort) {
   if (FListen < 0 || FThread.joinable()) return;
   FBackendPort = backendPort;
   FStop = false;
+  if (::pipe2(FWake, O_CLOEXEC | O_NONBLOCK) != 0) FWake[0] = FWake[1] = -1;
   FThread = std::thread([this] { Loop(); });
 }
 
@@ -175,30 +215,81 @@ void TPageFront::Stop() {
   FListen = -1;
   const auto end = TClock::now() + std::chrono::milliseconds(3000);
   while (FServing > 0 && TClock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::lock_guard<std::mutex> guard(FLingerLock);
+  for (int fd : FLingering) ::close(fd);
+  FLingering.clear();
+  if (FServing == 0)
+    for (int& fd : FWake)
+      if (fd >= 0) ::close(fd), fd = -1;
 }
 
 void TPageFront::Loop() {
   std::list<TWaiting> waiting;  // oldest first
+  std::vector<TLingering> lingering;  // oldest first
   std::vector<pollfd> polled;
   std::vector<std::list<TWaiting>::iterator> order;
   while (!FStop) {
     polled.clear();
     order.clear();
     polled.push_back({FListen, POLLIN, 0});
+    polled.push_back({FWake[0], POLLIN, 0});
     auto now = TClock::now();
     int timeout = 200;
+    const auto until = [&](TClock::time_point deadline) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
+      timeout = static_cast<int>(std::max<long long>(0, std::min<long long>(timeout, left + 1)));
+    };
     for (auto it = waiting.begin(); it != waiting.end(); ++it) {
       polled.push_back({it->Fd, POLLIN, 0});
       order.push_back(it);
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(it->Deadline - now).count();
-      timeout = static_cast<int>(std::max<long long>(0, std::min<long long>(timeout, left + 1)));
+      until(it->Deadline);
+    }
+    for (const TLingering& l : lingering) {
+      polled.push_back({l.Fd, POLLIN, 0});
+      until(l.Deadline);
     }
     if (::poll(polled.data(), polled.size(), timeout) < 0 && errno != EINTR) break;
     now = TClock::now();
 
+    // Answered connections: what the client still sends is dropped until
+    // it closes or its moment is over.
+    const size_t lingerFrom = 2 + order.size();
+    for (size_t i = lingerFrom, k = 0; i < polled.size(); ++i, ++k) {
+      TLingering& l = lingering[k];
+      bool end = now >= l.Deadline;
+      if (polled[i].revents) {
+        char sink[16384];
+        const ssize_t n = ::recv(l.Fd, sink, sizeof sink, MSG_DONTWAIT);
+        end = end || n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+      }
+      if (end) {
+        ::close(l.Fd);
+        l.Fd = -1;
+      }
+    }
+    lingering.erase(std::remove_if(lingering.begin(), lingering.end(), [](const TLingering& l) { return l.Fd < 0; }),
+                    lingering.end());
+    if (polled[1].revents & POLLIN) {
+      char drained[256];
+      while (::read(FWake[0], drained, sizeof drained) > 0) {
+      }
+      std::vector<int> handed;
+      {
+        std::lock_guard<std::mutex> guard(FLingerLock);
+        handed.swap(FLingering);
+      }
+      for (int fd : handed) {
+        if (lingering.size() >= FLimits.MaxWaiting) {
+          ::close(lingering.front().Fd);
+          lingering.erase(lingering.begin());
+        }
+        lingering.push_back({fd, now + std::chrono::milliseconds(1000)});
+      }
+    }
+
     std::vector<std::list<TWaiting>::iterator> done;
-    for (size_t i = 1; i < polled.size(); ++i) {
-      auto it = order[i - 1];
+    for (size_t i = 2; i < lingerFrom; ++i) {
+      auto it = order[i - 2];
       TWaiting& w = *it;
       if (polled[i].revents == 0) {
         if (now >= w.Deadline) {
@@ -234,7 +325,7 @@ void TPageFront::Loop() {
           done.push_back(it);
           continue;
         }
-        THead head = ParseHead(w.Bytes.substr(0, end + 4), FLimits.MaxBody);
+        THead head = ParseHead(w.Bytes.substr(0, end + 4), FLimits.MaxBody, FLimits.MaxLine);
         if (head.Refusal) {
           Refuse(w.Fd, head.Refusal);
           done.push_back(it);
@@ -288,9 +379,12 @@ void TPageFront::Loop() {
     }
   }
   for (TWaiting& w : waiting) ::close(w.Fd);
+  for (TLingering& l : lingering) ::close(l.Fd);
 }
 
 void TPageFront::Serve(int client, std::string request) {
+  // A HEAD answer has no body whatever its length says.
+  const bool headOnly = request.compare(0, 5, "HEAD ") == 0;
   const int back = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
@@ -308,22 +402,45 @@ void TPageFront::Serve(int client, std::string request) {
   }
   char buf[65536];
   // The answer's head tells a large one, which takes one of its own places
-  // or, when they are all taken, is refused before anything is sent.
+  // or, when they are all taken, is refused before anything is sent. The
+  // answer ends with the bytes its length gives, or with the page server's
+  // close when it gives none; a client that goes away ends it too.
   std::string head;
-  bool headOut = false, large = false, refused = false;
+  bool headOut = false, large = false, refused = false, gone = false;
+  size_t left = 0;
+  bool counted = false;  // left holds the body bytes still to come
   for (;;) {
-    pollfd p{back, POLLIN, 0};
-    if (::poll(&p, 1, FLimits.StallMs) <= 0) break;
-    const ssize_t n = ::recv(back, buf, sizeof buf, 0);
+    if (headOut && counted && left == 0) break;
+    pollfd p[2] = {{back, POLLIN, 0}, {client, POLLIN | POLLRDHUP, 0}};
+    if (::poll(p, 2, FLimits.StallMs) <= 0) break;
+    if (p[1].revents & (POLLRDHUP | POLLHUP | POLLERR)) {
+      gone = true;
+      break;
+    }
+    if (p[1].revents & POLLIN) {
+      // Bytes after the request are not taken; they are dropped.
+      char sink[16384];
+      (void)::recv(client, sink, sizeof sink, MSG_DONTWAIT);
+    }
+    if (!p[0].revents) continue;
+    const ssize_t n = ::recv(back, buf, sizeof buf, MSG_DONTWAIT);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) continue;
     if (n <= 0) break;
     if (headOut) {
-      if (!SendAll(client, buf, static_cast<size_t>(n), FLimits.StallMs)) break;
+      const size_t take = counted ? std::min(left, static_cast<size_t>(n)) : static_cast<size_t>(n);
+      if (counted) left -= take;
+      if (!SendAll(client, buf, take, FLimits.StallMs)) {
+        gone = true;
+        break;
+      }
       continue;
     }
     head.append(buf, static_cast<size_t>(n));
     const size_t end = head.find("\r\n\r\n");
     if (end == std::string::npos && head.size() < FLimits.MaxHead) continue;
-    if (AnswerLength(head.substr(0, end)) >= FLimits.LargeBytes) {
+    const std::string answerHead = head.substr(0, end);
+    const size_t length = AnswerLength(answerHead);
+    if (length >= FLimits.LargeBytes) {
       if (++FLarge > FLimits.MaxLarge) {
         --FLarge;
         refused = true;
@@ -331,13 +448,23 @@ void TPageFront::Serve(int client, std::string request) {
       }
       large = true;
     }
+    if (end != std::string::npos && (headOnly || HasLength(answerHead))) {
+      counted = true;
+      const size_t body = headOnly ? 0 : length;
+      const size_t whole = std::min(head.size(), end + 4 + body);
+      left = end + 4 + body - whole;
+      head.resize(whole);
+    }
     headOut = true;
     const bool sent = SendAll(client, head.data(), head.size(), FLimits.StallMs);
     head.clear();
-    if (!sent) break;
+    if (!sent) {
+      gone = true;
+      break;
+    }
   }
   // An answer that ended before its head was whole goes out as it came.
-  if (!headOut && !refused && !head.empty()) (void)SendAll(client, head.data(), head.size(), FLimits.StallMs);
+  if (!headOut && !refused && !gone && !head.empty()) (void)SendAll(client, head.data(), head.size(), FLimits.StallMs);
   ::close(back);
   if (large) --FLarge;
   if (refused) {
@@ -345,16 +472,27 @@ void TPageFront::Serve(int client, std::string request) {
     --FServing;
     return;
   }
-  // The answer is out; unread bytes of the client's would turn the close
-  // into a reset that can overtake it, so they are read away for a moment.
-  ::shutdown(client, SHUT_WR);
-  const auto end = TClock::now() + std::chrono::milliseconds(1000);
-  while (TClock::now() < end) {
-    pollfd p{client, POLLIN, 0};
-    if (::poll(&p, 1, 100) < 0) break;
-    if (p.revents == 0) continue;
-    if (::recv(client, buf, sizeof buf, MSG_DONTWAIT) <= 0) break;
+  if (gone) {
+    ::close(client);
+    --FServing;
+    return;
   }
-  ::close(client);
+  // The answer is out; unread bytes of the client's would turn the close
+  // into a reset that can overtake it, so the loop reads them away for a moment.
+  ::shutdown(client, SHUT_WR);
+  Linger(client);
   --FServing;
+}
+
+void TPageFront::Linger(int client) {
+  if (FWake[1] < 0) {
+    ::close(client);
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> guard(FLingerLock);
+    FLingering.push_back(client);
+  }
+  const char wake = 1;
+  (void)!::write(FWake[1], &wake, 1);
 }

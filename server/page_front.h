@@ -8,8 +8,10 @@
 #pragma once
 #include <atomic>
 #include <cstddef>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 class TPageFront final {
 public:
@@ -17,6 +19,7 @@ public:
     int HeadMs = 10000;                // from the connection to the end of the head
     int BodyMs = 30000;                // from the end of the head to the end of the body
     size_t MaxHead = 64 * 1024;
+    size_t MaxLine = 8192;             // request line or header line with its CRLF, as the page server takes them
     size_t MaxBody = 4u * 1024 * 1024;  // page addresses take forms, not files
     size_t MaxWaiting = 1024;          // connections still sending; the oldest gives way
     int MaxServing = 192;              // requests handed on at once
@@ -42,10 +45,16 @@ public:
 private:
   void Loop();
   void Serve(int client, std::string request);
+  // Hands an answered connection back to the loop, which reads away what
+  // the client still sends for a moment and then closes it.
+  void Linger(int client);
 
   TLimits FLimits;
   int FListen = -1;
   int FBackendPort = 0;
+  int FWake[2] = {-1, -1};  // a pipe that wakes the loop for lingering connections
+  std::mutex FLingerLock;
+  std::vector<int> FLingering;
   std::thread FThread;
   std::atomic<bool> FStop{false};
   std::atomic<int> FServing{0};

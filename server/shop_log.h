@@ -22,6 +22,8 @@ std::string MaskPassword(const std::string& text);
 // lengths must stay as received.
 std::string MaskPasswordKeepLength(const std::string& text);
 
+// A JSON string literal of text; a byte that is not part of well-formed
+// UTF-8 is written as the text \xhh, so that every line parses.
 std::string JsonString(const std::string& text);
 
 class TShopLog final {

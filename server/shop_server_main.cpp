@@ -3,14 +3,16 @@
 //
 //   brevano-shop-server [--port N] [--root DIR] [--upload-port N] [--build N]
 //                       [--save-check Y|N|DENY] [--key-seed HEX64] [--tool FILE]
+//                       [--test-control]
 //
 // Port 0 picks a free port. DIR (default: a new temporary folder) receives
 // the request log "requests.jsonl", the uploads and "tool_key.pub", the hex
 // public key that verifies the tool archive and the offered build (the
 // version file, with ".sig" beside it; --build sets its number). When ready it prints
 // "upload on http://127.0.0.1:P" and then "listening on http://127.0.0.1:P".
-// GET /_shop/set?savecheck=Y|N|DENY&upload=MODE&count=N&delay=MS switches the
-// save check and the upload faults while it runs.
+// With --test-control, GET /_shop/set?savecheck=Y|N|DENY&upload=MODE&count=N&delay=MS
+// switches the save check and the upload faults while it runs; without it
+// that address is not there.
 #include "server/page_front.h"
 #include "server/shop_content.h"
 #include "server/shop_log.h"
@@ -79,6 +81,7 @@ struct TOptions {
   std::string SaveCheck = "Y";
   std::string KeySeed;  // 32 bytes
   std::string Tool = BREVANO_RMBG_TOOL;
+  bool TestControl = false;
 };
 
 bool ParseHex(const std::string& hex, std::string& bytes) {
@@ -97,7 +100,7 @@ bool ParseHex(const std::string& hex, std::string& bytes) {
 const char* const UsageText =
     "usage: brevano-shop-server [--port N] [--root DIR] [--upload-port N] [--build N]\n"
     "                           [--save-check Y|N|DENY] [--key-seed HEX64] [--tool FILE]\n"
-    "                           [--help]\n"
+    "                           [--test-control] [--help]\n"
     "\n"
     "The bundled shop on 127.0.0.1: pages, configuration, resources, designs,\n"
     "save check, uploads and the signed downloads.\n"
@@ -113,6 +116,8 @@ const char* const UsageText =
     "                     the key stays the same between runs (default: random)\n"
     "  --tool FILE        the background remover packed into /tools/rmbg.7z\n"
     "                     (default: the one of this build)\n"
+    "  --test-control     answer GET /_shop/set, which switches the save check and\n"
+    "                     the upload faults (for tests)\n"
     "  --help             this text\n";
 
 int Usage() {
@@ -123,6 +128,10 @@ int Usage() {
 bool ParseArgs(int argc, char** argv, TOptions& o) {
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
+    if (a == "--test-control") {
+      o.TestControl = true;
+      continue;
+    }
     if (i + 1 >= argc) return false;
     const std::string v = argv[++i];
     if (a == "--port") o.Port = std::atoi(v.c_str());
@@ -254,7 +263,7 @@ int main(int argc, char** argv) {
   server.Get(".*", [&](const httplib::Request& req, httplib::Response& res) {
     const size_t q = req.target.find('?');
     const std::string rawQuery = q == std::string::npos ? "" : req.target.substr(q + 1);
-    if (req.path == "/_shop/set") {
+    if (req.path == "/_shop/set" && options.TestControl) {
       std::lock_guard<std::mutex> guard(stateLock);
       if (req.has_param("savecheck")) {
         const std::string v = req.get_param_value("savecheck");

@@ -18,10 +18,6 @@ const char* const UploadBoundary = "----FormBoundaryAAB3agAAcowAAFUQ";
 
 namespace {
 
-constexpr size_t MaxHeadBytes = 64 * 1024;
-constexpr size_t MaxBodyBytes = 256u * 1024 * 1024;
-constexpr int SilenceMs = 5000;
-
 bool UploadWord(const std::string& word, TUploadMode& mode) {
   static const struct { const char* word; TUploadMode mode; } words[] = {
       {"ok", umOk}, {"fail", umFail}, {"lowercase", umLowerCase}, {"nolength", umNoLength},
@@ -103,15 +99,35 @@ bool SendAll(int socket, const std::string& data) {
   return true;
 }
 
-// Reads into buffer; false on close, error or SilenceMs without bytes.
-bool ReadSome(int socket, std::string& buffer, size_t maxBytes) {
-  pollfd p{socket, POLLIN, 0};
-  if (::poll(&p, 1, SilenceMs) <= 0) return false;
-  char block[32768];
-  const ssize_t n = ::recv(socket, block, std::min(sizeof block, maxBytes), 0);
-  if (n <= 0) return false;
-  buffer.append(block, static_cast<size_t>(n));
-  return true;
+using TClock = std::chrono::steady_clock;
+
+enum TRead { rdBytes, rdClosed, rdLate, rdStopped };
+
+// Reads into buffer what arrives before deadline; waits in short steps so
+// that a stopping server is noticed.
+TRead ReadSome(int socket, std::string& buffer, size_t maxBytes, TClock::time_point deadline,
+               const std::atomic<bool>& stop) {
+  for (;;) {
+    if (stop) return rdStopped;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - TClock::now()).count();
+    if (left <= 0) return rdLate;
+    pollfd p{socket, POLLIN, 0};
+    const int ready = ::poll(&p, 1, static_cast<int>(std::min<long long>(left, 200)));
+    if (ready < 0 && errno != EINTR) return rdClosed;
+    if (ready <= 0) continue;
+    char block[32768];
+    const ssize_t n = ::recv(socket, block, std::min(sizeof block, maxBytes), 0);
+    if (n <= 0) return rdClosed;
+    buffer.append(block, static_cast<size_t>(n));
+    return rdBytes;
+  }
+}
+
+// A short answer without a result, sent as far as the socket takes it at once.
+void Refuse(int socket, const char* status) {
+  const std::string answer =
+      std::string("HTTP/1.1 ") + status + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+  (void)::send(socket, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
 }
 
 }  // namespace
@@ -201,7 +217,7 @@ int TUploadRecorder::Start(int port) {
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   addr.sin_port = htons(static_cast<uint16_t>(port));
   socklen_t len = sizeof addr;
-  if (::bind(FListen, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(FListen, 16) != 0 ||
+  if (::bind(FListen, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(FListen, 64) != 0 ||
       ::getsockname(FListen, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
     ::close(FListen);
     FListen = -1;
@@ -242,6 +258,11 @@ void TUploadRecorder::AcceptLoop() {
     if (::poll(&p, 1, 200) <= 0) continue;
     const int client = ::accept4(FListen, nullptr, nullptr, SOCK_CLOEXEC);
     if (client < 0) continue;
+    if (FActive >= FLimits.MaxActive) {
+      Refuse(client, "503 Service Unavailable");
+      ::close(client);
+      continue;
+    }
     ++FActive;
     std::thread([this, client] {
       Serve(client);
@@ -264,10 +285,27 @@ void TUploadRecorder::Serve(int socket) {
 
   TShopLogEntry entry;
   entry.Extra["mode"] = WordOfMode(mode);
+  // Ends an upload with a status of the server's own and no result.
+  const auto refuse = [&](int status, const char* text, const std::string& format) {
+    entry.Status = status;
+    entry.Extra["format"] = format;
+    FLog.Write(entry);
+    Refuse(socket, text);
+  };
   std::string buffer;
   size_t headEnd;
+  const auto headDeadline = TClock::now() + std::chrono::milliseconds(FLimits.HeadMs);
   while ((headEnd = buffer.find("\r\n\r\n")) == std::string::npos) {
-    if (buffer.size() > MaxHeadBytes || !ReadSome(socket, buffer, mode == umPartial ? 1000 : 32768)) {
+    if (buffer.size() > FLimits.MaxHead) {
+      entry.Method = "?";
+      return refuse(431, "431 Request Header Fields Too Large", "the request head is too long");
+    }
+    const TRead read = ReadSome(socket, buffer, mode == umPartial ? 1000 : 32768, headDeadline, FStop);
+    if (read == rdLate) {
+      entry.Method = "?";
+      return refuse(408, "408 Request Timeout", "the request head came too slowly");
+    }
+    if (read != rdBytes) {
       entry.Method = "?";
       entry.Extra["format"] = "the request head did not arrive";
       FLog.Write(entry);
@@ -323,9 +361,16 @@ void TUploadRecorder::Serve(int socket) {
   // The body goes to a temporary file as it arrives; an announced length
   // past the limit is refused before any of it is read.
   size_t received = 0;
-  if (declared > static_cast<long long>(MaxBodyBytes)) {
-    if (problem.empty()) problem = "the body is larger than " + std::to_string(MaxBodyBytes) + " bytes";
-  } else if (declared >= 0) {
+  if (declared > static_cast<long long>(FLimits.MaxBody)) {
+    entry.Extra["declared"] = std::to_string(declared);
+    return refuse(413, "413 Payload Too Large",
+                  "the body is larger than " + std::to_string(FLimits.MaxBody) + " bytes");
+  }
+  // After its grace the body must keep up with the pace, counted from the
+  // end of the head.
+  const auto bodyStart = TClock::now();
+  bool late = false;
+  if (declared >= 0) {
     const int fd = ::open(partPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) {
       if (problem.empty()) problem = std::string("the body cannot be kept: ") + std::strerror(errno);
@@ -338,7 +383,13 @@ void TUploadRecorder::Serve(int socket) {
         received += take;
         body.clear();
         if (received >= want) break;
-        if (!ReadSome(socket, body, mode == umPartial ? 1000 : 32768)) break;
+        const auto paced = bodyStart + std::chrono::milliseconds(
+                                           FLimits.GraceMs + static_cast<long long>(received * 1000 / FLimits.MinPace));
+        const auto silent = TClock::now() + std::chrono::milliseconds(FLimits.SilenceMs);
+        const TRead read = ReadSome(socket, body, mode == umPartial ? 1000 : 32768, std::min(paced, silent), FStop);
+        if (read == rdStopped) return;
+        late = read == rdLate;
+        if (read != rdBytes) break;
         pace();
       }
       written = ::close(fd) == 0 && written;
@@ -347,6 +398,7 @@ void TUploadRecorder::Serve(int socket) {
   }
   entry.Extra["declared"] = std::to_string(declared);
   entry.Extra["received"] = std::to_string(received);
+  if (late) return refuse(408, "408 Request Timeout", "the body came too slowly");
   if (problem.empty() && static_cast<long long>(received) != declared)
     problem = "Content-Length differs from the bytes received";
 
@@ -409,7 +461,7 @@ void TUploadRecorder::Serve(int socket) {
   // moment, so that the client gets the answer instead of a reset.
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
   char sink[32768];
-  while (std::chrono::steady_clock::now() < until) {
+  while (std::chrono::steady_clock::now() < until && !FStop) {
     pollfd p{socket, POLLIN, 0};
     if (::poll(&p, 1, 200) <= 0) continue;
     if (::recv(socket, sink, sizeof sink, 0) <= 0) break;

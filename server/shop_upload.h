@@ -3,7 +3,8 @@
 // (fixed boundary, field parts, one file part, the closing "submit" part,
 // Content-Length equal to the bytes received), streams the body to a
 // temporary file, stores the file it carries under its own name and answers
-// with a "ResultCode:" body (1 only once the file is stored). Switchable faults let tests see
+// with a "ResultCode:" body (1 only once the file is stored). The temporary
+// files of an upload that does not complete are removed. Switchable faults let tests see
 // how the client copes with refusals, odd answers and broken connections.
 #pragma once
 #include "server/shop_log.h"
@@ -42,9 +43,25 @@ extern const char* const UploadBoundary;  // as it stands in Content-Type
 // Parses a multipart body of the upload layout.
 TUploadCheck CheckUploadBody(std::string_view body, const std::string& boundary);
 
+// What an upload may take of the server. Uploads past MaxActive are
+// answered 503 at once; a head that is not whole within HeadMs ends in 408,
+// and so does a body that falls behind MinPace bytes a second after its
+// first GraceMs or is silent for SilenceMs. A body of more than MaxBody
+// bytes is refused with 413 before it is read.
+struct TUploadLimits {
+  int MaxActive = 16;
+  int HeadMs = 5000;    // the client writes its head at once
+  int GraceMs = 2000;
+  size_t MinPace = 32 * 1024;
+  int SilenceMs = 5000;
+  size_t MaxHead = 64 * 1024;
+  size_t MaxBody = 256u * 1024 * 1024;  // a design with its pictures
+};
+
 class TUploadRecorder final {
 public:
-  TUploadRecorder(std::string folder, TShopLog& log) : FFolder(std::move(folder)), FLog(log) {}
+  TUploadRecorder(std::string folder, TShopLog& log, const TUploadLimits& limits = {})
+      : FFolder(std::move(folder)), FLog(log), FLimits(limits) {}
   ~TUploadRecorder();
   // Binds 127.0.0.1:port (0 = any free port); returns the port or -1.
   int Start(int port);
@@ -59,6 +76,7 @@ private:
 
   std::string FFolder;
   TShopLog& FLog;
+  TUploadLimits FLimits;
   int FListen = -1;
   std::thread FThread;
   std::atomic<bool> FStop{false};

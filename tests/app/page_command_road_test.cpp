@@ -108,7 +108,7 @@ public:
 TEST(PageCommandRoad, LoginDownloadSaveAndUploadAgainstTheShop) {
   testsupport::TempDir dir;
   TShopProcess shop, foreign;
-  ASSERT_TRUE(appfixture::StartAgainstShop(dir.Path(), shop));
+  ASSERT_TRUE(appfixture::StartAgainstShop(dir.Path(), shop, true));
   ASSERT_TRUE(foreign.Start(dir / "foreign"));
   std::vector<std::string> opened;
   SetShellOpenRecorder([&](const std::string& folder) { opened.push_back(folder); });

@@ -66,7 +66,7 @@ TPoint ViewCentre(const TRect& r) { return TPoint{(r.Left + r.Right) / 2, (r.Top
 TEST(Road, LoginDownloadSaveOrderAndUpload) {
   testsupport::TempDir dir;
   TShopProcess shop;
-  ASSERT_TRUE(appfixture::StartAgainstShop(dir.Path(), shop));
+  ASSERT_TRUE(appfixture::StartAgainstShop(dir.Path(), shop, true));
   std::vector<std::string> opened;
   SetShellOpenRecorder([&](const std::string& folder) { opened.push_back(folder); });
   const std::string logFile = appfixture::ProgramLogFile();

@@ -8,8 +8,8 @@
 
 namespace appfixture {
 
-bool StartAgainstShop(const std::filesystem::path& dir, shoptest::TShopProcess& shop) {
-  if (!shop.Start(dir / "shop")) return false;
+bool StartAgainstShop(const std::filesystem::path& dir, shoptest::TShopProcess& shop, bool testControl) {
+  if (!shop.Start(dir / "shop", testControl ? QStringList{"--test-control"} : QStringList{})) return false;
   InitializeDebugLog();
   StartupSettings.DataFolder = (dir / "data").string() + "/";
   StartupSettings.DesktopFolder = (dir / "no-desktop").string();

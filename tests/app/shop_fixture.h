@@ -12,7 +12,8 @@ namespace appfixture {
 // Starts shop in dir/shop and points the debug log, the program's data and
 // desktop folders (under dir) and its configuration address at it, with the
 // web view's loader ready. False when the shop or the loader would not start.
-bool StartAgainstShop(const std::filesystem::path& dir, shoptest::TShopProcess& shop);
+// With testControl the shop answers its switches (/_shop/set).
+bool StartAgainstShop(const std::filesystem::path& dir, shoptest::TShopProcess& shop, bool testControl = false);
 
 // The program's log (log.txt) in the data folder set above.
 std::string ProgramLogFile();

@@ -151,6 +151,14 @@ protected:
   TShopProcess Shop;
 };
 
+// The shop started for tests, with its switches open.
+class ShopServerControlTest : public ShopServerTest {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(Shop.Start(Dir.Path(), {"--test-control"})) << "cannot start " << ShopServerPath();
+  }
+};
+
 TEST_F(ShopServerTest, ConfigurationListNamesEveryEndpointOnItself) {
   const std::string text = Get("/quillsys/_brevanoeditor/config/");
   EXPECT_NE(text.find("URL_Notice"), std::string::npos);
@@ -349,7 +357,7 @@ TEST_F(ShopServerTest, MessagePageShowsTheResultWordAndTheLogMasksThePassword) {
   EXPECT_TRUE(LogHas(Shop, "\"path\":\"/PCApp/CmdType=Login&id=u&pw=***&NextURL=N\",\"query\":\"\",\"status\":200"));
 }
 
-TEST_F(ShopServerTest, SaveCheckAnswersOneLineAsSwitched) {
+TEST_F(ShopServerControlTest, SaveCheckAnswersOneLineAsSwitched) {
   const std::string url = Shop.Base + "/savecheck/?id=u&pw=p&Option=A4";
   struct {
     const char* Setting;
@@ -435,7 +443,7 @@ TEST_F(ShopServerTest, UploadThatBreaksTheLayoutIsRefused) {
   EXPECT_TRUE(UploadFolderNames().empty());
 }
 
-TEST_F(ShopServerTest, UploadFaultsCanBeSwitchedOn) {
+TEST_F(ShopServerControlTest, UploadFaultsCanBeSwitchedOn) {
   const std::string request = BuildUpload(Shop.UploadPort, UploadFields, "a.qfd", std::string(100000, 'q')).Text();
   struct {
     const char* Mode;
@@ -470,7 +478,8 @@ TEST(ShopServerHelp, ExplainsEveryOptionAndExitsZero) {
   ASSERT_TRUE(server.waitForFinished(10000));
   EXPECT_EQ(server.exitCode(), 0);
   const std::string text = server.readAllStandardOutput().toStdString();
-  for (const char* option : {"--port", "--upload-port", "--root", "--build", "--save-check", "--key-seed"})
+  for (const char* option : {"--port", "--upload-port", "--root", "--build", "--save-check", "--key-seed",
+                             "--test-control"})
     EXPECT_NE(text.find(std::string("  ") + option), std::string::npos) << option;
 }
 
