@@ -36,6 +36,7 @@
 #include "foundation/streams.h"
 #include "imaging/jpeg_codec.h"
 #include "photos/photo_browser.h"
+#include "platform/cores.h"
 
 extern char** environ;
 
@@ -113,7 +114,7 @@ std::string MakeFolder() {
   const fs::path dir = WorkDir() / "folder1000";
   fs::create_directories(dir);
   std::vector<std::thread> workers;
-  const int n = std::max(1, int(std::thread::hardware_concurrency()));
+  const int n = int(AllowedCores());
   for (int t = 0; t < n; ++t)
     workers.emplace_back([&, t] {
       for (int i = t; i < FolderPhotos; i += n) {

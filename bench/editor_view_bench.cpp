@@ -40,6 +40,7 @@
 #include "foundation/language_texts.h"
 #include "foundation/streams.h"
 #include "imaging/jpeg_codec.h"
+#include "platform/cores.h"
 
 namespace {
 
@@ -142,7 +143,7 @@ class TBusyCores {
 public:
   explicit TBusyCores(bool on) {
     if (!on) return;
-    const unsigned n = std::max(2u, std::thread::hardware_concurrency()) - 1;
+    const unsigned n = std::max(2u, AllowedCores()) - 1;
     for (unsigned i = 0; i < n; ++i)
       FThreads.emplace_back([this] {
         volatile uint64_t x = 0;

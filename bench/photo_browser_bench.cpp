@@ -40,6 +40,7 @@
 #include "photos/image_array.h"
 #include "photos/photo_browser.h"
 #include "photos/thumbnail_pool.h"
+#include "platform/cores.h"
 
 using namespace VCL_PhotoBrowser;
 namespace fs = std::filesystem;
@@ -80,7 +81,7 @@ const std::string& Folder(const char* name, int count, int w, int h) {
   const std::string dir = (fs::temp_directory_path() / ("brevano-bench-" + std::string(name))).string();
   fs::create_directories(dir);
   std::vector<std::thread> workers;
-  const int n = std::max(1, int(std::thread::hardware_concurrency()));
+  const int n = int(AllowedCores());
   for (int t = 0; t < n; ++t)
     workers.emplace_back([&, t] {
       for (int i = t; i < count; i += n) {

@@ -104,8 +104,13 @@ double MedianMs(F&& f, int runs = 3) {
 
 double FloorMs(const std::string& path) {
   return MedianMs([&] {
-    std::ifstream in(path, std::ios::binary);
-    std::string jpeg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The whole file in one read.
+    std::string jpeg(size_t(fs::file_size(path)), '\0');
+    {
+      std::ifstream in(path, std::ios::binary);
+      in.read(jpeg.data(), std::streamsize(jpeg.size()));
+      jpeg.resize(size_t(in.gcount()));
+    }
     tjhandle h = tjInitDecompress();
     int w = 0, hgt = 0, sub = 0, cs = 0;
     const auto* data = reinterpret_cast<const unsigned char*>(jpeg.data());
@@ -163,6 +168,9 @@ void BM_Thumbnail(benchmark::State& state) {
   state.counters["floor_ms"] = floor;
   state.counters["cold_vs_floor"] = floor > 0 ? cold / floor : 0;
   state.counters["cold_vs_warm"] = warm > 0 ? cold / warm : 0;
+  // Both run on this one thread.
+  state.counters["threads"] = 1;
+  state.counters["floor_threads"] = 1;
   state.SetLabel(p.Name);
 }
 BENCHMARK(BM_Thumbnail)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -25,6 +25,7 @@
 #include "imaging/jpeg_codec.h"
 #include "photos/dsp_effect.h"
 #include "photos/thumbnail_pool.h"
+#include "platform/cores.h"
 
 namespace fs = std::filesystem;
 using namespace xTypes_Photo;
@@ -35,7 +36,7 @@ constexpr int kPhotos = 400;
 
 using bench::Photo;
 
-int Cores() { return std::max(1, int(std::thread::hardware_concurrency())); }
+int Cores() { return int(AllowedCores()); }
 
 // The first photos of the browser bench's 12 MP folder, made alike.
 fs::path Folder() { return fs::temp_directory_path() / "brevano-bench-12mp"; }

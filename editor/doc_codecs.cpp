@@ -393,15 +393,12 @@ public:
     InsertNode(r);
     do {
       if (FMatchLength > len) FMatchLength = len;
+      if (len == F && FMatchLength == F && TakeRepeat(src, inPos, length, s, r)) continue;
       if (FMatchLength <= THRESHOLD) {
         FMatchLength = 1;
         EncodeChar(FText[r]);
       } else {
-        EncodeChar(255 - THRESHOLD + FMatchLength);
-        const unsigned pos = static_cast<unsigned>(FMatchPosition);
-        const unsigned hi = pos >> 6;
-        PutCode(pt.PLen[hi], static_cast<uint16_t>(pt.PCode[hi] << 8));
-        PutCode(6, static_cast<uint16_t>((pos & 0x3F) << 10));
+        EncodeMatch(pt, FMatchLength, FMatchPosition);
       }
       const int lastMatchLength = FMatchLength;
       int i = 0;
@@ -424,6 +421,88 @@ public:
   }
 
 private:
+  void EncodeMatch(const TPosTables& pt, int length, int position) {
+    EncodeChar(255 - THRESHOLD + length);
+    const unsigned pos = static_cast<unsigned>(position);
+    const unsigned hi = pos >> 6;
+    PutCode(pt.PLen[hi], static_cast<uint16_t>(pt.PCode[hi] << 8));
+    PutCode(6, static_cast<uint16_t>((pos & 0x3F) << 10));
+  }
+
+  // After a full-length match at distance d, data that goes on repeating
+  // with period d has every insertion take the shortcut at the top of
+  // InsertNode and every item coded as (F, d - 1). Whole items of such a
+  // repeat are taken here at once: their codes, the bytes into the ring,
+  // the deletions of the nodes leaving it in order, and then each of the d
+  // nodes the repeat moves along moved once to its last place. A node only
+  // changes its name in that walk, and the deletions (kept clear of those
+  // nodes and of the new ones by the limit) touch it through its links
+  // alone, so the tree ends as the steps one by one leave it. False when
+  // less than an item repeats.
+  bool TakeRepeat(const uint8_t* src, int32_t& inPos, int32_t length, int& s, int& r) {
+    constexpr int Mask = N - 1;
+    if (FLastFull == NIL || FLastFullFor != r) return false;
+    const int d = (r - FLastFull) & Mask;
+    if (d == 0 || d - 1 != FMatchPosition) return false;
+    const int limit = static_cast<int>(std::min<int64_t>(length - inPos, N - F - d - 1));
+    if (limit < F) return false;
+    const uint8_t* in = src + inPos;
+    int m = 0;
+    // The first d bytes repeat the ring's last d, and the shortcut needs
+    // the node each is compared with still in the tree.
+    while (m < limit && m < d && in[m] == FText[(s + m - d) & Mask] && FDad[(r + 1 + m - d) & Mask] != NIL) ++m;
+    if (m == d) {
+      while (m + 8 <= limit) {
+        uint64_t x, y;
+        std::memcpy(&x, in + m, 8);
+        std::memcpy(&y, in + m - d, 8);
+        if (x != y) break;
+        m += 8;
+      }
+      while (m < limit && in[m] == in[m - d]) ++m;
+    }
+    const int items = m / F;
+    if (items == 0) return false;
+    m = items * F;
+    const TPosTables& pt = PosTables();
+    for (int k = 0; k < items; ++k) EncodeMatch(pt, F, d - 1);
+    // Deletions in ring order (most of a long repeat's nodes are out of
+    // the tree already: four at a time are skipped while none is in).
+    for (int j = 0; j < m;) {
+      const int at = (s + j) & Mask;
+      if (j + 4 <= m && at + 4 <= N) {
+        uint64_t dads;
+        std::memcpy(&dads, &FDad[at], 8);
+        if (dads == 0x0001000100010001ull * NIL) {
+          j += 4;
+          continue;
+        }
+      }
+      DeleteNode(at);
+      ++j;
+    }
+    // The bytes, and the copy of the ring's first F - 1 past its end.
+    for (int j = 0; j < m;) {
+      const int at = (s + j) & Mask;
+      const int n = std::min(m - j, N - at);
+      std::memcpy(&FText[at], in + j, static_cast<size_t>(n));
+      if (at < F - 1) std::memcpy(&FText[at + N], in + j, static_cast<size_t>(std::min(n, F - 1 - at)));
+      j += n;
+    }
+    for (int first = 0; first < std::min(d, m); ++first) {
+      const int last = first + (m - 1 - first) / d * d;
+      ReplaceNode((r + 1 + first - d) & Mask, (r + 1 + last) & Mask);
+    }
+    FMatchLength = F;
+    FMatchPosition = d - 1;
+    FLastFull = (r + m - d) & Mask;
+    FLastFullFor = (r + m) & Mask;
+    s = (s + m) & Mask;
+    r = (r + m) & Mask;
+    inPos += m;
+    return true;
+  }
+
   void InitTree() {
     for (int i = N + 1; i <= N + 256; ++i) FRson[i] = NIL;
     for (int i = 0; i < N; ++i) FDad[i] = NIL;

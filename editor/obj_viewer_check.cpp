@@ -19,6 +19,7 @@
 #include "foundation/http_transfer.h"
 #include "foundation/url_routines.h"
 #include "platform/application.h"
+#include "platform/cores.h"
 
 using namespace VCL_ObjViewer;
 
@@ -231,7 +232,7 @@ int32_t TObjViewer::AutoFillFrames(const std::vector<std::string>& files, bool a
   std::vector<std::string> local;
   for (const std::string& f : files)
     if (!IsWebAddress(f) && local.size() < places + 2) local.push_back(f);
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const unsigned cores = AllowedCores();
   std::unique_ptr<TPhotoPrefetch> prefetch;
   if (places > 0 && !local.empty())
     prefetch = std::make_unique<TPhotoPrefetch>(

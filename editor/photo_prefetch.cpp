@@ -13,6 +13,7 @@
 #include "imaging/bitmap32_ops.h"
 #include "imaging/jpeg_codec.h"
 #include "imaging/jpeg_info.h"
+#include "platform/cores.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ TPhotoPrefetch::TPhotoPrefetch(const std::vector<std::string>& files, const std:
       FJobs.back().File = f;
     }
   if (FJobs.empty()) return;
-  const size_t workers = std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), FJobs.size());
+  const size_t workers = std::min<size_t>(AllowedCores(), FJobs.size());
   while (FStarted < workers && FWorkers.Start([this] { Work(); })) ++FStarted;
 }
 

@@ -6,6 +6,7 @@
 #include "document/doc_ops.h"
 #include "editor/doc_codecs.h"
 #include "foundation/save_temp.h"
+#include "platform/cores.h"
 #include "platform/kept_threads.h"
 
 #include <unistd.h>
@@ -206,7 +207,7 @@ void WritePageBlocks(TStream& s, const TPxDocRec& doc, int32_t count, uint8_t co
   };
   // Page bytes are copied whole into these, so they need no zeroing.
   auto pageBuffer = [] { return std::unique_ptr<uint8_t[]>(new uint8_t[QfdPageBytes]); };
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const unsigned cores = AllowedCores();
   if (compression == qcNone || count < 2 || cores < 2) {
     const std::unique_ptr<uint8_t[]> raw = pageBuffer();
     for (int32_t i = 0; i < count; ++i) {

@@ -15,6 +15,7 @@
 
 #include "imaging/bitmap32_ops.h"
 #include "imaging/pixel_primitives.h"
+#include "platform/cores.h"
 #include "platform/kept_threads.h"
 
 namespace {
@@ -488,7 +489,7 @@ void BlendRun(const uint32_t* px, uint32_t* d, int32_t n, uint8_t alpha, bool ma
 // at most, none smaller than PixelsPerPart, one on a kept thread.
 size_t Parts(int64_t pixels) {
   if (!GThreads.load(std::memory_order_relaxed) || KeptThreads::OnKeptThread()) return 1;
-  static const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  static const size_t cores = AllowedCores();
   constexpr int64_t PixelsPerPart = 16384;
   return size_t(std::clamp<int64_t>(pixels / PixelsPerPart, 1, int64_t(cores)));
 }

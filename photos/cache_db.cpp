@@ -24,6 +24,7 @@
 #include "imaging/bitmap32_ops.h"
 #include "photos/folder_listing.h"
 #include "photos/photo_types.h"
+#include "platform/cores.h"
 #include "platform/kept_threads.h"
 #include "platform/special_folders.h"
 
@@ -286,7 +287,7 @@ std::vector<TCacheDB::TIndexRecord> TCacheDB::ReadIndexAhead(int fd, int64_t fir
       for (size_t k = k0; k < std::min(k0 + Batch, records.size()); ++k)
         records[k] = ReadIndexRecord(fd, first + int64_t(k) * step, fileSize);
   };
-  const size_t threads = std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), records.size() / 128 + 1);
+  const size_t threads = std::min<size_t>(AllowedCores(), records.size() / 128 + 1);
   KeptThreads::RunParts(threads, work);
   return records;
 }

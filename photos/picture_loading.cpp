@@ -37,6 +37,7 @@
 #include "controls/skin_pictures.h"
 #include "photos/dsp_effect.h"
 #include "platform/application.h"
+#include "platform/cores.h"
 #include "platform/kept_threads.h"
 
 using namespace xTypes_Photo;
@@ -148,7 +149,7 @@ void TDSP_Effect::ScanFolder(const std::string& folder, TBrowserMode mode, int32
   for (size_t next = 0; next < names.size() && db.Count < ImgDBCapacity;) {
     const size_t run = std::min(names.size() - next, static_cast<size_t>(ImgDBCapacity - db.Count));
     probes.assign(run, TProbe{});
-    const size_t threads = std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), run / 64 + 1);
+    const size_t threads = std::min<size_t>(AllowedCores(), run / 64 + 1);
     auto probeSome = [&](size_t first) {
       for (size_t k = first; k < run; k += threads) {
         TProbe& p = probes[k];

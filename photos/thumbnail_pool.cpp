@@ -9,6 +9,7 @@
 #include "photos/cache_db.h"
 #include "photos/dsp_effect.h"
 #include "photos/image_array.h"
+#include "platform/cores.h"
 #include "platform/kept_threads.h"
 
 TThumbnailPool::TThumbnailPool(const std::vector<TDSP_Effect*>& engines, std::vector<TJob> jobs, int32_t thumbSize,
@@ -44,7 +45,7 @@ TThumbnailPool::~TThumbnailPool() {
 int32_t TThumbnailPool::MaxWorkers = 0;
 
 int32_t TThumbnailPool::WorkerCount() {
-  const int32_t n = static_cast<int32_t>(std::clamp(std::thread::hardware_concurrency(), 1u, 64u));
+  const int32_t n = static_cast<int32_t>(std::min(AllowedCores(), 64u));
   return MaxWorkers > 0 ? std::min(n, MaxWorkers) : n;
 }
 

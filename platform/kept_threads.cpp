@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/cores.h"
+
 namespace KeptThreads {
 namespace {
 
@@ -115,10 +117,7 @@ private:
     if (!FThreads.empty()) return true;
     // One thread fewer than the cores this process may run on (a process
     // pinned to a few cores would have spinning threads wait for them).
-    unsigned cores = std::thread::hardware_concurrency();
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof(set), &set) == 0) cores = unsigned(CPU_COUNT(&set));
-    const unsigned n = std::max(2u, cores) - 1;
+    const unsigned n = std::max(2u, AllowedCores()) - 1;
     // A thread counts changes from the generation it was made in, not from
     // the one it sees at its first turn: a turn that comes only after the
     // stop (a loaded machine) would wait for a change that never comes.

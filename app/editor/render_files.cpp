@@ -19,6 +19,7 @@
 #include "foundation/save_temp.h"
 #include "foundation/url_routines.h"
 #include "imaging/bitmap32_ops.h"
+#include "platform/cores.h"
 #include "platform/kept_threads.h"
 
 const char* const SaveImagesFilter =
@@ -169,7 +170,7 @@ std::string FailureText(const std::string& file, const std::string& why) {
   return why.empty() ? file : file + "\n" + why;
 }
 
-size_t Cores() { return std::max(1u, std::thread::hardware_concurrency()); }
+size_t Cores() { return AllowedCores(); }
 size_t PagesInFlight() { return std::clamp<size_t>(Cores(), 1, 4); }
 size_t PagesAside() { return std::max<size_t>(1, Cores() - 1); }
 size_t PagesStarted() { return 2 * PagesAside(); }

@@ -15,6 +15,7 @@
 #include "document/picture_xfer.h"
 #include "editor/obj_viewer.h"
 #include "editor/page_render.h"
+#include "platform/cores.h"
 #include "platform/kept_threads.h"
 
 // The pictures of the run in page order, decoded on workers from the run's
@@ -315,7 +316,7 @@ void TViewerPages::BeginRender(bool decodeAhead) {
     }
   }
   if (!decodeAhead || ahead->Jobs.empty() || !store) return;
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const unsigned cores = AllowedCores();
   ahead->Budget = std::max<size_t>(2, cores / 2);
   ahead->Turns = std::max(1u, cores - 1);
   ahead->Store = &FRun->Store;

@@ -589,6 +589,41 @@ Bytes PageLikeBytes(size_t n, uint32_t seed) {
   return out;
 }
 
+// Repeats of every period, from one byte to nearly the ring, long and
+// short, cut by stray bytes and by a change of period in the middle of an
+// item, and copies of earlier stretches: the shapes a repeat shortcut of
+// the match search takes and must stop at.
+Bytes RepeatBytes(size_t n, uint32_t seed) {
+  std::mt19937 rng(seed);
+  static const int periods[] = {1, 1, 1, 2, 3, 4, 7, 59, 60, 61, 64, 500, 2000, 4000, 4030, 4034, 4040};
+  Bytes out;
+  while (out.size() < n) {
+    switch (rng() % 4) {
+      case 0:
+      case 1: {
+        const int d = periods[rng() % std::size(periods)];
+        Bytes unit(static_cast<size_t>(d));
+        const bool zeros = rng() % 2 == 0;
+        for (auto& b : unit) b = zeros ? 0 : static_cast<uint8_t>(rng() % 3 == 0 ? rng() : 0x20);
+        const size_t len = rng() % 3 == 0 ? rng() % 200 : rng() % 12000;
+        for (size_t k = 0; k < len; ++k) out.push_back(unit[k % unit.size()]);
+        break;
+      }
+      case 2:
+        for (int k = 1 + static_cast<int>(rng() % 6); k > 0; --k) out.push_back(static_cast<uint8_t>(rng()));
+        break;
+      default:
+        if (out.size() > 100) {
+          const size_t back = 1 + rng() % std::min<size_t>(out.size() - 1, 5000);
+          const size_t len = rng() % 400;
+          for (size_t k = 0; k < len; ++k) out.push_back(out[out.size() - back]);
+        }
+    }
+  }
+  out.resize(n);
+  return out;
+}
+
 TEST(LzhCodec, PacksAsThePublishedEncoder) {
   std::string text;
   for (int i = 0; i < 2000; ++i) text += "Page " + std::to_string(i % 37) + " holds a frame and a caption. ";
@@ -600,6 +635,11 @@ TEST(LzhCodec, PacksAsThePublishedEncoder) {
       StructuredBytes(300000, 4),
       Bytes(text.begin(), text.end()),
       Repeat(' ', 70),
+      Repeat(' ', 20000),
+      Repeat(0xFF, 4096 * 3 + 17),
+      RepeatBytes(400000, 5),
+      RepeatBytes(400000, 6),
+      RepeatBytes(250000, 7),
       Bytes{0x20, 0x20, 0x41},
       Bytes{7},
   };
