@@ -68,9 +68,13 @@ constexpr double PiledAnyNormal = 0.04, PiledAnyOneStop = 0.08, PiledBegun = 0.0
 // neutral point lies at least NeutralDepth levels of luminance below the
 // middle tones.
 constexpr int32_t MaxCast = 40, NeutralDepth = 40;
-// Pixels with every channel from WhiteFloor up are white (a background, a
-// page, a blown white): no exposure's excess.
-constexpr int32_t WhiteFloor = 250;
+// Pixels with every channel from WhiteFloor up are white. From a share of
+// WhiteGround of the picture (fading in over 0.15 below it) they are its
+// ground (a background, a page): no exposure's excess, unless the middle
+// luminance of the other pixels lies above BrightFrom (fully from 40
+// levels higher).
+constexpr int32_t WhiteFloor = 250, BrightFrom = 120;
+constexpr double WhiteGround = 0.45;
 
 // The tone of one channel before the per-channel tables are written:
 // levels in encoded values, then the cast offset, then the exposure gain in
@@ -213,10 +217,12 @@ void MeasureTones(const TPlanes& p, const TSettings& s, TToneTables& t) {
   for (int c = 0; c < 3; ++c)
     for (int v = 0; v < 256; ++v)
       stage[c][v] = uint8_t(std::lround(std::clamp(TToneMap::Uncast(m.Levels(v), m.Offset[c]), 0.0, 255.0)));
-  // The piles at the top leave out white pixels: a white background or
-  // page, or a blown white, is the picture's white, not an excess.
-  THist luma = {}, top = {}, second = {}, topColour = {}, secondColour = {};
-  uint64_t satSum = 0;
+  // The piles at the top leave out white pixels where they are a ground (a
+  // large share of the picture) and the rest of the picture is not bright:
+  // a white background or page is the picture's white, not an excess;
+  // whites in a bright picture, or a few, are blown.
+  THist luma = {}, top = {}, second = {}, topColour = {}, secondColour = {}, lumaColour = {};
+  uint64_t satSum = 0, nonWhite = 0;
   ForSamples(p, [&](uint8_t r0, uint8_t g0, uint8_t b0) {
     const uint8_t r = stage[0][r0], g = stage[1][g0], b = stage[2][b0];
     ++luma[size_t(Luma(r, g, b))];
@@ -227,17 +233,30 @@ void MeasureTones(const TPlanes& p, const TSettings& s, TToneTables& t) {
     if (std::min({r0, g0, b0}) < WhiteFloor) {
       ++topColour[hi];
       ++secondColour[mid];
+      ++lumaColour[size_t(Luma(r, g, b))];
+      ++nonWhite;
     }
     satSum += uint32_t(hi - low);
   });
-  // The share of the samples piled on the three levels up to level, above
-  // what the levels below it hold there: a tone ramp that runs up to the
-  // top is no pile.
+  // The share of the samples piled on the three levels up to level. A tone
+  // ramp that runs up to the top is no pile: the three levels must hold
+  // more than the levels below them hold alike, all of it from two and a
+  // half times that.
   auto pileAt = [&](const THist& h, int32_t level) {
     uint64_t piled = 0, below = 0;
     for (int32_t v = std::max(0, level - 2); v <= level; ++v) piled += h[size_t(v)];
     for (int32_t v = std::max(0, level - 12); v < std::max(0, level - 2); ++v) below += h[size_t(v)];
-    return std::max(0.0, double(piled) - double(below) * 3.0 / 10.0) / double(n);
+    const double alike = double(below) * 3.0 / 10.0;
+    const double part = alike > 0.0 ? std::clamp((double(piled) / alike - 1.0) / 1.5, 0.0, 1.0) : 1.0;
+    return double(piled) * part / double(n);
+  };
+  const double whiteShare = double(n - nonWhite) / double(std::max<uint64_t>(n, 1));
+  const double whitesCount =
+      nonWhite ? std::max(std::clamp((Percentile(lumaColour, nonWhite, 0.5) - BrightFrom) / 40.0, 0.0, 1.0),
+                          std::clamp((WhiteGround - whiteShare) / 0.15, 0.0, 1.0))
+               : 1.0;
+  auto pile = [&](const THist& all, const THist& colour, int32_t level) {
+    return whitesCount * pileAt(all, level) + (1.0 - whitesCount) * pileAt(colour, level);
   };
 
   if (s.Exposure && n > 0 && !flat) {
@@ -255,12 +274,12 @@ void MeasureTones(const TPlanes& p, const TSettings& s, TToneTables& t) {
       // exposed photo does not have takes up to one stop off, the
       // highlights kept.
       const int32_t topLevel = Percentile(second, n, 0.9995);
-      const double share = pileAt(secondColour, topLevel);
+      const double share = pile(second, secondColour, topLevel);
       // Or: a pile in the brightest channel (colours clipped in one channel:
       // a red apple, skin) with the beginning of one in two channels. A
       // cast's channel alone, or a few blown whites, does not make it.
       const int32_t anyLevel = Percentile(top, n, 0.9995);
-      const double anyShare = pileAt(topColour, anyLevel);
+      const double anyShare = pile(top, topColour, anyLevel);
       const double coloured = std::clamp((anyShare - PiledAnyNormal) / PiledAnyOneStop, 0.0, 1.0) *
                               std::clamp((share - PiledBegun) / PiledBegun, 0.0, 1.0);
       // A picture mostly at its top (snow, a white page) is not overexposed.
