@@ -1,5 +1,6 @@
 // The promises the customer walk holds the editor window to after every step.
 #include "tests/app/walk_checks.h"
+#include "tests/app/walk_print.h"
 
 #include "app/editor/window.h"
 #include "app/main_window.h"
@@ -505,6 +506,10 @@ std::vector<std::string> TChecker::After(const TStepRecord& step) {
   FLogSize = log.size();
   if (step.MustAnswer && !pageChange && !pageChanged(cur) && DialogTestHook::Shown().size() == FShown)
     out.push_back("invariant 6: the click changed nothing and showed no message");
+
+  // 8. The page printed from the saved design is the page in the editor.
+  if (cur == FCurPage && cur < FPageCount && ChangesThePrint(*FPages[cur], PxDoc->Pages[cur]))
+    for (std::string& f : CheckPrintedPage(cur, FDir, FChecks)) out.push_back(std::move(f));
   return out;
 }
 
