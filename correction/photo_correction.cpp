@@ -64,9 +64,8 @@ constexpr double PiledNormal = 0.02, PiledOneStop = 0.04, PiledWhite = 0.9;
 // The same in the brightest channel alone, counted once the two-channel
 // pile reaches PiledBegun (in full at twice that).
 constexpr double PiledAnyNormal = 0.04, PiledAnyOneStop = 0.08, PiledBegun = 0.01;
-// Colour cast: the largest offset removed from one channel, in levels; the
-// neutral point lies at least NeutralDepth levels of luminance below the
-// middle tones.
+// Colour cast: the largest offset removed from one channel, in levels, and
+// how far the neutral point lies below the middle tones' luminance.
 constexpr int32_t MaxCast = 40, NeutralDepth = 40;
 // Pixels with every channel from WhiteFloor up are white. From a share of
 // WhiteGround of the picture (fading in over 0.15 below it) they are its
@@ -90,12 +89,12 @@ struct TToneMap {
     if (Black0 <= Black1) return v;
     return Black1 + (v - Black0) * (255.0 - Black1) / (255.0 - Black0);
   }
-  // Removes an additive offset; from twice the offset below white, where
-  // the offset was clipped, the levels rise again to reach white at 255, so
-  // that whites stay white.
+  // Removes an additive offset; the top of the range, where the offset was
+  // clipped, keeps half of it (pixels blown in all three channels are set
+  // apart: see TToneTables::Blown).
   static double Uncast(double v, double off) {
     if (off <= 0) return v;
-    const double knee = 255.0 - 2.0 * off;
+    const double knee = 255.0 - off;
     if (v <= knee) return v - off;
     return knee - off + (v - knee) * 1.5;
   }
@@ -200,11 +199,13 @@ void MeasureTones(const TPlanes& p, const TSettings& s, TToneTables& t) {
     const double lowMid = middle(low), midMid = middle(mid);
     // Without a near-black there is no neutral to measure against: the
     // darkest pixels must be dark in every channel but a cast's, and well
-    // below the middle tones (a picture of one colour in a few shades has
-    // only that colour).
+    // below the middle tones (NeutralDepth, or half their luminance in a
+    // dark picture): a picture of one colour in a few shades has only that
+    // colour.
     const double lowLuma = Luma(int32_t(low[0]), int32_t(low[1]), int32_t(low[2]));
     const double midLuma = Luma(int32_t(mid[0]), int32_t(mid[1]), int32_t(mid[2]));
-    if (std::min({low[0], low[1], low[2]}) <= 48.0 && lowMid <= 48.0 + MaxCast && lowLuma + NeutralDepth <= midLuma)
+    if (std::min({low[0], low[1], low[2]}) <= 48.0 && lowMid <= 48.0 + MaxCast &&
+        lowLuma + std::min<double>(NeutralDepth, midLuma / 2) <= midLuma)
       for (int c = 0; c < 3; ++c) {
         double off = std::min(low[c] - lowMid, mid[c] - midMid + 45.0) - 3.0;
         off = std::clamp(off, 0.0, double(MaxCast));
@@ -221,18 +222,26 @@ void MeasureTones(const TPlanes& p, const TSettings& s, TToneTables& t) {
   // large share of the picture) and the rest of the picture is not bright:
   // a white background or page is the picture's white, not an excess;
   // whites in a bright picture, or a few, are blown.
-  THist luma = {}, top = {}, second = {}, topColour = {}, secondColour = {}, lumaColour = {};
+  // The pile in two channels is counted in the picture's own levels, where
+  // clipping happened (a cast's offset taken off spreads it); the pile in
+  // the brightest channel after the cast is off (a cast's channel clipped
+  // alone is none).
+  THist luma = {}, top = {}, second = {}, lumaColour = {};
+  THist pileTop = {}, pileSecond = {}, pileTopColour = {}, pileSecondColour = {};
   uint64_t satSum = 0, nonWhite = 0;
   ForSamples(p, [&](uint8_t r0, uint8_t g0, uint8_t b0) {
     const uint8_t r = stage[0][r0], g = stage[1][g0], b = stage[2][b0];
     ++luma[size_t(Luma(r, g, b))];
     const uint8_t hi = std::max({r, g, b}), low = std::min({r, g, b});
-    const size_t mid = size_t(int32_t(r) + g + b - hi - low);
     ++top[hi];
-    ++second[mid];
-    if (std::min({r0, g0, b0}) < WhiteFloor) {
-      ++topColour[hi];
-      ++secondColour[mid];
+    ++second[size_t(int32_t(r) + g + b - hi - low)];
+    const uint8_t low0 = std::min({r0, g0, b0});
+    const size_t mid0 = size_t(int32_t(r0) + g0 + b0 - std::max({r0, g0, b0}) - low0);
+    ++pileTop[hi];
+    ++pileSecond[mid0];
+    if (low0 < WhiteFloor) {
+      ++pileTopColour[hi];
+      ++pileSecondColour[mid0];
       ++lumaColour[size_t(Luma(r, g, b))];
       ++nonWhite;
     }
@@ -274,12 +283,11 @@ void MeasureTones(const TPlanes& p, const TSettings& s, TToneTables& t) {
       // exposed photo does not have takes up to one stop off, the
       // highlights kept.
       const int32_t topLevel = Percentile(second, n, 0.9995);
-      const double share = pile(second, secondColour, topLevel);
+      const double share = pile(pileSecond, pileSecondColour, Percentile(pileSecond, n, 0.9995));
       // Or: a pile in the brightest channel (colours clipped in one channel:
       // a red apple, skin) with the beginning of one in two channels. A
       // cast's channel alone, or a few blown whites, does not make it.
-      const int32_t anyLevel = Percentile(top, n, 0.9995);
-      const double anyShare = pile(top, topColour, anyLevel);
+      const double anyShare = pile(pileTop, pileTopColour, Percentile(pileTop, n, 0.9995));
       const double coloured = std::clamp((anyShare - PiledAnyNormal) / PiledAnyOneStop, 0.0, 1.0) *
                               std::clamp((share - PiledBegun) / PiledBegun, 0.0, 1.0);
       // A picture mostly at its top (snow, a white page) is not overexposed.
