@@ -8,6 +8,8 @@
 // parts (the caller's 24-bit copy, the library, the copy written back).
 // Targets: every degradation's difference at least halved, the set's below
 // ImageMagick's, originals moved by less than 3, 12 MP in under 250 ms.
+// A second table holds pictures with nothing to correct (single colours, a
+// product on white, a cut-out on white, near-whites) against ImageMagick.
 // Photos: the test photos of opencv-doc
 // (scripts/install-deps.sh --bench); BENCH_PHOTOS=dir adds the photos of a
 // folder. --sheet FILE writes a before/after sheet of a few photos; --speed
@@ -36,6 +38,7 @@
 #include "imaging/correction_library.h"
 #include "imaging/tone_effects.h"
 #include "tests/support/colour_difference.h"
+#include "tests/support/correction_scenes.h"
 
 namespace fs = std::filesystem;
 
@@ -223,6 +226,50 @@ void QualityTable(const std::vector<TPhoto>& photos, const fs::path& dir) {
               withReferences ? (setOurs < setIm ? "; below ImageMagick: yes" : "; below ImageMagick: NO") : "");
 }
 
+// Pictures with nothing to correct: single colours (flat and in a few
+// shades), a product photo on white, a white-background cut-out, a ramp of
+// near-whites. Each row: the mean CIEDE2000 to the picture itself and the
+// level of its white (the darkest channel of the mean of a white block; -
+// for the colours), ours beside ImageMagick's.
+void NeutralTable(const fs::path& dir) {
+  struct TRow {
+    std::string Name;
+    TBitmap32 Picture;
+    int32_t WhiteX = -1, WhiteY = -1;  // a block of white, or none
+  };
+  std::vector<TRow> rows;
+  const int colours[][3] = {{184, 126, 46}, {90, 150, 220}, {70, 125, 45}, {150, 40, 60}, {240, 220, 60}};
+  for (const auto& c : colours)
+    for (const int noise : {0, 6}) {
+      char name[48];
+      std::snprintf(name, sizeof name, "%s (%d,%d,%d)", noise ? "shaded" : "flat", c[0], c[1], c[2]);
+      rows.push_back({name, testsupport::OneColour(400, 300, c[0], c[1], c[2], noise)});
+    }
+  rows.push_back({"product on white", testsupport::ProductOnWhite(600, 450), 8, 8});
+  rows.push_back({"product on JPEG white", testsupport::ProductOnWhite(600, 450, true), 8, 8});
+  rows.push_back({"cut-out on white", testsupport::CutOutOnWhite(450, 600), 8, 8});
+  rows.push_back({"near-white ramp", testsupport::NearWhiteRamp(600, 400), 590, 20});
+  auto white = [](const TBitmap32& b, const TRow& r) {
+    if (r.WhiteX < 0) return std::string("-");
+    double sum[3] = {0, 0, 0};
+    for (int32_t y = r.WhiteY; y < r.WhiteY + 8; ++y)
+      for (int32_t x = r.WhiteX; x < r.WhiteX + 8; ++x)
+        for (int c = 0; c < 3; ++c) sum[c] += (b.Pixel(x, y) >> (8 * c)) & 255;
+    return std::to_string(int(std::lround(std::min({sum[0], sum[1], sum[2]}) / 64.0)));
+  };
+  std::printf("\nnothing to correct: mean CIEDE2000 to the picture itself, and its white's level\n\n");
+  std::printf("%-26s %8s %12s %8s %12s\n", "picture", "mode 0", "ImageMagick", "white", "IM white");
+  for (const TRow& r : rows) {
+    TBitmap32 ours = r.Picture, im;
+    AutoCorrect(&ours, 0);
+    const bool haveIm = ImageMagick(r.Picture, im, dir);
+    std::printf("%-26s %8.2f %12s %8s %12s\n", r.Name.c_str(), MeanDifference(r.Picture, ours),
+                haveIm ? std::to_string(MeanDifference(r.Picture, im)).substr(0, 5).c_str() : "-",
+                white(ours, r).c_str(), haveIm ? white(im, r).c_str() : "-");
+  }
+  std::printf("\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -256,7 +303,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "too few photos: install opencv-doc (scripts/install-deps.sh --bench)\n");
     return 1;
   }
-  if (!speedOnly) QualityTable(photos, dir);
+  if (!speedOnly) {
+    QualityTable(photos, dir);
+    NeutralTable(dir);
+  }
 
   // 12 megapixels: the largest photo scaled up to 4000 x 3000.
   const TPhoto& big = *std::max_element(photos.begin(), photos.end(), [](const TPhoto& a, const TPhoto& b) {

@@ -64,8 +64,16 @@ constexpr double PiledNormal = 0.02, PiledOneStop = 0.04, PiledWhite = 0.9;
 // The same in the brightest channel alone, counted once the two-channel
 // pile reaches PiledBegun (in full at twice that).
 constexpr double PiledAnyNormal = 0.04, PiledAnyOneStop = 0.08, PiledBegun = 0.01;
-// Colour cast: the largest offset removed from one channel, in levels.
-constexpr int32_t MaxCast = 40;
+// Colour cast: the largest offset removed from one channel, in levels, and
+// how far the neutral point lies below the middle tones' luminance.
+constexpr int32_t MaxCast = 40, NeutralDepth = 40;
+// Pixels with every channel from WhiteFloor up are white. From a share of
+// WhiteGround of the picture (fading in over 0.15 below it) they are its
+// ground (a background, a page): no exposure's excess, unless the middle
+// luminance of the other pixels lies above BrightFrom (fully from 40
+// levels higher).
+constexpr int32_t WhiteFloor = 250, BrightFrom = 120;
+constexpr double WhiteGround = 0.45;
 
 // The tone of one channel before the per-channel tables are written:
 // levels in encoded values, then the cast offset, then the exposure gain in
@@ -144,9 +152,13 @@ void MeasureTones(const TPlanes& p, const TSettings& s, TToneTables& t) {
   const double clip = std::clamp(s.ClipShare, 0, 1000) / 10000.0;
 
   TToneMap m;
-  // A flat picture (one colour, a plain page) has no tones to spread.
+  // A flat picture (one colour, a plain page: every channel within a narrow
+  // range) has no tones to spread and no neutral to measure a cast against.
   const int32_t lo = Percentile(lowest, n, clip), hi = Percentile(highest, n, 1.0 - clip);
-  const bool flat = hi - lo < FlatRange;
+  int32_t spread = 0;
+  for (int c = 0; c < 3; ++c)
+    spread = std::max(spread, Percentile(hist[c], n, 1.0 - clip) - Percentile(hist[c], n, clip));
+  const bool flat = spread < FlatRange;
   if (s.Contrast && !flat) {
     // Only a narrow range is stretched: a picture with bright whites and no
     // blacks (haze, a light scene) keeps its shadows.
@@ -164,7 +176,7 @@ void MeasureTones(const TPlanes& p, const TSettings& s, TToneTables& t) {
     }
   }
 
-  if (s.Cast && s.CastStrength > 0.0f) {
+  if (s.Cast && s.CastStrength > 0.0f && !flat) {
     // The neutral point: the mean colour of the darkest pixels (by
     // luminance), where an added cast shows whole.
     const int32_t darkLevel = Percentile(luma0, n, 0.01);
@@ -185,8 +197,15 @@ void MeasureTones(const TPlanes& p, const TSettings& s, TToneTables& t) {
     // nor is one whose middle tones lie well below the others'.
     auto middle = [](const double* v) { return std::max(std::min(v[0], v[1]), std::min(std::max(v[0], v[1]), v[2])); };
     const double lowMid = middle(low), midMid = middle(mid);
-    // Without a near-black there is no neutral to measure against.
-    if (std::min({low[0], low[1], low[2]}) <= 48.0)
+    // Without a near-black there is no neutral to measure against: the
+    // darkest pixels must be dark in every channel but a cast's, and well
+    // below the middle tones (NeutralDepth, or half their luminance in a
+    // dark picture): a picture of one colour in a few shades has only that
+    // colour.
+    const double lowLuma = Luma(int32_t(low[0]), int32_t(low[1]), int32_t(low[2]));
+    const double midLuma = Luma(int32_t(mid[0]), int32_t(mid[1]), int32_t(mid[2]));
+    if (std::min({low[0], low[1], low[2]}) <= 48.0 && lowMid <= 48.0 + MaxCast &&
+        lowLuma + std::min<double>(NeutralDepth, midLuma / 2) <= midLuma)
       for (int c = 0; c < 3; ++c) {
         double off = std::min(low[c] - lowMid, mid[c] - midMid + 45.0) - 3.0;
         off = std::clamp(off, 0.0, double(MaxCast));
@@ -199,16 +218,55 @@ void MeasureTones(const TPlanes& p, const TSettings& s, TToneTables& t) {
   for (int c = 0; c < 3; ++c)
     for (int v = 0; v < 256; ++v)
       stage[c][v] = uint8_t(std::lround(std::clamp(TToneMap::Uncast(m.Levels(v), m.Offset[c]), 0.0, 255.0)));
-  THist luma = {}, top = {}, second = {};
-  uint64_t satSum = 0;
+  // The piles at the top leave out white pixels where they are a ground (a
+  // large share of the picture) and the rest of the picture is not bright:
+  // a white background or page is the picture's white, not an excess;
+  // whites in a bright picture, or a few, are blown.
+  // The pile in two channels is counted in the picture's own levels, where
+  // clipping happened (a cast's offset taken off spreads it); the pile in
+  // the brightest channel after the cast is off (a cast's channel clipped
+  // alone is none).
+  THist luma = {}, top = {}, second = {}, lumaColour = {};
+  THist pileTop = {}, pileSecond = {}, pileTopColour = {}, pileSecondColour = {};
+  uint64_t satSum = 0, nonWhite = 0;
   ForSamples(p, [&](uint8_t r0, uint8_t g0, uint8_t b0) {
     const uint8_t r = stage[0][r0], g = stage[1][g0], b = stage[2][b0];
     ++luma[size_t(Luma(r, g, b))];
-    const uint8_t hi = std::max({r, g, b});
+    const uint8_t hi = std::max({r, g, b}), low = std::min({r, g, b});
     ++top[hi];
-    ++second[size_t(int32_t(r) + g + b - hi - std::min({r, g, b}))];
-    satSum += uint32_t(hi - std::min({r, g, b}));
+    ++second[size_t(int32_t(r) + g + b - hi - low)];
+    const uint8_t low0 = std::min({r0, g0, b0});
+    const size_t mid0 = size_t(int32_t(r0) + g0 + b0 - std::max({r0, g0, b0}) - low0);
+    ++pileTop[hi];
+    ++pileSecond[mid0];
+    if (low0 < WhiteFloor) {
+      ++pileTopColour[hi];
+      ++pileSecondColour[mid0];
+      ++lumaColour[size_t(Luma(r, g, b))];
+      ++nonWhite;
+    }
+    satSum += uint32_t(hi - low);
   });
+  // The share of the samples piled on the three levels up to level. A tone
+  // ramp that runs up to the top is no pile: the three levels must hold
+  // more than the levels below them hold alike, all of it from two and a
+  // half times that.
+  auto pileAt = [&](const THist& h, int32_t level) {
+    uint64_t piled = 0, below = 0;
+    for (int32_t v = std::max(0, level - 2); v <= level; ++v) piled += h[size_t(v)];
+    for (int32_t v = std::max(0, level - 12); v < std::max(0, level - 2); ++v) below += h[size_t(v)];
+    const double alike = double(below) * 3.0 / 10.0;
+    const double part = alike > 0.0 ? std::clamp((double(piled) / alike - 1.0) / 1.5, 0.0, 1.0) : 1.0;
+    return double(piled) * part / double(n);
+  };
+  const double whiteShare = double(n - nonWhite) / double(std::max<uint64_t>(n, 1));
+  const double whitesCount =
+      nonWhite ? std::max(std::clamp((Percentile(lumaColour, nonWhite, 0.5) - BrightFrom) / 40.0, 0.0, 1.0),
+                          std::clamp((WhiteGround - whiteShare) / 0.15, 0.0, 1.0))
+               : 1.0;
+  auto pile = [&](const THist& all, const THist& colour, int32_t level) {
+    return whitesCount * pileAt(all, level) + (1.0 - whitesCount) * pileAt(colour, level);
+  };
 
   if (s.Exposure && n > 0 && !flat) {
     double gain = 1.0;
@@ -225,16 +283,11 @@ void MeasureTones(const TPlanes& p, const TSettings& s, TToneTables& t) {
       // exposed photo does not have takes up to one stop off, the
       // highlights kept.
       const int32_t topLevel = Percentile(second, n, 0.9995);
-      uint64_t piled = 0;
-      for (int32_t v = std::max(0, topLevel - 2); v <= topLevel; ++v) piled += second[size_t(v)];
-      const double share = double(piled) / double(n);
+      const double share = pile(pileSecond, pileSecondColour, Percentile(pileSecond, n, 0.9995));
       // Or: a pile in the brightest channel (colours clipped in one channel:
       // a red apple, skin) with the beginning of one in two channels. A
       // cast's channel alone, or a few blown whites, does not make it.
-      const int32_t anyLevel = Percentile(top, n, 0.9995);
-      uint64_t anyPiled = 0;
-      for (int32_t v = std::max(0, anyLevel - 2); v <= anyLevel; ++v) anyPiled += top[size_t(v)];
-      const double anyShare = double(anyPiled) / double(n);
+      const double anyShare = pile(pileTop, pileTopColour, Percentile(pileTop, n, 0.9995));
       const double coloured = std::clamp((anyShare - PiledAnyNormal) / PiledAnyOneStop, 0.0, 1.0) *
                               std::clamp((share - PiledBegun) / PiledBegun, 0.0, 1.0);
       // A picture mostly at its top (snow, a white page) is not overexposed.

@@ -6,6 +6,7 @@
 #include "document/raster_marks.h"
 #include "imaging/bitmap32.h"
 #include "imaging/bitmap32_ops.h"
+#include "imaging/correction_library.h"
 #include "imaging/jpeg_codec.h"
 #include "imaging/jpeg_info.h"
 #include "imaging/resample.h"
@@ -17,6 +18,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
+#include <mutex>
+#include <vector>
 
 int32_t PxJpegScaleSetting = 1;
 int32_t PxJpegScale = 1;  // JpegScaleOn's value at start
@@ -46,6 +50,124 @@ void MakeOpaque32(TBitmap32& bmp) {
 
 }  // namespace
 
+namespace {
+
+// The corrected reduced copies made so far, by the block's bytes, the
+// orientation and the scale: each picture is corrected once for them.
+struct TCorrectedCopy {
+  uint64_t Hash = 0;
+  size_t Size = 0;
+  int32_t Orient = 0, Scale = 0;
+  TBitmap32 Bmp;
+  uint64_t Used = 0;
+};
+constexpr size_t CorrectedCopiesBytes = size_t(64) << 20;
+std::mutex GCorrectedLock;
+std::vector<TCorrectedCopy> GCorrected;
+uint64_t GCorrectedClock = 0;
+
+uint64_t BlockHash(const uint8_t* p, size_t n) {
+  uint64_t h = 1469598103934665603ull;
+  for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+  return h;
+}
+
+size_t CopyBytes(const TBitmap32& b) { return size_t(b.Width()) * size_t(b.Height()) * 4; }
+
+// Blue, green and red of src into dst of the same size; dst keeps its alpha.
+void CopyColours(const TBitmap32& src, TBitmap32& dst) {
+  for (int32_t y = 0; y < dst.Height(); ++y) {
+    const uint8_t* s = src.ScanLine(y);
+    uint8_t* d = dst.ScanLine(y);
+    for (int32_t x = 0; x < dst.Width(); ++x) std::memcpy(d + 4 * x, s + 4 * x, 3);
+  }
+}
+
+bool FindCorrected(uint64_t hash, size_t size, int32_t orient, int32_t scale, TBitmap32& bmp) {
+  std::lock_guard<std::mutex> g(GCorrectedLock);
+  for (TCorrectedCopy& c : GCorrected)
+    if (c.Hash == hash && c.Size == size && c.Orient == orient && c.Scale == scale &&
+        c.Bmp.Width() == bmp.Width() && c.Bmp.Height() == bmp.Height()) {
+      c.Used = ++GCorrectedClock;
+      CopyColours(c.Bmp, bmp);
+      return true;
+    }
+  return false;
+}
+
+void KeepCorrected(uint64_t hash, size_t size, int32_t orient, int32_t scale, const TBitmap32& bmp) {
+  if (CopyBytes(bmp) > CorrectedCopiesBytes / 4) return;
+  std::lock_guard<std::mutex> g(GCorrectedLock);
+  size_t total = CopyBytes(bmp);
+  for (const TCorrectedCopy& c : GCorrected) total += CopyBytes(c.Bmp);
+  // The longest unused go first.
+  while (total > CorrectedCopiesBytes && !GCorrected.empty()) {
+    auto oldest = std::min_element(GCorrected.begin(), GCorrected.end(),
+                                   [](const TCorrectedCopy& a, const TCorrectedCopy& b) { return a.Used < b.Used; });
+    total -= CopyBytes(oldest->Bmp);
+    GCorrected.erase(oldest);
+  }
+  GCorrected.push_back({hash, size, orient, scale, bmp, ++GCorrectedClock});
+}
+
+}  // namespace
+
+bool AutoCorrectAtFullSize(const uint8_t* block, size_t size, int32_t orient, int32_t scale, TBitmap32& bmp) {
+  // The tone table is the same for every size; so is a picture decoded whole.
+  if (scale <= 0 || PxAutoCorrectMode == 1) return AutoCorrectBitmap(&bmp);
+  if (!PerfectlyClearEntry() || bmp.Empty()) return false;
+  ForceBitmap32(&bmp);
+  const uint64_t hash = BlockHash(block, size);
+  if (FindCorrected(hash, size, orient, scale, bmp)) return true;
+  TBitmap32 full;
+  TBytesViewStream stream(block, size);
+  SetJpegPseudoRGBA();
+  const int32_t d = 1 << std::min(scale, 3);
+  if (!DecodeJpeg(full, stream, orient, 0) || (full.Width() + d - 1) / d != bmp.Width() ||
+      (full.Height() + d - 1) / d != bmp.Height())
+    return AutoCorrectBitmap(&bmp);
+  MakeOpaque32(full);
+  if (!AutoCorrectBitmap(&full)) return false;
+  // Blue, green and red of each d x d block (cut at the edges), as the
+  // decoder reduces; bmp keeps its alpha.
+  const int32_t w = full.Width(), h = full.Height();
+  std::vector<uint32_t> sums(size_t(bmp.Width()) * 3);
+  for (int32_t Y = 0; Y < bmp.Height(); ++Y) {
+    std::fill(sums.begin(), sums.end(), 0u);
+    const int32_t y1 = std::min(h, (Y + 1) * d);
+    for (int32_t y = Y * d; y < y1; ++y) {
+      const uint8_t* src = full.ScanLine(y);
+      for (int32_t x = 0; x < w; ++x) {
+        uint32_t* s3 = &sums[size_t(x / d) * 3];
+        s3[0] += src[4 * x], s3[1] += src[4 * x + 1], s3[2] += src[4 * x + 2];
+      }
+    }
+    uint8_t* dst = bmp.ScanLine(Y);
+    for (int32_t X = 0; X < bmp.Width(); ++X) {
+      const uint32_t n = uint32_t((std::min(w, (X + 1) * d) - X * d) * (y1 - Y * d));
+      for (int c = 0; c < 3; ++c) dst[4 * X + c] = uint8_t((sums[size_t(X) * 3 + size_t(c)] + n / 2) / n);
+    }
+  }
+  KeepCorrected(hash, size, orient, scale, bmp);
+  return true;
+}
+
+bool AutoCorrectStorePicture(const TObjFileDB& store, int32_t id, TBitmap32& bmp) {
+  const TObjFileItem* item = store.Item(id);
+  if (!item || PxJpegScale == 0) return AutoCorrectBitmap(&bmp);
+  std::vector<uint8_t> block;
+  try {
+    block = item->Frame.Bytes();
+  } catch (const EReadError&) {
+    return AutoCorrectBitmap(&bmp);
+  }
+  TBytesViewStream stream(block.data(), block.size());
+  TJpegTInfo info;
+  if (!ReadJpegInfoFromStream(stream, info, 0)) return AutoCorrectBitmap(&bmp);
+  return AutoCorrectAtFullSize(block.data(), block.size(), PxJpegOrient, JpegScaleForSize({info.Width, info.Height}),
+                               bmp);
+}
+
 bool DecodeJpegBuffer(const uint8_t* block, size_t size, std::unique_ptr<TBitmap32>& bmp, uint8_t isMask,
                       uint8_t autoRetouch, int32_t orient) {
   if (!bmp) bmp = std::make_unique<TBitmap32>(10, 10, pf32bit);
@@ -65,7 +187,7 @@ bool DecodeJpegBuffer(const uint8_t* block, size_t size, std::unique_ptr<TBitmap
   }
   if (isMask == 0) {
     MakeOpaque32(*bmp);
-    if (autoRetouch == 1) AutoCorrectBitmap(bmp.get());
+    if (autoRetouch == 1) AutoCorrectAtFullSize(block, size, orient, scale, *bmp);
   }
   return true;
 }

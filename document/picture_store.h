@@ -33,6 +33,15 @@ void JpegScaleOff();
 bool DecodeJpegBuffer(const uint8_t* block, size_t size, std::unique_ptr<TBitmap32>& bmp, uint8_t isMask,
                       uint8_t autoRetouch, int32_t orient);
 
+// The automatic correction of bmp, a picture decoded from the JPEG block
+// at scale (0 full .. 3 an eighth): made on the picture at full size and
+// reduced to bmp's size (blue, green and red; bmp keeps its alpha), so that
+// every reduced copy shows the correction of the whole picture that the
+// output applies. The reduced copies are kept (up to 64 MB, by the block's
+// bytes, orientation and scale): a picture is corrected once for them.
+// False when no correction was made (bmp untouched).
+bool AutoCorrectAtFullSize(const uint8_t* block, size_t size, int32_t orient, int32_t scale, TBitmap32& bmp);
+
 struct TObjFileItem {
   int32_t ID = -1;
   std::string Name;           // code page 949 bytes, at most 255
@@ -40,6 +49,11 @@ struct TObjFileItem {
   TPictureBlock Frame;        // picture block; empty = none
   TPictureBlock Mask;         // mask block; empty = none
 };
+
+class TObjFileDB;
+// The same for bmp decoded from the store's picture id at the decoding in
+// force.
+bool AutoCorrectStorePicture(const TObjFileDB& store, int32_t id, TBitmap32& bmp);
 
 class TObjFileDB final : public TComponent {
 public:

@@ -59,6 +59,12 @@ void PickSlot(TFPoint docPt, TFPoint viewPt, TSelRgn rgn, int32_t iObj, int32_t 
 }
 
 // Picture pixels to inches at the document model's picture resolution.
+// The automatic correction of a placed picture, as its page image will show it.
+void CorrectPlaced(const TObjFileDB* store, int32_t imgID, TBitmap32& bmp) {
+  if (store) AutoCorrectStorePicture(*store, imgID, bmp);
+  else AutoCorrectBitmap(&bmp);
+}
+
 TFPoint PixelsToInch(TFPoint px) {
   TFPoint r{};
   ConvertPointUnit(unPix, unInch, px, r, PxDefaultDpi);
@@ -169,7 +175,7 @@ bool TObjViewer::InsertBmpObj(int32_t page, TPoint viewPt, int32_t slot, TBitmap
   TFPoint d{};
   const TFPoint vp{float(viewPt.X), float(viewPt.Y)};
   DocPointAt(vp, d);
-  if (autoFix && windows.Count < 1 && bmp && !PlacedCorrected) AutoCorrectBitmap(bmp);
+  if (autoFix && windows.Count < 1 && bmp && !PlacedCorrected) CorrectPlaced(FileDB, imgID, *bmp);
   if (windows.Count >= 0) {
     for (int32_t i = PageObjCount(*p) - 1; i >= 0; --i) {
       TPxObjRec& obj = p->Objs[i];
@@ -210,7 +216,7 @@ bool TObjViewer::InsertBmpObjAt(int32_t page, int32_t iObj, int32_t slot, TBitma
   TPxPageRec* p = PageAt(page);
   if (!p || p->Attr == ppaCoverProduct || !ObjIndexValid(*p, iObj)) return false;
   const TFPoint d = FPolyCenter(p->Objs[iObj].Poly);
-  if (autoFix && windows.Count < 1 && bmp && !PlacedCorrected) AutoCorrectBitmap(bmp);
+  if (autoFix && windows.Count < 1 && bmp && !PlacedCorrected) CorrectPlaced(FileDB, imgID, *bmp);
   const int32_t k = windows.Count >= 0 ? PutPictureInObj(page, d, imgID, bmp, slot, iObj) : -1;
   if (k >= 0) {
     TPxObjRec& obj = p->Objs[iObj];
@@ -266,7 +272,7 @@ static bool AddImgFileTo(TObjViewer& v, int32_t page, const std::string& fileNam
   // A photo corrected ahead is taken only when this placing corrects it too.
   TPhotoPrefetch::TPhoto prepared;
   const bool ahead = pic.Format == fmtJpg && v.Prefetched && v.Prefetched->Take(fileName, prepared) &&
-                     (!prepared.Corrected || (autoFix && PxAutoCorrectMode == 1)) &&
+                     (!prepared.Corrected || autoFix) &&
                      v.FileDB->AddEncodedBlocks(-1, Utf8ToCp949(fileName), uint8_t(pic.Format),
                                                 std::move(prepared.Block), TPictureBlock());
   if (ahead) {

@@ -36,8 +36,8 @@ TPhotoPrefetch::TPhotoPrefetch(const std::vector<std::string>& files, const std:
                                bool correct)
     : FCopyFolder(copyFolder),
       FScale(PxJpegScale),
-      // The tone table is a pure function of the pixels; other corrections stay on the caller's thread.
-      FCorrect(correct && PxAutoCorrectMode == 1),
+      // Both corrections are pure functions of the pixels.
+      FCorrect(correct),
       FAhead(std::max<size_t>(1, ahead)) {
   // Two files of one name would share the store's reduced copy: the first only.
   std::set<std::string> names;
@@ -112,7 +112,7 @@ bool TPhotoPrefetch::Prepare(const std::string& file, const std::string& copyFol
   const TPoint expected = PxJpegOrient == jtoAuto ? DecodedSizeAt(info, reduced) : TPoint{-1, -1};
   if (got.X != expected.X || got.Y != expected.Y) return false;
   photo.DecodedSize = DecodedSizeAt(info, scale);
-  photo.Corrected = correct && AutoCorrectBitmap(&bmp);
+  photo.Corrected = correct && AutoCorrectAtFullSize(bytes.Memory(), size_t(bytes.Size()), PxJpegOrient, reduced, bmp);
   photo.Bmp = std::move(bmp);
   // Written to the store's block file here, off the fill's thread.
   photo.Block = TPictureBlock(bytes.TakeBytes());

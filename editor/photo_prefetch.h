@@ -3,9 +3,9 @@
 // the picture store would take it in (its reduced copy for a large camera
 // photo, the bytes kept as they are) and decoded at the size the editing
 // view needs (JpegScaleForSize) when that is smaller than the decoding in
-// force, with the automatic correction made when the fill asks for it and
-// the correction in force is the tone table. Everything else is left to the
-// usual path.
+// force, with the automatic correction made when the fill asks for it (on
+// the photo at full size, as the output makes it). Everything else is left
+// to the usual path.
 #pragma once
 #include <condition_variable>
 #include <cstdint>

@@ -87,8 +87,9 @@ class IQfdProgress;
 
 // The open document of a page editor as a page source: the QFD saved with
 // its pictures (compression 2), pages rendered at 216 dpi; around the run
-// full-size decoding and applied retouch, afterwards reduced decoding, the
-// virtual retouch, and the remembered page again when the run failed.
+// full-size decoding, afterwards reduced decoding (the correction made on
+// the full pictures all the same: see AutoCorrectAtFullSize) and the
+// remembered page again when the run failed.
 // The run's pictures are decoded ahead on kept threads, page by page and a
 // few at a time, and each is decoded once: the render and the editing view
 // of its page take the same picture. A page renders from a copy of its

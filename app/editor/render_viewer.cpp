@@ -347,7 +347,6 @@ void TViewerPages::EndRender(bool done) {
   StopAhead();
   FRun.reset();
   JpegScaleOn();
-  FViewer.SetRetouchVirtual(true);
   FViewer.SetViewReduced(true);
   if (!done) FViewer.GoToPage(FPage, true, nullptr, nullptr, 1);
 }

@@ -674,7 +674,8 @@ void TForm_Editor::FormActivate() {
 
   JpegScaleOff();
   OV->ShowPropBtn = false;
-  OV->SetRetouchVirtual(true);
+  // The view shows the correction the output applies, not the tone table.
+  OV->SetRetouchVirtual(false);
   OV->DPIWarning = 0;
 
   SetLayerPanel(0);

@@ -3,6 +3,8 @@
 // (QWindowSystemInterface), so focus, event filters and the platform layer's
 // key routing run as on a desktop. One main window against the bundled shop
 // serves every test; each test opens the shop's design afresh.
+#include "app/dialogs/preview_window.h"
+#include "app/editor/render.h"
 #include "app/editor/window.h"
 #include "app/main_window.h"
 #include "app/shop/server_link.h"
@@ -27,8 +29,10 @@
 #include "foundation/debug_log.h"
 #include "foundation/geometry.h"
 #include "foundation/text_routines.h"
+#include "imaging/correction_library.h"
 #include "imaging/jpeg_codec.h"
 #include "photos/photo_browser.h"
+#include "platform/application.h"
 #include "platform/edit.h"
 #include "platform/memo.h"
 #include "platform/notebook.h"
@@ -54,6 +58,7 @@
 #include <qpa/qwindowsysteminterface.h>
 #include <httplib.h>
 
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -474,6 +479,148 @@ TEST_F(EditorByHand, AutoFillLeavesEveryThumbnailEqualToItsPage) {
     // The file keeps its thumbnails as JPEG.
     EXPECT_LT(MeanDifference(saved.Read[static_cast<size_t>(p)], now), 2) << "saved, page " << p;
   }
+}
+
+// The mean blue, green and red of the part r of a top-down BGRA picture.
+std::array<double, 3> RegionMean(const uint8_t* pixels, int32_t width, int32_t height, TRect r) {
+  double sum[3] = {0, 0, 0};
+  int64_t n = 0;
+  for (int32_t y = std::max(0, r.Top); y < std::min(height, r.Bottom); ++y)
+    for (int32_t x = std::max(0, r.Left); x < std::min(width, r.Right); ++x, ++n)
+      for (int c = 0; c < 3; ++c) sum[c] += pixels[(size_t(y) * size_t(width) + size_t(x)) * 4 + size_t(c)];
+  if (n == 0) return {-1, -1, -1};
+  return {sum[0] / double(n), sum[1] / double(n), sum[2] / double(n)};
+}
+std::array<double, 3> RegionMean(const TBitmap32& b, TRect r) {
+  std::vector<uint8_t> rows(size_t(b.Width()) * size_t(b.Height()) * 4);
+  for (int32_t y = 0; y < b.Height(); ++y)
+    std::memcpy(&rows[size_t(y) * size_t(b.Width()) * 4], b.ScanLine(y), size_t(b.Width()) * 4);
+  return RegionMean(rows.data(), b.Width(), b.Height(), r);
+}
+
+// Photos placed by the auto-fill carry the automatic correction: the page
+// editor, the strip's thumbnail and the full-page preview show the photos as
+// the page image has them, right after the fill (pictures decoded at full
+// size, the fill's own reduced copies) and after a page image was made
+// (reduced decoding).
+TEST_F(EditorByHand, AutoFilledPhotosShowTheCorrectionOfThePageImage) {
+  // The program writes the library out at start-up (its engines), the fixture's folders are not set.
+  ASSERT_TRUE(InstallPerfectlyClear(dir->Path().string() + "/"));
+  struct TUnload {
+    ~TUnload() { UnloadPerfectlyClear(); }
+  } unload;
+  // Dim photos with a red cast: a neutral ramp from near-black, a block of
+  // colour in the middle.
+  ASSERT_TRUE(AutoFillFrom("corrected", 3, [](int i) {
+    const int32_t w = 1800 + 40 * i, h = 1350;
+    TBitmap32 b(w, h);
+    const int colour[3][3] = {{150, 90, 40}, {60, 100, 140}, {120, 130, 60}};
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < w; ++x) {
+        int r = 12 + 120 * y / h, g = r, bl = r;
+        if (x > w * 3 / 10 && x < w * 7 / 10 && y > h * 3 / 10 && y < h * 7 / 10)
+          r = colour[i][0], g = colour[i][1], bl = colour[i][2];
+        b.Pixel(x, y) = testsupport::Px(uint8_t(bl), uint8_t(g), uint8_t(std::min(255, r + 22)), 255);
+      }
+    return b;
+  }));
+  int32_t page = -1;
+  std::vector<int32_t> frames;
+  for (int32_t p = 0; p < OV().CountPages(0) && page < 0; ++p)
+    for (int32_t o = 0; o < PageObjCount(PxDoc->Pages[p]); ++o) {
+      const TPxObjRec& obj = PxDoc->Pages[p].Objs[o];
+      if (obj.Include_Imgs && obj.PiPs[0].ImgID != -1 && obj.PiPs[0].Efts.AutoRetouch == 1) {
+        page = p;
+        frames.push_back(o);
+      }
+    }
+  ASSERT_GE(page, 0) << "a corrected photo was placed";
+  OV().GoToPage(page, true, nullptr, nullptr, 1);
+  Settle();
+
+  // Inner parts of the frames: the middle block and the ramp above it, as
+  // shares of the page.
+  std::vector<TFRect> parts;
+  const TFRect pageRect = PxView.PageRect;
+  const float pw = pageRect.Right - pageRect.Left, ph = pageRect.Bottom - pageRect.Top;
+  for (const int32_t o : frames) {
+    const TRect r = ObjPolyViewRect(PxView, Page(), o);
+    const float cx = float(r.Left + r.Right) / 2, cy = float(r.Top + r.Bottom) / 2;
+    const float w = float(r.Right - r.Left), h = float(r.Bottom - r.Top);
+    // Left of the middle, clear of the view's guides along the spine.
+    for (const float dy : {0.0f, -0.3f}) {
+      const TFRect v{cx - 0.16f * w, cy + (dy - 0.04f) * h, cx - 0.08f * w, cy + (dy + 0.04f) * h};
+      parts.push_back({(v.Left - pageRect.Left) / pw, (v.Top - pageRect.Top) / ph, (v.Right - pageRect.Left) / pw,
+                       (v.Bottom - pageRect.Top) / ph});
+    }
+  }
+  using TMeans = std::vector<std::array<double, 3>>;
+  // The parts within the page's place frame (in pixels) of a picture.
+  auto place = [](const TFRect& share, const TFRect& frame) {
+    const float fw = frame.Right - frame.Left, fh = frame.Bottom - frame.Top;
+    return TRect{int32_t(frame.Left + share.Left * fw + 0.5f), int32_t(frame.Top + share.Top * fh + 0.5f),
+                 int32_t(frame.Left + share.Right * fw + 0.5f), int32_t(frame.Top + share.Bottom * fh + 0.5f)};
+  };
+  auto ofBitmap = [&](const TBitmap32& b) {
+    TMeans m;
+    for (const TFRect& share : parts)
+      m.push_back(RegionMean(b, place(share, TFRect{0, 0, float(b.Width()), float(b.Height())})));
+    return m;
+  };
+  auto ofView = [&] {
+    const auto g = OV().GrabPicture();
+    TMeans m;
+    for (const TFRect& share : parts)
+      m.push_back(RegionMean(g.Pixels.data(), g.Width, g.Height, place(share, PxView.PageRect)));
+    return m;
+  };
+  auto ofStrip = [&] {
+    const TBitmap32* thumb = nullptr;
+    EXPECT_TRUE(E().Previews->GetPageBitmap(page, thumb));
+    return thumb ? ofBitmap(*thumb) : TMeans(parts.size(), {-1, -1, -1});
+  };
+  auto same = [&](const char* what, const TMeans& got, const TMeans& want, double within) {
+    for (size_t i = 0; i < parts.size(); ++i)
+      for (size_t c = 0; c < 3; ++c)
+        EXPECT_NEAR(got[i][c], want[i][c], within) << what << ", part " << i << ", channel " << c;
+  };
+  const TMeans viewAfterFill = ofView(), stripAfterFill = ofStrip();
+
+  // The page image, made as the page images of an order are.
+  TBitmap32 image;
+  {
+    TViewerPages pages(OV(), E().Previews, nullptr);
+    pages.BeginRender(false);
+    pages.RenderPage(page, image);
+    pages.EndRender(true);
+  }
+  ASSERT_FALSE(image.Empty());
+  const TMeans printed = ofBitmap(image);
+  EXPECT_GT(std::abs(printed[0][2] - printed[0][0]), 20.0) << "the middle block keeps a colour";
+
+  same("view after the fill", viewAfterFill, printed, 3.0);
+  same("strip after the fill", stripAfterFill, printed, 4.0);
+  // Reduced decoding is on after the run.
+  OV().GoToPage(page, true, nullptr, nullptr, 1);
+  Settle();
+  same("view after the page image", ofView(), printed, 3.0);
+  same("strip after the page image", ofStrip(), printed, 4.0);
+
+  // The full-page preview shows the page editor in preview mode.
+  TMeans preview;
+  Application.PostCall(nullptr, [&] {
+    if (!Form_Dlg_Preview) return;
+    Settle();
+    // The preview lays the page out anew.
+    const auto g = OV().GrabPicture();
+    for (const TFRect& share : parts)
+      preview.push_back(RegionMean(g.Pixels.data(), g.Width, g.Height, place(share, PxView.PageRect)));
+    char16_t esc = 27;
+    Form_Dlg_Preview->KeyPress(esc);
+  });
+  Click(*E().Btn_Menu_Preview, Middle(*E().Btn_Menu_Preview));
+  ASSERT_EQ(preview.size(), parts.size()) << "the preview opened";
+  same("preview", preview, printed, 3.0);
 }
 
 // Each finished change of a text from the text panel is one undo step: the

@@ -1,6 +1,7 @@
 // The promises the customer walk holds the editor window to after every step.
 #include "tests/app/walk_checks.h"
 #include "tests/app/walk_faults.h"
+#include "tests/app/walk_print.h"
 
 #include "app/editor/window.h"
 #include "app/main_window.h"
@@ -825,6 +826,10 @@ std::vector<std::string> TChecker::After(const TStepRecord& step) {
     out.push_back("invariant 6: the click changed nothing and showed no message");
   // 7. A failure made by a fault step is told and loses nothing (walk_faults.cpp).
   for (std::string& f : CheckFaultPromise()) out.push_back(std::move(f));
+
+  // 8. The page printed from the saved design is the page in the editor.
+  if (cur == FCurPage && cur < FPageCount && ChangesThePrint(*FPages[cur], PxDoc->Pages[cur]))
+    for (std::string& f : CheckPrintedPage(cur, FDir, FChecks)) out.push_back(std::move(f));
   return out;
 }
 

@@ -20,6 +20,7 @@
 #include "editor/obj_previews.h"
 #include "editor/obj_viewer.h"
 #include "foundation/debug_log.h"
+#include "imaging/correction_library.h"
 #include "imaging/jpeg_codec.h"
 #include "photos/photo_browser.h"
 #include "platform/combo_box.h"
@@ -79,6 +80,8 @@ class Walk : public appfixture::AlbumInEditor {
 protected:
   static void SetUpTestSuite() {
     AlbumInEditor::SetUpTestSuite();
+    // The correction library, as the program writes it out at start-up.
+    if (!InstallPerfectlyClear(dir->Path().string() + "/")) ready = false;
     // The photos the browser shows, landscape and portrait.
     photos = dir->Path() / "photos";
     fs::create_directories(photos);

@@ -294,10 +294,10 @@ TEST_F(ObjViewerCheckTest, AutoFillDecodedAheadPlacesAsTakingTheFileIn) {
   }
 }
 
-// The fill's workers correct the photos they decode ahead when the tone table
-// is the correction in force: each slot must show its photo decoded at the
-// view's size and corrected exactly once, as placing it on the spot would,
-// whichever correction is in force and whether the fill corrects at all.
+// The fill's workers correct the photos they decode ahead: each slot must
+// show its photo decoded at the view's size and corrected exactly once, as
+// placing it on the spot would, whichever correction is in force and whether
+// the fill corrects at all.
 TEST_F(ObjViewerCheckTest, AutoFillCorrectsEachPhotoOnceAsCorrectingOnTheSpot) {
   const std::string file = (Dir / "wide.jpg").string();
   {

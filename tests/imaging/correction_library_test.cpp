@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <functional>
 #include <random>
@@ -16,6 +17,7 @@
 #include "platform/resources.h"
 #include "tests/support/bitmap_support.h"
 #include "tests/support/colour_difference.h"
+#include "tests/support/correction_scenes.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -191,6 +193,62 @@ TEST_F(CorrectionLibraryTest, HighlightsKeepTheirBalanceOfChannels) {
     for (int32_t x = 60; x < 68; ++x) cast.Pixel(x, y) = Px(255, 255, 255, 255);
   ASSERT_TRUE(AutoCorrect(&cast, 0));
   EXPECT_EQ(Spread(cast, 61, 31, 6), 0);
+}
+
+// The mean red, green and blue of a block.
+static std::array<int, 3> MeanRgb(const TBitmap32& b, int32_t x0, int32_t y0, int32_t w, int32_t h) {
+  double sum[3] = {0, 0, 0};
+  for (int32_t y = y0; y < y0 + h; ++y)
+    for (int32_t x = x0; x < x0 + w; ++x)
+      for (int c = 0; c < 3; ++c) sum[c] += (b.Pixel(x, y) >> (8 * (2 - c))) & 255;
+  const double n = double(w) * h;
+  return {int(std::lround(sum[0] / n)), int(std::lround(sum[1] / n)), int(std::lround(sum[2] / n))};
+}
+
+TEST_F(CorrectionLibraryTest, APictureOfOneColourHasNoCastToRemove) {
+  const struct {
+    int r, g, b, noise;
+  } cases[] = {
+      {184, 126, 46, 0}, {184, 126, 46, 6}, {90, 150, 220, 0}, {70, 125, 45, 4}, {150, 40, 60, 0}, {240, 220, 60, 5},
+  };
+  for (const auto& c : cases) {
+    const TBitmap32 src = testsupport::OneColour(96, 64, c.r, c.g, c.b, c.noise);
+    TBitmap32 b = src;
+    ASSERT_TRUE(AutoCorrect(&b, 0));
+    const auto before = MeanRgb(src, 8, 8, 80, 48), after = MeanRgb(b, 8, 8, 80, 48);
+    for (int k = 0; k < 3; ++k)
+      EXPECT_NEAR(after[size_t(k)], before[size_t(k)], 3)
+          << "(" << c.r << "," << c.g << "," << c.b << ") noise " << c.noise << " channel " << k;
+  }
+}
+
+TEST_F(CorrectionLibraryTest, WhiteBackgroundsAndBlownWhitesStayWhite) {
+  const struct {
+    const char* name;
+    TBitmap32 picture;
+    int32_t x, y;    // a block of background
+    int whiteAtLeast;
+  } cases[] = {
+      {"product on white", testsupport::ProductOnWhite(200, 150), 4, 4, 255},
+      {"product on JPEG white", testsupport::ProductOnWhite(200, 150, true), 4, 4, 250},
+      {"cut-out on white", testsupport::CutOutOnWhite(160, 200), 4, 4, 255},
+      {"red cast over a cut-out", Degrade(testsupport::CutOutOnWhite(160, 200),
+                                          [](int c, int v) { return c == 2 ? v + 25 : v; }), 4, 4, 255},
+  };
+  for (const auto& c : cases) {
+    TBitmap32 b = c.picture;
+    ASSERT_TRUE(AutoCorrect(&b, 0)) << c.name;
+    const auto white = MeanRgb(b, c.x, c.y, 12, 12);
+    EXPECT_GE(std::min({white[0], white[1], white[2]}), c.whiteAtLeast) << c.name;
+    EXPECT_LE(std::max({white[0], white[1], white[2]}) - std::min({white[0], white[1], white[2]}), 1) << c.name;
+  }
+
+  // A ramp of near-whites (220 to 255) is no overexposure: it keeps its
+  // levels, its white end white.
+  TBitmap32 ramp = testsupport::NearWhiteRamp(256, 100);
+  ASSERT_TRUE(AutoCorrect(&ramp, 0));
+  for (const int32_t x : {0, 128, 250})
+    EXPECT_NEAR(MeanRgb(ramp, x, 10, 6, 60)[1], 220 + 35 * (x + 3) / 255, 3) << x;
 }
 
 TEST_F(CorrectionLibraryTest, AlphaOfA32BitPictureIsKept) {
