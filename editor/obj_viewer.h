@@ -284,6 +284,9 @@ public:
   TBitmap32* PlacedSpare = nullptr;
   // The picture being placed had its automatic correction already.
   bool PlacedCorrected = false;
+  // The picture additions leave the undo snapshot to their caller: a run of
+  // them (the automatic fill) is one step.
+  bool InsertUndoHeld = false;
 
   void MsgEvent(TEventType type, const std::string& text) const;
   void DebugMsg(const std::string& text);

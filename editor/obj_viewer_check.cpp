@@ -245,9 +245,11 @@ int32_t TObjViewer::AutoFillFrames(const std::vector<std::string>& files, bool a
   FPurgeSkipped = false;
   FImageListHeld = true;
   FImageListSkipped = false;
+  InsertUndoHeld = true;
   struct TUnset {
     TObjViewer& V;
     ~TUnset() {
+      V.InsertUndoHeld = false;
       V.Prefetched = nullptr;
       V.FPurgesHeld = false;
       if (V.FPurgeSkipped) V.PurgeStore();
@@ -308,6 +310,10 @@ int32_t TObjViewer::AutoFillFrames(const std::vector<std::string>& files, bool a
       Redraw(0);
     }
   }
+  // The photos placed on the page shown are one undo step (each page change
+  // started the page's undo afresh).
+  InsertUndoHeld = false;
+  PushUndo();
   SetSmoothLines(2);
   if (progress) progress->EndProgress();
   Screen.SetCursor(crDefault);

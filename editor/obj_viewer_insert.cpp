@@ -313,7 +313,7 @@ static bool AddImgFileTo(TObjViewer& v, int32_t page, const std::string& fileNam
     return false;
   }
   v.NotifyImageList();
-  v.PushUndo();
+  if (!v.InsertUndoHeld) v.PushUndo();
   v.DocModified = true;
   return true;
 }

@@ -21,6 +21,7 @@
 #include "photos/print_options_window.h"
 #include "platform/application.h"
 #include "platform/drag.h"
+#include "platform/folder_watcher.h"
 #include "platform/resources.h"
 #include "platform/status_bar.h"
 #include "platform/timer.h"
@@ -161,6 +162,13 @@ TPhoto_Browser::TPhoto_Browser(TComponent* AOwner) : TCustomControl(AOwner), FIm
     });
   };
 
+  FWatchTimer = new TTimer(this);
+  FWatchTimer->SetEnabled(false);
+  FWatchTimer->SetInterval(300);
+  FWatchTimer->OnTimer = [this](TComponent*) {
+    FWatchTimer->SetEnabled(false);
+    FollowFolder();
+  };
   FCommandTimer = new TTimer(this);
   FCommandTimer->SetEnabled(false);
   FCommandTimer->SetInterval(10);
@@ -235,6 +243,8 @@ TPhoto_Browser::TPhoto_Browser(TComponent* AOwner) : TCustomControl(AOwner), FIm
 }
 
 TPhoto_Browser::~TPhoto_Browser() {
+  FWatcher.reset();
+  FWatchTimer->SetEnabled(false);
   FCommandTimer->SetEnabled(false);
   FHoverTimer->SetEnabled(false);
   // The owned components go with the inherited destruction, last created first.

@@ -53,6 +53,7 @@ class TInfoBar;
 class TForm_Trim;
 class TForm_Exif;
 class TGestureRecognizer;
+class TFolderWatcher;
 
 enum TsbrUIStyle : uint8_t;
 enum TScrollCode : uint8_t;
@@ -325,6 +326,10 @@ public:
   // ---- loading (photo_browser_load.cpp) ----
   void RequestDirectory(const std::string& folder);
   void Rescan();
+  // Image mode: the list follows its folder on disk (a watcher, then a quiet
+  // moment): entries whose files went leave it, and new files load the
+  // folder again with the selection and scroll position kept.
+  void FollowFolder();
   void QueueCommand(uint8_t code, int32_t value, const std::string& text);
   void Stop();
   void StopNow();
@@ -485,6 +490,9 @@ protected:
   std::vector<std::string> FUsedFiles;
 
   std::string FDirectory;
+  std::unique_ptr<TFolderWatcher> FWatcher;
+  TTimer* FWatchTimer = nullptr;
+  void WatchDirectory();
   TBrowserMode FBrowserMode = bmImage;
   int32_t FFilter_Size = xTypes_Photo::psNone;
   xTypes_Photo::TPaperMaterial FFilter_Paper = xTypes_Photo::pGlossy;

@@ -469,7 +469,10 @@ int32_t TPhoto_Browser::HitTest(TPoint p, uint8_t& kind, TImgDBEntry* entry) con
     const TPoint at = e.Cell;
     if (p.X < at.X || p.Y < at.Y || p.X > at.X + FThumbSize || p.Y > at.Y + FCellHeight) continue;
     const TPoint r{p.X - at.X, p.Y - at.Y};
-    const TPoint off = e.ThumbOffset, ext = e.ThumbExtent;
+    // A file its loader refused has no picture: its blank square stands in,
+    // so it can be chosen and dragged (the drop says why it is not used).
+    const bool blank = e.ThumbExtent.X <= 0 || e.ThumbExtent.Y <= 0;
+    const TPoint off = blank ? TPoint{0, 0} : e.ThumbOffset, ext = blank ? TPoint{FThumbSize, FThumbSize} : e.ThumbExtent;
     if (r.X >= off.X && r.Y >= off.Y && r.X <= off.X + ext.X && r.Y <= off.Y + ext.Y) kind = 1;
     if (r.X >= FInfoRect.Left && r.Y >= FInfoRect.Top && r.X <= FInfoRect.Right && r.Y <= FInfoRect.Bottom) kind = 2;
     if (entry) *entry = e;

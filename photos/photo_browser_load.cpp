@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <set>
 
 #include "controls/progress_osx.h"
 #include "controls/scroll_bar_ex.h"
@@ -27,6 +28,7 @@
 #include "photos/print_sizes.h"
 #include "photos/thumbnail_pool.h"
 #include "platform/application.h"
+#include "platform/folder_watcher.h"
 #include "platform/status_bar.h"
 #include "platform/timer.h"
 
@@ -411,6 +413,91 @@ void TPhoto_Browser::Get_ScreenDir(const std::string& folder) {
   RefreshCells(refreshedTo + 1, db.Count);
   Invalidate();
   SetBusy(osIdle, false, "Get_ScreenDir");
+  WatchDirectory();
+}
+
+void TPhoto_Browser::WatchDirectory() {
+  if (FBrowserMode != bmImage || FDirectory.empty()) {
+    FWatcher.reset();
+    return;
+  }
+  std::string folder = FDirectory;
+  if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  if (FWatcher && FWatcher->Watching(folder)) return;
+  if (!FWatcher) {
+    FWatcher = std::make_unique<TFolderWatcher>();
+    FWatcher->OnEvent = [this](const TFolderEvent& e) {
+      // Only the listed kinds of file count (the cache file is written here too).
+      const bool listed = !e.IsFolder && !e.Name.empty() && e.Name[0] != '.' &&
+                          InFormats(FormatFilter, File_Format(e.Name, false));
+      const bool moved = e.Kind == feMoved && !e.NewName.empty() && InFormats(FormatFilter, File_Format(e.NewName, false));
+      if (listed || moved || e.Kind == feGone) {
+        FWatchTimer->SetEnabled(false);
+        FWatchTimer->SetEnabled(true);
+      }
+    };
+  }
+  FWatcher->UnwatchAll();
+  FWatcher->Watch(folder);
+}
+
+void TPhoto_Browser::FollowFolder() {
+  if (FBrowserMode != bmImage || FDirectory.empty()) return;
+  if (FOperation.Busy != osIdle) {
+    FWatchTimer->SetEnabled(true);  // once the load or file operation ends
+    return;
+  }
+  TImgDB& db = *FImgDB;
+  std::set<std::string> disk;
+  std::error_code ec;
+  for (auto it = std::filesystem::directory_iterator(FDirectory, ec);
+       !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    std::error_code fec;
+    if (name.empty() || name[0] == '.' || !it->is_regular_file(fec)) continue;
+    if (InFormats(FormatFilter, File_Format(name, false))) disk.insert(name);
+  }
+  if (ec) {
+    // The folder itself went: the list empties.
+    if (!IsFolder(FDirectory)) {
+      ClearTable();
+      UpdateCountPanels();
+      Refresh();
+    }
+    return;
+  }
+  std::set<std::string> shown, selected;
+  for (int32_t i = 1; i <= db.Count; ++i) {
+    const TImgDBEntry& e = db.Items[static_cast<size_t>(i)];
+    const std::string name = FileNamePart(LenStrToStr(e.Path));
+    shown.insert(name);
+    if (e.Selected) selected.insert(name);
+  }
+  bool added = false;
+  for (const std::string& name : disk) added = added || !shown.count(name);
+  if (!added) {
+    bool removed = false;
+    for (int32_t i = db.Count; i >= 1; --i)
+      if (!disk.count(FileNamePart(LenStrToStr(db.Items[static_cast<size_t>(i)].Path)))) {
+        RemoveEntry(i);
+        removed = true;
+      }
+    if (!removed) return;
+    UpdateCountPanels();
+    Refresh();
+    if (OnFileSelectedCnt) OnFileSelectedCnt(this, SelectedCount());
+    return;
+  }
+  const int32_t scroll = FScroll.ScrollPos;
+  Get_ScreenDir(FDirectory);
+  for (int32_t i = 1; i <= db.Count; ++i) {
+    TImgDBEntry& e = db.Items[static_cast<size_t>(i)];
+    if (!selected.count(FileNamePart(LenStrToStr(e.Path)))) continue;
+    e.Selected = 1;
+    e.Copies = PrintNo;
+  }
+  FScroll.ScrollPos = scroll;
+  Refresh();
 }
 
 bool TPhoto_Browser::Get_Thumbnail(TPoint cellAt, const std::string& path, uint8_t mode, int32_t index) {

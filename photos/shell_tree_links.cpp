@@ -110,6 +110,19 @@ void TCustomShellTree::FolderEvent(const TFolderEvent& e) {
     Defer([this, e] { FolderEvent(e); });
     return;
   }
+  // Folders coming and going elsewhere leave the rows in view where they are.
+  TTreeNode* top = FirstVisible();
+  const TPidl topPidl = top ? PidlOf(top) : TPidl{};
+  struct TKeepTop {
+    TCustomShellTree& Tree;
+    const TPidl& Pidl;
+    bool Had;
+    ~TKeepTop() {
+      if (!Had) return;
+      TTreeNode* n = Tree.FindNode(Pidl, false);
+      if (n && Tree.PidlOf(n) == Pidl && n != Tree.FirstVisible()) Tree.SetFirstVisible(n);
+    }
+  } keepTop{*this, topPidl, top != nullptr};
   switch (e.Kind) {
     case feCreated:
     case feMovedIn:

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QMimeData>
 #include <QHeaderView>
@@ -18,6 +19,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <algorithm>
+#include <vector>
 
 #include "platform/keys.h"
 #include "platform/shell_drop_qt.h"
@@ -85,7 +87,38 @@ public:
   bool FEditing() const { return state() == QAbstractItemView::EditingState; }
 
 protected:
+  // Type-ahead: letters typed within the keyboard interval of each other
+  // (by the window system's time of the key, not by when the event loop got
+  // to it) make one search, so a view kept busy by the selection it just
+  // made still finds "tmp" from "t", "m", "p". One letter typed again steps
+  // through the rows that start with it.
+  void keyboardSearch(const QString& typed) override {
+    if (typed.isEmpty()) return;
+    const bool joined = FSearchTime != 0 && FKeyTime >= FSearchTime &&
+                        FKeyTime - FSearchTime < static_cast<quint64>(QApplication::keyboardInputInterval());
+    FSearchTime = FKeyTime;
+    FSearch = joined ? FSearch + typed : typed;
+    const bool repeated = FSearch.count(FSearch.at(0)) == FSearch.size();
+    const QString key = repeated ? FSearch.left(1) : FSearch;
+    std::vector<QTreeWidgetItem*> rows;
+    for (QTreeWidgetItem* it = topLevelItemCount() ? topLevelItem(0) : nullptr; it; it = itemBelow(it))
+      if (!it->isHidden()) rows.push_back(it);
+    if (rows.empty()) return;
+    const auto current = std::find(rows.begin(), rows.end(), currentItem());
+    size_t from = current == rows.end() ? 0 : static_cast<size_t>(current - rows.begin());
+    // A new search or a stepping letter starts below the current row; a
+    // longer search may stay on it.
+    if (current != rows.end() && (!joined || repeated)) ++from;
+    for (size_t n = 0; n < rows.size(); ++n) {
+      QTreeWidgetItem* it = rows[(from + n) % rows.size()];
+      if (!it->text(0).startsWith(key, Qt::CaseInsensitive)) continue;
+      if (it != currentItem()) setCurrentItem(it);
+      scrollToItem(it);
+      return;
+    }
+  }
   void keyPressEvent(QKeyEvent* e) override {
+    FKeyTime = e->timestamp() ? static_cast<quint64>(e->timestamp()) : FClock.elapsed() + 1;
     if (FOwner) {
       uint16_t key = VirtualKeyFromQtKey(e->key(), e->modifiers() & Qt::KeypadModifier);
       const TShiftState shift = ShiftStateFromQt(static_cast<unsigned>(e->modifiers().toInt()), 0);
@@ -102,6 +135,13 @@ protected:
     }
     QTreeWidget::keyPressEvent(e);
   }
+  QString FSearch;
+  quint64 FKeyTime = 0, FSearchTime = 0;
+  QElapsedTimer FClock = [] {
+    QElapsedTimer t;
+    t.start();
+    return t;
+  }();
   void keyReleaseEvent(QKeyEvent* e) override {
     if (FOwner) {
       uint16_t key = VirtualKeyFromQtKey(e->key(), e->modifiers() & Qt::KeypadModifier);
@@ -581,6 +621,12 @@ int TTreeView::RowHeight() const {
     if (r.height() > 0) return r.height();
   }
   return FTree->fontMetrics().height() + 2;
+}
+
+TTreeNode* TTreeView::FirstVisible() const { return NodeOf(FTree->itemFromIndex(FTree->indexAt(QPoint(0, 0)))); }
+
+void TTreeView::SetFirstVisible(TTreeNode* node) {
+  if (node) FTree->scrollToItem(node->FItem, QAbstractItemView::PositionAtTop);
 }
 
 void TTreeView::ScrollLines(int lines) {

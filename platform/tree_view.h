@@ -144,6 +144,9 @@ public:
   int RowHeight() const;
   // Scrolls by whole rows (negative: up); the scrolling range for skinned bars.
   void ScrollLines(int lines);
+  // The node in the top row, and scrolling a node into the top row.
+  TTreeNode* FirstVisible() const;
+  void SetFirstVisible(TTreeNode* node);
   bool GetScrollInfo(bool vertical, int32_t& min, int32_t& max, int32_t& page, int32_t& pos) const;
   void SetScrollPos(bool vertical, int32_t pos);
   // The native bars for a skin (OnScrollViewChange follows them).

@@ -21,6 +21,7 @@
 #include "foundation/geometry.h"
 #include "foundation/streams.h"
 #include "foundation/text_routines.h"
+#include "foundation/url_routines.h"
 #include "foundation/window_helpers.h"
 #include "imaging/png_reader.h"
 #include "photos/drag_drop_comp.h"
@@ -54,6 +55,69 @@ std::string SchemeAndHost(const std::string& url) {
   if (scheme == std::string::npos) return {};
   const size_t slash = url.find('/', scheme + 3);
   return slash == std::string::npos ? url : url.substr(0, slash);
+}
+
+// Why a photo file cannot go into the design; empty when it can.
+std::string UnusablePhoto(const std::string& file) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec)) return "파일이 없습니다 (지워졌거나 옮겨졌습니다)";
+  if (std::filesystem::file_size(file, ec) == 0) return "빈 파일입니다";
+  const TFormat f = File_Format(file, true);
+  if (f != fmtJpg && f != fmtBmp && f != fmtPNG) return "사진 파일(JPG, BMP, PNG)이 아닙니다";
+  return {};
+}
+
+// A JPEG whose data ends before its end marker (a cut-short copy or
+// download): it shows only as far as it goes.
+bool CutShortJpeg(const std::string& file) {
+  if (File_Format(file, true) != fmtJpg) return false;
+  std::FILE* f = std::fopen(file.c_str(), "rb");
+  if (!f) return false;
+  std::vector<uint8_t> b;
+  uint8_t chunk[65536];
+  for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) b.insert(b.end(), chunk, chunk + n);
+  std::fclose(f);
+  // Segments up to the first scan by their lengths (an embedded thumbnail
+  // has an end marker of its own), then the marker in the coded data.
+  size_t i = 2;
+  while (i + 4 <= b.size() && b[i] == 0xFF) {
+    const uint8_t m = b[i + 1];
+    if (m == 0xFF) {
+      ++i;
+      continue;
+    }
+    const size_t len = size_t(b[i + 2]) << 8 | b[i + 3];
+    i += 2 + len;
+    if (m == 0xDA) break;
+  }
+  for (; i + 1 < b.size(); ++i)
+    if (b[i] == 0xFF && b[i + 1] == 0xD9) return false;
+  return true;
+}
+
+// The customer's word on the photos a drop passed over or showed in part.
+std::string PhotoDropNote(const std::vector<std::pair<std::string, std::string>>& skipped,
+                          const std::vector<std::string>& cut) {
+  std::string text;
+  if (!skipped.empty()) {
+    text += "다음 파일은 사진으로 쓸 수 없어 담지 않았습니다.";
+    for (const auto& [file, why] : skipped) text += "\r\n  " + ExtractFileNamePart(file) + ": " + why;
+  }
+  if (!cut.empty()) {
+    if (!text.empty()) text += "\r\n\r\n";
+    text += "다음 사진은 파일 끝이 잘려 있어, 읽을 수 있는 부분만 담았습니다.";
+    for (const std::string& file : cut) text += "\r\n  " + ExtractFileNamePart(file);
+  }
+  return text;
+}
+
+// What the page holds in its photo places and objects, to tell whether a
+// placing changed it.
+std::vector<int32_t> PlacedIds(const TPxPageRec& page) {
+  std::vector<int32_t> ids{PageObjCount(page)};
+  for (int32_t o = 0; o < PageObjCount(page); ++o)
+    for (int32_t k = 0; k <= ObjPiPMax(page.Objs[o]); ++k) ids.push_back(page.Objs[o].PiPs[k].ImgID);
+  return ids;
 }
 
 constexpr int RefusalCue = 7;
@@ -250,21 +314,58 @@ void TForm_Editor::OVDragDrop(TComponent* /*Sender*/, TComponent* Source, int32_
     case 3: {  // photos
       if (DragInfo.Items.size() == 1) {
         if (OV->IsOutsidePage(pt)) return refuse();
+        // A file that is gone or no picture is refused with the reason.
+        if (const std::string why = UnusablePhoto(first); !why.empty()) {
+          refuse();
+          ShowInfo("정보", PhotoDropNote({{first, why}}, {}));
+          return;
+        }
         int32_t iObj = -1, iPiP = -1;
         OV->ObjAtPoint(pt, iObj, iPiP);
+        const std::vector<int32_t> before = PlacedIds(PxDoc->Pages[page]);
         Screen.SetCursor(crHourGlass);
         SetEnabled(false);
         OV->PlaceImgFile(page, pt, std::max(iPiP, 0), first, false, false);
         SetEnabled(true);
         Screen.SetCursor(crDefault);
         OV->DocModified = true;
+        if (PlacedIds(PxDoc->Pages[page]) == before) {
+          ShowInfo("정보", PhotoDropNote({{first, "사진을 읽을 수 없습니다"}}, {}));
+        } else if (CutShortJpeg(first)) {
+          ShowInfo("정보", PhotoDropNote({}, {first}));
+        }
       } else {
-        int32_t frames = 0, filled = 0;
-        OV->CountFrames(page, frames, filled);
-        if (frames == 0) ApplyLayoutFromUrl(LayoutTemplateURL(DragInfo.Items.size()), ActivationProgress);
-        // The fill pumps messages: clicks on the window (undo among them) wait until it ends.
-        const TBusyGuard busy(this);
-        OV->AutoFillFrames(DragInfo.Items, true, ActivationProgress ? &hostProgress : nullptr, PathWSs.Temp, page);
+        // Files that cannot be photos are passed over before the fill, so
+        // the usable ones fill the frames in order; the customer reads
+        // which were left out and why.
+        std::vector<std::string> usable;
+        std::vector<std::pair<std::string, std::string>> skipped;
+        for (const std::string& file : DragInfo.Items) {
+          // Web addresses are fetched by the fill itself.
+          std::string why = UpperCase(file).find("HTTP") != std::string::npos ? std::string() : UnusablePhoto(file);
+          if (why.empty()) usable.push_back(file);
+          else skipped.emplace_back(file, std::move(why));
+        }
+        std::vector<std::string> cut;
+        if (!usable.empty()) {
+          int32_t frames = 0, filled = 0;
+          OV->CountFrames(page, frames, filled);
+          if (frames == 0) {
+            ApplyLayoutFromUrl(LayoutTemplateURL(usable.size()), ActivationProgress);
+            OV->CountFrames(page, frames, filled);
+          }
+          const int32_t emptyBefore = frames - filled;
+          {
+            // The fill pumps messages: clicks on the window (undo among them) wait until it ends.
+            const TBusyGuard busy(this);
+            OV->AutoFillFrames(usable, true, ActivationProgress ? &hostProgress : nullptr, PathWSs.Temp, page);
+          }
+          OV->CountFrames(page, frames, filled);
+          const int32_t placed = std::max(0, emptyBefore - (frames - filled));
+          for (size_t i = 0; i < usable.size() && i < static_cast<size_t>(placed); ++i)
+            if (CutShortJpeg(usable[i])) cut.push_back(usable[i]);
+        }
+        if (!skipped.empty() || !cut.empty()) ShowInfo("정보", PhotoDropNote(skipped, cut));
       }
       break;
     }

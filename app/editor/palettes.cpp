@@ -205,12 +205,10 @@ void TForm_Editor::BrowserAllStartDrag() {
 
 void TForm_Editor::StartPhotoDrag(const std::vector<std::string>& files, const std::shared_ptr<TBitmap32>& picture) {
   if (files.empty()) return;
-  const TFormat format = File_Format(files.front(), true);
-  std::string kind;
-  if (format == fmtJpg || format == fmtBmp || format == fmtPNG) kind = "Img";
-  else if (format == fmtQFD) kind = "Doc";
-  // Anything else starts no drag, so an old kind word never travels with these files.
-  else return;
+  // The panel lists photos and designs: what is no design travels as photos,
+  // also a file that is gone or no picture (the drop says why it is not
+  // used), so an old kind word never travels with these files.
+  const std::string kind = File_Format(files.front(), true) == fmtQFD ? "Doc" : "Img";
   SetDragInfo(DragInfo, kind, 100);
   DragInfo.Source = BrowserAll;
   DragInfo.Items = files;

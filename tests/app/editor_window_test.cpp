@@ -387,7 +387,8 @@ TEST_F(EditorWindow, DragSourcesWriteTheDragRecord) {
   e.IL_02_FrameStartDrag();
   EXPECT_EQ(started.back().Text, "IL_06_Shape");
 
-  // Photo drags: pictures give "Img", documents "Doc", anything else nothing.
+  // Photo drags: documents give "Doc", anything else "Img" (the drop tells
+  // why a file that is no picture is not used), never an old kind word.
   testsupport::TempDir files;
   const std::string png = (files.Path() / "a.png").string(), txt = (files.Path() / "b.txt").string();
   TBitmap32 small(4, 4, pf32bit);
@@ -395,8 +396,9 @@ TEST_F(EditorWindow, DragSourcesWriteTheDragRecord) {
   testsupport::WriteFileBytes(txt, "plain words");
   const size_t before = started.size();
   e.StartPhotoDrag({txt, png}, nullptr);
-  EXPECT_EQ(started.size(), before);
-  EXPECT_EQ(e.DragInfo.Kind, "ClipArt");
+  ASSERT_EQ(started.size(), before + 1);
+  EXPECT_EQ(e.DragInfo.Kind, "Img");
+  started.pop_back();
   e.StartPhotoDrag({png, txt}, nullptr);
   ASSERT_EQ(started.size(), before + 1);
   EXPECT_EQ(started.back().Kind, "Img");

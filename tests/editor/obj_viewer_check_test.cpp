@@ -339,8 +339,9 @@ TEST_F(ObjViewerCheckTest, AutoFillCorrectsEachPhotoOnceAsCorrectingOnTheSpot) {
 // leaves until its end: afterwards the store (ids, names, bytes), the undo
 // ring, which pages hold decoded pictures and the pictures in use the photo
 // browser last heard of must be what placing each photo by hand, page by
-// page, leaves. Before it, a photo only the undo ring still
-// names, and the pictures of a page that is not current decoded.
+// page, leaves (the undo ring but for the steps between the photos). Before
+// it, a photo only the undo ring still names, and the pictures of a page
+// that is not current decoded.
 TEST_F(ObjViewerCheckTest, AutoFillLeavesStoreRingAndPicturesAsPlacingByHand) {
   const std::vector<std::string> files{WriteJpeg("a.jpg"), WriteJpeg("b.jpg"), WriteJpeg("c.jpg"),
                                        WriteJpeg("d.jpg")};
@@ -397,8 +398,11 @@ TEST_F(ObjViewerCheckTest, AutoFillLeavesStoreRingAndPicturesAsPlacingByHand) {
   const TState hand = run(true), fill = run(false);
   ASSERT_EQ(hand.Store.size(), 6u) << "the two photos of the design and the four placed";
   EXPECT_EQ(fill.Store, hand.Store);
-  EXPECT_EQ(fill.Ring, hand.Ring);
-  EXPECT_EQ(fill.RingPosition, hand.RingPosition);
+  // The photos the fill put on the page it ends on are one undo step: the
+  // page as it arrived, then as filled.
+  ASSERT_EQ(hand.Ring.size(), 3u);
+  EXPECT_EQ(fill.Ring, (std::vector<std::vector<int32_t>>{hand.Ring.front(), hand.Ring.back()}));
+  EXPECT_EQ(fill.RingPosition, 1);
   EXPECT_EQ(fill.CurPage, 2);
   EXPECT_EQ(fill.Decoded, hand.Decoded);
   EXPECT_EQ(fill.InUse, hand.InUse);
