@@ -949,12 +949,12 @@ void TForm_Editor::OP_Bottom_MenuResize() {
 }
 
 void TForm_Editor::Op_Menu_00_BaseResize() {
-  // The tabs keep their height while all of them fit above the help button;
+  // The tabs keep their height while the help button still fits below them;
   // a shorter panel (a small screen) gives each the same smaller height.
   int32_t rows = 0;
   for (int i = 0; i < 12; ++i)
     if (MenuButtons[static_cast<size_t>(i)]->Visible()) rows = i + 1;
-  const int32_t room = Op_Menu_00_Base->Height() - Btn_Menu_13_Help->Height() - 13;
+  const int32_t room = Op_Menu_00_Base->Height() - Btn_Menu_13_Help->Height() - 3;
   int32_t tab = MenuTabHeight;
   if (rows > 0 && rows * tab > room) tab = std::max(MenuTabMinHeight, room / rows);
   if (MenuButtons[0]->Height() != tab)
