@@ -410,7 +410,9 @@ void TScrollBarEx::Resize() {
 
 void TScrollBarEx::Paint() {
   if (FUIStyle == sbuNative) return;  // the native bar paints itself
-  if (FDirty) {
+  // The render draws nothing while the bar is hidden: a paint then (a resize
+  // before it is shown) leaves the picture to be drawn when it shows.
+  if (FDirty && Visible()) {
     if (FBuffer.Width() != Width() || FBuffer.Height() != Height()) FBuffer.SetSize(Width(), Height());
     FRender->Render();
     FDirty = false;

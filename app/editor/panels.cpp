@@ -15,11 +15,13 @@
 #include "controls/picker_color.h"
 #include "controls/spin_num.h"
 #include "controls/trace_bar.h"
+#include "document/doc_ops.h"
 #include "document/template_values.h"
 #include "document/text_objects.h"
 #include "editor/obj_layer_list.h"
 #include "editor/obj_viewer.h"
 #include "foundation/charset.h"
+#include "foundation/geometry.h"
 #include "foundation/text_routines.h"
 #include "foundation/window_helpers.h"
 #include "platform/application.h"
@@ -270,10 +272,42 @@ void TForm_Editor::FinishMemoTyping() {
   OV->PushUndo();
 }
 
+namespace {
+
+// A text just added: its box laid out around its text and centred where the
+// template's box was, then moved inside the page when it fits there.
+void FitAddedTextBox(TPxPageRec& page, int32_t iObj) {
+  TPxObjRec& obj = page.Objs[iObj];
+  if (obj.Attr != paText) return;
+  const TFRect before = FPolyBounds(obj.Poly);
+  FitTextObjBox(PxView, obj);
+  const TFRect after = FPolyBounds(obj.Poly);
+  TFPoint move{(before.Left + before.Right - after.Left - after.Right) / 2,
+               (before.Top + before.Bottom - after.Top - after.Bottom) / 2};
+  if (obj.PtUnit == page.Dim.Unit) {
+    const auto inside = [](float lo, float hi, float size, float d) {
+      if (hi - lo > size) return d;
+      if (lo + d < 0) return -lo;
+      if (hi + d > size) return size - hi;
+      return d;
+    };
+    move.X = inside(after.Left, after.Right, page.Dim.Width, move.X);
+    move.Y = inside(after.Top, after.Bottom, page.Dim.Height, move.Y);
+  }
+  MoveObjBy(page, iObj, move);
+  obj.CtrlPt = {obj.CtrlPt.X + move.X, obj.CtrlPt.Y + move.Y};
+}
+
+}  // namespace
+
 void TForm_Editor::SetTextFromMemo(TPxObjRec& obj) {
   std::vector<std::u16string> lines;
   for (const auto& l : Memo_Prop_Txt_Text->Lines()) lines.push_back(Utf8ToUtf16(l));
   LinesToObjText(lines, obj.TextInfo.Text);
+  // Only a text being added gets its text from here.
+  TPxPageRec& page = PxDoc->Pages[PxDoc->CurPage];
+  const std::ptrdiff_t i = &obj - page.Objs;
+  if (i >= 0 && i < PageObjCount(page)) FitAddedTextBox(page, static_cast<int32_t>(i));
 }
 
 void TForm_Editor::ApplyTextPanelToObject(int32_t page, int32_t iObj) {
@@ -289,6 +323,7 @@ void TForm_Editor::ApplyTextPanelToObject(int32_t page, int32_t iObj) {
   if (Pressed(Btn_Align_Center)) align = ptaCenter;
   if (Pressed(Btn_Align_Right)) align = ptaRight;
   obj.TextInfo.TextAlign = align;
+  FitAddedTextBox(PxDoc->Pages[page], iObj);
 }
 
 bool TForm_Editor::ApplyTextHeight() {

@@ -42,15 +42,17 @@ void Frame(TBitmap32& strip, TEditorSkinLook look, int frame, int32_t w, int32_t
       const TColor face = frame == 0 ? MenuFace : frame == 1 ? MenuHover : Accent;
       c.Brush.Color = face;
       c.FillRect(r);
-      // The palette's picture over its caption.
-      const int32_t cx = w / 2, cy = r.Top + h / 2 - 9, d = 12;
+      // The palette's picture over its caption; smaller on a short tab.
+      const bool shortTab = h < 60;
+      const int32_t cx = w / 2, cy = r.Top + h / 2 - (shortTab ? 7 : 9), d = shortTab ? 8 : 12;
       c.Unbind();
       DrawEditorGlyph(strip, TRect{cx - d, cy - d, cx + d, cy + d}, glyph, frame == 0 ? 0xCFC8C2 : TextLight);
       c.Bind(strip.View());
       c.Pen.Color = 0x2A2522;
       c.MoveTo(0, r.Bottom - 1);
       c.LineTo(w, r.Bottom - 1);
-      Caption(c, TRect{0, r.Top + h - 24, w, r.Top + h - 4}, text, frame == 2 ? TextLight : 0xCFC8C2, 12, false);
+      Caption(c, shortTab ? TRect{0, r.Top + h - 19, w, r.Top + h - 2} : TRect{0, r.Top + h - 24, w, r.Top + h - 4}, text,
+              frame == 2 ? TextLight : 0xCFC8C2, 12, false);
       break;
     }
     case eslTool:

@@ -77,6 +77,21 @@ const TMenuRow MenuTable[13] = {
     {"Btn_Menu_13_Help", "도움말", -1, -1},
 };
 
+// The top bar's tools, left to right: button name and caption.
+struct TToolRow {
+  const char* Name;
+  const char* Caption;
+};
+const TToolRow ToolTable[8] = {
+    {"Btn_Menu_Undo", "실행취소"},      {"Btn_Menu_Redo", "다시실행"},    {"Btn_Menu_LongLeg", "롱다리"},
+    {"Btn_Menu_Retouch", "보정"},       {"Btn_Menu_Thumbnail", "썸네일"}, {"Btn_Menu_BGRemove", "배경제거"},
+    {"Btn_Menu_Preview", "미리보기"},   {"Btn_Menu_Order", "주문하기"}};
+
+// Sizes of the left menu's tabs and the top bar's tools, and how far they
+// shrink on a small screen so that every one stays in view.
+constexpr int32_t MenuTabHeight = 69, MenuTabMinHeight = 40;
+constexpr int32_t ToolWidth = 66, ToolMinWidth = 50, ToolHeight = 67, TitleRoom = 180;
+
 const char* const PropertyPages[13] = {
     "Obj_Menu_01_Photo",   "Obj_Menu_02_Object", "Obj_Menu_03_Text",      "Obj_Menu_04_Line",
     "Obj_Menu_05_Symbol",  "Obj_Menu_06_Shape",  "Obj_Menu_07_Layout",    "Obj_Menu_08_Product",
@@ -350,17 +365,11 @@ void TForm_Editor::CreateLayout() {
   Lbl_Price_Info->SetBounds(136, 40, 220, 20);
   Img_Back_UndoRedo = MakePanel(this, OP_Body_Menu_Top, "Img_Back_UndoRedo", alNone, 69, 0xE6E2DE);
   Img_Back_UndoRedo->SetBounds(0, 0, 128, 69);
-  const struct {
-    TBtn** Field;
-    const char* Name;
-    const char* Caption;
-  } tools[8] = {{&Btn_Menu_Undo, "Btn_Menu_Undo", "실행취소"},     {&Btn_Menu_Redo, "Btn_Menu_Redo", "다시실행"},
-                {&Btn_Menu_LongLeg, "Btn_Menu_LongLeg", "롱다리"},   {&Btn_Menu_Retouch, "Btn_Menu_Retouch", "보정"},
-                {&Btn_Menu_Thumbnail, "Btn_Menu_Thumbnail", "썸네일"}, {&Btn_Menu_BGRemove, "Btn_Menu_BGRemove", "배경제거"},
-                {&Btn_Menu_Preview, "Btn_Menu_Preview", "미리보기"},   {&Btn_Menu_Order, "Btn_Menu_Order", "주문하기"}};
-  for (const auto& t : tools) {
-    *t.Field = MakeBtn(this, OP_Body_Menu_Top, t.Name, eslTool, 66, 67, t.Caption);
-    (*t.Field)->SetTop(1);
+  TBtn** const tools[8] = {&Btn_Menu_Undo,      &Btn_Menu_Redo,     &Btn_Menu_LongLeg, &Btn_Menu_Retouch,
+                           &Btn_Menu_Thumbnail, &Btn_Menu_BGRemove, &Btn_Menu_Preview, &Btn_Menu_Order};
+  for (int i = 0; i < 8; ++i) {
+    *tools[i] = MakeBtn(this, OP_Body_Menu_Top, ToolTable[i].Name, eslTool, ToolWidth, ToolHeight, ToolTable[i].Caption);
+    (*tools[i])->SetTop(1);
   }
   Btn_Menu_Preview->OnClick = [this](TComponent*) { Btn_Menu_PreviewClick(); };
   OP_Body_Menu_Top->OnResize = [this](TComponent*) { OP_Body_Menu_TopResize(); };
@@ -913,12 +922,26 @@ void TForm_Editor::OVImageStatus(int32_t imgCnt, int32_t imgTot) {
 // ---- sizing ------------------------------------------------------------------------------------
 
 void TForm_Editor::OP_Body_Menu_TopResize() {
-  const int32_t s = Btn_Menu_Order->Width() - 2;
-  const int32_t x = OP_Body_Menu_Top->Width() - 8 * s;
-  Img_Back_UndoRedo->SetLeft(x);
   TBtn* order[8] = {Btn_Menu_Undo, Btn_Menu_Redo, Btn_Menu_LongLeg, Btn_Menu_Retouch,
                     Btn_Menu_Thumbnail, Btn_Menu_BGRemove, Btn_Menu_Preview, Btn_Menu_Order};
+  // The tools keep their width while the title has its room beside them; a
+  // narrower bar narrows them (a small screen) rather than pushing the first
+  // ones and the title out of view.
+  const int32_t barWidth = OP_Body_Menu_Top->Width();
+  int32_t s = ToolWidth - 2;
+  if (barWidth - 8 * s < TitleRoom) s = std::max(ToolMinWidth - 2, (barWidth - TitleRoom) / 8);
+  if (order[0]->Width() != s + 2)
+    for (int i = 0; i < 8; ++i)
+      order[i]->SetAB_Bitmap(s + 2 == ToolWidth
+                                 ? EditorButtonSkin(ToolTable[i].Name, eslTool, ToolWidth, ToolHeight, ToolTable[i].Caption)
+                                 : EditorButtonStrip(eslTool, s + 2, ToolHeight, ToolTable[i].Caption,
+                                                     EditorGlyphOfButton(ToolTable[i].Name)));
+  const int32_t x = barWidth - 8 * s;
+  Img_Back_UndoRedo->SetBounds(x, 0, 2 * s, Img_Back_UndoRedo->Height());
   for (int i = 0; i < 8; ++i) order[i]->SetLeft(x + i * s);
+  // The price labels end where the tools begin.
+  Lbl_Price_Sum->SetWidth(std::clamp(x - 4 - Lbl_Price_Sum->Left(), 0, 120));
+  Lbl_Price_Info->SetWidth(std::clamp(x - 4 - Lbl_Price_Info->Left(), 0, 220));
   Lbl_AlbumTitle->SetWidth(std::max(0, Btn_Menu_Undo->Left() - Lbl_AlbumTitle->Left()));
   Lbl_AlbumTitle->SetCaption(FitLabelText(Lbl_AlbumTitle->Font, Lbl_AlbumTitle->Width(),
                                           Server_Info.QFD.ProductName + "/" + Server_Info.QFD.DesignName));
@@ -937,6 +960,22 @@ void TForm_Editor::OP_Bottom_MenuResize() {
 }
 
 void TForm_Editor::Op_Menu_00_BaseResize() {
+  // The tabs keep their height while the help button still fits below them;
+  // a shorter panel (a small screen) gives each the same smaller height.
+  int32_t rows = 0;
+  for (int i = 0; i < 12; ++i)
+    if (MenuButtons[static_cast<size_t>(i)]->Visible()) rows = i + 1;
+  const int32_t room = Op_Menu_00_Base->Height() - Btn_Menu_13_Help->Height() - 3;
+  int32_t tab = MenuTabHeight;
+  if (rows > 0 && rows * tab > room) tab = std::max(MenuTabMinHeight, room / rows);
+  if (MenuButtons[0]->Height() != tab)
+    for (int i = 0; i < 12; ++i) {
+      TBtn* b = MenuButtons[static_cast<size_t>(i)];
+      b->SetAB_Bitmap(tab == MenuTabHeight
+                          ? EditorButtonSkin(MenuTable[i].Name, eslMenu, 70, MenuTabHeight, MenuTable[i].Caption)
+                          : EditorButtonStrip(eslMenu, 70, tab, MenuTable[i].Caption, EditorGlyphOfButton(MenuTable[i].Name)));
+      b->SetBounds(0, i * tab, 70, tab);
+    }
   // Near the bottom, but never over a shown tab's caption: on a short panel
   // it goes just below the last shown tab.
   int32_t below = 0;

@@ -187,21 +187,19 @@ TEST_F(EditorTextPanel, UndoAndRedoKeepPageLayerListAndPanelsOnOneSelection) {
   EXPECT_TRUE(E().Btn_Menu_Redo->Visible());
 }
 
-// A text just added keeps the template's outline as its stored box, while
-// its words are drawn in the box laid out around them: a click on the words
-// selects the text, not the frame beneath.
+// A text just added gets the box laid out around its words as its stored
+// box: a click on the words selects the text, not the frame beneath.
 TEST_F(EditorTextPanel, AClickOnTheWordsOfANewTextSelectsIt) {
   ClickStripPage(2);
   ASSERT_EQ(OV().GetCurPage(), 2);
   const int32_t text = AddText("Summer holidays at the sea 2026");
   ASSERT_GE(text, 0);
   const TPxObjRec& obj = Page().Objs[text];
-  ASSERT_EQ(obj.PtsCnt, 12) << "the stored box is the template's outline";
+  ASSERT_EQ(obj.PtsCnt, 4) << "the stored box is laid out around the words";
   Click(OV(), Beside());
   ASSERT_EQ(OV().InxObj, -1);
 
-  // Points of the drawn box that the stored outline leaves out, over another
-  // object.
+  // Points of the drawn box over another object.
   auto laidOut = std::make_unique<TPxObjRec>(obj);
   FitTextObjBox(PxView, *laidOut);
   TFPoly view{};
@@ -213,7 +211,7 @@ TEST_F(EditorTextPanel, AClickOnTheWordsOfANewTextSelectsIt) {
       TFPoint doc{};
       ViewToDocPt({x, y}, PxView.PageRect, {PxView.VisRect.Left, PxView.VisRect.Top}, doc, PxView.PageDim.Unit,
                   PxView.Zoom);
-      if (!PtInFPoly({x, y}, view) || PtInFPoly(doc, obj.Poly)) continue;
+      if (!PtInFPoly({x, y}, view)) continue;
       bool over = false;
       for (int32_t o = 0; o < text && !over; ++o)
         over = Page().Objs[o].Visible && Page().Objs[o].Attr != paImgB && PtInFPoly(doc, Page().Objs[o].Poly);
@@ -225,7 +223,7 @@ TEST_F(EditorTextPanel, AClickOnTheWordsOfANewTextSelectsIt) {
       EXPECT_EQ(PxMouseState.Sel.iObj, text);
       Click(OV(), Beside());
     }
-  EXPECT_GE(tried, 3) << "the words lie over another object outside the stored outline";
+  EXPECT_GE(tried, 3) << "the words lie over another object";
 }
 
 // A page change leaves nothing selected, whichever way it is made: the size
