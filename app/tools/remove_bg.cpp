@@ -20,6 +20,7 @@
 #include "foundation/archive_extract.h"
 #include "foundation/date_time.h"
 #include "foundation/file_helpers.h"
+#include "foundation/save_temp.h"
 #include "foundation/url_routines.h"
 #include "imaging/bitmap32_ops.h"
 #include "imaging/jpeg_codec.h"
@@ -263,11 +264,7 @@ bool TRMBG_Manager::Unpack(const std::string& archive) {
   struct stat st {};
   if (lstat(tool.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
   if (chmod(tool.c_str(), (st.st_mode & 0755 & ~(S_IWGRP | S_IWOTH)) | S_IRUSR | S_IXUSR) != 0) return false;
-  {
-    std::ofstream out(marker, std::ios::binary | std::ios::trunc);
-    out << DateTimeText(":", Now()) << " Installed";
-    if (!out) return false;
-  }
+  if (!WriteFileReplacing(marker, DateTimeText(":", Now()) + " Installed")) return false;
   Fire({0, false, 100, "Zip " + Seconds(start)});
   return true;
 }

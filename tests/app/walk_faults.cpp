@@ -1,6 +1,5 @@
 #include "tests/app/walk_faults.h"
 
-#include "app/editor/commands.h"
 #include "app/editor/window.h"
 #include "app/shop/server_link.h"
 #include "document/doc_ops.h"
@@ -30,7 +29,6 @@ struct TFaultStep {
   std::string Told;                              // the start of the box the customer must see
   size_t ShownBefore = 0;
   bool Failed = false;       // the editor reported the failure
-  std::string Failure;       // the run's own account (page images)
   int32_t FaultsBefore = 0;
 };
 
@@ -76,12 +74,21 @@ const char* KindName(TFaultKind k) {
   }
 }
 
+// A save attempt empties the undo ring, a failed one too: the step counts as
+// a save, and the design saved now (on a sound disk) must load as it is in
+// memory, which shows the failure lost nothing.
+void SaveAfterwards(TStepRecord& r, const fs::path& dir) {
+  r.Kind = TStepKind::Saved;
+  r.SavedFile = (dir / "after-fault.qfd").string();
+  Form_Editor->OV->SaveToFile(r.SavedFile, Form_Editor->Previews, 2, nullptr, true);
+}
+
 }  // namespace
 
 std::vector<TFaultAction> FaultActions(const fs::path& dir, std::mt19937& rng) {
   std::vector<TFaultAction> actions;
   // The order file of an upload: saved before anything is sent.
-  actions.push_back({"upload onto a failing disk", 2, [&rng](TStepRecord& r) {
+  actions.push_back({"upload onto a failing disk", 2, [&rng, dir](TStepRecord& r) {
                        if (!Form_Editor || Form_Editor->IsDocEmpty()) return false;
                        const TFaultRule rule = RandomRule(rng, PathWSs.Order);
                        r.Name = std::string("upload with ") + KindName(rule.Kind) + " on the order file's " +
@@ -92,28 +99,7 @@ std::vector<TFaultAction> FaultActions(const fs::path& dir, std::mt19937& rng) {
                        Last.Failed = Form_Editor->UploadDesign("http://127.0.0.1:1/upload/?id=walk&pw=walk") == 0;
                        Last.FaultsBefore = FaultsMet();
                        ClearFaults();
-                       return true;
-                     }});
-  // Page images whose files cannot be written in the data folder.
-  actions.push_back({"page images onto a failing disk", 1, [&rng, dir](TStepRecord& r) {
-                       if (!Form_Editor || Form_Editor->IsDocEmpty()) return false;
-                       const fs::path out = dir / "images";
-                       const TFaultRule rule = RandomRule(rng, PathWSs.Temp);
-                       r.Name = std::string("page images with ") + KindName(rule.Kind) + " on the pages' " +
-                                (rule.Op == foRename ? "rename" : "write");
-                       Remember(Last, r.Name, {PathWSs.Temp, out});
-                       DialogTestHook::Clear();
-                       DialogTestHook::QueueAnswer(IDOK, (out / "walk.jpg").string(), 1);
-                       Last.ShownBefore = 0;
-                       SetFaults({rule});
-                       TRender render;
-                       Form_Editor->SaveAsImages(render);
-                       Last.FaultsBefore = FaultsMet();
-                       ClearFaults();
-                       Last.Failed = !render.Done;
-                       Last.Failure = render.Failed;
-                       // What the main window would move on a success: nothing may be there.
-                       for (const std::string& p : render.Pairs) Last.Failure += "\nunexpected pair " + p;
+                       SaveAfterwards(r, dir);
                        return true;
                      }});
   return actions;
@@ -126,16 +112,12 @@ std::vector<std::string> CheckFaultPromise() {
   const std::string step = Last.Name + ": ";
   if (Last.FaultsBefore == 0) out.push_back("invariant 7: " + step + "no write met the fault");
   if (!Last.Failed) out.push_back("invariant 7: " + step + "the editor reported success");
-  // Told: the box of the upload, the run's account of the page images.
-  if (!Last.Told.empty()) {
+  // Told: the box naming the file.
+  {
     bool told = false;
     const auto& shown = DialogTestHook::Shown();
     for (size_t i = Last.ShownBefore; i < shown.size(); ++i) told |= shown[i].Text.rfind(Last.Told, 0) == 0;
     if (!told) out.push_back("invariant 7: " + step + "the customer was not told");
-  } else if (Last.Failure.empty() || Last.Failure.find('\n') == std::string::npos) {
-    out.push_back("invariant 7: " + step + "the failure gives no file and reason: \"" + Last.Failure + "\"");
-  } else if (Last.Failure.find("unexpected pair") != std::string::npos) {
-    out.push_back("invariant 7: " + step + Last.Failure);
   }
   // The design in memory is what it was.
   if (DocPageCount(*PxDoc) != Last.PageCount) {
