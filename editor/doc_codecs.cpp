@@ -868,8 +868,16 @@ int32_t LzhUnpackTo(const uint8_t* src, size_t count, uint8_t* dst, int32_t capa
   return produced;
 }
 
-int32_t LzhUnpackPadded(const uint8_t* src, size_t count, uint8_t* dst, int32_t capacity) {
+int32_t LzhUnpackPadded(const uint8_t* src, size_t count, uint8_t* dst, int32_t capacity, bool* whole) {
   int32_t produced = 0;
-  UnpackInto(src, count, capacity, nullptr, dst, produced, true);
+  const size_t used = UnpackInto(src, count, capacity, nullptr, dst, produced, true);
+  if (whole) {
+    const int32_t announced = count < 4 ? -1
+                                        : static_cast<int32_t>(static_cast<uint32_t>(src[0]) |
+                                                               (static_cast<uint32_t>(src[1]) << 8) |
+                                                               (static_cast<uint32_t>(src[2]) << 16) |
+                                                               (static_cast<uint32_t>(src[3]) << 24));
+    *whole = (count == 0 && produced == 0) || (announced == produced && used == count);
+  }
   return produced;
 }

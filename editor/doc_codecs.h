@@ -104,5 +104,6 @@ int32_t LzhUnpackTo(const uint8_t* src, size_t count, uint8_t* dst, int32_t capa
 // read as zero for the item they cut, and decoding stops there, so fewer
 // bytes than announced come out of a cut stream (nothing when not even the
 // length field is whole). Raises only for an announced length that is
-// negative or above capacity.
-int32_t LzhUnpackPadded(const uint8_t* src, size_t count, uint8_t* dst, int32_t capacity);
+// negative or above capacity. whole (when given) tells whether the stream
+// gave its announced length and ended with the bytes of src.
+int32_t LzhUnpackPadded(const uint8_t* src, size_t count, uint8_t* dst, int32_t capacity, bool* whole = nullptr);

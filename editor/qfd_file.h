@@ -36,6 +36,21 @@ bool LoadQfdFile(const std::string& fileName, TPxDocRec& doc, TObjFileDB& store,
 // its blocks (cut short, or zeros from some point on): it kept only part.
 bool QfdLastLoadWasCut();
 
+// What the last LoadQfdFile of this thread (current version) could not
+// read. Blocks whose head is damaged are stepped past to the next block
+// found by its tag and lengths that fit; the pages and pictures lost on
+// the way are counted here.
+struct TQfdDamage {
+  bool Cut = false;          // the file ends inside its blocks or lacks its trailer
+  bool Skipped = false;      // bytes that hold no block were stepped past
+  int32_t LostPages = 0;     // pages not read whole (left empty or kept as far as they go)
+  int32_t LostPictures = 0;  // pictures the pages use that the file did not give
+  bool Any() const { return Cut || Skipped || LostPages > 0 || LostPictures > 0; }
+};
+TQfdDamage QfdLastLoadDamage();
+// The customer's text for a damaged design.
+std::string QfdDamageText(const TQfdDamage& damage);
+
 // Decodes the pictures of one page (objects 0..ObjCount-1, slots 0..PiPMax)
 // into the slots' cached bitmaps; pictures named ".JP..." without a mask
 // become opaque. Nothing for a page index outside the document.

@@ -72,8 +72,9 @@ struct TQfdStreamKeeper {
 void ForgetPageHandles(TPxPageRec& page);
 // The page record of a current page block of n bytes (as much of the block
 // as the file holds), the rest of the record zero; text 537 through env
-// (when given) for a run-length page that is not one page exactly.
-void UnpackCurrentPage(const uint8_t* block, size_t n, uint8_t compression, TPxPageRec& page, const TQfdEnv* env);
+// (when given) for a run-length page that is not one page exactly; True
+// when the block gave one page exactly.
+bool UnpackCurrentPage(const uint8_t* block, size_t n, uint8_t compression, TPxPageRec& page, const TQfdEnv* env);
 
 // The info readers' settings block: copied into settings zero-filled (text
 // 535 when its size is off); a wrong tag leaves settings as it was.

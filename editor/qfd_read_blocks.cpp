@@ -61,21 +61,25 @@ void ForgetPageHandles(TPxPageRec& page) {
 // into room for three pages and must come to one page exactly (537
 // otherwise; records past a damaged one are lost); LZHUF pages are taken as
 // far as they go, a cut stream read on with zero bits. The usual page
-// unpacks straight into the record.
-void UnpackCurrentPage(const uint8_t* block, size_t n, uint8_t compression, TPxPageRec& page, const TQfdEnv* env) {
+// unpacks straight into the record. True when the block gave one page
+// exactly (an LZHUF stream also ending with the block's bytes).
+bool UnpackCurrentPage(const uint8_t* block, size_t n, uint8_t compression, TPxPageRec& page, const TQfdEnv* env) {
   uint8_t* bytes = reinterpret_cast<uint8_t*>(&page);
   size_t got = 0;
+  bool whole = false;
   if (compression == qcNone) {
     got = std::min(n, QfdPageBytes);
     std::memcpy(bytes, block, got);
+    whole = n == QfdPageBytes;
   } else if (compression == qcLzh) {
     try {
-      got = static_cast<size_t>(LzhUnpackPadded(block, n, bytes, static_cast<int32_t>(QfdPageBytes)));
+      got = static_cast<size_t>(LzhUnpackPadded(block, n, bytes, static_cast<int32_t>(QfdPageBytes), &whole));
     } catch (const ELzrw1Exception& e) {
       throw EQfdFormatError(e.what());
     } catch (const ElzhException& e) {
       throw EQfdFormatError(e.what());
     }
+    whole = whole && got == QfdPageBytes;
   } else {
     const int32_t count = static_cast<int32_t>(std::min<size_t>(n, INT32_MAX));
     const int32_t direct = RleDecode(block, count, bytes, static_cast<int32_t>(QfdPageBytes));
@@ -85,16 +89,18 @@ void UnpackCurrentPage(const uint8_t* block, size_t n, uint8_t compression, TPxP
       // Longer than a page, or damaged: again with the room for three, as
       // far as the whole records go. Either way not one page exactly.
       std::vector<uint8_t> raw(3 * QfdPageBytes);
-      bool whole = false;
-      const int32_t produced = RleDecodePrefix(block, count, raw.data(), static_cast<int32_t>(raw.size()), whole);
+      bool done = false;
+      const int32_t produced = RleDecodePrefix(block, count, raw.data(), static_cast<int32_t>(raw.size()), done);
       got = std::min(static_cast<size_t>(produced), QfdPageBytes);
       std::memcpy(bytes, raw.data(), got);
       if (env) QfdMessage(*env, 537);
     }
     if (direct >= 0 && got != QfdPageBytes && env) QfdMessage(*env, 537);
+    whole = direct >= 0 && got == QfdPageBytes;
   }
   std::memset(bytes + got, 0, QfdPageBytes - got);
   ForgetPageHandles(page);
+  return whole;
 }
 
 bool ReadSettingsBlock(TStream& s, uint8_t compression, std::vector<uint8_t>& settings) {

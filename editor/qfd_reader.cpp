@@ -20,6 +20,10 @@
 namespace {
 
 thread_local bool LastLoadCut = false;
+thread_local TQfdDamage LastDamage;
+
+// The first four trailer bytes (0, 1, 2, 3) read as a block tag.
+constexpr int32_t QfdTrailerHead = 0x03020100;
 
 }  // namespace
 
@@ -31,7 +35,10 @@ namespace {
 // changes. The second pass reads each page record from the file straight
 // into the document, unpacking from a buffer of one block. A file that
 // ends inside a block keeps what it holds: whole blocks, the cut block as
-// far as it goes, the rest zero; such a load gives False.
+// far as it goes, the rest zero; such a load gives False. A page or
+// picture block whose head does not hold (a wrong tag, lengths that do not
+// end where a block begins) is stepped past to the next block found by its
+// tag and lengths that fit; what is lost on the way is counted.
 class TCurrentReader {
 public:
   // end: where the file's bytes are taken to stop (-1: its size).
@@ -48,7 +55,7 @@ public:
     WalkSettings();
     WalkPreview();
     Pages.resize(static_cast<size_t>(H.PageCount));
-    for (TPage& page : Pages) WalkPage(page);
+    WalkPages();
     WalkPictures();
   }
 
@@ -76,7 +83,7 @@ public:
     for (int32_t i = 0; i < H.PageCount; ++i) {
       TPage& p = Pages[static_cast<size_t>(i)];
       TPxPageRec& rec = doc.Pages[i - dropped];
-      ReadPageRecord(p, rec, buffer);
+      if (!ReadPageRecord(p, rec, buffer) && !p.Lost) ++Damage.LostPages;
       const bool isCover = p.Tagged && (rec.Attr == ppaCoverSingle || rec.Attr == ppaCoverDouble);
       if (isCover && (mode == 1 || (mode == 2 && coverKept))) {
         ++dropped;
@@ -94,6 +101,8 @@ public:
     // A cover dropped last leaves no record behind the kept pages.
     if (dropped) std::memset(static_cast<void*>(&doc.Pages[H.PageCount - dropped]), 0, sizeof(TPxPageRec));
     doc.PageCount = H.PageCount - dropped;
+    if (Cut || !Trailer || PicturesDamaged) Damage.LostPictures = CountMissingPictures(doc);
+    Damage.Cut = Cut || !Trailer;
     for (TStagedPicture& pic : Pictures) {
       store.AddEncodedBlocks(pic.ID, pic.Name, pic.Kind, std::move(pic.Picture), std::move(pic.Mask));
       if (progress) progress->StepProgress();
@@ -104,6 +113,7 @@ public:
 
   uint8_t ProductType() const { return H.Info[0]; }
   bool WasCut() const { return Cut; }
+  const TQfdDamage& Damaged() const { return Damage; }
 
 private:
   struct TStagedPicture {
@@ -116,6 +126,7 @@ private:
 
   struct TPage {
     bool Tagged = false;  // false: a zero page (wrong tag, or nothing of it in the file)
+    bool Lost = false;    // its block was not found (counted when walking)
     TBitmap32 Thumb;
     bool ThumbLoaded = false;
     int64_t DataAt = 0;
@@ -204,11 +215,18 @@ private:
     int32_t tag = 0;
     if (Cut || !ReadI32OrCut(tag)) return;
     if (tag != QfdTagPreview) {
-      SkipBlockOrCut(INT32_MAX);  // image length + 12 covers the rest of the block
+      // Stepped over by its length (image length + 12 covers the rest of the
+      // block) when that leads to a block; else the page walk looks for one.
+      const int64_t at = S.Position();
+      int32_t n = 0;
+      if (I32At(at, n) && n >= 0 && n <= End - at - 4 && BlockStartsAt(at + 4 + n)) S.SetPosition(at + 4 + n);
       return;
     }
-    int32_t skip = 0, w = 0, h = 0;
+    int32_t skip = 0, w = 0, h = 0, len = 0;
     if (!ReadI32OrCut(skip) || !ReadI32OrCut(w) || !ReadI32OrCut(h)) return;
+    // A length that cannot be right in a file with its trailer is damage:
+    // the page walk looks for the next block from here.
+    if (I32At(S.Position(), len) && (len < 0 || (Trailer && len > Left() - 4))) return;
     int64_t m = 0;
     if (!ReadLengthOrCut(INT32_MAX, m)) return;
     const std::vector<uint8_t> image = ReadBytes(m);
@@ -217,16 +235,124 @@ private:
     PreviewLoaded = BitmapFromBmpImage(image.data(), image.size(), Preview);
   }
 
+  // ---- finding blocks ----
+
+  // The 32-bit value at `at`; false (v kept) when fewer than 4 bytes are
+  // left there. The position is kept.
+  bool I32At(int64_t at, int32_t& v) {
+    if (at < 0 || End - at < 4) return false;
+    const int64_t keep = S.Position();
+    S.SetPosition(at);
+    v = S.ReadI32();
+    S.SetPosition(keep);
+    return true;
+  }
+
+  // A page or picture block, the trailer or the end of the bytes.
+  bool BlockStartsAt(int64_t at) {
+    int32_t v = 0;
+    return at == End || (I32At(at, v) && (v == QfdTagPage || v == QfdTagImage || v == QfdTrailerHead));
+  }
+
+  enum TFit { fitNone, fitWhole, fitCut };
+
+  // Whether a page block starts at `at`: its tag, its index and its lengths
+  // in range, whole when the bytes hold it (and, chained, it ends where a
+  // block, the trailer or the end of the bytes begins), cut when the bytes
+  // end inside it. Blocks looked for must be chained; the block in place
+  // need not be, so that damage past its end does not take it too.
+  TFit PageBlockAt(int64_t at, int32_t& index, bool chained) {
+    int32_t tag = 0, w = 0, h = 0, k = 0, p = 0;
+    if (!I32At(at, tag) || tag != QfdTagPage) return fitNone;
+    if (!I32At(at + 4, index) || !I32At(at + 8, w) || !I32At(at + 12, h) || !I32At(at + 16, k)) return fitCut;
+    if (index < 0 || index >= H.PageCount || w < 0 || h < 0 || w > 65535 || h > 65535 || k < 0) return fitNone;
+    const int64_t pAt = at + 20 + k;
+    if (!I32At(pAt, p)) return fitCut;
+    if (p < 0 || static_cast<size_t>(p) > 3 * QfdPageBytes) return fitNone;
+    if (H.Compression == qcNone && static_cast<size_t>(p) != QfdPageBytes) return fitNone;
+    const int64_t next = pAt + 4 + p;
+    if (next > End) return fitCut;
+    return !chained || BlockStartsAt(next) ? fitWhole : fitNone;
+  }
+
+  TFit PictureBlockAt(int64_t at, bool chained) {
+    int32_t tag = 0, a = 0, b = 0;
+    if (!I32At(at, tag) || tag != QfdTagImage) return fitNone;
+    const int64_t aAt = at + 4 + 4 + 256 + 1;
+    if (!I32At(aAt, a)) return fitCut;
+    if (a < 0) return fitNone;
+    const int64_t bAt = aAt + 4 + a;
+    if (!I32At(bAt, b)) return fitCut;
+    if (b < 0) return fitNone;
+    const int64_t next = bAt + 4 + b;
+    if (next > End) return fitCut;
+    return !chained || BlockStartsAt(next) ? fitWhole : fitNone;
+  }
+
+  // The first whole block from `from` on: a page block of index minIndex or
+  // above (index set; only when pages) or a picture block (index -1); -1
+  // when there is none.
+  int64_t FindBlock(int64_t from, int32_t minIndex, bool pages, int32_t& index) {
+    std::vector<uint8_t> chunk(size_t(1) << 20);
+    for (int64_t at = from; End - at >= 4;) {
+      const int64_t n = std::min<int64_t>(static_cast<int64_t>(chunk.size()), End - at);
+      S.SetPosition(at);
+      S.ReadBuffer(chunk.data(), n);
+      for (int64_t i = 0; i + 4 <= n; ++i) {
+        if (chunk[i] != 0 || chunk[i + 1] != 0 || chunk[i + 3] != 0) continue;
+        const uint8_t t = chunk[i + 2];
+        int32_t found = -1;
+        if (t == 0x10 && pages && PageBlockAt(at + i, found, true) == fitWhole && found >= minIndex) {
+          index = found;
+          return at + i;
+        }
+        if (t == 0x20 && PictureBlockAt(at + i, true) == fitWhole) {
+          index = -1;
+          return at + i;
+        }
+      }
+      at += std::max<int64_t>(n - 3, 1);
+    }
+    return -1;
+  }
+
+  void LosePages(int32_t from, int32_t to) {
+    for (int32_t i = from; i < to; ++i) Pages[static_cast<size_t>(i)].Lost = true;
+    Damage.LostPages += to - from;
+  }
+
+  void WalkPages() {
+    for (int32_t i = 0; i < H.PageCount && !Cut;) {
+      const int64_t at = S.Position();
+      int32_t index = 0;
+      // Only a file without its trailer may end inside a block.
+      const TFit fit = PageBlockAt(at, index, false);
+      if (fit == fitWhole || (fit == fitCut && !Trailer)) {
+        WalkPage(Pages[static_cast<size_t>(i++)]);
+        continue;
+      }
+      // A page block whose head does not hold: on to the next block found.
+      Damage.Skipped = true;
+      const int64_t next = FindBlock(at + 1, i, true, index);
+      if (next < 0) {
+        LosePages(i, H.PageCount);
+        S.SetPosition(End);
+        NoMoreBlocks = true;
+        return;
+      }
+      S.SetPosition(next);
+      if (index < 0) {  // a picture block: the pages left are lost
+        LosePages(i, H.PageCount);
+        return;
+      }
+      LosePages(i, index);
+      i = index;
+    }
+  }
+
   void WalkPage(TPage& page) {
     int32_t tag = 0, v = 0;
     if (Cut || !ReadI32OrCut(tag)) return;
-    if (tag != QfdTagPage) {
-      // Stepped over by its lengths; the page stays zeroed.
-      if (!ReadI32OrCut(v) || !ReadI32OrCut(v) || !ReadI32OrCut(v)) return;
-      SkipBlockOrCut(INT32_MAX);
-      if (!Cut) SkipBlockOrCut(static_cast<int64_t>(3 * QfdPageBytes));
-      return;
-    }
     page.Tagged = true;
     int32_t w = 0, h = 0;
     if (!ReadI32OrCut(v) || !ReadI32OrCut(w) || !ReadI32OrCut(h)) return;
@@ -256,13 +382,27 @@ private:
   }
 
   void WalkPictures() {
-    for (int32_t i = 0; i < H.PictureCount && !Cut; ++i) {
+    for (int32_t i = 0; i < H.PictureCount && !Cut && !NoMoreBlocks;) {
       // Attempts past the end add nothing; a huge count must not spin.
       if (Left() < 4) {
         Cut = true;
         break;
       }
-      if (S.ReadI32() != QfdTagImage) continue;
+      const int64_t at = S.Position();
+      const TFit fit = PictureBlockAt(at, false);
+      if (fit == fitNone || (fit == fitCut && Trailer)) {
+        int32_t v = 0;
+        if (I32At(at, v) && v == QfdTrailerHead) break;  // the attempts left meet the trailer
+        // A picture block whose head does not hold: on to the next one found.
+        Damage.Skipped = PicturesDamaged = true;
+        int32_t index = 0;
+        const int64_t next = FindBlock(at + 1, 0, false, index);
+        if (next < 0) break;
+        S.SetPosition(next);
+        continue;
+      }
+      ++i;
+      S.ReadI32();  // the tag
       TStagedPicture pic;
       TShortStr<255> name{};
       if (Left() < static_cast<int64_t>(4 + sizeof name + 1)) {
@@ -295,10 +435,11 @@ private:
     if (!ids.empty() && (ids.front() < 0 || ids.back() == INT32_MAX)) throw EQfdFormatError("picture id out of range");
   }
 
-  void ReadPageRecord(const TPage& p, TPxPageRec& rec, std::vector<uint8_t>& buffer) {
+  // True when the page was read whole.
+  bool ReadPageRecord(const TPage& p, TPxPageRec& rec, std::vector<uint8_t>& buffer) {
     if (p.DataSize < 0) {
       std::memset(static_cast<void*>(&rec), 0, sizeof rec);
-      return;
+      return false;
     }
     S.SetPosition(p.DataAt);
     if (H.Compression == qcNone) {
@@ -306,11 +447,29 @@ private:
       S.ReadBuffer(&rec, p.DataSize);
       std::memset(reinterpret_cast<uint8_t*>(&rec) + p.DataSize, 0, QfdPageBytes - static_cast<size_t>(p.DataSize));
       ForgetPageHandles(rec);
-      return;
+      return static_cast<size_t>(p.DataSize) == QfdPageBytes;
     }
     buffer.resize(static_cast<size_t>(p.DataSize));
     if (p.DataSize > 0) S.ReadBuffer(buffer.data(), p.DataSize);
-    UnpackCurrentPage(buffer.data(), buffer.size(), H.Compression, rec, &Env);
+    return UnpackCurrentPage(buffer.data(), buffer.size(), H.Compression, rec, &Env);
+  }
+
+  // Pictures that the slots of the document's pages use and that the file
+  // did not give.
+  int32_t CountMissingPictures(const TPxDocRec& doc) const {
+    std::vector<int32_t> have, missing;
+    for (const TStagedPicture& pic : Pictures) have.push_back(pic.ID);
+    std::sort(have.begin(), have.end());
+    for (int32_t pg = 0; pg < doc.PageCount; ++pg) {
+      const TPxPageRec& page = doc.Pages[pg];
+      for (int32_t o = 0; o < PageObjCount(page); ++o)
+        for (int32_t k = 0; k <= ObjPiPMax(page.Objs[o]); ++k) {
+          const int32_t id = page.Objs[o].PiPs[k].ImgID;
+          if (id >= 0 && !std::binary_search(have.begin(), have.end(), id)) missing.push_back(id);
+        }
+    }
+    std::sort(missing.begin(), missing.end());
+    return static_cast<int32_t>(std::unique(missing.begin(), missing.end()) - missing.begin());
   }
 
   int64_t Left() const { return End - S.Position(); }
@@ -321,6 +480,9 @@ private:
   TQfdHeader H{};
   bool Trailer = false;
   bool Cut = false;
+  bool NoMoreBlocks = false;     // a damaged block with no block after it
+  bool PicturesDamaged = false;  // a picture block was stepped past
+  TQfdDamage Damage;
   bool HaveSettings = false;
   std::vector<uint8_t> Settings;
   TBitmap32 Preview;
@@ -385,6 +547,8 @@ bool LoadCurrentQfdFile(const std::string& fileName, TPxDocRec& doc, TObjFileDB&
     const bool whole = reader.Commit(doc, store, mode, progress, previews, previewBmp);
     productType = reader.ProductType();
     LastLoadCut = reader.WasCut() || end >= 0;
+    LastDamage = reader.Damaged();
+    if (end >= 0) LastDamage.Cut = true;
     return whole;
   } catch (const std::exception&) {
     // The file changed under the reader.
@@ -397,10 +561,24 @@ bool LoadCurrentQfdFile(const std::string& fileName, TPxDocRec& doc, TObjFileDB&
 
 bool QfdLastLoadWasCut() { return LastLoadCut; }
 
+TQfdDamage QfdLastLoadDamage() { return LastDamage; }
+
+std::string QfdDamageText(const TQfdDamage& damage) {
+  std::string lost;
+  if (damage.LostPages > 0) lost = "페이지 " + std::to_string(damage.LostPages) + "개";
+  if (damage.LostPictures > 0)
+    lost += (lost.empty() ? "" : ", ") + std::string("사진 ") + std::to_string(damage.LostPictures) + "장";
+  std::string text = "디자인 파일이 손상되었습니다.\r\n";
+  // The particle follows the last counter: 개 takes 를, 장 takes 을.
+  if (!lost.empty()) text += lost + (damage.LostPictures > 0 ? "을" : "를") + " 읽지 못했습니다.\r\n";
+  return text + "읽을 수 있는 부분만 열었습니다. 빠진 사진과 페이지를 확인해 주세요.";
+}
+
 bool LoadQfdFile(const std::string& fileName, TPxDocRec& doc, TObjFileDB& store, int mode, uint8_t& productType,
                  IQfdProgress* progress, IQfdThumbs* previews, TBitmap32* previewBmp, const TQfdEnv& env) {
   productType = PxProductUnknown;
   LastLoadCut = false;
+  LastDamage = TQfdDamage();
   TDocVersionRec row{};
   if (!FindDocVersion(fileName, row)) {
     std::error_code ec;

@@ -98,6 +98,10 @@ int Info(const std::string& fileName) {
     for (int32_t i = 0; i < h.PageCount && h.PageCount <= PxMaxPages; ++i) {
       block("page");
       tag = I32(s);
+      if (tag != QfdTagPage) {
+        std::printf(" tag=%08X: not a page block\n", static_cast<uint32_t>(tag));
+        break;
+      }
       const int32_t index = I32(s), tw = I32(s), th = I32(s);
       const int32_t k = I32(s);
       skip(k);
@@ -122,9 +126,25 @@ int Info(const std::string& fileName) {
     std::printf("trailer: %s\n", HasQfdTrailer(s) ? "yes" : "no");
   } catch (const std::exception& e) {
     std::printf("error: %s\n", e.what());
-    return 1;
   }
-  return 0;
+  // What the reader keeps of it.
+  TDocPtr doc(new TPxDocRec);
+  InitDocRec(*doc);
+  TObjFileDB store(nullptr);
+  uint8_t productType = 0;
+  TQfdEnv quiet;
+  quiet.Message = [](int32_t, const std::string&, const std::string&) {};
+  const bool whole = LoadQfdFile(fileName, *doc, store, 0, productType, nullptr, nullptr, nullptr, quiet);
+  int32_t count = 0, bytes = 0;
+  store.GetTotals(count, bytes);
+  std::printf("read: pages %d, pictures %d\n", doc->PageCount, count);
+  const bool damaged = ToolQfdDamaged(fileName);
+  if (damaged) {
+    const TQfdDamage d = QfdLastLoadDamage();
+    std::printf("damaged: yes (lost pages %d, lost pictures %d%s)\n", d.LostPages, d.LostPictures,
+                d.Cut ? ", cut short" : "");
+  }
+  return whole && !damaged ? 0 : 1;
 }
 
 // ---- make-sample ------------------------------------------------------------------
@@ -205,6 +225,7 @@ int RoundTrip(const std::string& in, const std::string& out) {
   uint8_t productType = 0;
   const TQfdEnv env = ToolEnv();
   const bool ok = LoadQfdFile(in, *doc, store, 0, productType, nullptr, &strip, &preview, env);
+  if (ToolQfdDamaged(in)) return 1;
   if (!ok) {
     std::fprintf(stderr, "error: %s did not load completely\n", in.c_str());
     return 1;
@@ -227,6 +248,15 @@ int RoundTrip(const std::string& in, const std::string& out) {
 }
 
 }  // namespace
+
+bool ToolQfdDamaged(const std::string& file) {
+  const TQfdDamage d = QfdLastLoadDamage();
+  if (!d.Any()) return false;
+  std::fprintf(stderr, "damaged: %s:%s%s lost pages %d, lost pictures %d\n", file.c_str(),
+               d.Cut ? " cut short or without its trailer;" : "", d.Skipped ? " damaged blocks stepped past;" : "",
+               d.LostPages, d.LostPictures);
+  return true;
+}
 
 int QfdRender(const TToolArgs& args);
 int QfdView(const TToolArgs& args);

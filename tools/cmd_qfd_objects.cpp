@@ -20,7 +20,9 @@ int QfdObjects(const TToolArgs& args) {
   env.Message = [](int32_t no, const std::string& text, const std::string&) {
     std::fprintf(stderr, "message %d: %s\n", no, text.c_str());
   };
-  if (!LoadQfdFile(args[0], *PxDoc, store, 0, productType, nullptr, nullptr, nullptr, env)) {
+  const bool whole = LoadQfdFile(args[0], *PxDoc, store, 0, productType, nullptr, nullptr, nullptr, env);
+  const bool damaged = ToolQfdDamaged(args[0]);
+  if (!whole && !damaged) {
     std::fprintf(stderr, "error: %s did not load\n", args[0].c_str());
     return 1;
   }
@@ -40,5 +42,5 @@ int QfdObjects(const TToolArgs& args) {
       std::printf("%s\n", line.c_str());
     }
   }
-  return 0;
+  return whole && !damaged ? 0 : 1;
 }

@@ -21,8 +21,10 @@ constexpr const char* RenderUsage =
 constexpr const char* ThumbUsage = "qfd thumb FILE OUT.png [--page N] [--max N]";
 constexpr const char* CheckUsage = "qfd check FILE";
 
-// The document opened into viewer; false (with a message) when it did not load.
-bool OpenInViewer(TObjViewer& viewer, const std::string& file) {
+// The document opened into viewer; false (with a message) when it did not
+// load. damaged: it loaded only in part (the command still does its work,
+// then exits non-zero).
+bool OpenInViewer(TObjViewer& viewer, const std::string& file, bool& damaged) {
   viewer.SetBounds(0, 0, 1000, 700);
   viewer.QfdEnv.Message = [](int32_t no, const std::string& text, const std::string&) {
     std::fprintf(stderr, "message %d: %s\n", no, text.c_str());
@@ -31,7 +33,9 @@ bool OpenInViewer(TObjViewer& viewer, const std::string& file) {
   // A refused file leaves the document alone; one without its trailer loads
   // and reports False.
   PxDoc->PageCount = 0;
-  if (viewer.LoadFromFile(file, nullptr, nullptr, nullptr, 0)) return true;
+  const bool whole = viewer.LoadFromFile(file, nullptr, nullptr, nullptr, 0);
+  damaged = ToolQfdDamaged(file) || !whole;
+  if (whole) return true;
   if (PxDoc->PageCount == 0) {
     std::fprintf(stderr, "error: %s did not load\n", file.c_str());
     return false;
@@ -86,8 +90,9 @@ int QfdRender(const TToolArgs& args) {
   InitializeLanguageTexts();
   InitializeDocRecords();
   TObjViewer viewer(nullptr);
-  if (!OpenInViewer(viewer, file)) return 1;
-  if (!all) return PageInRange(pageNo) && RenderOne(viewer, pageNo, dpi, small, dump, out) ? 0 : 1;
+  bool damaged = false;
+  if (!OpenInViewer(viewer, file, damaged)) return 1;
+  if (!all) return PageInRange(pageNo) && RenderOne(viewer, pageNo, dpi, small, dump, out) && !damaged ? 0 : 1;
   std::error_code ec;
   std::filesystem::create_directories(out, ec);
   for (int32_t i = 0; i < DocPageCount(*PxDoc); ++i) {
@@ -95,7 +100,7 @@ int QfdRender(const TToolArgs& args) {
     std::snprintf(name, sizeof name, "page%03d.png", i + 1);
     if (!RenderOne(viewer, i, dpi, small, dump, (std::filesystem::path(out) / name).string())) return 1;
   }
-  return 0;
+  return damaged ? 1 : 0;
 }
 
 int QfdThumb(const TToolArgs& args) {
@@ -113,7 +118,8 @@ int QfdThumb(const TToolArgs& args) {
   InitializeLanguageTexts();
   InitializeDocRecords();
   TObjViewer viewer(nullptr);
-  if (!OpenInViewer(viewer, args[0]) || !PageInRange(pageNo)) return 1;
+  bool damaged = false;
+  if (!OpenInViewer(viewer, args[0], damaged) || !PageInRange(pageNo)) return 1;
   viewer.GoToPage(pageNo, false, nullptr, nullptr, 1);
   TBitmap32 bmp;
   viewer.RenderPageThumb(TPoint{maxSide, maxSide}, bmp);
@@ -122,7 +128,7 @@ int QfdThumb(const TToolArgs& args) {
     return 1;
   }
   std::printf("thumb: %s %dx%d\n", args[1].c_str(), bmp.Width(), bmp.Height());
-  return 0;
+  return damaged ? 1 : 0;
 }
 
 int QfdCheck(const TToolArgs& args) {
@@ -130,7 +136,8 @@ int QfdCheck(const TToolArgs& args) {
   InitializeLanguageTexts();
   InitializeDocRecords();
   TObjViewer viewer(nullptr);
-  if (!OpenInViewer(viewer, args[0])) return 1;
+  bool damaged = false;
+  if (!OpenInViewer(viewer, args[0], damaged)) return 1;
   auto check = std::make_unique<TFrameCheck>();
   const bool ok = viewer.CheckFrames(*check, 6);
   for (int32_t i = 0; i < check->PageCount && i < PxMaxPages; ++i)
@@ -141,6 +148,7 @@ int QfdCheck(const TToolArgs& args) {
     viewer.GetOrderSummary(*check, 6, style, text);
     std::printf("summary %d: %s\n", style, text.c_str());
   }
-  std::printf("complete: %s\n", ok ? "yes" : "no");
-  return 0;
+  // A design the file did not give whole is never complete.
+  std::printf("complete: %s\n", ok && !damaged ? "yes" : "no");
+  return damaged ? 1 : 0;
 }

@@ -41,8 +41,9 @@ int QfdView(const TToolArgs& args) {
   env.Message = [](int32_t no, const std::string& text, const std::string&) {
     std::fprintf(stderr, "message %d: %s\n", no, text.c_str());
   };
-  if (!LoadQfdFile(args[0], *PxDoc, *viewer.FileDB, 0, productType, nullptr, nullptr, nullptr, env) &&
-      PxDoc->PageCount == 0) {
+  const bool whole = LoadQfdFile(args[0], *PxDoc, *viewer.FileDB, 0, productType, nullptr, nullptr, nullptr, env);
+  const bool damaged = ToolQfdDamaged(args[0]) || !whole;
+  if (!whole && PxDoc->PageCount == 0) {
     std::fprintf(stderr, "error: %s did not load\n", args[0].c_str());
     return 1;
   }
@@ -77,5 +78,5 @@ int QfdView(const TToolArgs& args) {
     return 1;
   }
   std::printf("view: %s %dx%d zoom %.1f\n", args[1].c_str(), bb->Width(), bb->Height(), double(PxView.Zoom));
-  return 0;
+  return damaged ? 1 : 0;
 }

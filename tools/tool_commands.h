@@ -19,3 +19,7 @@ const std::vector<TToolCommand>& ToolCommands();
 
 // Shared by the subcommands: prints "usage: brevano-tool <usage>" to stderr, returns 2.
 int ToolUsage(const char* usage);
+
+// After a document load: prints what the last load of file could not read
+// ("damaged: ...") to stderr; true when it kept only part of the file.
+bool ToolQfdDamaged(const std::string& file);

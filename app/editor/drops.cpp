@@ -100,10 +100,10 @@ void TForm_Editor::OpenDesign(const std::string& fileName) {
     ProgressBox->BindStopTransfer(&HTTP);
   }
   if (OnLoadShown) OnLoadShown(shade != nullptr, ProgressBox && ProgressBox->Visible());
-  const bool loaded = LoadIntoViewer(fileName, ProgressBox ? ProgressBox->ProgOSX : nullptr, 2);
+  LoadIntoViewer(fileName, ProgressBox ? ProgressBox->ProgOSX : nullptr, 2);
   if (ProgressBox) DockProgressDialog(host, ProgressBox, 0, false);
   FreeDimmer(shade);
-  if (!loaded && QfdLastLoadWasCut()) TellDamagedDesign();
+  if (QfdLastLoadDamage().Any()) TellDamagedDesign();
   Timer_Selected->SetEnabled(true);
   OP_Bottom_MenuResize();
 }
@@ -115,7 +115,7 @@ bool TForm_Editor::LoadIntoViewer(const std::string& fileName, TProgressOSX* bar
   TQfdProgressBar progress(bar);
   IQfdProgress* steps = bar ? &progress : nullptr;
   const bool loaded = OV->LoadFromFile(fileName, &LoadBitmap, Previews, steps, mode);
-  if (!loaded && QfdLastLoadWasCut()) {
+  if (QfdLastLoadDamage().Any()) {
     // A damaged file keeps what it held: places whose pictures were lost are
     // emptied, pictures whose data was lost go.
     auto check = std::make_unique<TFrameCheck>();
@@ -125,10 +125,7 @@ bool TForm_Editor::LoadIntoViewer(const std::string& fileName, TProgressOSX* bar
   return loaded;
 }
 
-void TForm_Editor::TellDamagedDesign() {
-  ShowInfo("정보", "디자인 파일의 일부가 손상되어, 읽을 수 있는 부분만 열었습니다.\r\n"
-                   "빠진 사진과 페이지를 확인해 주세요.");
-}
+void TForm_Editor::TellDamagedDesign() { ShowInfo("정보", QfdDamageText(QfdLastLoadDamage())); }
 
 bool TForm_Editor::IsDocEmpty() { return OV->IsDocEmpty(); }
 
@@ -237,9 +234,9 @@ void TForm_Editor::OVDragDrop(TComponent* /*Sender*/, TComponent* Source, int32_
       // Unsaved work is never replaced without a question.
       if (OV->DocModified && !AskYesNo("정보", "편집 중인 디자인이 있습니다.\n새 디자인으로 바꾸시겠습니까?")) return;
       SetBusyMode(this, 1, false);
-      const bool loaded = LoadIntoViewer(first, nullptr, 2);
+      LoadIntoViewer(first, nullptr, 2);
       SetBusyMode(this, 0, false);
-      if (!loaded && QfdLastLoadWasCut()) TellDamagedDesign();
+      if (QfdLastLoadDamage().Any()) TellDamagedDesign();
       break;
     }
     case 1:  // a layout

@@ -906,6 +906,51 @@ TEST_F(EditorByHand, ADamagedDesignOpensWhatItKeepsAndSaysSo) {
     }
 }
 
+// A design with zeros over the head of its second page block opens with
+// every other page and every picture, and one box tells the customer how
+// many pages could not be read.
+TEST_F(EditorByHand, AZeroedSpanLosesOnlyThePageItHits) {
+  for (int32_t page = 1; page <= 4; ++page) {
+    ClickStripPage(page);
+    ASSERT_GE(PhotoInFirstFrame(), 0);
+  }
+  const std::string whole = (dir->Path() / "whole.qfd").string();
+  ASSERT_TRUE(OV().SaveToFile(whole, E().Previews, 2, nullptr, true));
+  std::vector<std::string> saved;
+  for (int32_t p = 0; p < OV().CountPages(0); ++p) saved.push_back(PageContent(p));
+  // Page block 1, from the stored lengths of the format's layout.
+  std::string bytes = testsupport::ReadFileBytes(whole);
+  auto i32 = [&](size_t at) {
+    int32_t v;
+    std::memcpy(&v, bytes.data() + at, 4);
+    return v;
+  };
+  const size_t preview = 1828 + 8 + static_cast<size_t>(i32(1832));
+  const size_t page0 = preview + 20 + static_cast<size_t>(i32(preview + 16));
+  const size_t len0 = page0 + 20 + static_cast<size_t>(i32(page0 + 16));
+  const size_t page1 = len0 + 4 + static_cast<size_t>(i32(len0));
+  ASSERT_EQ(i32(page1), 0x00100000);
+  ASSERT_EQ(i32(page1 + 4), 1);
+  const size_t len1 = page1 + 20 + static_cast<size_t>(i32(page1 + 16));
+  const size_t page2 = len1 + 4 + static_cast<size_t>(i32(len1));
+  const size_t span = std::min<size_t>(4096, page2 - page1 - 1);
+  ASSERT_GT(span, 100u);
+  std::fill_n(bytes.begin() + static_cast<long>(page1), span, '\0');
+  const std::string zeroFile = (dir->Path() / "zeroed.qfd").string();
+  testsupport::WriteFileBytes(zeroFile, bytes);
+
+  testsupport::TDialogAnswers answers;
+  answers.Queue(IDOK);
+  E().OpenDesign(zeroFile);
+  Settle();
+  ASSERT_EQ(answers.Shown().size(), 1u) << "the customer is told once";
+  EXPECT_NE(answers.Shown()[0].Text.find("페이지 1개를 읽지 못했습니다"), std::string::npos) << answers.Shown()[0].Text;
+  ASSERT_EQ(OV().CountPages(0), static_cast<int32_t>(saved.size()));
+  for (int32_t p = 0; p < OV().CountPages(0); ++p)
+    if (p != 1) { EXPECT_EQ(PageContent(p), saved[static_cast<size_t>(p)]) << "page " << p; }
+  EXPECT_NE(PageContent(1), saved[1]);
+}
+
 // The frame and shape palette shows each template object as a picture: the
 // cells hold more than the background, and the item dragged from one lands on
 // the page.

@@ -387,7 +387,6 @@ TEST(QfdFile, DamagedFilesAreRefusedAndChangeNothing) {
   const TOffsets o;
   ASSERT_EQ(GetI32(plain, o.PageLength()), 1907588);
   ASSERT_EQ(GetI32(plain, o.Pictures()), QfdTagImage);
-  const size_t firstMask = o.Pictures() + 4 + 4 + 256 + 1;
 
   auto edit = [](std::string s, auto f) {
     f(s);
@@ -402,23 +401,11 @@ TEST(QfdFile, DamagedFilesAreRefusedAndChangeNothing) {
       {"compression 3", edit(plain, [](std::string& s) { s[1827] = static_cast<char>(~3); })},
       {"negative settings length", edit(plain, [&](std::string& s) { PutI32(s, o.Settings + 4, -5); })},
       {"settings longer than their room", edit(plain, [&](std::string& s) { PutI32(s, o.Settings + 4, 1168); })},
-      {"uncompressed page of another length",
-       edit(plain, [&](std::string& s) { PutI32(s, o.PageLength(), 1907587); })},
-      {"page length beyond the file", edit(plain, [&](std::string& s) { PutI32(s, o.PageLength(), 5000000); })},
-      {"run-length page longer than three pages",
-       edit(rle, [&](std::string& s) {
-         const size_t page = FirstPageAt(s);
-         const size_t at = page + 20 + static_cast<size_t>(GetI32(s, page + 16));
-         s.insert(at + 4, std::string(3 * 1907588, '\0'));
-         PutI32(s, at, 3 * 1907588 + 1);
-       })},
       {"LZHUF page announcing more than a page",
        edit(lzh, [&](std::string& s) {
          const size_t page = FirstPageAt(s);
          PutI32(s, page + 20 + static_cast<size_t>(GetI32(s, page + 16)) + 4, 1907589);
        })},
-      {"negative picture length",
-       edit(plain, [&](std::string& s) { PutI32(s, firstMask + 4, -1); })},
       {"the same picture id twice",
        edit(plain, [&](std::string& s) {
          const size_t second = o.Pictures() + 4 + 4 + 256 + 1 + 4 + 0 + 4 + 5000;
@@ -533,6 +520,117 @@ TEST(QfdFile, DamagedBlocksLoseOnlyThemselves) {
     EXPECT_EQ(l.Store.Item(1)->Frame, Block(5000, 1));
     EXPECT_EQ(l.Store.Item(2)->Mask, Block(900, 3));
   }
+}
+
+// A design whose block heads are damaged keeps every block behind the
+// damage: the next block is found by its tag and lengths that fit, and what
+// was lost on the way is counted. Offsets come from the stored lengths.
+TEST(QfdFile, DamagedDesignsKeepWhatCanBeRead) {
+  TempDir dir;
+  TSample sample;
+  // Page 2 uses the third picture too: three picture blocks are written.
+  sample.Doc->Pages[2].Objs[1].PiPMax = 2;
+  sample.Doc->Pages[2].Objs[1].PiPs[2].ImgID = 3;
+  const std::string lzh = ReadFileBytes(sample.Save(dir, qcLzh));
+  const std::string plain = ReadFileBytes(sample.Save(dir, qcNone));
+  const std::string rle = ReadFileBytes(sample.Save(dir, qcRle));
+  auto dataAt = [](const std::string& s, int32_t i) {
+    const size_t at = PageAt(s, i);
+    return at + 20 + static_cast<size_t>(GetI32(s, at + 16));
+  };
+  // Picture block k (from 0) after the pages.
+  auto pictureAt = [](const std::string& s, int32_t k) {
+    size_t at = PageAt(s, 3);
+    for (; k > 0; --k) {
+      const size_t mask = at + 4 + 4 + 256 + 1;
+      const size_t picture = mask + 4 + static_cast<size_t>(GetI32(s, mask));
+      at = picture + 4 + static_cast<size_t>(GetI32(s, picture));
+    }
+    return at;
+  };
+  ASSERT_EQ(GetI32(lzh, pictureAt(lzh, 2)), QfdTagImage);
+  ASSERT_EQ(GetI32(lzh, pictureAt(lzh, 3)), 0x03020100) << "the trailer follows the third picture";
+  const size_t page0 = PageAt(lzh, 0);
+  ASSERT_GT(PageAt(lzh, 1), page0 + 2048);
+  auto edit = [](std::string s, auto f) {
+    f(s);
+    return s;
+  };
+  auto zero = [](std::string& s, size_t from, size_t n) { std::fill_n(s.begin() + static_cast<long>(from), n, '\0'); };
+  struct Case {
+    const char* what;
+    std::string bytes;
+    int32_t lostPage;                // the page left empty (-1: none)
+    std::vector<int32_t> pictures;   // the ids read
+    int32_t lostPictures;
+  } cases[] = {
+      {"4 KB of zeros across the preview's end and page 0's head",
+       edit(lzh, [&](std::string& s) { zero(s, page0 - 2048, 4096); }), 0, {1, 2, 3}, 0},
+      {"page length beyond the file", edit(plain, [&](std::string& s) { PutI32(s, dataAt(s, 0), 5000000); }), 0,
+       {1, 2, 3}, 0},
+      {"uncompressed page of another length",
+       edit(plain, [&](std::string& s) { PutI32(s, dataAt(s, 1), 1907587); }), 1, {1, 2, 3}, 0},
+      {"negative picture length",
+       edit(plain, [&](std::string& s) { PutI32(s, pictureAt(s, 0) + 4 + 4 + 256 + 1 + 4, -1); }), -1, {2, 3}, 1},
+      {"zeros across the second picture's head",
+       edit(lzh, [&](std::string& s) { zero(s, pictureAt(s, 1), 300); }), -1, {1, 3}, 1},
+      {"run-length page longer than three pages",
+       edit(rle, [&](std::string& s) {
+         const size_t at = dataAt(s, 1);
+         s.insert(at + 4, std::string(3 * 1907588, '\0'));
+         PutI32(s, at, 3 * 1907588 + 1);
+       }), 1, {1, 2, 3}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFileBytes(dir / "damaged.qfd", c.bytes);
+    TLoaded l;
+    EXPECT_TRUE(l.Load((dir / "damaged.qfd").string())) << "the file has its trailer";
+    const TQfdDamage d = QfdLastLoadDamage();
+    EXPECT_TRUE(d.Skipped);
+    EXPECT_FALSE(d.Cut);
+    EXPECT_EQ(d.LostPages, c.lostPage >= 0 ? 1 : 0);
+    EXPECT_EQ(d.LostPictures, c.lostPictures);
+    ASSERT_EQ(l.Doc->PageCount, 3);
+    for (int32_t i = 0; i < 3; ++i) {
+      SCOPED_TRACE(i);
+      const Bytes saved = PageBytes(sample.Doc->Pages[i]);
+      EXPECT_TRUE(PageBytes(l.Doc->Pages[i]) == (i == c.lostPage ? Bytes(saved.size(), 0) : saved));
+    }
+    std::vector<int32_t> ids;
+    for (int32_t id = 1; id <= 3; ++id)
+      if (l.Store.Exists(id)) ids.push_back(id);
+    EXPECT_EQ(ids, c.pictures);
+    if (l.Store.Exists(1)) { EXPECT_EQ(l.Store.Item(1)->Frame, Block(5000, 1)); }
+    if (l.Store.Exists(3)) { EXPECT_EQ(l.Store.Item(3)->Frame, Block(400, 4)); }
+  }
+
+  // Four flipped bytes inside the one page of a one-page design: the page
+  // does not unpack whole, and says so.
+  TSample one({ppaPageSingle});
+  std::string flipped = ReadFileBytes(one.Save(dir, qcLzh));
+  const size_t data = dataAt(flipped, 0);
+  const size_t middle = data + 4 + static_cast<size_t>(GetI32(flipped, data)) / 2;
+  for (size_t k = 0; k < 4; ++k) flipped[middle + k] = static_cast<char>(~flipped[middle + k]);
+  WriteFileBytes(dir / "flipped.qfd", flipped);
+  TLoaded f;
+  f.Load((dir / "flipped.qfd").string());
+  EXPECT_EQ(QfdLastLoadDamage().LostPages, 1);
+  EXPECT_NE(QfdDamageText(QfdLastLoadDamage()).find("페이지 1개를 읽지 못했습니다"), std::string::npos);
+
+  // Cut short inside the last picture, without the trailer: not whole, and
+  // the picture page 2 uses is counted lost.
+  WriteFileBytes(dir / "cut.qfd", lzh.substr(0, lzh.size() - 200));
+  TLoaded cut;
+  EXPECT_FALSE(cut.Load((dir / "cut.qfd").string()));
+  EXPECT_TRUE(QfdLastLoadDamage().Cut);
+  EXPECT_EQ(QfdLastLoadDamage().LostPictures, 1);
+  EXPECT_NE(QfdDamageText(QfdLastLoadDamage()).find("사진 1장을"), std::string::npos);
+
+  // A whole design is no damage.
+  TLoaded whole;
+  EXPECT_TRUE(whole.Load(sample.Save(dir, qcLzh)));
+  EXPECT_FALSE(QfdLastLoadDamage().Any());
 }
 
 // A file that ends early keeps its whole blocks and the cut block as far as
