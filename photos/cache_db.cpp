@@ -15,6 +15,8 @@
 #include <filesystem>
 #include <thread>
 
+#include <zlib.h>
+
 #include "foundation/file_format.h"
 #include "foundation/file_helpers.h"
 #include "foundation/text_routines.h"
@@ -63,6 +65,40 @@ std::string BareLenStr(const TLenStr<514>& s) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr size_t CheckCodeAt = 1331 - 1243;  // in Reserved2: entry bytes 1331..1338
+constexpr char CheckCodeMark[4] = {'P', 'X', 'C', '1'};
+
+uint32_t PixelsCrc(const uint8_t* pixels, size_t size) {
+  uLong crc = crc32(0L, Z_NULL, 0);
+  for (size_t done = 0; done < size;) {
+    const uInt n = static_cast<uInt>(std::min<size_t>(size - done, 1u << 30));
+    crc = crc32(crc, pixels + done, n);
+    done += n;
+  }
+  return static_cast<uint32_t>(crc);
+}
+
+void SetCheckCode(TImgDBEntry& entry, const uint8_t* pixels, size_t size) {
+  const uint32_t crc = PixelsCrc(pixels, size);
+  std::memcpy(entry.Reserved2 + CheckCodeAt, CheckCodeMark, 4);
+  for (int k = 0; k < 4; ++k) entry.Reserved2[CheckCodeAt + 4 + k] = static_cast<uint8_t>(crc >> (8 * k));
+}
+
+// The entry as the browser had it: without the check code.
+void ClearCheckCode(TImgDBEntry& entry) { std::memset(entry.Reserved2 + CheckCodeAt, 0, 8); }
+
+}  // namespace
+
+std::string CheckCachePixels(const TCacheRecordHead& head, const uint8_t* pixels, size_t size) {
+  const uint8_t* code = head.Entry.Reserved2 + CheckCodeAt;
+  if (std::memcmp(code, CheckCodeMark, 4) != 0) return "";
+  uint32_t stored = 0;
+  for (int k = 0; k < 4; ++k) stored |= static_cast<uint32_t>(code[4 + k]) << (8 * k);
+  return PixelsCrc(pixels, size) == stored ? "" : "pixels do not match their check code";
+}
 
 std::string CheckCacheRecord(const TCacheRecordHead& head, int64_t offset, int64_t fileSize) {
   if (head.Width < 1 || head.Width > CacheMaxSide || head.Height < 1 || head.Height > CacheMaxSide)
@@ -362,7 +398,13 @@ bool TCacheDB::DB_ReadAt(int64_t offset, TBitmap32& bitmap, TImgDBEntry& entry) 
     if (::pread(FFd, pixels.Bits(), pixels.ByteSize(), offset + int64_t(sizeof head)) != want) return fail();
     bitmap = std::move(pixels);
   }
+  // Pixels that are not what was written (a lost disk block) are no thumbnail.
+  if (!CheckCachePixels(head, bitmap.Bits(), bitmap.ByteSize()).empty()) {
+    bitmap = TBitmap32();
+    return false;
+  }
   entry = head.Entry;
+  ClearCheckCode(entry);
   return true;
 }
 
@@ -373,9 +415,36 @@ bool TCacheDB::DB_Add(const std::string& fileName, const TBitmap32& bitmap, cons
     return false;
   }
   TCacheFindResult r;
+  int64_t replace = -1;  // a damaged record of the same key and size, written over
   if (DB_Find(fileName, thumbSize, r)) {
-    DoDbgCache("  Record Exists ");
-    return false;
+    TBitmap32 old;
+    TImgDBEntry oldEntry;
+    if (DB_ReadAt(r.Offset, old, oldEntry)) {
+      DoDbgCache("  Record Exists ");
+      return false;
+    }
+    // The record found does not hold: the new one takes its place.
+    DoDbgCache("DB_Add: replaces the damaged record at " + std::to_string(r.Offset));
+    TCacheRecordHead oldHead;
+    if (!ReadAt(r.Offset, &oldHead, sizeof oldHead)) return false;
+    if (int64_t(oldHead.RecSize) == 1915 + int64_t(bitmap.Width()) * bitmap.Height() * 4) {
+      replace = r.Offset;
+    } else {
+      // Another size: its key is retired (no thumbnail size asks for -1).
+      const int32_t retired = -1;
+      if (!WriteAt(r.Offset + int64_t(offsetof(TCacheRecordHead, ThumbSize)), &retired, sizeof retired))
+        return false;
+      const std::string key = FLines[size_t(r.Index)].second;
+      FFirst.erase(key);
+      FLines[size_t(r.Index)].second = Key(LenStrToStr(oldHead.Name), oldHead.FileTime, oldHead.FileAttr,
+                                           oldHead.FileSize, retired);
+      for (size_t i = size_t(r.Index) + 1; i < FLines.size(); ++i)
+        if (FLines[i].second == key) {
+          FFirst.emplace(key, i);
+          break;
+        }
+      if (DB_Find(fileName, thumbSize, r)) return false;  // an older record of the key holds
+    }
   }
   if (bitmap.Width() < 1 || bitmap.Width() > CacheMaxSide || bitmap.Height() < 1 || bitmap.Height() > CacheMaxSide)
     return false;
@@ -398,7 +467,13 @@ bool TCacheDB::DB_Add(const std::string& fileName, const TBitmap32& bitmap, cons
   head.Entry = entry;
   StrToLenStr(BareLenStr(entry.Path), head.Entry.Path);
   StrToLenStr(BareLenStr(entry.SourceName), head.Entry.SourceName);
+  SetCheckCode(head.Entry, pixels.Bits(), pixels.ByteSize());
 
+  if (replace >= 0) {
+    // In place: the index and the count stay.
+    return WriteAt(replace + int64_t(sizeof head), pixels.Bits(), pixels.ByteSize()) &&
+           WriteAt(replace, &head, sizeof head);
+  }
   struct stat st;
   if (::fstat(FFd, &st) != 0) return false;
   int64_t offset = st.st_size;

@@ -61,6 +61,12 @@ struct TCacheFindResult {
 // Why a record was refused ("" for a good one); the reader and the tool share it.
 std::string CheckCacheRecord(const TCacheRecordHead& head, int64_t offset, int64_t fileSize);
 
+// The writer keeps a check code of each record's pixels in 8 entry bytes
+// the browser does not use (entry bytes 1331..1338: "PXC1", then the CRC-32
+// of the pixels). Why the pixels of a record are refused ("" when they match
+// their code, or the record has none).
+std::string CheckCachePixels(const TCacheRecordHead& head, const uint8_t* pixels, size_t size);
+
 using TOnDbgCache = std::function<void(TComponent* Sender, const std::string& Info)>;
 
 class TCacheDB final : public TComponent {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "foundation/file_format.h"
 #include "foundation/text_routines.h"
@@ -115,6 +116,17 @@ int CmdThumbCache(const TToolArgs& args) {
       rc = 1;
       break;
     }
+    std::vector<uint8_t> pixels(r.RecSize - sizeof r);
+    if (::pread(fd, pixels.data(), pixels.size(), pos + int64_t(sizeof r)) != static_cast<ssize_t>(pixels.size()))
+      why = "pixels cannot be read";
+    else
+      why = CheckCachePixels(r, pixels.data(), pixels.size());
+    if (!why.empty()) {
+      std::printf("record %d at %lld: damaged: %s\n", i, static_cast<long long>(pos), why.c_str());
+      rc = 1;
+      pos += r.RecSize;
+      continue;
+    }
     TPoint px = r.Entry.PixelSize;
     std::printf("record %d at %lld: %s time %08X size %u attr %X thumb %dx%d for %d, picture %dx%d %s\n", i,
                 static_cast<long long>(pos), LenStrToStr(r.Name).c_str(), r.FileTime, r.FileSize, r.FileAttr, r.Width,
@@ -122,5 +134,6 @@ int CmdThumbCache(const TToolArgs& args) {
     pos += r.RecSize;
   }
   ::close(fd);
+  std::printf("file: %s\n", rc == 0 ? "valid" : "damaged");
   return rc;
 }

@@ -215,4 +215,62 @@ TEST(LegStretchTool, StretchesBetweenTheLinesAndReportsThem) {
   EXPECT_EQ(code, 2) << "upper line below the lower one";
 }
 
+// A folder cache with one zeroed 4 KB disk block inside a record's pixels:
+// thumbcache calls the file damaged, the next browse of the folder makes
+// that thumbnail anew (the others come from the cache), and the one after
+// finds the cache whole again.
+TEST(PictureTools, ThumbnailCacheWithAZeroedBlockIsDamagedAndMadeAnew) {
+  testsupport::TempDir dir;
+  std::filesystem::create_directories(dir / "photos");
+  for (int k = 0; k < 3; ++k) {
+    QImage img(300, 200, QImage::Format_RGB32);
+    for (int y = 0; y < 200; ++y)
+      for (int x = 0; x < 300; ++x) img.setPixel(x, y, qRgb((x * 7 + k * 50) & 255, (y * 3) & 255, (x ^ y) & 255));
+    ASSERT_TRUE(img.save(Q(dir / "photos" / ("p" + std::to_string(k) + ".png")), "PNG"));
+  }
+  int code = -1;
+  std::string out = RunTool({"thumbs", Q(dir / "photos"), Q(dir / "t1"), "--cache"}, &code);
+  ASSERT_EQ(code, 0) << out;
+  const auto cacheFile = dir / "photos" / ".quillfen.qfc";
+  out = RunTool({"thumbcache", Q(cacheFile)}, &code);
+  ASSERT_EQ(code, 0) << out;
+  EXPECT_NE(out.find("file: valid"), std::string::npos) << out;
+  // Records of 145 x 97 pixels from offset 297: the second record's pixels
+  // hold the disk block at 61,440.
+  std::string bytes = testsupport::ReadFileBytes(cacheFile);
+  const size_t record = 1915 + 145 * 97 * 4, second = 297 + record;
+  ASSERT_EQ(bytes.size(), 297 + 3 * record);
+  ASSERT_LT(second + 1915, 61440u);
+  ASSERT_GT(second + record, 61440u + 4096);
+  std::fill_n(bytes.begin() + 61440, 4096, '\0');
+  testsupport::WriteFileBytes(cacheFile, bytes);
+
+  out = RunTool({"thumbcache", Q(cacheFile)}, &code);
+  EXPECT_EQ(code, 1);
+  EXPECT_NE(out.find("record 1 at " + std::to_string(second) + ": damaged"), std::string::npos) << out;
+  EXPECT_NE(out.find("file: damaged"), std::string::npos) << out;
+
+  auto count = [](const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  };
+  out = RunTool({"thumbs", Q(dir / "photos"), Q(dir / "t2"), "--cache"}, &code);
+  ASSERT_EQ(code, 0) << out;
+  EXPECT_EQ(count(out, ": decoded "), 1u) << out;
+  EXPECT_EQ(count(out, ": cache "), 2u) << out;
+  // The thumbnail made anew is whole: no transparent band.
+  for (int k = 0; k < 3; ++k) {
+    const QImage t(Q(dir / "t2" / ("p" + std::to_string(k) + ".png.png")));
+    ASSERT_FALSE(t.isNull()) << k;
+    for (int y = 0; y < t.height(); ++y)
+      for (int x = 0; x < t.width(); ++x) ASSERT_EQ(qAlpha(t.pixel(x, y)), 255) << k << " " << x << "," << y;
+  }
+  out = RunTool({"thumbs", Q(dir / "photos"), Q(dir / "t3"), "--cache"}, &code);
+  EXPECT_EQ(count(out, ": cache "), 3u) << out;
+  out = RunTool({"thumbcache", Q(cacheFile)}, &code);
+  EXPECT_EQ(code, 0) << out;
+  EXPECT_EQ(std::filesystem::file_size(cacheFile), 297 + 3 * record) << "the record was made anew in its place";
+}
+
 }  // namespace
