@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "document/doc_bitmaps.h"
 #include "document/doc_ops.h"
@@ -285,7 +286,9 @@ TFPoly ClipShape(const TPxView& view, const TPxObjRec* obj, const TPxPiPRec& pip
 }
 
 // Fills the clip outline into the alpha of bmp and draws the picture into
-// that area, placed on its mapped quad. Returns the picture's view centre.
+// that area, placed on its mapped quad; then the area's alpha is what it was
+// with the outline laid over it, so that the page around the outline stays
+// as opaque as before. Returns the picture's view centre.
 TFPoint DrawClipped(TBitmap32& bmp, const TPxView& view, TFPoly shape, const TPxPiPRec& pip,
                     TBitmap32* pic, float dpi, int mode, bool faintEdge) {
   TFQuad q{};
@@ -308,11 +311,25 @@ TFPoint DrawClipped(TBitmap32& bmp, const TPxView& view, TFPoly shape, const TPx
     FillPolygonEdgeAA(mask, shape, 0x00FFFFFF, 0.9f);
   else
     FillPolygonAA(mask, shape, 0x00FFFFFF);
+  // r lies inside bmp (clipped to the view and the bitmap above).
+  std::vector<uint8_t> kept(size_t(r.Right - r.Left) * size_t(r.Bottom - r.Top));
+  for (int32_t y = r.Top, i = 0; y < r.Bottom; ++y) {
+    const uint8_t* d = bmp.ScanLine(y);
+    for (int32_t x = r.Left; x < r.Right; ++x) kept[size_t(i++)] = d[4 * x + 3];
+  }
   CopyMaskToAlpha(bmp, r, mask);
   const TFPoint size = FQuadSize(q);
   const TFPoint scale = {size.X / float(pic->Width()) * 100.0f, size.Y / float(pic->Height()) * 100.0f};
   DrawTransformedMasked(&bmp, r, pic, {FastRound(centre.X), FastRound(centre.Y)},
                         FPointAngle(q.P[0], q.P[1]), scale, 255, 4, 1);
+  for (int32_t y = r.Top, i = 0; y < r.Bottom; ++y) {
+    uint8_t* d = bmp.ScanLine(y);
+    const uint8_t* m = mask.ScanLine(y - r.Top);
+    for (int32_t x = r.Left; x < r.Right; ++x, ++i) {
+      const uint32_t old = kept[size_t(i)], cover = m[4 * (x - r.Left) + 2];
+      d[4 * x + 3] = uint8_t(old + ((255 - old) * cover + 127) / 255);
+    }
+  }
   return centre;
 }
 

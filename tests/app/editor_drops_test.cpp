@@ -463,3 +463,92 @@ TEST_F(EditorDrops, PanelsFollowTheHintAndGuardTheirBoxes) {
 }
 
 }  // namespace
+
+namespace {
+
+// The first picture block of a saved design whose source name ends in
+// suffix: its mask and picture lengths, read from the file's layout.
+struct TStoredPicture {
+  bool Found = false;
+  int32_t MaskLength = -1, PictureLength = -1;
+};
+TStoredPicture StoredPicture(const std::string& file, const std::string& suffix) {
+  auto i32 = [&](size_t at) {
+    int32_t v = 0;
+    if (at + 4 <= file.size()) std::memcpy(&v, file.data() + at, 4);
+    return v;
+  };
+  const size_t preview = 1828 + 8 + static_cast<size_t>(i32(1832));
+  size_t at = preview + 20 + static_cast<size_t>(i32(preview + 16));
+  int32_t pages = ~i32(213);
+  for (; pages > 0; --pages) {
+    const size_t len = at + 20 + static_cast<size_t>(i32(at + 16));
+    at = len + 4 + static_cast<size_t>(i32(len));
+  }
+  TStoredPicture found;
+  while (at + 273 <= file.size() && i32(at) == 0x00200000) {
+    const std::string name(file.data() + at + 9, static_cast<uint8_t>(file[at + 8]));
+    const int32_t mask = i32(at + 265), picture = i32(at + 269 + static_cast<size_t>(mask));
+    if (!found.Found && name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+      found = {true, mask, picture};
+    at += 273 + static_cast<size_t>(mask) + static_cast<size_t>(picture);
+  }
+  return found;
+}
+
+}  // namespace
+
+// A circle frame from the frame palette with a photo dropped into it, over
+// a photo that covers the page. The circle is the frame's outline in the
+// page record (the photo's picture block holds no mask). The design saved as
+// the order saves it and opened again draws at 216 dpi what the editor drew,
+// alpha included: around the circle the page shows the photo beneath, opaque,
+// as a render of the page without the frame shows it.
+TEST_F(EditorDrops, CircleFrameDrawsTheSameFromTheSavedDesign) {
+  Open(1);
+  const int32_t page = PxDoc->CurPage;
+  Cur().ObjCount = 0;
+  ASSERT_TRUE(editor->OV->AddBackImgFile(page, Photo("under.jpg", 5), PxPiPWindows));
+  TBitmap32 beneath;
+  editor->OV->RenderPage(page, nullptr, 216, beneath, "");
+  editor->NB_Property->Tag = 1;
+  ASSERT_EQ(ShortStrText(PxObjTplPage->Objs[14].Name), "Circle");
+  Drop("ClipArt", {"URL"}, 14, "IL_02_Frame", editor->IL_02_Frame);
+  ASSERT_EQ(PageObjCount(Cur()), 2);
+  Drop("Img", {Photo("inside.jpg", 9)}, 100);
+  ASSERT_EQ(PageObjCount(Cur()), 2);
+  ASSERT_GE(Cur().Objs[1].PiPs[0].ImgID, 0) << "the photo is in the frame";
+  ASSERT_GE(ObjPtsCount(Cur().Objs[1]), 80) << "a circle of many points";
+  TBitmap32 shown;
+  editor->OV->RenderPage(page, nullptr, 216, shown, "");
+  const std::string file = (dir.Path() / "order.qfd").string();
+  ASSERT_TRUE(editor->OV->SaveToFile(file, editor->Previews, 2, nullptr, true));
+  const TStoredPicture stored = StoredPicture(testsupport::ReadFileBytes(file), "inside.jpg");
+  ASSERT_TRUE(stored.Found);
+  EXPECT_EQ(stored.MaskLength, 0);
+  EXPECT_GT(stored.PictureLength, 0);
+
+  editor->OV->NewDocument(true);
+  ASSERT_TRUE(editor->OV->LoadFromFile(file, nullptr, nullptr, nullptr, 0));
+  TBitmap32 reopened;
+  editor->OV->RenderPage(page, nullptr, 216, reopened, "");
+  ASSERT_EQ(reopened.Width(), shown.Width());
+  ASSERT_EQ(reopened.Height(), shown.Height());
+  ASSERT_EQ(beneath.Width(), shown.Width());
+  // Where the photo beneath shows (its colour as the page without the frame
+  // has it), the page is as opaque as there: the frame's square leaves no
+  // trace in the alpha around the circle.
+  int32_t worst = 0, beneathShows = 0, clearedAlpha = 0;
+  for (int32_t y = 0; y < shown.Height(); ++y)
+    for (int32_t x = 0; x < shown.Width(); ++x) {
+      const uint32_t a = shown.Pixel(x, y), b = reopened.Pixel(x, y), under = beneath.Pixel(x, y);
+      for (int s = 0; s < 32; s += 8)
+        worst = std::max(worst, std::abs(int32_t((a >> s) & 0xFF) - int32_t((b >> s) & 0xFF)));
+      if ((b & 0xFFFFFF) != (under & 0xFFFFFF)) continue;
+      ++beneathShows;
+      clearedAlpha += std::abs(int32_t(b >> 24) - int32_t(under >> 24)) > 1;
+    }
+  EXPECT_LE(worst, 2) << "the reopened design draws what the editor drew";
+  ASSERT_GT(beneathShows, shown.Width() * shown.Height() / 4) << "the photo beneath shows around the circle";
+  EXPECT_EQ(clearedAlpha, 0);
+}
