@@ -1053,7 +1053,7 @@ TEST_F(EditorByHand, ADamagedDesignOpensWhatItKeepsAndSaysSo) {
     }
 }
 
-// A design with 4 KB of zeros across the head of its second page opens with
+// A design with zeros over the head of its second page block opens with
 // every other page and every picture, and one box tells the customer how
 // many pages could not be read.
 TEST_F(EditorByHand, AZeroedSpanLosesOnlyThePageItHits) {
@@ -1078,7 +1078,11 @@ TEST_F(EditorByHand, AZeroedSpanLosesOnlyThePageItHits) {
   const size_t page1 = len0 + 4 + static_cast<size_t>(i32(len0));
   ASSERT_EQ(i32(page1), 0x00100000);
   ASSERT_EQ(i32(page1 + 4), 1);
-  std::fill_n(bytes.begin() + static_cast<long>(page1 - 100), 4096, '\0');
+  const size_t len1 = page1 + 20 + static_cast<size_t>(i32(page1 + 16));
+  const size_t page2 = len1 + 4 + static_cast<size_t>(i32(len1));
+  const size_t span = std::min<size_t>(4096, page2 - page1 - 1);
+  ASSERT_GT(span, 100u);
+  std::fill_n(bytes.begin() + static_cast<long>(page1), span, '\0');
   const std::string zeroFile = (dir->Path() / "zeroed.qfd").string();
   testsupport::WriteFileBytes(zeroFile, bytes);
 

@@ -252,3 +252,48 @@ TEST(CacheDB, LargeIndexesReadBackAsWritten) {
     EXPECT_EQ(back.Height(), c.odd == 100 ? 7 : 3);
   }
 }
+
+// A record whose pixels are not what was written (a lost disk block) is not
+// served; the thumbnail made anew takes its place: in place at the same
+// size, else as a new record while the old one's key is retired, also for
+// the next opening. The entry comes back as it was added.
+TEST(CacheDB, ARecordWhosePixelsDoNotHoldIsMadeAnew) {
+  TCacheFixture f;
+  f.cache.SetActive(true);
+  const std::string other = (f.dir / "b.jpg").string();
+  WriteFileBytes(other, "other");
+  const TBitmap32 first = testsupport::Noise(5, 3, 1), second = testsupport::Noise(5, 3, 2);
+  ASSERT_TRUE(f.cache.DB_Add(f.photo, first, EntryFor(f.photo), 80));
+  ASSERT_TRUE(f.cache.DB_Add(other, first, EntryFor(other), 80));
+  const auto damage = [&] {
+    f.cache.SetActive(false);
+    std::string bytes = testsupport::ReadFileBytes(f.cache.FileName());
+    for (size_t k = 0; k < 8; ++k) bytes[297 + 1915 + 4 + k] = 0;  // record 0's pixels
+    WriteFileBytes(f.cache.FileName(), bytes);
+    f.cache.SetActive(true);
+  };
+  damage();
+  TBitmap32 back;
+  TImgDBEntry e;
+  EXPECT_FALSE(f.cache.DB_Read(f.photo, back, e, 80));
+  ASSERT_TRUE(f.cache.DB_Read(other, back, e, 80));
+  EXPECT_TRUE(testsupport::SameBitmap(back, first));
+  for (uint8_t b : e.Reserved2) ASSERT_EQ(b, 0) << "the entry comes back as it was added";
+
+  const auto size = std::filesystem::file_size(f.cache.FileName());
+  ASSERT_TRUE(f.cache.DB_Add(f.photo, second, EntryFor(f.photo), 80));
+  EXPECT_EQ(f.cache.Count(), 2);
+  EXPECT_EQ(std::filesystem::file_size(f.cache.FileName()), size) << "written over in place";
+  ASSERT_TRUE(f.cache.DB_Read(f.photo, back, e, 80));
+  EXPECT_TRUE(testsupport::SameBitmap(back, second));
+
+  damage();
+  const TBitmap32 larger = testsupport::Noise(7, 4, 3);
+  ASSERT_TRUE(f.cache.DB_Add(f.photo, larger, EntryFor(f.photo), 80));
+  EXPECT_EQ(f.cache.Count(), 3);
+  f.cache.SetActive(false);
+  f.cache.SetActive(true);
+  ASSERT_TRUE(f.cache.DB_Read(f.photo, back, e, 80));
+  EXPECT_TRUE(testsupport::SameBitmap(back, larger));
+  EXPECT_FALSE(f.cache.DB_Add(f.photo, larger, EntryFor(f.photo), 80)) << "a record that holds is kept";
+}

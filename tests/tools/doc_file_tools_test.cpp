@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <random>
 #include <sys/resource.h>
 #include <string>
@@ -174,6 +175,89 @@ TEST(DocFileTools, QfdThumbAndCheck) {
   ASSERT_EQ(check.Code, 0) << check.Err;
   EXPECT_NE(check.Out.find("complete: yes"), std::string::npos) << check.Out;
   EXPECT_EQ(Tool({"qfd", "check", Q(dir / "missing.qfd")}, dir).Code, 1);
+}
+
+namespace {
+
+int32_t I32At(const std::string& s, size_t at) {
+  int32_t v = 0;
+  std::memcpy(&v, s.data() + at, 4);
+  return v;
+}
+
+// Offset of page block i of a current design, from the stored lengths.
+size_t PageBlockAt(const std::string& s, int32_t i) {
+  const size_t preview = 1828 + 8 + static_cast<size_t>(I32At(s, 1832));
+  size_t at = preview + 20 + static_cast<size_t>(I32At(s, preview + 16));
+  for (; i > 0; --i) {
+    const size_t len = at + 20 + static_cast<size_t>(I32At(s, at + 16));
+    at = len + 4 + static_cast<size_t>(I32At(s, len));
+  }
+  return at;
+}
+
+}  // namespace
+
+// Three damaged copies of sample designs, each tried with every qfd
+// subcommand that reads a design: none exits 0 or calls the design
+// complete. Behind 4 KB of zeros across the preview's end and page 0's head,
+// pages 1-2 and the three pictures are read.
+TEST(DocFileTools, EveryQfdCommandReportsADamagedDesign) {
+  TempDir dir;
+  ASSERT_EQ(Tool({"qfd", "make-sample", Q(dir / "three.qfd")}, dir).Code, 0);
+  ASSERT_EQ(Tool({"qfd", "make-sample", Q(dir / "one.qfd"), "--pages", "1"}, dir).Code, 0);
+  const std::string three = testsupport::ReadFileBytes(dir / "three.qfd");
+  const std::string one = testsupport::ReadFileBytes(dir / "one.qfd");
+  std::string zeroed = three;
+  const size_t page0 = PageBlockAt(three, 0);
+  ASSERT_EQ(I32At(three, page0), 0x00100000);
+  ASSERT_GT(PageBlockAt(three, 1), page0 + 2048);
+  std::fill_n(zeroed.begin() + static_cast<long>(page0 - 2048), 4096, '\0');
+  std::string flipped = one;
+  const size_t data = PageBlockAt(one, 0) + 20 + static_cast<size_t>(I32At(one, PageBlockAt(one, 0) + 16));
+  const size_t middle = data + 4 + static_cast<size_t>(I32At(one, data)) / 2;
+  for (size_t k = 0; k < 4; ++k) flipped[middle + k] = static_cast<char>(~flipped[middle + k]);
+  const std::string cut = three.substr(0, three.size() - 400);  // no trailer, the last picture cut
+  testsupport::WriteFileBytes(dir / "zeroed.qfd", zeroed);
+  testsupport::WriteFileBytes(dir / "flipped.qfd", flipped);
+  testsupport::WriteFileBytes(dir / "cut.qfd", cut);
+
+  for (const char* name : {"zeroed.qfd", "flipped.qfd", "cut.qfd"}) {
+    SCOPED_TRACE(name);
+    const QString file = Q(dir / name);
+    const std::vector<QStringList> commands = {
+        {"qfd", "info", file},
+        {"qfd", "check", file},
+        {"qfd", "objects", file},
+        {"qfd", "roundtrip", file, Q(dir / "again.qfd")},
+        {"qfd", "render", file, Q(dir / "page.png")},
+        {"qfd", "thumb", file, Q(dir / "thumb.png")},
+        {"qfd", "view", file, Q(dir / "view.png")},
+    };
+    for (const QStringList& command : commands) {
+      SCOPED_TRACE(command[1].toStdString());
+      const TRun run = Tool(command, dir);
+      EXPECT_EQ(run.Code, 1) << run.Out << run.Err;
+      EXPECT_EQ(run.Out.find("complete: yes"), std::string::npos) << run.Out;
+      EXPECT_NE(run.Err.find("damaged: "), std::string::npos) << run.Err;
+    }
+  }
+  const TRun info = Tool({"qfd", "info", Q(dir / "zeroed.qfd")}, dir);
+  EXPECT_NE(info.Out.find("read: pages 3, pictures 3\n"), std::string::npos) << info.Out;
+  EXPECT_NE(info.Out.find("lost pages 1, lost pictures 0"), std::string::npos) << info.Out;
+  EXPECT_NE(Tool({"qfd", "info", Q(dir / "flipped.qfd")}, dir).Out.find("lost pages 1"), std::string::npos);
+  EXPECT_NE(Tool({"qfd", "check", Q(dir / "cut.qfd")}, dir).Out.find("complete: no"), std::string::npos);
+  // Page 1 behind the zeros renders as the whole design renders it.
+  ASSERT_EQ(Tool({"qfd", "render", Q(dir / "three.qfd"), Q(dir / "whole1.png"), "--page", "1", "--dpi", "30"}, dir).Code,
+            0);
+  Tool({"qfd", "render", Q(dir / "zeroed.qfd"), Q(dir / "zeroed1.png"), "--page", "1", "--dpi", "30"}, dir);
+  const QImage whole(Q(dir / "whole1.png")), kept(Q(dir / "zeroed1.png"));
+  ASSERT_FALSE(whole.isNull());
+  EXPECT_EQ(kept, whole);
+  // The whole design is no damage.
+  const TRun check = Tool({"qfd", "check", Q(dir / "three.qfd")}, dir);
+  EXPECT_EQ(check.Code, 0) << check.Err;
+  EXPECT_EQ(check.Err.find("damaged: "), std::string::npos) << check.Err;
 }
 
 namespace {
