@@ -1,5 +1,6 @@
 #include "app/shop/upload_client.h"
 #include "foundation/debug_log.h"
+#include "foundation/fault_hook.h"
 #include "tests/foundation/loopback_server.h"
 #include "tests/support/test_support.h"
 
@@ -189,6 +190,19 @@ TEST_F(UploadTest, AcceptedUploadSendsTheLayoutAndReportsProgress) {
   EXPECT_NE(log.find("[Xfer] Files,Stream Start (Cnt:0/0)"), std::string::npos);
   EXPECT_NE(log.find("[Xfer] Completed"), std::string::npos);
   EXPECT_EQ(log.find("secret"), std::string::npos);
+}
+
+// The fault switch refuses the shop's connection: every try fails, nothing
+// reaches the shop, and the next upload without the fault goes through.
+TEST_F(UploadTest, RefusedConnectionFailsEveryTry) {
+  TLoopbackServer server(Answering(Answer("ResultCode:1 ResultMessage:OK")));
+  SetFaults({{foUpload, fkRefused, "127.0.0.1:" + std::to_string(server.Port())}});
+  EXPECT_FALSE(WebXferUploadFile(FXfer, Url(server), FFile, {"id=kim"}));
+  EXPECT_EQ(FaultsMet(), FStatuses.back().Tries);
+  ClearFaults();
+  EXPECT_EQ(server.Connections(), 0);
+  EXPECT_NE(FXfer.LastError().find("Connection refused"), std::string::npos) << FXfer.LastError();
+  EXPECT_TRUE(WebXferUploadFile(FXfer, Url(server), FFile, {"id=kim"})) << FXfer.LastError();
 }
 
 TEST_F(UploadTest, AnUploadStartedFromItsOwnStatusEventIsRefused) {
