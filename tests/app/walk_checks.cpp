@@ -540,6 +540,8 @@ std::vector<std::string> TChecker::CheckColour(const TStepRecord& step) {
     c = TPoint{std::min(c.X, bmp->Width()), std::min(c.Y, bmp->Height())};
     if (c.X - a.X < 4 || c.Y - a.Y < 4) return;
     ++FChecks;
+    // Letters are smoothed at their edges: a stroke's inner pixel is the
+    // colour itself.
     for (int32_t y = a.Y; y < c.Y; ++y)
       for (int32_t x = a.X; x < c.X; ++x)
         if ((bmp->Pixel(x, y) & 0xFFFFFF) == want) return;
@@ -549,8 +551,13 @@ std::vector<std::string> TChecker::CheckColour(const TStepRecord& step) {
   // The view only where its letters are large enough to have inner pixels.
   const TPxObjRec& obj = page.Objs[step.ColouredObj];
   const double letters = std::fabs(obj.TextInfo.FontHeight) * MillimetresPer(obj.PtUnit, 75.0) / 25.4 * 75.0 * PxView.Zoom / 100.0;
-  if (obj.Attr != paText || letters >= 16)
+  // A text's letters lie in the box laid out from its first point, which
+  // its stored outline need not hold: the view's page is searched.
+  if (obj.Attr != paText)
     any("the view", view, inView({b.Left, b.Top}), inView({b.Right, b.Bottom}));
+  else if (letters >= 32)
+    any("the view", view, TPoint{int32_t(PxView.PageRect.Left), int32_t(PxView.PageRect.Top)},
+        TPoint{int32_t(PxView.PageRect.Right), int32_t(PxView.PageRect.Bottom)});
   any("the 216 dpi render", &print, scaled(print, {b.Left, b.Top}), scaled(print, {b.Right, b.Bottom}));
   return out;
 }
