@@ -389,6 +389,63 @@ std::vector<std::string> TChecker::CheckSavedFile(const std::string& file) {
   return out;
 }
 
+std::vector<std::string> TChecker::CheckTurnedPhotos() {
+  std::vector<std::string> out;
+  const TPxPageRec& page = PxDoc->Pages[PxDoc->CurPage];
+  const TBitmap32* view = PxView.BackBuffer;
+  if (!view) return out;
+  for (int32_t o = 0; o < PageObjCount(page); ++o) {
+    const TPxObjRec& obj = page.Objs[o];
+    const auto it = FTurned.find(obj.PiPs[0].ImgID);
+    if (obj.Attr != paImgS || !obj.Visible || it == FTurned.end() || obj.PiPs[0].Efts.Flip != 0) continue;
+    // Unturned: the image's first edge runs right, its second down.
+    const TFQuad q = obj.PiPs[0].ImgQuad;
+    if (std::fabs(q.P[0].Y - q.P[1].Y) > 1e-3f || std::fabs(q.P[1].X - q.P[2].X) > 1e-3f || q.P[1].X <= q.P[0].X ||
+        q.P[2].Y <= q.P[1].Y)
+      continue;
+    // Something above it covers it: not looked at.
+    bool covered = false;
+    const TRect b = ViewBoundsOf(page, o);
+    for (int32_t k = o + 1; k < PageObjCount(page) && !covered; ++k) {
+      const TRect c = ViewBoundsOf(page, k);
+      covered = page.Objs[k].Visible && c.Left < b.Right && c.Right > b.Left && c.Top < b.Bottom && c.Bottom > b.Top;
+    }
+    if (covered || b.Right - b.Left < 12 || b.Bottom - b.Top < 12 || b.Left < 0 || b.Top < 0 ||
+        b.Right >= view->Width() || b.Bottom >= view->Height())
+      continue;
+    // The points a quarter in from each corner (the red corner covers
+    // two fifths of each side): red at the expected one only.
+    const auto look = [&](const char* where, const TBitmap32& bmp, TRect r) {
+      ++FChecks;
+      const int32_t dx = (r.Right - r.Left) / 4, dy = (r.Bottom - r.Top) / 4;
+      const TPoint corners[4] = {{r.Left + dx, r.Top + dy}, {r.Right - dx, r.Top + dy}, {r.Right - dx, r.Bottom - dy},
+                                 {r.Left + dx, r.Bottom - dy}};
+      std::string seen;
+      bool right = true;
+      for (int k = 0; k < 4; ++k) {
+        const uint32_t px = bmp.Pixel(corners[k].X, corners[k].Y);
+        const bool red = ((px >> 16) & 0xFF) > 150 && (px & 0xFF) < 100;
+        right = right && red == (k == it->second);
+        if (red) seen += " " + std::to_string(k);
+      }
+      if (!right)
+        out.push_back(Str("invariant 9: photo ", o) + Str(" (picture ", obj.PiPs[0].ImgID) +
+                      Str(") has its red corner at corner ", it->second) + " by its EXIF orientation, " + where +
+                      " shows it at:" + (seen.empty() ? " none" : seen));
+    };
+    // The view where no selection frame is drawn over it; a 216 dpi render always.
+    if (!obj.Selected) look("the view", *view, b);
+    TBitmap32 print;
+    OV().RenderPage(PxDoc->CurPage, nullptr, 216.0f, print, "");
+    const TFRect d = PageBoundsOf(page, o);
+    const double f = 216.0 * MillimetresPer(page.Dim.Unit, 216.0) / 25.4;
+    const TRect pr{int32_t(d.Left * f), int32_t(d.Top * f), int32_t(d.Right * f), int32_t(d.Bottom * f)};
+    if (pr.Left >= 0 && pr.Top >= 0 && pr.Right < print.Width() && pr.Bottom < print.Height())
+      look("the 216 dpi render", print, pr);
+  }
+  return out;
+}
+
 void TChecker::TakeSavedPages(const std::string& file) {
   std::vector<TPageCopy>& saved = FSavedPages[file];
   saved.clear();
@@ -485,13 +542,24 @@ std::vector<std::string> TChecker::CheckColour(const TStepRecord& step) {
     c = TPoint{std::min(c.X, bmp->Width()), std::min(c.Y, bmp->Height())};
     if (c.X - a.X < 4 || c.Y - a.Y < 4) return;
     ++FChecks;
+    // Letters are smoothed at their edges: a stroke's inner pixel is the
+    // colour itself.
     for (int32_t y = a.Y; y < c.Y; ++y)
       for (int32_t x = a.X; x < c.X; ++x)
         if ((bmp->Pixel(x, y) & 0xFFFFFF) == want) return;
     out.push_back(std::string("invariant 7: ") + where + " shows no pixel of the colour chosen (" + Hex(want) + ") in " +
                   what);
   };
-  any("the view", view, inView({b.Left, b.Top}), inView({b.Right, b.Bottom}));
+  // The view only where its letters are large enough to have inner pixels.
+  const TPxObjRec& obj = page.Objs[step.ColouredObj];
+  const double letters = std::fabs(obj.TextInfo.FontHeight) * MillimetresPer(obj.PtUnit, 75.0) / 25.4 * 75.0 * PxView.Zoom / 100.0;
+  // A text's letters lie in the box laid out from its first point, which
+  // its stored outline need not hold: the view's page is searched.
+  if (obj.Attr != paText)
+    any("the view", view, inView({b.Left, b.Top}), inView({b.Right, b.Bottom}));
+  else if (letters >= 32)
+    any("the view", view, TPoint{int32_t(PxView.PageRect.Left), int32_t(PxView.PageRect.Top)},
+        TPoint{int32_t(PxView.PageRect.Right), int32_t(PxView.PageRect.Bottom)});
   any("the 216 dpi render", &print, scaled(print, {b.Left, b.Top}), scaled(print, {b.Right, b.Bottom}));
   return out;
 }
@@ -766,6 +834,9 @@ std::vector<std::string> TChecker::After(const TStepRecord& step) {
     }
   }
 
+  // 9. Photos stored turned show as their EXIF orientation turns them.
+  if (step.ViewStep || step.Kind == TStepKind::Reopened)
+    for (std::string& f : CheckTurnedPhotos()) out.push_back(std::move(f));
   // 7. A colour chosen shows as that very value.
   if (step.Coloured)
     for (std::string& f : CheckColour(step)) out.push_back(std::move(f));

@@ -92,6 +92,11 @@ public:
   // The pages as they are, as the file just written holds them (a step that
   // saves on its own).
   void TakeSavedPages(const std::string& file);
+  // Picture imgID shows its red corner at corner (0 top left, 1 top right,
+  // 2 bottom right, 3 bottom left) wherever it lies unturned and unflipped.
+  void ExpectTurned(int32_t imgID, int corner) { FTurned[imgID] = corner; }
+  // Those pictures on the current page, in the view; the failures.
+  std::vector<std::string> CheckTurnedPhotos();
   // Page p rendered as the strip renders it.
   void FreshThumb(int32_t page, TBitmap32& fresh);
   // Every strip thumbnail rendered afresh (pages the test itself rewrote).
@@ -143,6 +148,7 @@ private:
   // The pages as each saved file was written, by file.
   std::map<std::string, std::vector<TPageCopy>> FSavedPages;
   int64_t FSteps = 0;
+  std::map<int32_t, int> FTurned;
 };
 
 class TWalker final {

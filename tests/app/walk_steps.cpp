@@ -494,6 +494,26 @@ void TWalker::AddActions() {
   FActions.push_back({"photo onto a filled frame", 4, [=, this](TStepRecord& r) { return photoDrop(r, 1); }});
   FActions.push_back({"photo onto an empty place", 3, [=, this](TStepRecord& r) { return photoDrop(r, 2); }});
 
+  // A photo a camera stored turned (EXIF orientation 3, 6 or 8), dropped
+  // onto an empty place: its red corner must show where the turn puts it.
+  FActions.push_back({"turned photo", 2, [this](TStepRecord& r) {
+                        const int orientations[] = {3, 6, 8}, corners[] = {2, 1, 3};
+                        const int k = Pick(3);
+                        const std::string name = "turned" + std::to_string(orientations[k]) + ".jpg";
+                        TPhoto_Browser& b = *E().BrowserAll;
+                        int32_t entry = -1;
+                        for (int32_t i = 1; i <= b.GetFileCount(); ++i)
+                          if (std::filesystem::path(b.EntryFileName(i)).filename() == name) entry = i;
+                        TPoint to{};
+                        if (entry < 0 || !EmptyPlace(to, FRng)) return false;
+                        const int32_t count = PageObjCount(Page());
+                        r.Name = "drag " + name + " from the browser onto an empty place of page " + std::to_string(PxDoc->CurPage);
+                        r.ViewStep = true;
+                        if (!DragPhotoOnto(entry, to)) return true;
+                        if (PageObjCount(Page()) == count + 1 && Page().Objs[count].Attr == paImgS)
+                          FChecker.ExpectTurned(Page().Objs[count].PiPs[0].ImgID, corners[k]);
+                        return true;
+                      }});
   FActions.push_back({"page by the strip", 8, [this](TStepRecord& r) {
                         const int32_t page = Pick(DocPageCount(*PxDoc));
                         TPoint at{};
@@ -782,7 +802,14 @@ void TWalker::AddActions() {
                         TPoint pa{}, pb{};
                         if (a == b || !StripPoint(a, pa) || !StripPoint(b, pb)) return false;
                         r.Name = "drag page " + std::to_string(a) + " onto page " + std::to_string(b) + " in the strip";
-                        r.MustAnswer = true;
+                        // Covers and end pages stay where they are: the strip starts
+                        // no drag of them and takes none onto them.
+                        const auto fixed = [](int32_t p) {
+                          const TPxPageAttr k = PxDoc->Pages[p].Attr;
+                          return k == ppaCoverSingle || k == ppaCoverDouble || k == ppaCoverProduct ||
+                                 k == ppaEndPageSingle || k == ppaEndPageDouble;
+                        };
+                        r.MustAnswer = !fixed(a) && !fixed(b);
                         r.ViewStep = true;
                         Drag(*E().Previews, pa, *E().Previews, pb);
                         return true;
@@ -886,7 +913,7 @@ void TWalker::AddActions() {
   auto modalStep = [this](TStepRecord& r, TBtn* opener, const char* name, bool withHelp, bool ok,
                           TInside inside = nullptr) {
     if (!opener || !Shown(*opener)) return false;
-    r.Name = std::string("open ") + name + (withHelp ? ", its help, close both" : ", close");
+    r.Name = std::string("open ") + name + (withHelp ? ", its help, close both" : ok ? ", OK" : ", close");
     std::vector<std::string>& fails = FChecker.ModalFailures();
     QWindow* main = FForm.Widget()->windowHandle();
     bool ran = false;

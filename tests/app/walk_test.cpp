@@ -92,6 +92,22 @@ protected:
       std::snprintf(name, sizeof name, "photo%02d.jpg", i + 1);
       if (!SaveJpegFile(&bmp, (photos / name).string(), 85)) ready = false;
     }
+    // Photos a camera stored turned: a red corner at the stored top-left of
+    // a blue picture, and the EXIF orientation that turns it for showing.
+    for (const int orientation : {3, 6, 8}) {
+      TBitmap32 bmp = testsupport::Flat(160, 120, testsupport::Px(200, 60, 20, 255));
+      for (int32_t y = 0; y < 48; ++y)
+        for (int32_t x = 0; x < 64; ++x) bmp.Pixel(x, y) = testsupport::Px(20, 20, 220, 255);
+      const fs::path file = photos / ("turned" + std::to_string(orientation) + ".jpg");
+      if (!SaveJpegFile(&bmp, file.string(), 95)) ready = false;
+      std::string jpeg = testsupport::ReadFileBytes(file);
+      // APP1 right after the start marker: "Exif", a little-endian TIFF
+      // header and one IFD entry, tag 274 (orientation), type 3, count 1.
+      const unsigned char app1[] = {0xFF, 0xE1, 0x00, 0x22, 'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 0x2A, 0, 8, 0, 0, 0,
+                                    1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0, uint8_t(orientation), 0, 0, 0, 0, 0, 0, 0};
+      jpeg.insert(2, reinterpret_cast<const char*>(app1), sizeof app1);
+      testsupport::WriteFileBytes(file, jpeg);
+    }
   }
 
   // The shop's 11-page album with the photo folder in the browser.
@@ -100,7 +116,7 @@ protected:
     if (HasFatalFailure()) return;
     Form_Editor->ShellTreeHistory(photos.string());
     ASSERT_TRUE(PumpUntil([] {
-      return Form_Editor->BrowserAll->GetFileCount() == 8 &&
+      return Form_Editor->BrowserAll->GetFileCount() == 11 &&
              Form_Editor->BrowserAll->Busy() == VCL_PhotoBrowser::osIdle;
     }));
     Settle();
