@@ -285,12 +285,26 @@ void TUploadRecorder::Serve(int socket) {
 
   TShopLogEntry entry;
   entry.Extra["mode"] = WordOfMode(mode);
+  // A refused body may still be arriving once the answer is out: it is read
+  // and dropped for a moment, so that the client gets the answer instead of
+  // a reset.
+  const auto drain = [&] {
+    ::shutdown(socket, SHUT_WR);
+    const auto until = TClock::now() + std::chrono::seconds(2);
+    char sink[32768];
+    while (TClock::now() < until && !FStop) {
+      pollfd p{socket, POLLIN, 0};
+      if (::poll(&p, 1, 200) <= 0) continue;
+      if (::recv(socket, sink, sizeof sink, 0) <= 0) break;
+    }
+  };
   // Ends an upload with a status of the server's own and no result.
   const auto refuse = [&](int status, const char* text, const std::string& format) {
     entry.Status = status;
     entry.Extra["format"] = format;
     FLog.Write(entry);
     Refuse(socket, text);
+    if (status == 413) drain();
   };
   std::string buffer;
   size_t headEnd;
@@ -369,7 +383,7 @@ void TUploadRecorder::Serve(int socket) {
   // After its grace the body must keep up with the pace, counted from the
   // end of the head.
   const auto bodyStart = TClock::now();
-  bool late = false;
+  bool late = false, stopped = false;
   if (declared >= 0) {
     const int fd = ::open(partPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) {
@@ -387,7 +401,7 @@ void TUploadRecorder::Serve(int socket) {
                                            FLimits.GraceMs + static_cast<long long>(received * 1000 / FLimits.MinPace));
         const auto silent = TClock::now() + std::chrono::milliseconds(FLimits.SilenceMs);
         const TRead read = ReadSome(socket, body, mode == umPartial ? 1000 : 32768, std::min(paced, silent), FStop);
-        if (read == rdStopped) return;
+        stopped = read == rdStopped;
         late = read == rdLate;
         if (read != rdBytes) break;
         pace();
@@ -398,6 +412,7 @@ void TUploadRecorder::Serve(int socket) {
   }
   entry.Extra["declared"] = std::to_string(declared);
   entry.Extra["received"] = std::to_string(received);
+  if (stopped) return;
   if (late) return refuse(408, "408 Request Timeout", "the body came too slowly");
   if (problem.empty() && static_cast<long long>(received) != declared)
     problem = "Content-Length differs from the bytes received";
@@ -456,14 +471,5 @@ void TUploadRecorder::Serve(int socket) {
   answer += "Connection: close\r\n\r\n" + answerBody;
   FLog.Write(entry);
   SendAll(socket, answer);
-  ::shutdown(socket, SHUT_WR);
-  // A refused body may still be arriving: it is read and dropped for a
-  // moment, so that the client gets the answer instead of a reset.
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-  char sink[32768];
-  while (std::chrono::steady_clock::now() < until && !FStop) {
-    pollfd p{socket, POLLIN, 0};
-    if (::poll(&p, 1, 200) <= 0) continue;
-    if (::recv(socket, sink, sizeof sink, 0) <= 0) break;
-  }
+  drain();
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -128,6 +129,59 @@ TEST_F(PageFrontTest, LargeAnswersHaveTheirOwnLimit) {
   }
   EXPECT_EQ(again.Status, 200);
   EXPECT_EQ(again.Body.size(), size_t{32} << 20);
+}
+
+}  // namespace
+
+namespace {
+
+// A page server that answers every request with a length and then keeps
+// the connection open, as one does while it waits for a next request.
+TEST(PageFrontSlots, AnAnsweredRequestFreesItsPlaceWhileThePageServerHoldsOn) {
+  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(::listen(listener, 16), 0);
+  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+  std::atomic<bool> stop{false};
+  std::vector<int> held;
+  std::thread backend([&] {
+    while (!stop) {
+      pollfd p{listener, POLLIN, 0};
+      if (::poll(&p, 1, 100) <= 0) continue;
+      const int s = ::accept(listener, nullptr, nullptr);
+      std::string request;
+      char buf[4096];
+      while (request.find("\r\n\r\n") == std::string::npos) {
+        const ssize_t n = ::recv(s, buf, sizeof buf, 0);
+        if (n <= 0) break;
+        request.append(buf, static_cast<size_t>(n));
+      }
+      const std::string answer = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
+      (void)::send(s, answer.data(), answer.size(), MSG_NOSIGNAL);
+      held.push_back(s);
+    }
+  });
+  TPageFront::TLimits limits;
+  limits.MaxServing = 2;
+  TPageFront front(limits);
+  const int port = front.Bind(0);
+  ASSERT_GT(port, 0);
+  front.Start(ntohs(addr.sin_port));
+  // Twice as many requests, one after another, as the front hands on at once.
+  for (int i = 0; i < 4; ++i) {
+    const THttpAnswer a = HttpFetch("http://127.0.0.1:" + std::to_string(port) + "/page");
+    EXPECT_EQ(a.Status, 200) << i;
+    EXPECT_EQ(a.Body, "ok") << i;
+  }
+  front.Stop();
+  stop = true;
+  backend.join();
+  for (int s : held) ::close(s);
+  ::close(listener);
 }
 
 }  // namespace

@@ -209,7 +209,9 @@ TEST_F(ShopLoadTest, UploadsAreBoundedPacedAndLeaveNoPartialFiles) {
   const std::string stored = RawExchange(Shop.UploadPort, UploadHead(Shop.UploadPort, body.size()) + body, 3000);
   EXPECT_NE(stored.find("ResultCode:1"), std::string::npos) << stored;
   EXPECT_EQ(testsupport::ReadFileBytes(Dir / "uploads/0009_a.qfd"), "QFD");
-  const std::string large = RawExchange(Shop.UploadPort, UploadHead(Shop.UploadPort, size_t{300} << 20), 3000);
+  // Its first megabyte is sent all the same; the answer still arrives.
+  const std::string large =
+      RawExchange(Shop.UploadPort, UploadHead(Shop.UploadPort, size_t{300} << 20) + std::string(1 << 20, 'x'), 3000);
   EXPECT_EQ(large.substr(0, 12), "HTTP/1.1 413") << large;
   EXPECT_EQ(PartialFiles(Dir.Path()), 0);
   probe.Expect();
