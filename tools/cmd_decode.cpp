@@ -1,6 +1,7 @@
 #include "tools/tool_commands.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "foundation/file_format.h"
 #include "imaging/jpeg_codec.h"
@@ -50,7 +51,7 @@ int CmdDecode(const TToolArgs& args) {
       for (size_t i = 0, n = size_t(bmp.Width()) * bmp.Height(); i < n; ++i) bmp.Bits()[i * 4 + 3] = 255;
   }
   std::printf("size: %d %d\n", bmp.Width(), bmp.Height());
-  if (!SaveToolPicture(args[1], bmp)) {
+  if (!SaveToolPicture(args[1], std::move(bmp))) {
     std::fprintf(stderr, "decode: cannot write %s\n", args[1].c_str());
     return 1;
   }

@@ -7,6 +7,7 @@
 #include "imaging/bitmap32.h"
 
 bool LoadToolPicture(const std::string& path, TBitmap32& bmp);
-bool SaveToolPicture(const std::string& path, const TBitmap32& bmp);
+// Takes its own bitmap: a caller done with its bitmap moves it in.
+bool SaveToolPicture(const std::string& path, TBitmap32 bmp);
 // Whole-string decimal int32.
 bool ParseToolInt(const std::string& text, int32_t& value);
