@@ -2,11 +2,13 @@
 // the plainest way in this process on the same cores: the uncompressed
 // file's bytes cut into page-sized pieces, each packed by zlib at level 6
 // and by zstd at level 3 (one thread, and as many threads as the save may
-// use), and the pieces written to a file; the load beside one read of the
+// use), and the pieces written to a file as a save writes (a file beside
+// it, flushed to the disk, renamed over it); the load beside one read of the
 // file and the unpacking of the zstd pieces on those threads. Then the
 // peak memory of a load (a fresh process, compressed and uncompressed
 // files) beside making the document record alone and twice the file size.
 // Medians of interleaved runs.
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -126,12 +128,17 @@ size_t PackAndWrite(const std::vector<uint8_t>& bytes, TPacker packer, unsigned 
 #endif
     }
   });
-  std::ofstream file(name, std::ios::binary | std::ios::trunc);
+  // Written as a save writes: a file beside the target, flushed to the disk,
+  // renamed over the target.
+  const std::string temp = name + ".tmp";
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) std::abort();
   size_t total = 0;
   for (const auto& p : pieces) {
-    file.write(reinterpret_cast<const char*>(p.data()), std::streamsize(p.size()));
+    if (::write(fd, p.data(), p.size()) != ssize_t(p.size())) std::abort();
     total += p.size();
   }
+  if (::fsync(fd) != 0 || ::close(fd) != 0 || std::rename(temp.c_str(), name.c_str()) != 0) std::abort();
   return total;
 }
 
