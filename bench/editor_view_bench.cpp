@@ -6,9 +6,10 @@
 //   RenderView does. Reports each layer's share of the frame too.
 // - Zoom: each frame steps the zoom by 10 % between fit and 300 % and renders.
 // - Scroll: at 200 %, each frame scrolls by 1 % of the page across, then down.
-// Each reports ms per frame and the ratio to QPainter compositing the same
-// decoded pictures with the same transforms into 1920 x 1080 ("vs_qpainter"
-// < 1 means faster). Each runs a second time (/1) with every other core kept
+// Each reports ms per frame and the ratio to QPainter drawing the same
+// decoded pictures with the same transforms, clipped to their windows, and
+// the texts into 1920 x 1080 in bands on as many threads as the view may use
+// ("vs_qpainter" < 1 means faster; no rulers, guides or marks). Each runs a second time (/1) with every other core kept
 // busy by a spinning thread of this process, and reports that frame time
 // against the first run's ("busy_vs_idle") and against twice the frame goal
 // (16 ms a zoom or scroll step, 8 ms a drag step: "busy_vs_goal", met at
@@ -18,6 +19,9 @@
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QFont>
+#include <QPolygonF>
+#include <QPainterPath>
 #include <QTransform>
 #include <chrono>
 #include <cmath>
@@ -181,34 +185,79 @@ QImage ToImage(const TBitmap32& b) {
 }
 
 // The same decoded pictures drawn at their placement quads, mapped into the
-// view, with QPainter into a 1920 x 1080 image.
+// view, each clipped to its window, and the texts, with QPainter into a
+// 1920 x 1080 image cut into one band of rows per allowed core.
 double QPainterMs(const TPxPageRec& page, int frames) {
-  std::vector<std::pair<QImage, TFQuad>> pics;
-  for (int32_t i = 0; i < page.ObjCount; ++i)
-    for (int32_t k = 0; k <= ObjPiPMax(page.Objs[i]); ++k)
-      if (TBitmap32* b = PxBitmap(page.Objs[i].PiPs[k].Bmp)) {
-        TFQuad v{};
-        DocToViewQuad(PxView, unInch, page.Objs[i].PiPs[k].ImgQuad, v, 75.0f, false);
-        pics.push_back({ToImage(*b), v});
+  struct TPic {
+    QImage Img;
+    TFQuad Quad, Window;
+  };
+  std::vector<TPic> pics;
+  std::vector<TFQuad> texts;
+  for (int32_t i = 0; i < page.ObjCount; ++i) {
+    const TPxObjRec& obj = page.Objs[i];
+    const TFQuad outline{{obj.Pts[0], obj.Pts[1], obj.Pts[2], obj.Pts[3]}};
+    TFQuad box{};
+    DocToViewQuad(PxView, unInch, outline, box, 75.0f, false);
+    if (obj.Attr == paText) texts.push_back(box);
+    for (int32_t k = 0; k <= ObjPiPMax(obj); ++k)
+      if (TBitmap32* b = PxBitmap(obj.PiPs[k].Bmp)) {
+        TFQuad v{}, w = box;
+        DocToViewQuad(PxView, unInch, obj.PiPs[k].ImgQuad, v, 75.0f, false);
+        if (k > 0) DocToViewQuad(PxView, unInch, obj.PiPs[k].WinQuad, w, 75.0f, false);
+        pics.push_back({ToImage(*b), v, w});
       }
+  }
   QImage view(ViewW, ViewH, QImage::Format_ARGB32);
-  const auto start = TClock::now();
-  for (int f = 0; f < frames; ++f) {
-    view.fill(0xFF808080);
-    QPainter p(&view);
+  const int bands = int(AllowedCores());
+  const int rowsPerBand = (ViewH + bands - 1) / bands;
+  auto band = [&](int b) {
+    const int y0 = b * rowsPerBand, rows = std::min(rowsPerBand, ViewH - y0);
+    if (rows <= 0) return;
+    QImage part(view.scanLine(y0), ViewW, rows, view.bytesPerLine(), QImage::Format_ARGB32);
+    part.fill(0xFF808080);
+    QPainter p(&part);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    for (const auto& [img, q] : pics) {
+    p.setRenderHint(QPainter::Antialiasing);
+    for (const TPic& pic : pics) {
+      QPolygonF window;
+      for (const TFPoint& pt : pic.Window.P) window << QPointF(pt.X, pt.Y - y0);
+      p.resetTransform();
+      QPainterPath clip;
+      clip.addPolygon(window);
+      p.setClipPath(clip);
+      const TFQuad& q = pic.Quad;
       const TFPoint c = FQuadCenter(q);
       const float angle = FPointAngle(q.P[0], q.P[1]);
       QTransform t;
-      t.translate(c.X, c.Y);
+      t.translate(c.X, c.Y - y0);
       t.rotate(angle);
-      t.scale(FPointDistance(q.P[0], q.P[1]) / float(img.width()), FPointDistance(q.P[0], q.P[3]) / float(img.height()));
-      t.translate(-img.width() / 2.0, -img.height() / 2.0);
+      t.scale(FPointDistance(q.P[0], q.P[1]) / float(pic.Img.width()),
+              FPointDistance(q.P[0], q.P[3]) / float(pic.Img.height()));
+      t.translate(-pic.Img.width() / 2.0, -pic.Img.height() / 2.0);
       p.setTransform(t);
-      p.drawImage(0, 0, img);
+      p.drawImage(0, 0, pic.Img);
     }
-  }
+    p.resetTransform();
+    p.setClipping(false);
+    p.setPen(QColor(0x20, 0x20, 0x20));
+    for (const TFQuad& box : texts) {
+      QFont font("Liberation Sans");
+      font.setPixelSize(std::max(1, int(box.P[3].Y - box.P[0].Y)));
+      p.setFont(font);
+      p.drawText(QRectF(box.P[0].X, box.P[0].Y - y0, box.P[1].X - box.P[0].X, box.P[3].Y - box.P[0].Y),
+                 Qt::AlignLeft | Qt::AlignTop, QStringLiteral("Summer 2026"));
+    }
+  };
+  auto frame = [&] {
+    std::vector<std::thread> others;
+    for (int b = 1; b < bands; ++b) others.emplace_back(band, b);
+    band(0);
+    for (auto& t : others) t.join();
+  };
+  frame();  // each thread's fonts loaded before timing
+  const auto start = TClock::now();
+  for (int f = 0; f < frames; ++f) frame();
   return Ms(start) / frames;
 }
 
@@ -275,6 +324,8 @@ void BM_EditorViewDrag(benchmark::State& state) {
   state.counters["ms_per_frame"] = ms;
   for (int i = 0; i < Layers; ++i) state.counters[std::string("pct_") + names[i]] = 100.0 * layerMs[i] / total;
   state.counters["vs_qpainter"] = ms / QPainterMs(page, 10);
+  state.counters["threads"] = AllowedCores();
+  state.counters["floor_threads"] = AllowedCores();
   state.counters["zoom"] = PxView.Zoom;
   ReportBusy(state, "drag", ms);
 }
@@ -304,6 +355,8 @@ void Report(benchmark::State& state, const char* name, double total, int64_t fra
   if (const char* out = std::getenv("EVB_PNG")) ToImage(*PxView.BackBuffer).save(QString::fromUtf8(out));
   state.counters["ms_per_frame"] = ms;
   state.counters["vs_qpainter"] = ms / QPainterMs(PxDoc->Pages[0], 10);
+  state.counters["threads"] = AllowedCores();
+  state.counters["floor_threads"] = AllowedCores();
 }
 
 void BM_EditorViewZoom(benchmark::State& state) {

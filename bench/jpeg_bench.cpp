@@ -174,6 +174,9 @@ void Thumb(benchmark::State& state, TPhoto photo) {
   state.counters["ours_cpu_ms"] = ours * 1000 / double(state.iterations());
   state.counters["vs_turbo"] = ours / ref;
   if (refVips > 0) state.counters["vs_vips"] = ours / refVips;
+  // Ours, libjpeg-turbo's and libvips' runs are each on this one thread.
+  state.counters["threads"] = 1;
+  state.counters["floor_threads"] = 1;
 }
 
 constexpr TPhoto k12Smooth{4000, 3000, false}, k12Noisy{4000, 3000, true};

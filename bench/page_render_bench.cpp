@@ -3,19 +3,26 @@
 // 4 texts and a background picture, rendered for output at 216 dpi
 // (3456 x 1728). Pictures are decoded before timing, as a page change does.
 // Reports ms per page, the decode time beside it, and the ratio to QPainter
-// compositing the same decoded pictures with the same transforms into an
-// image of the same size ("vs_qpainter" < 1 means faster).
+// drawing the same decoded pictures with the same transforms, clipped to
+// their windows, and the texts into an image of the same size, on as many
+// threads ("vs_qpainter" < 1 means faster).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QImage>
+#include <QFont>
 #include <QPainter>
+#include <QPainterPath>
+#include <QPolygonF>
 #include <QTransform>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "bench/bench_support.h"
 #include "document/doc_bitmaps.h"
@@ -26,6 +33,7 @@
 #include "foundation/language_texts.h"
 #include "foundation/streams.h"
 #include "imaging/jpeg_codec.h"
+#include "platform/cores.h"
 
 namespace {
 
@@ -139,31 +147,71 @@ QImage ToImage(const TBitmap32& b) {
   return img;
 }
 
-// The same decoded pictures drawn at their placement quads with QPainter.
-double QPainterMs(TBenchPage& bp) {
-  std::vector<std::pair<QImage, TFQuad>> pics;
-  for (int32_t i = 0; i < bp.Page->ObjCount; ++i)
-    for (int32_t k = 0; k <= ObjPiPMax(bp.Page->Objs[i]); ++k)
-      if (TBitmap32* b = PxBitmap(bp.Page->Objs[i].PiPs[k].Bmp)) pics.push_back({ToImage(*b), bp.Page->Objs[i].PiPs[k].ImgQuad});
-  QImage page(int(W * Dpi), int(H * Dpi), QImage::Format_ARGB32);
-  const auto start = TClock::now();
-  page.fill(0xFFFFFFFF);
-  QPainter p(&page);
-  p.setRenderHint(QPainter::SmoothPixmapTransform);
-  for (const auto& [img, q] : pics) {
-    const TFPoint c = FQuadCenter(q);
-    const float angle = FPointAngle(q.P[0], q.P[1]);
-    const float sx = FPointDistance(q.P[0], q.P[1]) * Dpi / float(img.width());
-    const float sy = FPointDistance(q.P[0], q.P[3]) * Dpi / float(img.height());
-    QTransform t;
-    t.translate(c.X * Dpi, c.Y * Dpi);
-    t.rotate(angle);
-    t.scale(sx, sy);
-    t.translate(-img.width() / 2.0, -img.height() / 2.0);
-    p.setTransform(t);
-    p.drawImage(0, 0, img);
+// The floor: the same decoded pictures drawn at their placement quads with
+// QPainter, each clipped to the window it shows through, and the texts,
+// the page cut into one band of rows per allowed core, a thread a band.
+double QPainterMs(TBenchPage& bp, unsigned threads) {
+  struct TPic {
+    QImage Img;
+    TFQuad Quad, Window;
+  };
+  std::vector<TPic> pics;
+  std::vector<TFQuad> texts;
+  for (int32_t i = 0; i < bp.Page->ObjCount; ++i) {
+    const TPxObjRec& obj = bp.Page->Objs[i];
+    if (obj.Attr == paText) texts.push_back(TFQuad{{obj.Pts[0], obj.Pts[1], obj.Pts[2], obj.Pts[3]}});
+    for (int32_t k = 0; k <= ObjPiPMax(obj); ++k)
+      if (TBitmap32* b = PxBitmap(obj.PiPs[k].Bmp))
+        pics.push_back({ToImage(*b), obj.PiPs[k].ImgQuad,
+                        k > 0 ? obj.PiPs[k].WinQuad : TFQuad{{obj.Pts[0], obj.Pts[1], obj.Pts[2], obj.Pts[3]}}});
   }
-  p.end();
+  QImage page(int(W * Dpi), int(H * Dpi), QImage::Format_ARGB32);
+  const int bands = int(std::max(1u, threads));
+  const int rowsPerBand = (page.height() + bands - 1) / bands;
+  QFont font("Liberation Sans");
+  font.setPixelSize(int(0.3f * Dpi));
+  auto band = [&](int b) {
+    const int y0 = b * rowsPerBand, rows = std::min(rowsPerBand, page.height() - y0);
+    if (rows <= 0) return;
+    QImage part(page.scanLine(y0), page.width(), rows, page.bytesPerLine(), QImage::Format_ARGB32);
+    part.fill(0xFFFFFFFF);
+    QPainter p(&part);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.setRenderHint(QPainter::Antialiasing);
+    for (const TPic& pic : pics) {
+      QPolygonF window;
+      for (const TFPoint& pt : pic.Window.P) window << QPointF(pt.X * Dpi, pt.Y * Dpi - y0);
+      p.resetTransform();
+      QPainterPath clip;
+      clip.addPolygon(window);
+      p.setClipPath(clip);
+      const TFQuad& q = pic.Quad;
+      const TFPoint c = FQuadCenter(q);
+      const float angle = FPointAngle(q.P[0], q.P[1]);
+      const float sx = FPointDistance(q.P[0], q.P[1]) * Dpi / float(pic.Img.width());
+      const float sy = FPointDistance(q.P[0], q.P[3]) * Dpi / float(pic.Img.height());
+      QTransform t;
+      t.translate(c.X * Dpi, c.Y * Dpi - y0);
+      t.rotate(angle);
+      t.scale(sx, sy);
+      t.translate(-pic.Img.width() / 2.0, -pic.Img.height() / 2.0);
+      p.setTransform(t);
+      p.drawImage(0, 0, pic.Img);
+    }
+    p.resetTransform();
+    p.setClipping(false);
+    p.setFont(font);
+    p.setPen(QColor(0x20, 0x20, 0x20));
+    for (const TFQuad& box : texts)
+      p.drawText(QRectF(box.P[0].X * Dpi, box.P[0].Y * Dpi - y0, (box.P[1].X - box.P[0].X) * Dpi,
+                        (box.P[3].Y - box.P[0].Y) * Dpi),
+                 Qt::AlignLeft | Qt::AlignTop, QStringLiteral("Summer 2026"));
+  };
+  const auto start = TClock::now();
+  std::vector<std::thread> others;
+  for (int b = 1; b < bands; ++b) others.emplace_back(band, b);
+  band(0);
+  for (auto& t : others) t.join();
   return Ms(start);
 }
 
@@ -194,7 +242,15 @@ void BM_RenderPageAtDpi(benchmark::State& state) {
   const double ms = total / double(pages);
   state.counters["ms_per_page"] = ms;
   state.counters["decode_ms"] = decode / double(pages);
-  state.counters["vs_qpainter"] = ms / QPainterMs(bp);
+  const unsigned cores = AllowedCores();
+  double floors[3];
+  for (double& f : floors) f = QPainterMs(bp, cores);  // the median of three: the first loads each thread's fonts
+  std::sort(std::begin(floors), std::end(floors));
+  state.counters["floor_ms"] = floors[1];
+  state.counters["vs_qpainter"] = ms / floors[1];
+  // Both draw on up to as many threads as the cores this process may use.
+  state.counters["threads"] = cores;
+  state.counters["floor_threads"] = cores;
   state.counters["width"] = bmp.Width();
   state.counters["height"] = bmp.Height();
   ReleasePageBitmaps(*bp.Page, 0);

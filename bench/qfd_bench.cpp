@@ -1,6 +1,7 @@
 // Saving and loading a 100-page document with 4 pictures a page in each
-// compression, beside writing and reading the same number of bytes as plain
-// file I/O in the same run (the uncompressed file's size). BM_LoadRleVsLzh
+// compression, a save beside writing and a load beside reading the same
+// number of bytes as plain file I/O in the same run (the uncompressed
+// file's size). BM_LoadRleVsLzh
 // loads the run-length and the LZH file of the same document in turn and
 // reports the medians' ratio ("rle_vs_lzh" <= 1: run-length loading is no
 // slower), by wall clock and by the process' processor time.
@@ -21,6 +22,7 @@
 #include "document/doc_ops.h"
 #include "bench/qfd_strip.h"
 #include "editor/qfd_file.h"
+#include "platform/cores.h"
 
 namespace {
 
@@ -142,19 +144,30 @@ void BM_LoadRleVsLzh(benchmark::State& state) {
   state.counters["rle_vs_lzh_cpu"] = Median(cpu[0]) / Median(cpu[1]);
 }
 
-// Plain I/O of as many bytes as the uncompressed file holds.
-void BM_RawWriteRead(benchmark::State& state) {
+// Plain I/O of as many bytes as the uncompressed file holds: a write, the
+// save's floor, and a read, the load's.
+std::vector<char>& RawBytes() {
   TBenchDoc& b = Bench();
   if (!std::filesystem::exists(b.Name(0)))
     SaveQfdFile(b.Name(0), *b.Doc, b.Store, true, nullptr, 0, &b.Strip, &b.Preview);
-  const size_t size = std::filesystem::file_size(b.Name(0));
-  std::vector<char> bytes(size, 1);
-  const std::string name = (b.Dir / "raw.bin").string();
+  static std::vector<char> bytes(std::filesystem::file_size(b.Name(0)), 1);
+  return bytes;
+}
+
+void BM_RawWrite(benchmark::State& state) {
+  std::vector<char>& bytes = RawBytes();
+  const std::string name = (Bench().Dir / "raw.bin").string();
   for (auto _ : state) {
-    {
-      std::ofstream out(name, std::ios::binary | std::ios::trunc);
-      out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    }
+    std::ofstream out(name, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+}
+
+void BM_RawRead(benchmark::State& state) {
+  std::vector<char>& bytes = RawBytes();
+  const std::string name = (Bench().Dir / "raw.bin").string();
+  if (!std::filesystem::exists(name)) std::ofstream(name, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+  for (auto _ : state) {
     std::ifstream in(name, std::ios::binary);
     in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     benchmark::DoNotOptimize(bytes.data());
@@ -164,7 +177,8 @@ void BM_RawWriteRead(benchmark::State& state) {
 BENCHMARK(BM_Save)->DenseRange(0, 2)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_Load)->DenseRange(0, 2)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_LoadRleVsLzh)->Unit(benchmark::kSecond)->Iterations(9);
-BENCHMARK(BM_RawWriteRead)->Unit(benchmark::kSecond)->Iterations(3);
+BENCHMARK(BM_RawWrite)->Unit(benchmark::kSecond)->Iterations(3);
+BENCHMARK(BM_RawRead)->Unit(benchmark::kSecond)->Iterations(3);
 
 class TSecondsReporter final : public benchmark::ConsoleReporter {
 public:
@@ -187,13 +201,21 @@ int main(int argc, char** argv) {
     const std::string tail = at == std::string::npos ? "" : name.substr(at);
     return tail == "_mean" || tail == "_median" || tail == "_stddev" || tail == "_cv" ? tail : "";
   };
-  std::map<std::string, double> raw;
-  for (const auto& [name, s] : Seconds)
-    if (name.rfind("BM_RawWriteRead", 0) == 0) raw[aggregate(name)] = s;
-  std::printf("\n%-36s %10s %12s\n", "run", "seconds", "vs raw I/O");
+  std::map<std::string, double> write, read;
+  for (const auto& [name, s] : Seconds) {
+    if (name.rfind("BM_RawWrite", 0) == 0) write[aggregate(name)] = s;
+    if (name.rfind("BM_RawRead", 0) == 0) read[aggregate(name)] = s;
+  }
+  // A save against writing the bytes, a load against reading them; both on
+  // this thread, the save's packing on up to the allowed cores.
+  std::printf("\nthreads: saves pack on up to %u (allowed cores), the plain I/O on 1\n", AllowedCores());
+  std::printf("%-36s %10s %12s\n", "run", "seconds", "vs plain I/O");
   for (const auto& [name, s] : Seconds) {
     const std::string kind = aggregate(name);
-    const double ref = kind == "_stddev" || kind == "_cv" || !raw.count(kind) ? 0 : raw[kind];
+    const bool spread = kind == "_stddev" || kind == "_cv";
+    const auto& refs = name.rfind("BM_Save", 0) == 0 ? write : read;
+    const bool compared = name.rfind("BM_Save", 0) == 0 || name.rfind("BM_Load/", 0) == 0;
+    const double ref = !compared || spread || !refs.count(kind) ? 0 : refs.at(kind);
     if (ref > 0) std::printf("%-36s %10.3f %12.2f\n", name.c_str(), s, s / ref);
     else std::printf("%-36s %10.3f\n", name.c_str(), s);
   }

@@ -36,7 +36,7 @@ PACKAGES=(
 # --bench: reference libraries the benchmarks compare against, and public
 # test photos (opencv-doc) for the correction bench (optional).
 if [ "${1:-}" = "--bench" ]; then
-  PACKAGES+=(libvips-dev libvips-tools opencv-doc)
+  PACKAGES+=(libvips-dev libvips-tools libzstd-dev opencv-doc)
 fi
 
 missing=()

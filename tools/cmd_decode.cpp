@@ -1,6 +1,7 @@
 #include "tools/tool_commands.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "foundation/file_format.h"
 #include "imaging/jpeg_codec.h"
@@ -50,8 +51,9 @@ int CmdDecode(const TToolArgs& args) {
       for (size_t i = 0, n = size_t(bmp.Width()) * bmp.Height(); i < n; ++i) bmp.Bits()[i * 4 + 3] = 255;
   }
   std::printf("size: %d %d\n", bmp.Width(), bmp.Height());
-  if (!SaveToolPicture(args[1], bmp)) {
-    std::fprintf(stderr, "decode: cannot write %s: %s\n", args[1].c_str(), ToolWriteReason().c_str());
+  if (!SaveToolPicture(args[1], std::move(bmp))) {
+    std::fprintf(stderr, "decode: cannot write %s: %s
+", args[1].c_str(), ToolWriteReason().c_str());
     return 1;
   }
   return 0;

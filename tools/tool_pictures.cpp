@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QImageWriter>
 #include <QString>
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -23,13 +24,16 @@ bool LoadToolPicture(const std::string& path, TBitmap32& bmp) {
   return true;
 }
 
-bool SaveToolPicture(const std::string& path, const TBitmap32& bmp) {
+bool SaveToolPicture(const std::string& path, TBitmap32 bmp) {
   if (bmp.Empty()) return false;
-  TBitmap32 pixels = bmp;
-  pixels.SetPixelFormat(pf32bit);
-  QImage image(pixels.Width(), pixels.Height(), QImage::Format_ARGB32);
-  for (int32_t y = 0; y < pixels.Height(); ++y)
-    std::memcpy(image.scanLine(y), pixels.ScanLine(y), size_t(pixels.Width()) * 4);
+  bmp.SetPixelFormat(pf32bit);
+  // The image is a view of the bitmap's own block, whose rows are turned
+  // top-down in place first (the bitmap is this call's own).
+  const size_t rowBytes = size_t(bmp.Stride());
+  uint8_t* const block = bmp.Bits();
+  for (int32_t top = 0, bottom = bmp.Height() - 1; top < bottom; ++top, --bottom)
+    std::swap_ranges(block + size_t(top) * rowBytes, block + size_t(top + 1) * rowBytes, block + size_t(bottom) * rowBytes);
+  const QImage image(block, bmp.Width(), bmp.Height(), qsizetype(rowBytes), QImage::Format_ARGB32);
   // Encoded whole in memory, then written by the one writer: the old file
   // stays until the new one is complete.
   QByteArray bytes;

@@ -8,8 +8,9 @@
 
 bool LoadToolPicture(const std::string& path, TBitmap32& bmp);
 // Written beside path and renamed over it once complete (the old file stays
-// on any failure); ToolWriteReason then says why, as strerror does.
-bool SaveToolPicture(const std::string& path, const TBitmap32& bmp);
+// on any failure); ToolWriteReason then says why, as strerror does. Takes its
+// own bitmap: a caller done with its bitmap moves it in.
+bool SaveToolPicture(const std::string& path, TBitmap32 bmp);
 std::string ToolWriteReason();
 // Whole-string decimal int32.
 bool ParseToolInt(const std::string& text, int32_t& value);
