@@ -227,7 +227,7 @@ void MeasureTones(const TPlanes& p, const TSettings& s, TToneTables& t) {
   // the brightest channel after the cast is off (a cast's channel clipped
   // alone is none).
   THist luma = {}, top = {}, second = {}, lumaColour = {};
-  THist pileTop = {}, pileSecond = {}, pileTopColour = {}, pileSecondColour = {};
+  THist pileSecond = {}, pileTopColour = {}, pileSecondColour = {};
   uint64_t satSum = 0, nonWhite = 0;
   ForSamples(p, [&](uint8_t r0, uint8_t g0, uint8_t b0) {
     const uint8_t r = stage[0][r0], g = stage[1][g0], b = stage[2][b0];
@@ -237,7 +237,6 @@ void MeasureTones(const TPlanes& p, const TSettings& s, TToneTables& t) {
     ++second[size_t(int32_t(r) + g + b - hi - low)];
     const uint8_t low0 = std::min({r0, g0, b0});
     const size_t mid0 = size_t(int32_t(r0) + g0 + b0 - std::max({r0, g0, b0}) - low0);
-    ++pileTop[hi];
     ++pileSecond[mid0];
     if (low0 < WhiteFloor) {
       ++pileTopColour[hi];
@@ -287,7 +286,7 @@ void MeasureTones(const TPlanes& p, const TSettings& s, TToneTables& t) {
       // Or: a pile in the brightest channel (colours clipped in one channel:
       // a red apple, skin) with the beginning of one in two channels. A
       // cast's channel alone, or a few blown whites, does not make it.
-      const double anyShare = pile(pileTop, pileTopColour, Percentile(pileTop, n, 0.9995));
+      const double anyShare = pile(top, pileTopColour, Percentile(top, n, 0.9995));
       const double coloured = std::clamp((anyShare - PiledAnyNormal) / PiledAnyOneStop, 0.0, 1.0) *
                               std::clamp((share - PiledBegun) / PiledBegun, 0.0, 1.0);
       // A picture mostly at its top (snow, a white page) is not overexposed.
