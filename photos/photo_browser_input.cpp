@@ -72,6 +72,13 @@ void TPhoto_Browser::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X
   FSelCursor.CtrlDown = (Shift & ssCtrl) != 0;
   FShiftHeld = FSelCursor.ShiftDown;
   if (CanFocus()) SetFocus();
+  // A hover preview showing beside the cell goes at the press, not at the
+  // next hover tick: a quick drag released where it stood drops on the page
+  // under it.
+  if (OnHintPreview && (FHint.State == 1 || FHint.State == 2)) {
+    FHint.State = 0;
+    OnHintPreview(this, TPoint{0, 0}, false, FHint.FileName);
+  }
   ResetHover();
   TCustomControl::MouseDown(Button, Shift, X, Y);
   const TPoint p{X, Y + FScroll.ScrollPos};

@@ -330,7 +330,7 @@ void TForm_Editor::OVDragDrop(TComponent* /*Sender*/, TComponent* Source, int32_
         Screen.SetCursor(crDefault);
         OV->DocModified = true;
         if (PlacedIds(PxDoc->Pages[page]) == before) {
-          ShowInfo("정보", PhotoDropNote({{first, "사진을 읽을 수 없습니다"}}, {}));
+          ShowInfo("정보", PhotoDropNote({{first, "사진을 담지 못했습니다"}}, {}));
         } else if (CutShortJpeg(first)) {
           ShowInfo("정보", PhotoDropNote({}, {first}));
         }

@@ -2,6 +2,7 @@
 // grabbed in the panel and dragged onto the page, bad files among them, the
 // undo of drops and of the automatic fill, the list following its folder and
 // the folder tree beside it.
+#include "app/dialogs/thumb_preview.h"
 #include "app/editor/window.h"
 #include "controls/btn.h"
 #include "document/doc_ops.h"
@@ -18,6 +19,7 @@
 #include "tests/support/test_support.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QTest>
 #include <QWindow>
 #include <gtest/gtest.h>
@@ -171,32 +173,53 @@ TEST_F(PhotoPanelByHand, ASelectionWithBadFilesFillsTheFramesInOrderAndSaysWhatW
   EXPECT_EQ(Filled(), 4);
 }
 
-// A photo dragged quickly from the panel: the press, one move or none and
-// the release reach the window together, as from a quick hand on a desktop
-// (the press's handling finds the rest already waiting), and the release on
-// the page still drops the photo there.
+// A photo dragged quickly from the panel right after the pointer rested
+// on it (its hover preview shows beside the cell, over the page): the press,
+// one move or none and the release reach the window together, as from a
+// quick hand on a desktop, and the release on the page where the preview
+// was still drops the photo there.
 TEST_F(PhotoPanelByHand, AQuickDragWithFewMovesDropsThePhoto) {
   const fs::path folder = dir->Path() / "quick";
   fs::create_directories(folder);
-  Photo(folder / "q1.jpg", 21);
-  Photo(folder / "q2.jpg", 22);
+  Photo(folder / "q1.jpg", 21, 640, 480);
+  Photo(folder / "q2.jpg", 22, 640, 480);
   ASSERT_TRUE(Browse(folder, 2));
   for (const int moves : {1, 0}) {
     ASSERT_TRUE(PageWithEmptyPlaces(1)) << moves;
-    const QPoint start = At(Browser(), Cell(Entry("q2.jpg"))), end = At(OV(), ViewCentre(0));
+    const int32_t objects = PageObjCount(Page());
+    // Each round rests on another photo: a preview shows once per photo.
+    const QPoint start = At(Browser(), Cell(Entry(moves ? "q2.jpg" : "q1.jpg")));
+    QCursor::setPos(Win()->mapToGlobal(start));
+    QTest::mouseMove(Win(), start);
+    ASSERT_TRUE(PumpUntil([] { return form->Preview && form->Preview->Visible(); }, 3000)) << "the hover preview";
+    // A point of the page under the preview.
+    const TRect shown = form->Preview->BoundsRect();
+    QPoint end;
+    bool found = false;
+    for (int32_t y = shown.Top + 4; y < shown.Bottom && !found; y += 8)
+      for (int32_t x = shown.Right - 4; x > shown.Left && !found; x -= 8) {
+        const TPoint p = OV().ScreenToClient(TPoint{x, y});
+        if (p.X < 0 || p.Y < 0 || p.X >= OV().Width() || p.Y >= OV().Height() || OV().IsOutsidePage(p)) continue;
+        end = At(OV(), p);
+        found = true;
+      }
+    ASSERT_TRUE(found) << "the preview lies over the page";
     const auto send = [](QPoint p, Qt::MouseButtons buttons, Qt::MouseButton button, QEvent::Type type) {
       QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::AsynchronousDelivery>(
           Win(), QPointF(p), QPointF(Win()->mapToGlobal(p)), buttons, button, type);
     };
-    send(start, Qt::NoButton, Qt::NoButton, QEvent::MouseMove);
-    QWindowSystemInterface::flushWindowSystemEvents();
-    Settle();
     send(start, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress);
     for (int i = 1; i <= moves; ++i) send(start + (end - start) * i / moves, Qt::LeftButton, Qt::NoButton, QEvent::MouseMove);
     send(end, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease);
+    QCursor::setPos(Win()->mapToGlobal(end));
     QWindowSystemInterface::flushWindowSystemEvents();
     Settle();
-    EXPECT_TRUE(PumpUntil([] { return Filled() > 0; }, 3000)) << moves << " moves: the photo lands on the page";
+    EXPECT_TRUE(PumpUntil([&] { return Filled() > 0 || PageObjCount(Page()) > objects; }, 3000))
+        << moves << " moves: the photo lands on the page";
+    QTest::mouseMove(Win(), At(OV(), TPoint{2, 2}));
+    Win()->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Win()));
+    Settle();
   }
 }
 
