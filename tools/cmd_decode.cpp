@@ -52,8 +52,7 @@ int CmdDecode(const TToolArgs& args) {
   }
   std::printf("size: %d %d\n", bmp.Width(), bmp.Height());
   if (!SaveToolPicture(args[1], std::move(bmp))) {
-    std::fprintf(stderr, "decode: cannot write %s: %s
-", args[1].c_str(), ToolWriteReason().c_str());
+    std::fprintf(stderr, "decode: cannot write %s: %s\n", args[1].c_str(), ToolWriteReason().c_str());
     return 1;
   }
   return 0;
