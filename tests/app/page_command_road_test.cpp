@@ -336,7 +336,7 @@ struct TLoggedInRoad {
   std::string Home;
 
   bool Start() {
-    if (!appfixture::StartAgainstShop(Dir.Path(), Shop)) return false;
+    if (!appfixture::StartAgainstShop(Dir.Path(), Shop, true)) return false;
     SetShellOpenRecorder([](const std::string&) {});
     Editor.Out = (Dir / "out").string();
     std::filesystem::create_directories(Editor.Out);
