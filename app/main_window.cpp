@@ -613,7 +613,8 @@ void TForm_Brevano::OpenDownloadedDesign() {
     Log("[Err] Web:Navi.Before:Down failed " + MaskPasswordInUrl(designURL) + " (" + reason + ")");
     // The editor keeps the design it shows, and that design its own record:
     // nothing is saved or ordered under the name that was not downloaded.
-    const std::string name = Server_Info.QFD.DesignName.empty() ? DesignFileName(designURL) : Server_Info.QFD.DesignName;
+    const std::string& asked = Server_Info.QFD.DesignName;
+    const std::string name = asked.empty() ? DesignFileName(designURL) : asked;
     Server_Info.QFD = FQfdBeforeDownload;
     MessageBox(nullptr, "디자인을 내려받지 못했습니다.\n" + name + (reason.empty() ? "" : "\n" + reason), "오류",
                MB_OK | MB_ICONERROR);

@@ -357,7 +357,8 @@ bool RenderPagesToFiles(TPageSource& source, const std::string& tempFolder, cons
         auto page = std::make_shared<TBitmap32>();
         source.RenderPage(i, *page);
         if (page->Empty()) {
-          if (out.Failed.empty()) out.Failed = FailureText(FinalPagePath(given.ImagePath, i), "페이지를 그리지 못했습니다.");
+          if (out.Failed.empty())
+            out.Failed = FailureText(FinalPagePath(given.ImagePath, i), "페이지를 그리지 못했습니다.");
           done = false;
           break;
         }
