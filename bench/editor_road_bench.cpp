@@ -8,11 +8,12 @@
 // - images: the page images of the design (1,000 pixels wide, JPEG), beside
 //   the pages rendered one by one on one thread (the mean page times the
 //   page count) divided by the cores;
-// - upload: the window's upload of the filled design, beside
-//   `brevano-tool qfd roundtrip` (load and save) plus `brevano-tool upload`
-//   of the same design to the same address;
+// - upload: the window's upload of the filled design, beside saving it
+//   (loaded before) and sending it to the same address in this process
+//   (what `brevano-tool qfd roundtrip` and `brevano-tool upload` do);
 // - folder: the photo panel's load of a folder of 300 small photos, beside
-//   `brevano-tool browse` of the same folder, its cache removed first.
+//   a photo browser of this process (made as `brevano-tool browse` makes
+//   it) loading the same folder, its cache removed first.
 // Each ratio is a counter "<stage>_vs_floor" (below 1: faster than the
 // floor), medians over the rounds.
 //
@@ -44,6 +45,7 @@
 #include "app/editor/window.h"
 #include "app/main_window.h"
 #include "app/shop/server_link.h"
+#include "app/shop/upload_client.h"
 #include "bench/bench_support.h"
 #include "bench/qfd_strip.h"
 #include "document/doc_ops.h"
@@ -55,11 +57,13 @@
 #include "editor/obj_viewer.h"
 #include "editor/qfd_file.h"
 #include "foundation/debug_log.h"
+#include "foundation/language_texts.h"
 #include "foundation/streams.h"
 #include "imaging/jpeg_codec.h"
 #include "imaging/jpeg_info.h"
 #include "photos/photo_browser.h"
 #include "platform/application.h"
+#include "platform/cores.h"
 #include "platform/kept_threads.h"
 #include "platform/message_box.h"
 #include "platform/web_view.h"
@@ -80,11 +84,7 @@ double Median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-int Cores() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  return sched_getaffinity(0, sizeof set, &set) == 0 ? std::max(1, CPU_COUNT(&set)) : 1;
-}
+int Cores() { return int(AllowedCores()); }
 
 bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
   const auto start = TClock::now();
@@ -235,6 +235,51 @@ double DecodeFloor(const std::vector<std::string>& files) {
   return Seconds(start);
 }
 
+// The upload's work without the window, in this process: the design (loaded
+// before the clock starts) saved in its own compression, as `brevano-tool
+// qfd roundtrip` saves it, then sent to the same address (`brevano-tool
+// upload`).
+double UploadFloor(const std::string& qfd, const std::string& copy, const std::string& host,
+                   const std::vector<std::string>& fields) {
+  std::unique_ptr<TPxDocRec> doc(new TPxDocRec);
+  InitDocRec(*doc);
+  TObjFileDB store(nullptr);
+  bench::TStrip strip;
+  TBitmap32 preview;
+  uint8_t productType = 0;
+  if (!LoadQfdFile(qfd, *doc, store, 0, productType, nullptr, &strip, &preview)) return 0;
+  TMemoryStream head;
+  head.LoadFromFile(qfd);
+  uint8_t compression = qcLzh;
+  if (head.Size() >= static_cast<int64_t>(sizeof(TQfdHeader)))
+    compression = std::min<uint8_t>(static_cast<uint8_t>(~head.Memory()[offsetof(TQfdHeader, Compression)]), qcLzh);
+  // The window's design is in memory already: the floor's clock starts
+  // with the save.
+  const auto start = TClock::now();
+  if (!SaveQfdFile(copy, *doc, store, true, nullptr, compression, &strip, &preview)) return 0;
+  VCL_WebXfer::TWebXfer xfer;
+  if (!VCL_WebXfer::WebXferUploadFile(xfer, host, copy, fields)) return 0;
+  return Seconds(start);
+}
+
+// The folder's load without the editor, in this process: a photo browser
+// of its own (as `brevano-tool browse` makes it) asked for the folder,
+// until it is idle.
+double FolderFloor(const std::string& folder) {
+  const auto start = TClock::now();
+  VCL_PhotoBrowser::TPhoto_Browser b(nullptr);
+  b.SetBounds(0, 0, 800, 600);
+  b.SetCMYD_Active(false);
+  b.ThumbStyle = xTypes_Photo::tsSquare;
+  b.SetFilter_Size(xTypes_Photo::psAll);
+  b.SetFilter_Paper(xTypes_Photo::pDnCare);
+  b.SetThumbSize(80);
+  b.RequestDirectory(folder);
+  if (b.Directory().empty()) return 0;
+  if (!PumpUntil([&] { return b.GetFileCount() == 300 && b.Busy() == VCL_PhotoBrowser::osIdle; }, 120000)) return 0;
+  return Seconds(start);
+}
+
 // ROAD_TRACE=1: each stage's start on the wall clock (to match screenshots).
 void Trace(const char* stage) {
   if (const char* t = std::getenv("ROAD_TRACE"); !t || *t != '1') return;
@@ -346,13 +391,8 @@ void RunRound(TRoad& road, TFigures& fig, bool verbose) {
   std::string host;
   std::vector<std::string> fields;
   SplitUploadUrl(url, host, fields);
-  std::vector<std::string> send{ToolPath(), "upload", host, (road.Dir / "copy.qfd").string()};
-  send.insert(send.end(), fields.begin(), fields.end());
-  start = TClock::now();
-  if (RunProgram({ToolPath(), "qfd", "roundtrip", qfd, (road.Dir / "copy.qfd").string()}) != 0 ||
-      RunProgram(send) != 0)
-    throw std::runtime_error("brevano-tool's save and send failed");
-  const double uploadFloor = Seconds(start);
+  const double uploadFloor = UploadFloor(qfd, (road.Dir / "copy.qfd").string(), host, fields);
+  if (uploadFloor <= 0) throw std::runtime_error("the floor's save and send failed");
   Trace("end");
   fig.Add("upload", upload, uploadFloor);
   if (verbose)
@@ -375,10 +415,9 @@ void RunFolder(TRoad& road, TFigures& fig) {
   const double folder = Seconds(start);
   for (const auto& e : fs::directory_iterator(road.Folder))
     if (e.path().extension() != ".jpg") fs::remove_all(e.path());
-  start = TClock::now();
-  if (RunProgram({ToolPath(), "browse", road.Folder.string()}) != 0)
-    throw std::runtime_error("brevano-tool browse failed");
-  fig.Add("folder", folder, Seconds(start));
+  const double folderFloor = FolderFloor(road.Folder.string());
+  if (folderFloor <= 0) throw std::runtime_error("the floor's browser did not load the folder");
+  fig.Add("folder", folder, folderFloor);
 }
 
 TRoad* gRoad = nullptr;
@@ -405,6 +444,10 @@ void Road(benchmark::State& state) {
       return;
     }
   }
+  // The program's pools and the floors' threads (decoding, pages divided
+  // by it) are sized by the cores this process may use.
+  state.counters["threads"] = Cores();
+  state.counters["floor_threads"] = Cores();
   for (const auto& [name, stage] : fig.Stage) {
     const double s = Median(stage), f = Median(fig.Floor[name]);
     std::vector<double> ratios;
