@@ -323,6 +323,7 @@ TEST(Soak, CyclesOfTheCustomersRoadLeaveNothingBehind) {
   const auto folder = [](const std::string& p) { return fs::path(p).lexically_normal().parent_path(); };  // "x/" to "x"
   const std::vector<fs::path> counted = {folder(PathWSs.Temp), folder(PathWSs.Editor), folder(PathWSs.Order)};
   std::set<fs::path> seenUploads;
+  std::time_t lastUpload = 0;
   // Counts that must stay as the first cycle left them.
   int editorFirst = -1, dataFirst = -1, tempFirst = -1;
 
@@ -356,10 +357,14 @@ TEST(Soak, CyclesOfTheCustomersRoadLeaveNothingBehind) {
     ASSERT_EQ(fill(), "") << cycle;
     const TEdited sent = Edited(*PxDoc, framed);
     ASSERT_TRUE(goHome()) << cycle;
+    // The Order copy is named to the second: a cycle quicker than that would
+    // replace the last one, which no customer's two uploads can do.
+    PumpUntil([&] { return std::time(nullptr) != lastUpload; }, 2000);
     click("upload");
     ASSERT_TRUE(PumpUntil([&] { return form->Web->LocationURL().find("msg=edit::upload::") != std::string::npos &&
                                        !form->Web->Busy() && !form->CommandBusy(); }, 120000))
         << cycle << " " << form->Web->LocationURL();
+    lastUpload = std::time(nullptr);
     ASSERT_NE(form->Web->LocationURL().find("msg=edit::upload::Y"), std::string::npos) << cycle;
     std::vector<fs::path> fresh;
     for (const auto& e : fs::directory_iterator(uploads))
