@@ -11,6 +11,7 @@
 #include "editor/obj_viewer.h"
 #include "editor/qfd_file.h"
 #include "foundation/language_texts.h"
+#include "imaging/bitmap32_ops.h"
 #include "tools/tool_commands.h"
 #include "tools/tool_pictures.h"
 
@@ -58,6 +59,9 @@ bool RenderOne(TObjViewer& viewer, int32_t index, float dpi, bool small, const s
     viewer.MakeRenderer().RenderPageInMode(bmp, nullptr, dump, {false, true, dpi}, PxDoc->Pages[index], PxView);
   else
     viewer.RenderPage(index, nullptr, dpi, bmp, dump);
+  // A page is opaque, as its page images are: the alpha the renderer uses
+  // for clipping (a frame's outline within its square) is no part of it.
+  SetBitmapAlpha(&bmp, 255);
   if (!SaveToolPicture(out, bmp)) {
     std::fprintf(stderr, "error: cannot write %s: %s\n", out.c_str(), ToolWriteReason().c_str());
     return false;
@@ -123,6 +127,7 @@ int QfdThumb(const TToolArgs& args) {
   viewer.GoToPage(pageNo, false, nullptr, nullptr, 1);
   TBitmap32 bmp;
   viewer.RenderPageThumb(TPoint{maxSide, maxSide}, bmp);
+  SetBitmapAlpha(&bmp, 255);
   if (!SaveToolPicture(args[1], bmp)) {
     std::fprintf(stderr, "error: cannot write %s: %s\n", args[1].c_str(), ToolWriteReason().c_str());
     return 1;

@@ -8,6 +8,7 @@
 #include "editor/qfd_file.h"
 #include "foundation/language_texts.h"
 #include "imaging/bitmap32.h"
+#include "imaging/bitmap32_ops.h"
 #include "tools/tool_commands.h"
 #include "tools/tool_pictures.h"
 
@@ -72,7 +73,13 @@ int QfdView(const TToolArgs& args) {
     viewer.ClickAt({int32_t(c.X), int32_t(c.Y)});
     viewer.Redraw(1);
   }
-  const TBitmap32* bb = PxView.BackBuffer;
+  // What the screen shows: the back buffer without its alpha.
+  TBitmap32 shown;
+  if (PxView.BackBuffer) {
+    shown = *PxView.BackBuffer;
+    SetBitmapAlpha(&shown, 255);
+  }
+  const TBitmap32* bb = PxView.BackBuffer ? &shown : nullptr;
   if (!bb || !SaveToolPicture(args[1], *bb)) {
     std::fprintf(stderr, "error: cannot write %s: %s\n", args[1].c_str(), ToolWriteReason().c_str());
     return 1;

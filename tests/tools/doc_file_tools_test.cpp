@@ -2,6 +2,16 @@
 #include "tests/support/test_support.h"
 #include "tests/tools/tool_fixture.h"
 #include "foundation/save_temp.h"
+#include "app/editor/window.h"
+#include "controls/img_list.h"
+#include "document/doc_ops.h"
+#include "document/picture_store.h"
+#include "editor/obj_viewer.h"
+#include "editor/template_text.h"
+#include "foundation/language_texts.h"
+#include "imaging/jpeg_codec.h"
+#include "platform/notebook.h"
+#include "tests/support/bitmap_support.h"
 
 #include <QImage>
 #include <QProcess>
@@ -258,6 +268,90 @@ TEST(DocFileTools, EveryQfdCommandReportsADamagedDesign) {
   const TRun check = Tool({"qfd", "check", Q(dir / "three.qfd")}, dir);
   EXPECT_EQ(check.Code, 0) << check.Err;
   EXPECT_EQ(check.Err.find("damaged: "), std::string::npos) << check.Err;
+}
+
+// A circle frame from the frame palette with a photo dropped into it, over a
+// photo that covers the page, saved by the editor as the order saves it:
+// the tool's 216 dpi render of the file is the editor's render of the page
+// in memory, and opaque (around the circle the photo beneath shows, not the
+// circle's square). The circle is the frame's outline: the photo's picture
+// block in the file holds no mask.
+TEST(DocFileTools, QfdRenderOfACircleFrameIsTheEditorsPage) {
+  TempDir dir;
+  InitializeDocRecords();
+  InitializeLanguageTexts();
+  std::string file;
+  TBitmap32 shown;
+  {
+    TForm_Editor e(nullptr);
+    e.SetBounds(0, 0, 1097, 963);
+    e.OV->NewDocument(true);
+    ASSERT_TRUE(LoadTemplateText(1, 3, unPix, "OBJ"));
+    ASSERT_EQ(ShortStrText(PxObjTplPage->Objs[14].Name), "Circle");
+    const int32_t page = PxDoc->CurPage;
+    const auto photo = [&](const std::string& name, uint32_t seed) {
+      const std::string path = (dir / name).string();
+      const TBitmap32 bmp = testsupport::Noise(64, 48, seed);
+      EXPECT_TRUE(SaveJpegFile(&bmp, path, 90));
+      return path;
+    };
+    ASSERT_TRUE(e.OV->AddBackImgFile(page, photo("under.jpg", 5), PxPiPWindows));
+    e.OV->Redraw(1);
+    const TPoint centre{int32_t((PxView.PageRect.Left + PxView.PageRect.Right) / 2),
+                        int32_t((PxView.PageRect.Top + PxView.PageRect.Bottom) / 2)};
+    const auto drop = [&](const std::string& kind, const std::string& item, int32_t value, TControl* source) {
+      e.DragInfo.Kind = kind;
+      e.DragInfo.Items = {item};
+      e.DragInfo.Value = value;
+      e.DragInfo.Text = source ? "IL_02_Frame" : "";
+      e.DragInfo.Source = source;
+      e.OVDragDrop(&e, source, centre.X, centre.Y);
+    };
+    e.NB_Property->Tag = 1;  // the frame menu
+    drop("ClipArt", "URL", 14, e.IL_02_Frame);
+    drop("Img", photo("inside.jpg", 9), 100, nullptr);
+    const TPxPageRec& p = PxDoc->Pages[page];
+    ASSERT_EQ(PageObjCount(p), 2);
+    ASSERT_GE(p.Objs[1].PiPs[0].ImgID, 0) << "the photo is in the frame";
+    ASSERT_GE(ObjPtsCount(p.Objs[1]), 80) << "a circle of many points";
+    // The page's pictures at full size, as the output renders them.
+    JpegScaleOff();
+    e.OV->GoToPage(page, true, nullptr, nullptr, 1);
+    e.OV->RenderPage(page, nullptr, 216, shown, "");
+    JpegScaleOn();
+    file = (dir / "order.qfd").string();
+    ASSERT_TRUE(e.OV->SaveToFile(file, e.Previews, 2, nullptr, true));
+  }
+  // The photo's picture block, from the file's layout: no mask.
+  const std::string bytes = testsupport::ReadFileBytes(file);
+  size_t at = PageBlockAt(bytes, ~I32At(bytes, 213));
+  int32_t pictures = 0;
+  for (; at + 273 <= bytes.size() && I32At(bytes, at) == 0x00200000; ++pictures) {
+    const std::string name(bytes.data() + at + 9, static_cast<uint8_t>(bytes[at + 8]));
+    const int32_t mask = I32At(bytes, at + 265), picture = I32At(bytes, at + 269 + static_cast<size_t>(mask));
+    EXPECT_EQ(mask, 0) << name;
+    EXPECT_GT(picture, 0) << name;
+    at += 273 + static_cast<size_t>(mask) + static_cast<size_t>(picture);
+  }
+  EXPECT_EQ(pictures, 2);
+
+  const TRun render = Tool({"qfd", "render", Q(file), Q(dir / "page.png"), "--page", "0"}, dir);
+  ASSERT_EQ(render.Code, 0) << render.Err;
+  QImage out(Q(dir / "page.png"));
+  ASSERT_EQ(out.width(), shown.Width());
+  ASSERT_EQ(out.height(), shown.Height());
+  out = out.convertToFormat(QImage::Format_ARGB32);
+  int32_t worst = 0, seeThrough = 0;
+  for (int32_t y = 0; y < out.height(); ++y)
+    for (int32_t x = 0; x < out.width(); ++x) {
+      const QRgb a = out.pixel(x, y);
+      const uint32_t b = shown.Pixel(x, y);
+      seeThrough += qAlpha(a) != 255;
+      worst = std::max({worst, std::abs(qRed(a) - int32_t((b >> 16) & 0xFF)),
+                        std::abs(qGreen(a) - int32_t((b >> 8) & 0xFF)), std::abs(qBlue(a) - int32_t(b & 0xFF))});
+    }
+  EXPECT_EQ(seeThrough, 0) << "the page is opaque";
+  EXPECT_LE(worst, 2) << "the file draws what the editor drew";
 }
 
 namespace {
