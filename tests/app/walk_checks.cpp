@@ -433,8 +433,9 @@ std::vector<std::string> TChecker::CheckTurnedPhotos() {
                       Str(") has its red corner at corner ", it->second) + " by its EXIF orientation, " + where +
                       " shows it at:" + (seen.empty() ? " none" : seen));
     };
-    // The view where no selection frame is drawn over it; a 216 dpi render always.
-    if (!obj.Selected) look("the view", *view, b);
+    // The view where no selection frame is drawn over it and the photo is
+    // large enough for its corners to lie clear of a low-resolution label.
+    if (!obj.Selected && b.Right - b.Left >= 80 && b.Bottom - b.Top >= 80) look("the view", *view, b);
     TBitmap32 print;
     OV().RenderPage(PxDoc->CurPage, nullptr, 216.0f, print, "");
     const TFRect d = PageBoundsOf(page, o);

@@ -209,6 +209,8 @@ bool BrowserCell(int32_t index, TPoint& at) {
   return false;
 }
 
+std::string Str(const char* what, int32_t value) { return std::string(what) + std::to_string(value); }
+
 // The cell of entry index (1-based) of any browser, in its client area.
 bool BrowserCellOf(TPhoto_Browser& b, int32_t index, TPoint& at) {
   for (int32_t y = 4; y < b.Height() - 4; y += 6)
@@ -1037,9 +1039,13 @@ void TWalker::AddActions() {
                         // tools' folder picked in the tool's browser, OK, a new file there.
                         const std::filesystem::path folder = FDir / "tools";
                         std::filesystem::create_directories(folder);
-                        const std::filesystem::path photo = folder / ("tool" + std::to_string(Pick(1000)) + ".jpg");
+                        // Few photos, so that the tool's browser shows them all without scrolling.
+                        const std::filesystem::path photo = folder / ("tool" + std::to_string(Pick(3)) + ".jpg");
                         const std::filesystem::path source = FDir.parent_path() / "photos" / "photo01.jpg";
                         std::error_code ec;
+                        // The tool's browser shows the photo alone; earlier results are gone.
+                        for (const auto& e : std::filesystem::directory_iterator(folder, ec))
+                          if (e.path() != photo) std::filesystem::remove(e.path(), ec);
                         if (!std::filesystem::exists(photo)) std::filesystem::copy_file(source, photo, ec);
                         std::string outcome;
                         const auto files = [&] {
@@ -1076,9 +1082,12 @@ void TWalker::AddActions() {
                             return;
                           }
                           Click(b, cell);
+                          outcome = "clicked " + std::filesystem::path(b.EntryFileName(entry)).filename().string();
                           if (!PumpFor([&] { return tool->View->IsLoaded(); }, 5000)) {
                             FChecker.ModalFailures().push_back(std::string("invariant 6: ") + t.Name +
-                                                               " did not load the photo clicked in its browser");
+                                                               " did not load the photo clicked in its browser (" + outcome +
+                                                               Str(", entry ", entry) + Str(" of ", b.GetFileCount()) +
+                                                               Str(", cell at ", cell.X) + Str(",", cell.Y) + ")");
                             return;
                           }
                           const size_t before = files();
