@@ -896,10 +896,10 @@ std::vector<std::string> TChecker::After(const TStepRecord& step) {
   FLogSize = log.size();
   if (step.MustAnswer && !pageChange && !pageChanged(cur) && DialogTestHook::Shown().size() == FShown)
     out.push_back("invariant 6: the click changed nothing and showed no message");
-  // 7. A failure made by a fault step is told and loses nothing (walk_faults.cpp).
+  // 10. A failure made by a fault step is told and loses nothing (walk_faults.cpp).
   for (std::string& f : CheckFaultPromise()) out.push_back(std::move(f));
 
-  // 8. The page printed from the saved design is the page in the editor.
+  // 11. The page printed from the saved design is the page in the editor.
   if (cur == FCurPage && cur < FPageCount && ChangesThePrint(*FPages[cur], PxDoc->Pages[cur]))
     for (std::string& f : CheckPrintedPage(cur, FDir, FChecks)) out.push_back(std::move(f));
   return out;

@@ -110,23 +110,23 @@ std::vector<std::string> CheckFaultPromise() {
   if (!Last.Active) return out;
   Last.Active = false;
   const std::string step = Last.Name + ": ";
-  if (Last.FaultsBefore == 0) out.push_back("invariant 7: " + step + "no write met the fault");
-  if (!Last.Failed) out.push_back("invariant 7: " + step + "the editor reported success");
+  if (Last.FaultsBefore == 0) out.push_back("invariant 10: " + step + "no write met the fault");
+  if (!Last.Failed) out.push_back("invariant 10: " + step + "the editor reported success");
   // Told: the box naming the file.
   {
     bool told = false;
     const auto& shown = DialogTestHook::Shown();
     for (size_t i = Last.ShownBefore; i < shown.size(); ++i) told |= shown[i].Text.rfind(Last.Told, 0) == 0;
-    if (!told) out.push_back("invariant 7: " + step + "the customer was not told");
+    if (!told) out.push_back("invariant 10: " + step + "the customer was not told");
   }
   // The design in memory is what it was.
   if (DocPageCount(*PxDoc) != Last.PageCount) {
-    out.push_back("invariant 7: " + step + "the design has " + std::to_string(DocPageCount(*PxDoc)) +
+    out.push_back("invariant 10: " + step + "the design has " + std::to_string(DocPageCount(*PxDoc)) +
                   " pages, before " + std::to_string(Last.PageCount));
   } else {
     for (int32_t p = 0; p < Last.PageCount; ++p) {
       const std::string d = PageDifference(*Last.Pages[size_t(p)], PxDoc->Pages[p]);
-      if (!d.empty()) out.push_back("invariant 7: " + step + "page " + std::to_string(p) + " changed: " + d);
+      if (!d.empty()) out.push_back("invariant 10: " + step + "page " + std::to_string(p) + " changed: " + d);
     }
   }
   // Each file is the old one; nothing new, cut or temporary is left.
@@ -136,14 +136,14 @@ std::vector<std::string> CheckFaultPromise() {
       const std::string path = e.path().string();
       const auto before = Last.FilesBefore.find(path);
       if (IsSaveTempName(e.path().filename().string()))
-        out.push_back("invariant 7: " + step + "a temporary is left: " + path);
+        out.push_back("invariant 10: " + step + "a temporary is left: " + path);
       else if (before == Last.FilesBefore.end())
-        out.push_back("invariant 7: " + step + "a file was left by the failed step: " + path);
+        out.push_back("invariant 10: " + step + "a file was left by the failed step: " + path);
       else if (Bytes(e.path()) != before->second)
-        out.push_back("invariant 7: " + step + "an old file was changed: " + path);
+        out.push_back("invariant 10: " + step + "an old file was changed: " + path);
     }
   for (const auto& [path, bytes] : Last.FilesBefore)
-    if (!fs::exists(path, ec)) out.push_back("invariant 7: " + step + "an old file is gone: " + path);
+    if (!fs::exists(path, ec)) out.push_back("invariant 10: " + step + "an old file is gone: " + path);
   Last.Pages.clear();
   return out;
 }

@@ -1,6 +1,6 @@
 // The walk's fault steps: the order file of an upload meets a disk that
 // fails (the fault switch: no space, no permission, an I/O error, a
-// read-only folder, on the write or the rename), and the seventh promise,
+// read-only folder, on the write or the rename), and the promise,
 // checked after every step: a failure is told to the customer, the design in
 // memory is what it was, each file in the folder is the old one and no
 // temporary is left.
@@ -23,7 +23,7 @@ struct TFaultAction {
 
 // The fault steps; dir takes the design they save afterwards.
 std::vector<TFaultAction> FaultActions(const std::filesystem::path& dir, std::mt19937& rng);
-// The seventh promise after the step just run: its failures (none after a
+// The promise after the step just run: its failures (none after a
 // step that was no fault step).
 std::vector<std::string> CheckFaultPromise();
 

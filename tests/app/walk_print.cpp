@@ -74,7 +74,7 @@ std::vector<std::string> CheckPrintedPage(int32_t page, const std::filesystem::p
 
   const std::string file = (dir / "printed.qfd").string();
   if (!SaveQfdFile(file, *PxDoc, *ov.FileDB, true, nullptr, 2, nullptr, nullptr)) {
-    out.push_back("invariant 8: the design could not be saved for its page images");
+    out.push_back("invariant 11: the design could not be saved for its page images");
     return out;
   }
   // A second document record for the file (the records are too large for the stack).
@@ -83,7 +83,7 @@ std::vector<std::string> CheckPrintedPage(int32_t page, const std::filesystem::p
   TObjFileDB store(nullptr);
   uint8_t product = 0;
   if (!LoadQfdFile(file, *loaded, store, 0, product, nullptr, nullptr, nullptr) || page >= DocPageCount(*loaded)) {
-    out.push_back("invariant 8: the saved design does not load again");
+    out.push_back("invariant 11: the saved design does not load again");
     return out;
   }
   // As the page images are made: pictures decoded at full size from the
@@ -104,7 +104,7 @@ std::vector<std::string> CheckPrintedPage(int32_t page, const std::filesystem::p
 
   ++checks;
   if (printed.Width() != shown.Width() || printed.Height() != shown.Height()) {
-    out.push_back("invariant 8: page " + std::to_string(page) + " from the saved file is " +
+    out.push_back("invariant 11: page " + std::to_string(page) + " from the saved file is " +
                   std::to_string(printed.Width()) + " x " + std::to_string(printed.Height()) + ", in the editor " +
                   std::to_string(shown.Width()) + " x " + std::to_string(shown.Height()));
     return out;
@@ -112,7 +112,7 @@ std::vector<std::string> CheckPrintedPage(int32_t page, const std::filesystem::p
   const TBlockDifference d = CompareBlocks(printed, shown);
   if (d.Over > 0) {
     static const char* const channels[3] = {"blue", "green", "red"};
-    out.push_back("invariant 8: page " + std::to_string(page) + " from the saved file is not the page in the editor: " +
+    out.push_back("invariant 11: page " + std::to_string(page) + " from the saved file is not the page in the editor: " +
                   std::to_string(d.Over) + " blocks of 8 x 8 differ by more than " + std::to_string(Within) +
                   " levels, the most " + std::to_string(d.Worst) + " in " + channels[d.Channel] + " at (" +
                   std::to_string(d.X) + ", " + std::to_string(d.Y) + ")");
