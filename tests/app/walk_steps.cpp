@@ -195,22 +195,6 @@ bool EmptyPlace(TPoint& at, std::mt19937& rng) {
   return true;
 }
 
-// The cell of browser entry index (1-based) in the browser's client area.
-bool BrowserCell(int32_t index, TPoint& at) {
-  TPhoto_Browser& b = *E().BrowserAll;
-  for (int32_t y = 4; y < b.Height() - 4; y += 6)
-    for (int32_t x = 4; x < b.Width() - 4; x += 6) {
-      uint8_t kind = 0;
-      if (b.HitTest(TPoint{x, y + b.GridScroll().ScrollPos}, kind) == index && kind == 1) {
-        at = TPoint{x + 4, y + 4};
-        return true;
-      }
-    }
-  return false;
-}
-
-std::string Str(const char* what, int32_t value) { return std::string(what) + std::to_string(value); }
-
 // The cell of entry index (1-based) of any browser, in its client area.
 bool BrowserCellOf(TPhoto_Browser& b, int32_t index, TPoint& at) {
   for (int32_t y = 4; y < b.Height() - 4; y += 6)
@@ -223,6 +207,12 @@ bool BrowserCellOf(TPhoto_Browser& b, int32_t index, TPoint& at) {
     }
   return false;
 }
+
+// The cell of the editor's photo panel's entry index.
+bool BrowserCell(int32_t index, TPoint& at) { return BrowserCellOf(*E().BrowserAll, index, at); }
+
+std::string Str(const char* what, int32_t value) { return std::string(what) + std::to_string(value); }
+
 
 // The middle of the strip entry of page in the strip's client area.
 bool StripPoint(int32_t page, TPoint& at) {
