@@ -40,7 +40,8 @@ bool LoadPictureStream(TStream& stream, TBitmap32& bmp, TBitmap32& mask, TPxPiPW
   TBitmap32 pic;
   switch (SniffPictureStream(stream)) {
     case fmtJpg:
-      DecodeJpeg(pic, stream, PxJpegOrient, PxJpegScale);
+      // At the scale the store's decoding of the same bytes takes.
+      DecodeJpeg(pic, stream, PxJpegOrient, JpegScaleInForce(stream));
       ForceBitmap32(&pic);
       SetBitmapAlpha(&pic, 255);
       break;

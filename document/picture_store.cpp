@@ -29,6 +29,16 @@ int32_t PxJpegOrient = 0;
 void JpegScaleOn() { PxJpegScale = PxJpegScaleSetting; }
 void JpegScaleOff() { PxJpegScale = 0; }
 
+int32_t JpegScaleInForce(TStream& stream) {
+  if (PxJpegScale == 0) return 0;
+  const int64_t pos = stream.Position();
+  if (pos != 0) return PxJpegScale;
+  TJpegTInfo info;
+  const bool known = ReadJpegInfoFromStream(stream, info, 0);
+  stream.SetPosition(pos);
+  return known ? JpegScaleForSize(TPoint{info.Width, info.Height}) : PxJpegScale;
+}
+
 namespace {
 
 // The picture shown for a block that does not decode or an id that is not
@@ -173,12 +183,7 @@ bool DecodeJpegBuffer(const uint8_t* block, size_t size, std::unique_ptr<TBitmap
   if (!bmp) bmp = std::make_unique<TBitmap32>(10, 10, pf32bit);
   TBytesViewStream stream(block, size);
   // Read only: pictures decode on workers too.
-  int32_t scale = PxJpegScale;
-  if (scale != 0) {
-    TJpegTInfo info;
-    if (ReadJpegInfoFromStream(stream, info, 0)) scale = JpegScaleForSize(TPoint{info.Width, info.Height});
-    stream.SetPosition(0);
-  }
+  const int32_t scale = JpegScaleInForce(stream);
   SetJpegPseudoRGBA();
   const bool ok = DecodeJpeg(*bmp, stream, orient, scale);
   if (!ok) {

@@ -25,6 +25,10 @@ extern int32_t PxJpegScale;
 extern int32_t PxJpegOrient;
 void JpegScaleOn();
 void JpegScaleOff();
+// The scale the JPEG that stream holds from its start decodes at: 0 at full
+// size, else by the picture's size (JpegScaleForSize); PxJpegScale when its
+// size cannot be read or the stream is not at its start. Position kept.
+int32_t JpegScaleInForce(TStream& stream);
 
 // Decodes a JPEG block into bmp (created when null). A picture (isMask 0)
 // becomes 32-bit, opaque unless it carried alpha; a mask keeps the

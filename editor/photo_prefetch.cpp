@@ -100,7 +100,10 @@ bool TPhotoPrefetch::Prepare(const std::string& file, const std::string& copyFol
   if (bytes.Size() <= 0 || SniffPictureStream(bytes) != fmtJpg || !ReadJpegInfoFromStream(bytes, info, 0) ||
       info.Width <= 0 || info.Height <= 0)
     return false;
-  const int32_t reduced = std::max(scale, JpegScaleForSize(TPoint{info.Width, info.Height}));
+  // Reduced decoding in force follows the picture's size, as the store's does.
+  const int32_t bySize = JpegScaleForSize(TPoint{info.Width, info.Height});
+  if (scale != 0) scale = bySize;
+  const int32_t reduced = std::max(scale, bySize);
   bytes.SetPosition(0);
   TBitmap32 bmp;
   if (!DecodeJpeg(bmp, bytes, PxJpegOrient, reduced)) return false;

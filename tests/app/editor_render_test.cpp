@@ -16,6 +16,7 @@
 #include "editor/qfd_format.h"
 #include "foundation/language_texts.h"
 #include "imaging/bitmap32_ops.h"
+#include "imaging/jpeg_codec.h"
 #include "imaging/jpeg_info.h"
 #include "imaging/picture_reader.h"
 #include "tests/editor/doc_fixture.h"
@@ -371,6 +372,44 @@ TEST_F(EditorRenderViewer, DesignFileThatCannotBeWrittenFailsTheRun) {
   EXPECT_TRUE(fs::is_empty(f.temp)) << "no temporary file left";
   EXPECT_EQ(V->GetCurPage(), 1);
   EXPECT_TRUE(V->DocModified);
+}
+
+// After a run, reduced decoding is on again: a photo taken in then decodes
+// at the scale its stored block decodes at when the page comes back, so
+// the view and the strip do not change under the customer. A small photo
+// stays whole.
+TEST_F(EditorRenderViewer, PhotoTakenInAfterARunDecodesAsThePageLoadsIt) {
+  Folders f;
+  TViewerPages pages(*V, nullptr, nullptr);
+  TRender r;
+  r.QFDPath = f.order + "d.qfd";
+  r.ImagePath = f.out + "p.jpg";
+  auto writer = [](const TBitmap32&, TFormat, const std::string& name) {
+    testsupport::WriteFileBytes(name, "p");
+    return name.find("001.bin") == std::string::npos;
+  };
+  EXPECT_FALSE(RenderPagesToFiles(pages, f.temp, r, fmtJpg, 1000, r, nullptr, nullptr, writer));
+  ASSERT_EQ(V->GetCurPage(), 1);
+  const std::string file = f.out + "small.jpg";
+  const TBitmap32 photo = testsupport::Noise(160, 120, 7);
+  ASSERT_TRUE(SaveBitmapAs(&photo, fmtJpg, file, 1, 100));
+  ASSERT_TRUE(V->AddImgFileAt(1, docfixture::objShapeEmpty, 0, file, false, false));
+  const TPxPiPRec& pip = PxDoc->Pages[1].Objs[docfixture::objShapeEmpty].PiPs[0];
+  ASSERT_NE(PiPBmp(pip), nullptr);
+  TMemoryStream bytes;
+  bytes.LoadFromFile(file);
+  TBitmap32 whole;
+  ASSERT_TRUE(DecodeJpeg(whole, bytes, jtoAuto, 0));
+  ForceBitmap32(&whole);
+  SetBitmapAlpha(&whole, 255);
+  const TBitmap32 taken(*PiPBmp(pip));
+  EXPECT_EQ(taken.Width(), 160);
+  EXPECT_EQ(taken.Height(), 120);
+  EXPECT_TRUE(testsupport::SameBitmap(taken, whole));
+  V->GoToPage(0, false, nullptr, nullptr, 1);
+  V->GoToPage(1, false, nullptr, nullptr, 1);
+  ASSERT_NE(PiPBmp(pip), nullptr);
+  EXPECT_TRUE(testsupport::SameBitmap(*PiPBmp(pip), taken)) << "the page loads the photo as it was taken in";
 }
 
 }  // namespace

@@ -27,6 +27,7 @@ struct TFaultStep {
   std::vector<fs::path> Folders;                 // the folders its files go to
   std::map<std::string, std::string> FilesBefore;  // path: bytes
   std::string Told;                              // the start of the box the customer must see
+  std::string Failure;                           // a page-image run's own account of its failure
   size_t ShownBefore = 0;
   bool Failed = false;       // the editor reported the failure
   int32_t FaultsBefore = 0;
@@ -102,6 +103,29 @@ std::vector<TFaultAction> FaultActions(const fs::path& dir, std::mt19937& rng) {
                        SaveAfterwards(r, dir);
                        return true;
                      }});
+  // Page images whose files cannot be written in the temporary folder: the
+  // run says which file and why, and moves nothing to the target.
+  actions.push_back({"page images onto a failing disk", 1, [&rng, dir](TStepRecord& r) {
+                       if (!Form_Editor || Form_Editor->IsDocEmpty()) return false;
+                       const fs::path out = dir / "images";
+                       const TFaultRule rule = RandomRule(rng, PathWSs.Temp);
+                       r.Name = std::string("page images with ") + KindName(rule.Kind) + " on the pages' " +
+                                (rule.Op == foRename ? "rename" : "write");
+                       Remember(Last, r.Name, {PathWSs.Temp, out});
+                       DialogTestHook::Clear();
+                       DialogTestHook::QueueAnswer(IDOK, (out / "walk.jpg").string(), 1);
+                       Last.ShownBefore = 0;
+                       SetFaults({rule});
+                       TRender render;
+                       Form_Editor->SaveAsImages(render);
+                       Last.FaultsBefore = FaultsMet();
+                       ClearFaults();
+                       Last.Failed = !render.Done;
+                       Last.Failure = render.Failed;
+                       for (const std::string& pair : render.Pairs) Last.Failure += "\nunexpected pair " + pair;
+                       SaveAfterwards(r, dir);
+                       return true;
+                     }});
   return actions;
 }
 
@@ -112,12 +136,17 @@ std::vector<std::string> CheckFaultPromise() {
   const std::string step = Last.Name + ": ";
   if (Last.FaultsBefore == 0) out.push_back("invariant 10: " + step + "no write met the fault");
   if (!Last.Failed) out.push_back("invariant 10: " + step + "the editor reported success");
-  // Told: the box naming the file.
-  {
+  // Told: the upload's box naming the file, or the page-image run's account
+  // (the main window shows it) with the file and the reason.
+  if (!Last.Told.empty()) {
     bool told = false;
     const auto& shown = DialogTestHook::Shown();
     for (size_t i = Last.ShownBefore; i < shown.size(); ++i) told |= shown[i].Text.rfind(Last.Told, 0) == 0;
     if (!told) out.push_back("invariant 10: " + step + "the customer was not told");
+  } else if (Last.Failure.find('\n') == std::string::npos) {
+    out.push_back("invariant 10: " + step + "the failure gives no file and reason: \"" + Last.Failure + "\"");
+  } else if (Last.Failure.find("unexpected pair") != std::string::npos) {
+    out.push_back("invariant 10: " + step + Last.Failure);
   }
   // The design in memory is what it was.
   if (DocPageCount(*PxDoc) != Last.PageCount) {

@@ -4,6 +4,7 @@
 #include "document/doc_ops.h"
 #include "document/doc_switches.h"
 #include "document/page_view.h"
+#include "document/picture_io.h"
 #include "document/picture_store.h"
 #include "editor/obj_viewer.h"
 #include "editor/page_render.h"
@@ -49,6 +50,27 @@ TBlockDifference CompareBlocks(const TBitmap32& a, const TBitmap32& b) {
 
 bool SameEfts(const TPxEfts& a, const TPxEfts& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
+// Whether a picture of the page is held in memory at a reduced size: after
+// page images, reduced decoding is on and large photos decode smaller, so
+// the editor's own render of such a page is legitimately softer.
+bool HoldsReducedPicture(const TPxPageRec& page, const TObjFileDB& store) {
+  if (PxJpegScale == 0) return false;
+  for (int32_t o = 0; o < PageObjCount(page); ++o)
+    for (int32_t k = 0; k <= ObjPiPMax(page.Objs[o]); ++k) {
+      const TObjFileItem* item = store.Item(page.Objs[o].PiPs[k].ImgID);
+      if (!item) continue;
+      std::vector<uint8_t> bytes;
+      try {
+        bytes = item->Frame.Bytes();
+      } catch (const EReadError&) {
+        continue;
+      }
+      TBytesViewStream stream(bytes.data(), bytes.size());
+      if (SniffPictureStream(stream) == fmtJpg && JpegScaleInForce(stream) != 0) return true;
+    }
+  return false;
+}
+
 }  // namespace
 
 bool ChangesThePrint(const TPxPageRec& before, const TPxPageRec& after) {
@@ -68,6 +90,7 @@ std::vector<std::string> CheckPrintedPage(int32_t page, const std::filesystem::p
   std::vector<std::string> out;
   TObjViewer& ov = *Form_Editor->OV;
   if (page < 0 || page >= DocPageCount(*PxDoc) || !ov.FileDB) return out;
+  if (HoldsReducedPicture(PxDoc->Pages[page], *ov.FileDB)) return out;
   ++checks;
   TBitmap32 shown;
   ov.RenderPage(page, nullptr, 216, shown, "");

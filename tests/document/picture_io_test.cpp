@@ -40,7 +40,7 @@ TEST(PictureIo, StoreAddsStreamsByKind) {
   jpeg.SetPosition(0);
   EXPECT_EQ(store.AddStream(&jpeg, "a.jpg", bmp, mask, hasMask, windows), 1);
   EXPECT_FALSE(hasMask);
-  EXPECT_EQ(bmp.Width(), 20);  // decoded at the scale in force (half at start)
+  EXPECT_EQ(bmp.Width(), 40);  // reduced decoding at start spares a picture this small
   EXPECT_EQ(store.Item(1)->Frame, jpegBytes);
   EXPECT_EQ(store.Item(1)->Kind, fmtJpg);
 

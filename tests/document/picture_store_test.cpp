@@ -240,3 +240,42 @@ TEST(PictureStore, GetBitmapDecodesWithEffectsAndMasks) {
 }
 
 }  // namespace
+
+// A JPEG taken in decodes at the scale its store block decodes at later:
+// full size while reduced decoding is off, by the picture's size while it
+// is on (up to 1600 pixels a side whole, 3200 halved, 7200 quartered).
+TEST(PictureStore, PicturesTakenInDecodeAsTheirBlocksDo) {
+  const int32_t savedSetting = PxJpegScaleSetting, savedScale = PxJpegScale;
+  PxJpegScaleSetting = 3;
+  const struct {
+    int32_t W, H;
+    bool Reduced;
+    int32_t ExpectW, ExpectH;
+  } cases[] = {{160, 120, true, 160, 120}, {2000, 600, true, 1000, 300}, {3300, 40, true, 825, 10},
+               {2000, 600, false, 2000, 600}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.W << " x " << c.H << (c.Reduced ? " reduced" : " full"));
+    if (c.Reduced) JpegScaleOn();
+    else JpegScaleOff();
+    TObjFileDB store(nullptr);
+    TMemoryStream stream;
+    const Bytes bytes = Jpeg(Colour(c.W, c.H, 255));
+    stream.Write(bytes.data(), int64_t(bytes.size()));
+    stream.SetPosition(0);
+    TBitmap32 taken, mask;
+    bool hasMask = false;
+    TPxPiPWindows windows{};
+    const int32_t id = store.AddStream(&stream, "photo.jpg", taken, mask, hasMask, windows);
+    ASSERT_GE(id, 0);
+    EXPECT_EQ(taken.Width(), c.ExpectW);
+    EXPECT_EQ(taken.Height(), c.ExpectH);
+    std::unique_ptr<TBitmap32> later, laterMask;
+    bool maskOk = false;
+    std::string name;
+    ASSERT_TRUE(store.GetBitmap(id, name, later, laterMask, PxDefEfts, maskOk));
+    EXPECT_EQ(later->Width(), c.ExpectW);
+    EXPECT_EQ(later->Height(), c.ExpectH);
+  }
+  PxJpegScaleSetting = savedSetting;
+  PxJpegScale = savedScale;
+}

@@ -256,10 +256,13 @@ TEST_F(ObjViewerCheckTest, AutoFillProgressFillsAsThePagesAreWorkedThrough) {
 }
 
 // The fill reads and decodes its photos ahead, smaller than the decoding in
-// force: what it places must be what taking each file in on the spot
-// places (sizes that the reduction does not divide, a portrait too), and
-// the slot shows the smaller picture.
+// force (full size, as the editor decodes after its activation): what it
+// places must be what taking each file in on the spot places (sizes that the
+// reduction does not divide, a portrait too), and the slot shows the smaller
+// picture.
 TEST_F(ObjViewerCheckTest, AutoFillDecodedAheadPlacesAsTakingTheFileIn) {
+  const int32_t savedScale = PxJpegScale;
+  JpegScaleOff();
   Pages({ppaPageSingle, ppaPageSingle});
   for (int page = 0; page < 2; ++page)
     for (int i = 0; i < 2; ++i) Add(page, paPoly1, -1, 0.2f + i);
@@ -292,6 +295,7 @@ TEST_F(ObjViewerCheckTest, AutoFillDecodedAheadPlacesAsTakingTheFileIn) {
     ASSERT_NE(PiPBmp(direct), nullptr) << i;
     EXPECT_LT(PiPBmp(ahead)->Width(), PiPBmp(direct)->Width()) << i << ": decoded at the view's size";
   }
+  PxJpegScale = savedScale;
 }
 
 // The fill's workers correct the photos they decode ahead: each slot must
