@@ -654,8 +654,8 @@ void TForm_Brevano::RunFileSave() {
     if (render.Failed.empty()) return;
     Log("[App] Editor_RenderToFile:Fail (render)");
     MessageBox(nullptr, "이미지 파일을 저장하지 못했습니다.\n" + render.Failed, "오류", MB_OK | MB_ICONERROR);
+    // The shop hears of it behind the editor, which stays with its design.
     SetWebSchedule(Timer_Web, 1, message + "edit::order::N");
-    ShowPage(0);
     return;
   }
   if (ConfirmFileSave()) {
@@ -667,7 +667,6 @@ void TForm_Brevano::RunFileSave() {
       MessageBox(nullptr, "이미지 파일을 저장하지 못했습니다.\n" + failed + (why.empty() ? "" : "\n" + why), "오류",
                  MB_OK | MB_ICONERROR);
       SetWebSchedule(Timer_Web, 1, message + "edit::order::N");
-      ShowPage(0);
       return;
     }
     FEditor->ResetDocument();

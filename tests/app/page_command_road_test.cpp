@@ -467,6 +467,8 @@ TEST(PageCommandRoad, FileSaveOnAFullDataFolderIsToldAndAnsweredN) {
     EXPECT_EQ(boxes.Shown()[0].Text, "이미지 파일을 저장하지 못했습니다.\n" + c.File + "\n" + c.Reason);
     for (size_t k = calls; k < road.Editor.Calls.size(); ++k)
       EXPECT_NE(road.Editor.Calls[k].What, "ResetDocument") << c.Name;
+    // The editor stays in front with its design; the shop hears behind it.
+    EXPECT_EQ(road.Form->ActivePage(), 1) << c.Name;
     EXPECT_TRUE(std::filesystem::is_empty(road.Editor.Out)) << c.Name;
     for (const auto& e : std::filesystem::directory_iterator(PathWSs.Temp)) ADD_FAILURE() << "left: " << e.path();
     EXPECT_TRUE(HiddenFiles(PathWSs.Order).empty()) << c.Name;
