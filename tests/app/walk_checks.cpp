@@ -403,6 +403,22 @@ std::vector<std::string> TChecker::CheckTurnedPhotos() {
     if (std::fabs(q.P[0].Y - q.P[1].Y) > 1e-3f || std::fabs(q.P[1].X - q.P[2].X) > 1e-3f || q.P[1].X <= q.P[0].X ||
         q.P[2].Y <= q.P[1].Y)
       continue;
+    // A picture larger than its object (zoomed or moved in it) is cut by the
+    // object's outline, its corners maybe with it: not looked at.
+    {
+      const double u = MillimetresPer(obj.PiPs[0].PtUnit, 75.0) / MillimetresPer(obj.PtUnit, 75.0);
+      float left = 1e9f, top = 1e9f, right = -1e9f, bottom = -1e9f;
+      for (int32_t k = 0; k < ObjPtsCount(obj); ++k) {
+        left = std::min(left, obj.Pts[k].X), top = std::min(top, obj.Pts[k].Y);
+        right = std::max(right, obj.Pts[k].X), bottom = std::max(bottom, obj.Pts[k].Y);
+      }
+      const float slack = 0.01f * std::max(right - left, bottom - top);
+      bool inside = ObjPtsCount(obj) > 0;
+      for (const TFPoint& p : q.P)
+        inside = inside && p.X * u >= left - slack && p.X * u <= right + slack && p.Y * u >= top - slack &&
+                 p.Y * u <= bottom + slack;
+      if (!inside) continue;
+    }
     // Something above it covers it: not looked at.
     bool covered = false;
     const TRect b = ViewBoundsOf(page, o);
