@@ -33,6 +33,7 @@
 #include "tests/support/test_support.h"
 
 #include <QCoreApplication>
+#include <QThreadPool>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -72,6 +73,22 @@ int CountEntries(const fs::path& folder) {
   auto it = fs::directory_iterator(folder, ec);
   if (ec) return -1;
   for (; !ec && it != fs::directory_iterator(); it.increment(ec)) ++n;
+  return ec ? -1 : n;
+}
+
+// This process's threads, and of them those of Qt's global pool: that pool
+// grows as its work asks, up to its maximum, and lets idle ones go after
+// its expiry, so it is bounded, not counted as drift.
+int CountThreads(int& pooled) {
+  int n = 0;
+  pooled = 0;
+  std::error_code ec;
+  for (auto it = fs::directory_iterator("/proc/self/task", ec); !ec && it != fs::directory_iterator();
+       it.increment(ec)) {
+    ++n;
+    std::string name = testsupport::ReadFileBytes(it->path() / "comm");
+    if (name.rfind("Thread (pooled)", 0) == 0) ++pooled;
+  }
   return ec ? -1 : n;
 }
 
@@ -379,7 +396,9 @@ TEST(Soak, CyclesOfTheCustomersRoadLeaveNothingBehind) {
     if (double load[1]; getloadavg(load, 1) == 1) f.Load = load[0];
     f.RssMb = ResidentMb();
     f.Fds = CountEntries("/proc/self/fd");
-    f.Threads = CountEntries("/proc/self/task");
+    int pooled = 0;
+    f.Threads = CountThreads(pooled) - pooled;
+    EXPECT_LE(pooled, QThreadPool::globalInstance()->maxThreadCount()) << cycle << " pooled threads";
     WebEngineFigures(f);
     figures.push_back(f);
 
