@@ -169,6 +169,9 @@ private:
   void AddActions();
   int Pick(int bound) { return std::uniform_int_distribution<int>(0, bound - 1)(FRng); }
   bool Chance(int percent) { return Pick(100) < percent; }
+  // Clicks one of the page's texts, picked at random; its index, or -1 when
+  // the page has none that can be clicked.
+  int32_t ClickSomeText();
 
   TForm_Brevano& FForm;
   TChecker& FChecker;

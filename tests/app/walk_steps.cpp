@@ -457,6 +457,16 @@ const TWalker::TAction* TWalker::Find(const std::string& name) const {
   return nullptr;
 }
 
+int32_t TWalker::ClickSomeText() {
+  const std::vector<int32_t> texts = ObjectsWhere([](const TPxObjRec& o) { return o.Attr == paText; });
+  if (texts.empty()) return -1;
+  const int32_t o = texts[size_t(Pick(int(texts.size())))];
+  TPoint at{};
+  if (!PointOn(o, at)) return -1;
+  Click(OV(), at);
+  return o;
+}
+
 void TWalker::AddActions() {
   auto photoDrop = [this](TStepRecord& r, int target) {
     ShowMenu(1, 0);
@@ -580,12 +590,8 @@ void TWalker::AddActions() {
                         return true;
                       }});
   FActions.push_back({"format a text", 5, [this](TStepRecord& r) {
-                        const std::vector<int32_t> texts = ObjectsWhere([](const TPxObjRec& o) { return o.Attr == paText; });
-                        if (texts.empty()) return false;
-                        const int32_t o = texts[size_t(Pick(int(texts.size())))];
-                        TPoint at{};
-                        if (!PointOn(o, at)) return false;
-                        Click(OV(), at);
+                        const int32_t o = ClickSomeText();
+                        if (o < 0) return false;
                         if (OV().InxObj != o || !E().Ed_Txt_Height->Widget()->isVisible()) {
                           r.Name = "click text " + std::to_string(o);
                           return true;
@@ -1172,12 +1178,8 @@ void TWalker::AddActions() {
                         return true;
                       }});
   FActions.push_back({"centre a text", 0, [this](TStepRecord& r) {
-                        const std::vector<int32_t> texts = ObjectsWhere([](const TPxObjRec& o) { return o.Attr == paText; });
-                        if (texts.empty()) return false;
-                        const int32_t o = texts[size_t(Pick(int(texts.size())))];
-                        TPoint at{};
-                        if (!PointOn(o, at)) return false;
-                        Click(OV(), at);
+                        const int32_t o = ClickSomeText();
+                        if (o < 0) return false;
                         r.Name = "text " + std::to_string(o) + ": align centre";
                         if (OV().InxObj == o && Shown(*E().Btn_Align_Center)) Click(*E().Btn_Align_Center);
                         return true;
