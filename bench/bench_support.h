@@ -4,13 +4,39 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTransform>
 #include <cstdint>
 #include <cstdlib>
 
+#include "foundation/geometry.h"
 #include "imaging/bitmap32.h"
 #include "imaging/transform_draw.h"
 
 namespace bench {
+
+// The QPainter floor's picture: img over quad, clipped to window, points in
+// units that scale turns into the painter's pixels, y0 the band's first row.
+inline void DrawFloorPicture(QPainter& p, const QImage& img, const TFQuad& q, const TFQuad& window, float scale,
+                             int y0) {
+  QPolygonF outline;
+  for (const TFPoint& pt : window.P) outline << QPointF(pt.X * scale, pt.Y * scale - y0);
+  p.resetTransform();
+  QPainterPath clip;
+  clip.addPolygon(outline);
+  p.setClipPath(clip);
+  const TFPoint c = FQuadCenter(q);
+  QTransform t;
+  t.translate(c.X * scale, c.Y * scale - y0);
+  t.rotate(FPointAngle(q.P[0], q.P[1]));
+  t.scale(FPointDistance(q.P[0], q.P[1]) * scale / float(img.width()),
+          FPointDistance(q.P[0], q.P[3]) * scale / float(img.height()));
+  t.translate(-img.width() / 2.0, -img.height() / 2.0);
+  p.setTransform(t);
+  p.drawImage(0, 0, img);
+}
 
 // A smooth picture with a seed of its own: every file compresses alike.
 inline TBitmap32 Photo(int w, int h, int seed) {

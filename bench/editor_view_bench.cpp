@@ -219,25 +219,7 @@ double QPainterMs(const TPxPageRec& page, int frames) {
     QPainter p(&part);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.setRenderHint(QPainter::Antialiasing);
-    for (const TPic& pic : pics) {
-      QPolygonF window;
-      for (const TFPoint& pt : pic.Window.P) window << QPointF(pt.X, pt.Y - y0);
-      p.resetTransform();
-      QPainterPath clip;
-      clip.addPolygon(window);
-      p.setClipPath(clip);
-      const TFQuad& q = pic.Quad;
-      const TFPoint c = FQuadCenter(q);
-      const float angle = FPointAngle(q.P[0], q.P[1]);
-      QTransform t;
-      t.translate(c.X, c.Y - y0);
-      t.rotate(angle);
-      t.scale(FPointDistance(q.P[0], q.P[1]) / float(pic.Img.width()),
-              FPointDistance(q.P[0], q.P[3]) / float(pic.Img.height()));
-      t.translate(-pic.Img.width() / 2.0, -pic.Img.height() / 2.0);
-      p.setTransform(t);
-      p.drawImage(0, 0, pic.Img);
-    }
+    for (const TPic& pic : pics) bench::DrawFloorPicture(p, pic.Img, pic.Quad, pic.Window, 1.0f, y0);
     p.resetTransform();
     p.setClipping(false);
     p.setPen(QColor(0x20, 0x20, 0x20));

@@ -178,26 +178,7 @@ double QPainterMs(TBenchPage& bp, unsigned threads) {
     QPainter p(&part);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.setRenderHint(QPainter::Antialiasing);
-    for (const TPic& pic : pics) {
-      QPolygonF window;
-      for (const TFPoint& pt : pic.Window.P) window << QPointF(pt.X * Dpi, pt.Y * Dpi - y0);
-      p.resetTransform();
-      QPainterPath clip;
-      clip.addPolygon(window);
-      p.setClipPath(clip);
-      const TFQuad& q = pic.Quad;
-      const TFPoint c = FQuadCenter(q);
-      const float angle = FPointAngle(q.P[0], q.P[1]);
-      const float sx = FPointDistance(q.P[0], q.P[1]) * Dpi / float(pic.Img.width());
-      const float sy = FPointDistance(q.P[0], q.P[3]) * Dpi / float(pic.Img.height());
-      QTransform t;
-      t.translate(c.X * Dpi, c.Y * Dpi - y0);
-      t.rotate(angle);
-      t.scale(sx, sy);
-      t.translate(-pic.Img.width() / 2.0, -pic.Img.height() / 2.0);
-      p.setTransform(t);
-      p.drawImage(0, 0, pic.Img);
-    }
+    for (const TPic& pic : pics) bench::DrawFloorPicture(p, pic.Img, pic.Quad, pic.Window, Dpi, y0);
     p.resetTransform();
     p.setClipping(false);
     p.setFont(font);
